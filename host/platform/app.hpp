@@ -1,0 +1,120 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/command.hpp"
+#include "platform/managed_state.hpp"
+
+namespace velmo {
+
+struct AppContext;
+class App;
+
+// A web-view window. Calls may come from any thread; the backend carries
+// them to the window's thread. Each answers whether it was delivered.
+class Window {
+ public:
+  virtual ~Window() = default;
+  virtual std::string label() const = 0;
+  virtual bool unminimize() = 0;
+  virtual bool show() = 0;
+  virtual bool hide() = 0;
+  virtual bool set_focus() = 0;
+};
+
+class TrayIcon {
+ public:
+  virtual ~TrayIcon() = default;
+  virtual bool set_tooltip(const std::string& text) = 0;
+  virtual bool set_menu_checked(const std::string& item_id, bool checked) = 0;
+};
+
+// The system's secret store, holding one secret per target name.
+class CredentialStore {
+ public:
+  virtual ~CredentialStore() = default;
+  // The stored bytes; nullopt when absent. Throws std::runtime_error with
+  // "<operation> failed: <reason>" when the store cannot be read.
+  virtual std::optional<std::string> read(const std::string& target) = 0;
+  virtual void write(const std::string& target, const std::string& secret) = 0;
+  // Never fails: a missing entry or an unreachable store is ignored.
+  virtual void remove(const std::string& target) = 0;
+};
+
+// The per-user entry that starts the program at login.
+class Autostart {
+ public:
+  virtual ~Autostart() = default;
+  virtual bool is_enabled() = 0;  // throws std::runtime_error when unreadable
+  virtual void enable() = 0;      // throws std::runtime_error on failure
+  virtual void disable() = 0;     // throws std::runtime_error on failure
+};
+
+// Starts a program without waiting for it.
+class ProcessLauncher {
+ public:
+  virtual ~ProcessLauncher() = default;
+  // nullopt when started; the system's error text otherwise.
+  virtual std::optional<std::string> spawn(const std::vector<std::string>& argv) = 0;
+};
+
+struct MenuItemSpec {
+  enum class Kind { item, check, separator } kind = Kind::item;
+  std::string id;
+  std::string label;
+  bool enabled = true;
+  bool checked = false;
+};
+
+enum class MouseButton { left, right, middle };
+enum class ButtonState { up, down };
+
+struct TrayEvent {
+  enum class Kind { click, double_click, enter, move, leave } kind = Kind::click;
+  MouseButton button = MouseButton::left;
+  ButtonState state = ButtonState::up;
+};
+
+struct TraySpec {
+  std::string id;
+  std::string tooltip;
+  std::vector<std::uint8_t> icon_rgba;
+  int icon_width = 0, icon_height = 0;
+  std::vector<MenuItemSpec> menu;
+  bool menu_on_left_click = false;
+  std::function<void(App&, const std::string& item_id)> on_menu;
+  std::function<void(App&, const TrayEvent&)> on_event;
+};
+
+// The application as commands and hooks see it.
+class App {
+ public:
+  virtual ~App() = default;
+
+  virtual const AppContext& context() const = 0;
+  virtual ManagedState& state() = 0;
+
+  virtual Window* window(std::string_view label) = 0;
+  virtual TrayIcon* tray(std::string_view id) = 0;
+  // Creates and shows a tray icon; throws std::runtime_error on failure.
+  virtual TrayIcon& create_tray(const TraySpec& spec) = 0;
+  virtual CredentialStore& credentials() = 0;
+  virtual Autostart& autostart() = 0;
+  virtual ProcessLauncher& processes() = 0;
+
+  // Sends an event to every web view and every host listener; failures are ignored.
+  virtual void emit(const std::string& event, const Json& payload) = 0;
+  // Host-side listener of an event (for example the deep-link plug-in's).
+  virtual void listen(const std::string& event, std::function<void(const Json&)> handler) = 0;
+  // Asks the event loop to end; the process exits with `code`.
+  virtual void exit(int code) = 0;
+  // The texts of the links the program was started with.
+  virtual std::vector<std::string> launch_links() = 0;
+};
+
+}  // namespace velmo

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace velmo {
+
+using Json = nlohmann::json;
+
+// One command from the page: JSON arguments, or a raw body with headers.
+struct Invocation {
+  std::string name;
+  Json args = Json::object();
+  bool raw = false;
+  std::string body;
+  std::map<std::string, std::string> headers;  // lower-case names
+
+  const std::string* header(const std::string& name) const {
+    auto it = headers.find(name);
+    return it == headers.end() ? nullptr : &it->second;
+  }
+};
+
+// A command's one answer: a JSON value, or one message string.
+struct Reply {
+  bool ok = true;
+  Json value;
+  std::string error;
+  // When set, the answer's JSON text exactly as written (member order kept).
+  std::string json_text;
+
+  static Reply of(Json v) { return Reply{true, std::move(v), {}, {}}; }
+  static Reply null() { return Reply{true, nullptr, {}, {}}; }
+  static Reply text(std::string json) {
+    Json parsed = Json::parse(json);
+    return Reply{true, std::move(parsed), {}, std::move(json)};
+  }
+  static Reply failure(std::string message) {
+    return Reply{false, nullptr, std::move(message), {}};
+  }
+  std::string dump() const { return json_text.empty() ? value.dump() : json_text; }
+};
+
+// Delivers the answer; safe to call from any thread, exactly once.
+using Responder = std::function<void(Reply)>;
+
+// Raised while reading arguments; its text is the whole answer.
+class ArgError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Readers for command arguments. A missing (or null) required key and a
+// value of the wrong type throw ArgError with the framework's wording.
+namespace args {
+std::string text(const Invocation& inv, const std::string& key);
+std::optional<std::string> optional_text(const Invocation& inv, const std::string& key);
+bool boolean(const Invocation& inv, const std::string& key);
+std::optional<bool> optional_boolean(const Invocation& inv, const std::string& key);
+std::uint32_t u32(const Invocation& inv, const std::string& key);
+std::uint64_t u64(const Invocation& inv, const std::string& key);
+Json value(const Invocation& inv, const std::string& key);  // null when absent
+}  // namespace args
+
+}  // namespace velmo

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "context/app_context.hpp"
+#include "platform/app.hpp"
+#include "platform/scheme.hpp"
+
+namespace velmo {
+
+struct WindowEvent;
+
+// What the program registers with the web-view host before it is built.
+struct HostBuilder {
+  std::function<void(App&, const std::vector<std::string>& args, const std::string& cwd)>
+      on_second_instance;
+  std::map<std::string, SchemeHandler> schemes;
+  std::function<void(App&, Invocation, Responder)> invoke_handler;
+  // Plug-in commands ("plugin:name|command"), answered before the dispatcher.
+  std::function<bool(App&, const Invocation&, Responder&)> plugin_handler;
+  // Runs once the event loop is ready and the window exists; throws to stop the program.
+  std::function<void(App&)> setup;
+  std::function<void(Window&, WindowEvent&)> window_event;
+  std::vector<std::function<void(ManagedState&)>> managed;
+};
+
+struct HostOptions {
+  std::vector<std::string> args;  // argv without the program name
+  bool automation = false;        // allow WebDriver to drive the web view
+};
+
+// Builds the host from the builder and the context and runs its event loop
+// on this thread; answers the process's exit code. Throws std::runtime_error
+// when the host cannot be built.
+int run_host(HostBuilder builder, std::shared_ptr<const AppContext> context,
+             const HostOptions& options);
+
+}  // namespace velmo

@@ -1,0 +1,79 @@
+#include "platform/linux/xdg_autostart.hpp"
+
+#include <glib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+
+namespace velmo::linux_host {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string quote_exec_argument(const std::string& arg) {
+  // Desktop-entry quoting: double quotes, with ", `, $ and \ escaped.
+  std::string out = "\"";
+  for (char c : arg) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+XdgAutostart::XdgAutostart(std::string app_id, std::string product_name)
+    : app_id_(std::move(app_id)), product_name_(std::move(product_name)) {}
+
+fs::path XdgAutostart::entry_path() const {
+  return fs::path(g_get_user_config_dir()) / "autostart" / (app_id_ + ".desktop");
+}
+
+bool XdgAutostart::is_enabled() {
+  std::error_code ec;
+  bool exists = fs::exists(entry_path(), ec);
+  if (ec) throw std::runtime_error(ec.message());
+  if (!exists) return false;
+  GKeyFile* file = g_key_file_new();
+  GError* error = nullptr;
+  bool enabled = g_key_file_load_from_file(file, entry_path().c_str(), G_KEY_FILE_NONE, &error);
+  if (enabled)
+    enabled = !g_key_file_get_boolean(file, "Desktop Entry", "Hidden", nullptr);
+  g_clear_error(&error);
+  g_key_file_free(file);
+  return enabled;
+}
+
+void XdgAutostart::enable() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) throw std::runtime_error(ec.message());
+  fs::create_directories(entry_path().parent_path(), ec);
+  if (ec) throw std::runtime_error(ec.message());
+  fs::path tmp = entry_path();
+  tmp += ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::trunc);
+    out << "[Desktop Entry]\n"
+        << "Type=Application\n"
+        << "Name=" << product_name_ << "\n"
+        << "Exec=" << quote_exec_argument(exe.string()) << "\n"
+        << "Icon=" << app_id_ << "\n"
+        << "Terminal=false\n"
+        << "X-GNOME-Autostart-enabled=true\n";
+    out.flush();
+    if (!out) throw std::runtime_error("cannot write " + tmp.string());
+  }
+  fs::rename(tmp, entry_path(), ec);
+  if (ec) throw std::runtime_error(ec.message());
+}
+
+void XdgAutostart::disable() {
+  std::error_code ec;
+  fs::remove(entry_path(), ec);
+  if (ec) throw std::runtime_error(ec.message());
+}
+
+}  // namespace velmo::linux_host

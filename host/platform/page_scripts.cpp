@@ -1,0 +1,43 @@
+#include "platform/page_scripts.hpp"
+
+#include <openssl/evp.h>
+#include <openssl/sha.h>
+
+namespace velmo {
+
+const std::vector<std::string>& page_scripts() {
+  static const std::vector<std::string> scripts{
+      // Which host the page runs in.
+      R"JS(Object.defineProperty(window, "__VELMO_HOST__", { value: Object.freeze({ platform: "linux" }) });)JS",
+      // Links meant for a new window open in the system's handler, not in
+      // the web view.
+      R"JS(document.addEventListener("click", function (e) {
+  if (e.defaultPrevented || e.button !== 0 || e.metaKey || e.altKey) return;
+  var a = e.target && e.target.closest ? e.target.closest("a[href]") : null;
+  if (!a || !(a.target === "_blank" || e.ctrlKey || e.shiftKey)) return;
+  var url;
+  try { url = new URL(a.href, location.href); } catch (_) { return; }
+  if (["http:", "https:", "mailto:", "tel:"].indexOf(url.protocol) < 0) return;
+  e.preventDefault();
+  fetch("ipc://localhost/" + encodeURIComponent("plugin:opener|open_url"), {
+    method: "POST", headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({ url: url.href })
+  }).catch(function () {});
+});)JS",
+  };
+  return scripts;
+}
+
+std::vector<std::string> page_script_digests() {
+  std::vector<std::string> out;
+  for (const auto& script : page_scripts()) {
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(script.data()), script.size(), digest);
+    unsigned char b64[4 * ((SHA256_DIGEST_LENGTH + 2) / 3) + 1];
+    EVP_EncodeBlock(b64, digest, SHA256_DIGEST_LENGTH);
+    out.push_back("'sha256-" + std::string(reinterpret_cast<char*>(b64)) + "'");
+  }
+  return out;
+}
+
+}  // namespace velmo

@@ -1,0 +1,49 @@
+#include "plugins.hpp"
+
+#include <gio/gio.h>
+
+#include "context/app_context.hpp"
+
+namespace velmo {
+
+bool opener_url_allowed(std::string_view url) {
+  for (std::string_view scheme : {"mailto:", "tel:", "http://", "https://"})
+    if (url.substr(0, scheme.size()) == scheme) return true;
+  return false;
+}
+
+bool plugin_handler(App& app, const Invocation& inv, Responder& respond) {
+  const std::string& name = inv.name;
+  if (name == "plugin:app|version") {
+    respond(Reply::of(app.context().version.to_string()));
+  } else if (name == "plugin:app|name") {
+    respond(Reply::of(app.context().package.product_name));
+  } else if (name == "plugin:opener|open_url") {
+    std::string url;
+    try {
+      url = args::text(inv, "url");
+    } catch (const ArgError& e) {
+      respond(Reply::failure(e.what()));
+      return true;
+    }
+    if (!opener_url_allowed(url)) {
+      respond(Reply::failure("Not allowed to open url " + url));
+      return true;
+    }
+    GError* error = nullptr;
+    if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
+      std::string message = error ? error->message : "cannot open " + url;
+      g_clear_error(&error);
+      respond(Reply::failure(message));
+      return true;
+    }
+    respond(Reply::null());
+  } else {
+    return false;
+  }
+  return true;
+}
+
+std::map<std::string, SchemeHandler> extra_schemes() { return {}; }
+
+}  // namespace velmo

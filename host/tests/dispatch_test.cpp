@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <future>
+#include <thread>
+
+#include "commands/auth_flow.hpp"
+#include "commands/credential_target.hpp"
+#include "dispatch.hpp"
+#include "shell.hpp"
+#include "tests/fake_app.hpp"
+
+namespace velmo {
+namespace {
+
+using testing::FakeApp;
+
+Reply call(App& app, const std::string& name, Json args = Json::object()) {
+  std::promise<Reply> answer;
+  auto future = answer.get_future();
+  Invocation inv;
+  inv.name = name;
+  inv.args = std::move(args);
+  auto once = std::make_shared<std::atomic<int>>(0);
+  invoke_handler(app, command_table(), std::move(inv), [&answer, once](Reply r) {
+    if (once->fetch_add(1) == 0) answer.set_value(std::move(r));
+  });
+  return future.get();
+}
+
+TEST(Dispatch, UnknownNamesAnswerNotFound) {
+  FakeApp app;
+  for (const char* name : {"Set_unread", "set_unreads", "set_unrea", "", "SET_UNREAD", "api"}) {
+    Reply r = call(app, name);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, std::string("Command ") + name + " not found");
+  }
+}
+
+TEST(Dispatch, ArgumentErrorsUseTheFrameworkWording) {
+  FakeApp app;
+  struct Case {
+    Json args;
+    std::string reason;
+  } cases[] = {
+      {Json::object(), "command set_unread missing required key count"},
+      {{{"count", nullptr}}, "command set_unread missing required key count"},
+      {{{"count", -1}}, "invalid value: integer `-1`, expected u32"},
+      {{{"count", 1.5}}, "invalid type: floating point `1.5`, expected u32"},
+      {{{"count", "3"}}, "invalid type: string \"3\", expected u32"},
+      {{{"count", 4294967296ULL}}, "invalid value: integer `4294967296`, expected u32"},
+  };
+  for (const auto& c : cases) {
+    Reply r = call(app, "set_unread", c.args);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "invalid args `count` for command `set_unread`: " + c.reason) << c.args;
+  }
+  EXPECT_TRUE(app.tray_.tooltips.empty());
+}
+
+TEST(Dispatch, SetUnreadTooltips) {
+  FakeApp app;
+  for (auto [count, want] : std::vector<std::pair<std::uint64_t, std::string>>{
+           {0, "Velmo"},
+           {1, "Velmo \u2014 1 unread"},
+           {2, "Velmo \u2014 2 unread"},
+           {4294967295ULL, "Velmo \u2014 4294967295 unread"}}) {
+    Reply r = call(app, "set_unread", Json::object({{"count", count}}));
+    EXPECT_TRUE(r.ok);
+    EXPECT_TRUE(r.value.is_null());
+    EXPECT_EQ(app.tray_.tooltips.back(), want);
+  }
+  app.has_tray = false;
+  EXPECT_TRUE(call(app, "set_unread", Json::object({{"count", 3}})).ok);
+  EXPECT_EQ(app.tray_.tooltips.size(), 4u);
+}
+
+TEST(Dispatch, FocusWindowShowsInOrder) {
+  FakeApp app;
+  EXPECT_TRUE(call(app, "focus_window").ok);
+  EXPECT_EQ(app.window_.calls, (std::vector<std::string>{"unminimize", "show", "focus"}));
+  app.has_window = false;
+  EXPECT_TRUE(call(app, "focus_window").ok);
+}
+
+TEST(Dispatch, ForgetSessionDeletesTheTokenEveryTime) {
+  FakeApp app;
+  app.credentials_.items[CREDENTIAL_TARGET] = "secret";
+  EXPECT_TRUE(call(app, "forget_session").value.is_null());
+  EXPECT_TRUE(call(app, "forget_session").ok);
+  EXPECT_TRUE(app.credentials_.items.empty());
+  EXPECT_EQ(app.credentials_.calls,
+            (std::vector<std::string>{"remove BraskVelmo/auth_token", "remove BraskVelmo/auth_token"}));
+}
+
+TEST(Dispatch, AppEnvironmentIsByteExactAndStable) {
+  FakeApp app;
+  EXPECT_EQ(app_environment_text(),
+            "{\"name\":\"dev\",\"wsBase\":\"ws://localhost:4100\",\"siteOrigin\":\"http://localhost:4100\"}");
+  Reply a = call(app, "app_environment"), b = call(app, "app_environment");
+  EXPECT_EQ(a.value, b.value);
+  EXPECT_EQ(a.dump(), app_environment_text());
+}
+
+TEST(Dispatch, NotificationSettingsStartsTheSettingsProgram) {
+  FakeApp app;
+  EXPECT_TRUE(call(app, "open_notification_settings").ok);
+  ASSERT_EQ(app.launcher_.started.size(), 1u);
+  app.launcher_.error = "Failed to execute child process (No such file or directory)";
+  Reply r = call(app, "open_notification_settings");
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, *app.launcher_.error);
+}
+
+TEST(Dispatch, BrowserCancelClearsThePendingFlow) {
+  FakeApp app;
+  app.state().get<AuthFlow>().pending = "state-1";
+  EXPECT_TRUE(call(app, "auth_browser_cancel").ok);
+  EXPECT_FALSE(app.state().get<AuthFlow>().pending);
+  EXPECT_TRUE(call(app, "auth_browser_cancel").ok);
+}
+
+TEST(Dispatch, TaskCommandsRunOffTheCallingThread) {
+  CommandTable table;
+  std::promise<std::thread::id> ran_on;
+  table.add("probe", RunsOn::task, [&](App&, const Invocation&) {
+    ran_on.set_value(std::this_thread::get_id());
+    return Reply::of(7);
+  });
+  FakeApp app;
+  std::promise<Reply> answer;
+  Invocation inv;
+  inv.name = "probe";
+  invoke_handler(app, table, inv, [&](Reply r) { answer.set_value(r); });
+  EXPECT_NE(ran_on.get_future().get(), std::this_thread::get_id());
+  EXPECT_EQ(answer.get_future().get().value, 7);
+}
+
+}  // namespace
+}  // namespace velmo

@@ -1,0 +1,130 @@
+// The REST road: every call goes to the host as `api_request`, which adds the
+// token and hands back the raw status and body; the envelope is read here.
+
+import { invoke, invokeRaw } from "./bridge";
+import type { Workspace } from "./records";
+
+export type HttpMethod = "GET" | "POST" | "PUT" | "PATCH" | "DELETE";
+
+/** The host's answer to `api_request`, `api_form_upload` and `upload_finish`. */
+export interface ApiReply {
+  status: number;
+  body: string;
+}
+
+/** Raised on the window for every 401; the app root signs the user out locally. */
+export const UNAUTHORIZED_EVENT = "braskvelmo:unauthorized";
+
+const UNREACHABLE = "Could not reach Torvane.";
+
+/** The one error for everything that goes through the host to the service. */
+export class ApiError extends Error {
+  /** HTTP status, or 0 when the host failed, the service was out of reach or an upload was cancelled. */
+  readonly status: number;
+  /** The service's "error" field. */
+  readonly code?: string;
+
+  constructor(status: number, message: string, code?: string) {
+    super(message);
+    this.name = "ApiError";
+    this.status = status;
+    if (code !== undefined) this.code = code;
+  }
+}
+
+function isObject(value: unknown): value is Record<string, unknown> {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
+}
+
+/** Raises the ApiError for a non-2xx reply. */
+export function apiFailure(status: number, bodyText: string): never {
+  let message = `Request failed (${status})`;
+  let code: string | undefined;
+  try {
+    const parsed: unknown = JSON.parse(bodyText);
+    if (isObject(parsed)) {
+      if (typeof parsed.message === "string" && parsed.message !== "") message = parsed.message;
+      if (typeof parsed.error === "string") code = parsed.error;
+    }
+  } catch {
+    // A body that is not JSON keeps the generic message.
+  }
+  if (status === 401) window.dispatchEvent(new Event(UNAUTHORIZED_EVENT));
+  throw new ApiError(status, message, code);
+}
+
+/** Turns a host command's rejection into an ApiError with status 0. */
+export function hostFailure(reason: unknown, fallback: string): ApiError {
+  return new ApiError(0, typeof reason === "string" ? reason : fallback);
+}
+
+function envelopeData<T>(reply: ApiReply): T {
+  if (reply.status < 200 || reply.status >= 300) apiFailure(reply.status, reply.body);
+  // A 2xx body that is not JSON rejects with the parser's own error.
+  const parsed: unknown = reply.body === "" ? {} : JSON.parse(reply.body);
+  return (isObject(parsed) ? parsed.data : undefined) as T;
+}
+
+/** Calls the service and answers the envelope's data. */
+export async function apiCall<T = unknown>(method: HttpMethod, path: string, body?: unknown): Promise<T> {
+  let reply: ApiReply;
+  try {
+    reply = await invoke<ApiReply>("api_request", { method, path, body: body ?? null });
+  } catch (e) {
+    throw hostFailure(e, UNREACHABLE);
+  }
+  return envelopeData<T>(reply);
+}
+
+/** Posts one picture as a multipart form through the host. */
+export async function formUpload<T = unknown>(path: string, file: Blob): Promise<T> {
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  let reply: ApiReply;
+  try {
+    reply = await invokeRaw<ApiReply>("api_form_upload", bytes, {
+      "x-path": path,
+      "x-content-type": file.type || "application/octet-stream",
+    });
+  } catch (e) {
+    throw hostFailure(e, UNREACHABLE);
+  }
+  return envelopeData<T>(reply);
+}
+
+// The host's path guard refuses any ".." in the whole path, query included, so
+// dots inside query values travel as %2E; the service decodes them as usual.
+function escapeDots(encoded: string): string {
+  return encoded.replace(/\./g, "%2E");
+}
+
+/** Percent-encodes one query value. */
+export function encodeQueryValue(value: unknown): string {
+  return escapeDots(encodeURIComponent(String(value)));
+}
+
+function isPresent(value: unknown): boolean {
+  return value !== undefined && value !== null && value !== "";
+}
+
+/** "?k=v&…" of the fields that hold a value, in insertion order; "" when none do. */
+export function queryString(fields: Record<string, unknown>): string {
+  const pairs = Object.entries(fields)
+    .filter(([, value]) => isPresent(value))
+    .map(([key, value]) => `${key}=${encodeQueryValue(value)}`);
+  return pairs.length === 0 ? "" : "?" + pairs.join("&");
+}
+
+/** Form-encodes one value (spaces as "+"). */
+function formValue(value: string): string {
+  return escapeDots(new URLSearchParams([["v", value]]).toString().slice(2));
+}
+
+/** Form-encoded pairs joined with "&", without a leading "?". */
+export function formQuery(pairs: Array<[string, string]>): string {
+  return pairs.map(([key, value]) => `${key}=${formValue(value)}`).join("&");
+}
+
+/** The user's workspaces. */
+export function listWorkspaces(): Promise<Workspace[]> {
+  return apiCall<Workspace[]>("GET", "/workspaces");
+}
