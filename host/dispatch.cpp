@@ -64,8 +64,6 @@ std::string app_environment_text() {
          ",\"siteOrigin\":" + json_string(channel::SITE_ORIGIN) + "}";
 }
 
-namespace {
-
 void add_inline_commands(CommandTable& t) {
   t.add("set_unread", RunsOn::main_thread, [](App& app, const Invocation& inv) {
     std::uint32_t count = args::u32(inv, "count");
@@ -96,18 +94,6 @@ void add_inline_commands(CommandTable& t) {
   });
   t.add("deep_link_take", RunsOn::main_thread,
         [](App&, const Invocation&) { return Reply::of(deep_link_take()); });
-}
-
-}  // namespace
-
-// Each command family adds its rows here as it is built.
-const CommandTable& command_table() {
-  static const CommandTable table = [] {
-    CommandTable t;
-    add_inline_commands(t);
-    return t;
-  }();
-  return table;
 }
 
 }  // namespace velmo

@@ -34,6 +34,9 @@ class CommandTable {
 // Every command of this build.
 const CommandTable& command_table();
 
+// The commands whose whole body lives in the dispatcher, and the message-link take.
+void add_inline_commands(CommandTable& table);
+
 // Runs main-thread commands inline and starts task commands on the runtime;
 // answers through `respond` exactly once.
 void invoke_handler(App& app, const CommandTable& table, Invocation invocation, Responder respond);

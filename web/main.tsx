@@ -1,5 +1,15 @@
 import { createRoot } from "react-dom/client";
 import { App } from "./shell/App";
+import { bootTheme } from "./ui/theme";
+import { ToastHost } from "./ui/toast";
 import "./ui/base.css";
 
-createRoot(document.getElementById("root")!).render(<App />);
+// The stored palette goes on the page before anything is drawn.
+bootTheme();
+
+createRoot(document.getElementById("root")!).render(
+  <>
+    <App />
+    <ToastHost />
+  </>,
+);

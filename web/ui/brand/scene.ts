@@ -1,0 +1,121 @@
+import { useEffect, useRef, useState } from "react";
+import type { Rive, StateMachineInput } from "@rive-app/canvas";
+import { loadRive, type RiveRuntime } from "./rive";
+
+/** The number input of a state machine, or null when the scene lacks it. */
+export function numberInput(rive: Rive, stateMachine: string, name: string): StateMachineInput | null {
+  try {
+    return rive.stateMachineInputs(stateMachine)?.find((input) => input.name === name) ?? null;
+  } catch {
+    return null;
+  }
+}
+
+/** Writes a number input only when it differs; a missing input or a failed write is ignored. */
+export function writeNumberInput(rive: Rive, stateMachine: string, name: string, value: number): void {
+  const input = numberInput(rive, stateMachine, name);
+  if (!input) return;
+  try {
+    if (input.value !== value) input.value = value;
+  } catch {
+    // The scene decides what it accepts.
+  }
+}
+
+/** The runtime once it has loaded, while `enabled`; null before, and for good after a failure. */
+export function useRiveRuntime(enabled: boolean): RiveRuntime | null {
+  const [runtime, setRuntime] = useState<RiveRuntime | null>(null);
+  useEffect(() => {
+    if (!enabled || runtime) return;
+    let gone = false;
+    loadRive().then(
+      (rt) => {
+        if (!gone) setRuntime(() => rt);
+      },
+      () => {
+        // No runtime, no animation: the still look stays.
+      },
+    );
+    return () => {
+      gone = true;
+    };
+  }, [enabled, runtime]);
+  return enabled ? runtime : null;
+}
+
+type SceneOptions = {
+  runtime: RiveRuntime | null;
+  /** No scene while null (runtime not there yet, reduced motion, nothing to show). */
+  canvas: HTMLCanvasElement | null;
+  src: string;
+  stateMachine: string;
+  onLoad?: (rive: Rive) => void;
+};
+
+const RESIZE_AGAIN_MS = 380;
+
+/**
+ * Plays one scene in a canvas for as long as the canvas and its source live.
+ * Gives the instance once that very source has loaded, else null.
+ */
+export function useRiveScene({ runtime, canvas, src, stateMachine, onLoad }: SceneOptions): Rive | null {
+  const [loaded, setLoaded] = useState<{ rive: Rive; src: string; canvas: HTMLCanvasElement } | null>(null);
+  const onLoadRef = useRef(onLoad);
+  onLoadRef.current = onLoad;
+
+  useEffect(() => {
+    if (!runtime || !canvas) return;
+    let gone = false;
+    let instance: Rive | null = null;
+    const fit = () => {
+      try {
+        instance?.resizeDrawingSurfaceToCanvas();
+      } catch {
+        // A surface that cannot be resized keeps its last size.
+      }
+    };
+    const onLoaded = () => {
+      if (gone || !instance) return;
+      setLoaded({ rive: instance, src, canvas });
+      onLoadRef.current?.(instance);
+    };
+    try {
+      instance = new runtime.Rive({
+        canvas,
+        src,
+        stateMachine,
+        autoplay: true,
+        enableRiveAssetCDN: false,
+        layout: new runtime.Layout({ fit: runtime.Fit.Contain }),
+        // The instance may report its load before the constructor returns.
+        onLoad: () => (instance ? onLoaded() : queueMicrotask(onLoaded)),
+        onLoadError: () => {
+          // A scene that fails to load leaves its box empty.
+        },
+      });
+    } catch {
+      return;
+    }
+    // The canvas often has its final size only after layout settles.
+    const frame = requestAnimationFrame(fit);
+    const timer = setTimeout(fit, RESIZE_AGAIN_MS);
+    const observer = typeof ResizeObserver !== "undefined" ? new ResizeObserver(fit) : null;
+    observer?.observe(canvas);
+
+    return () => {
+      gone = true;
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+      observer?.disconnect();
+      setLoaded(null);
+      try {
+        instance?.cleanup();
+      } catch {
+        // Already torn down.
+      }
+      instance = null;
+    };
+  }, [runtime, canvas, src, stateMachine]);
+
+  return loaded && loaded.src === src && loaded.canvas === canvas ? loaded.rive : null;
+}

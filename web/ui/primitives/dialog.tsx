@@ -1,0 +1,173 @@
+import type { ComponentProps } from "react";
+import { AlertDialog as AlertPrimitive, Dialog as DialogPrimitive } from "radix-ui";
+import { XIcon } from "lucide-react";
+import { mergeClasses } from "../classes";
+import { Button } from "./button";
+
+/** Pointer events inside the toast area must never close a dialog. */
+export function insideToastArea(target: EventTarget | null): boolean {
+  return target instanceof Element && target.closest("[data-sonner-toaster]") !== null;
+}
+
+export function Dialog(props: ComponentProps<typeof DialogPrimitive.Root>) {
+  return <DialogPrimitive.Root data-slot="dialog" {...props} />;
+}
+
+export function DialogTrigger(props: ComponentProps<typeof DialogPrimitive.Trigger>) {
+  return <DialogPrimitive.Trigger data-slot="dialog-trigger" {...props} />;
+}
+
+export function DialogPortal(props: ComponentProps<typeof DialogPrimitive.Portal>) {
+  return <DialogPrimitive.Portal data-slot="dialog-portal" {...props} />;
+}
+
+export function DialogClose(props: ComponentProps<typeof DialogPrimitive.Close>) {
+  return <DialogPrimitive.Close data-slot="dialog-close" {...props} />;
+}
+
+export function DialogOverlay({ className, ...props }: ComponentProps<typeof DialogPrimitive.Overlay>) {
+  return <DialogPrimitive.Overlay data-slot="dialog-overlay" className={mergeClasses("bv-ui-overlay", className)} {...props} />;
+}
+
+export type DialogContentProps = ComponentProps<typeof DialogPrimitive.Content> & {
+  showCloseButton?: boolean;
+  closeOnOutsideClick?: boolean;
+};
+
+export function DialogContent({
+  className,
+  children,
+  showCloseButton = true,
+  closeOnOutsideClick = true,
+  onInteractOutside,
+  ...props
+}: DialogContentProps) {
+  return (
+    <DialogPortal>
+      <DialogOverlay />
+      <DialogPrimitive.Content
+        data-slot="dialog-content"
+        className={mergeClasses("bv-ui-dialog", className)}
+        onInteractOutside={(event) => {
+          onInteractOutside?.(event);
+          if (!closeOnOutsideClick || insideToastArea(event.target)) event.preventDefault();
+        }}
+        {...props}
+      >
+        {children}
+        {showCloseButton && (
+          <DialogPrimitive.Close data-slot="dialog-close" className="bv-ui-dialog-x">
+            <XIcon aria-hidden="true" />
+            <span className="bv-sr-only">Close</span>
+          </DialogPrimitive.Close>
+        )}
+      </DialogPrimitive.Content>
+    </DialogPortal>
+  );
+}
+
+export function DialogHeader({ className, ...props }: ComponentProps<"div">) {
+  return <div data-slot="dialog-header" className={mergeClasses("bv-ui-dialog-header", className)} {...props} />;
+}
+
+export function DialogFooter({
+  className,
+  showCloseButton = false,
+  children,
+  ...props
+}: ComponentProps<"div"> & { showCloseButton?: boolean }) {
+  return (
+    <div data-slot="dialog-footer" className={mergeClasses("bv-ui-dialog-footer", className)} {...props}>
+      {children}
+      {showCloseButton && (
+        <DialogPrimitive.Close asChild>
+          <Button variant="outline">Close</Button>
+        </DialogPrimitive.Close>
+      )}
+    </div>
+  );
+}
+
+export function DialogTitle({ className, ...props }: ComponentProps<typeof DialogPrimitive.Title>) {
+  return <DialogPrimitive.Title data-slot="dialog-title" className={mergeClasses("bv-ui-dialog-title", className)} {...props} />;
+}
+
+export function DialogDescription({ className, ...props }: ComponentProps<typeof DialogPrimitive.Description>) {
+  return (
+    <DialogPrimitive.Description data-slot="dialog-description" className={mergeClasses("bv-ui-dialog-description", className)} {...props} />
+  );
+}
+
+export function AlertDialog(props: ComponentProps<typeof AlertPrimitive.Root>) {
+  return <AlertPrimitive.Root data-slot="alert-dialog" {...props} />;
+}
+
+export function AlertDialogTrigger(props: ComponentProps<typeof AlertPrimitive.Trigger>) {
+  return <AlertPrimitive.Trigger data-slot="alert-dialog-trigger" {...props} />;
+}
+
+export function AlertDialogPortal(props: ComponentProps<typeof AlertPrimitive.Portal>) {
+  return <AlertPrimitive.Portal data-slot="alert-dialog-portal" {...props} />;
+}
+
+export function AlertDialogOverlay({ className, ...props }: ComponentProps<typeof AlertPrimitive.Overlay>) {
+  return <AlertPrimitive.Overlay data-slot="alert-dialog-overlay" className={mergeClasses("bv-ui-overlay", className)} {...props} />;
+}
+
+export function AlertDialogContent({
+  className,
+  size = "default",
+  ...props
+}: ComponentProps<typeof AlertPrimitive.Content> & { size?: "default" | "sm" }) {
+  return (
+    <AlertDialogPortal>
+      <AlertDialogOverlay />
+      <AlertPrimitive.Content
+        data-slot="alert-dialog-content"
+        data-size={size}
+        className={mergeClasses("bv-ui-dialog", className)}
+        {...props}
+      />
+    </AlertDialogPortal>
+  );
+}
+
+export function AlertDialogHeader({ className, ...props }: ComponentProps<"div">) {
+  return <div data-slot="alert-dialog-header" className={mergeClasses("bv-ui-dialog-header", className)} {...props} />;
+}
+
+export function AlertDialogFooter({ className, ...props }: ComponentProps<"div">) {
+  return <div data-slot="alert-dialog-footer" className={mergeClasses("bv-ui-dialog-footer", className)} {...props} />;
+}
+
+export function AlertDialogTitle({ className, ...props }: ComponentProps<typeof AlertPrimitive.Title>) {
+  return <AlertPrimitive.Title data-slot="alert-dialog-title" className={mergeClasses("bv-ui-dialog-title", className)} {...props} />;
+}
+
+export function AlertDialogDescription({ className, ...props }: ComponentProps<typeof AlertPrimitive.Description>) {
+  return (
+    <AlertPrimitive.Description
+      data-slot="alert-dialog-description"
+      className={mergeClasses("bv-ui-dialog-description", className)}
+      {...props}
+    />
+  );
+}
+
+type AlertButtonProps = ComponentProps<typeof Button>;
+
+export function AlertDialogAction({ className, variant = "default", size = "default", ...props }: AlertButtonProps) {
+  return (
+    <AlertPrimitive.Action asChild>
+      <Button data-slot="alert-dialog-action" variant={variant} size={size} className={className} {...props} />
+    </AlertPrimitive.Action>
+  );
+}
+
+export function AlertDialogCancel({ className, variant = "outline", size = "default", ...props }: AlertButtonProps) {
+  return (
+    <AlertPrimitive.Cancel asChild>
+      <Button data-slot="alert-dialog-cancel" variant={variant} size={size} className={className} {...props} />
+    </AlertPrimitive.Cancel>
+  );
+}
