@@ -20,11 +20,6 @@
 namespace velmo {
 namespace {
 
-std::optional<std::filesystem::path>& media_dir_cell() {
-  static std::optional<std::filesystem::path> dir;
-  return dir;
-}
-
 struct ContextThreadResult {
   ContextInputs inputs;
   std::shared_ptr<AppContext> context;
@@ -65,13 +60,6 @@ std::shared_ptr<AppContext> materialise_context() {
 }
 
 }  // namespace
-
-const std::optional<std::filesystem::path>& media_dir() { return media_dir_cell(); }
-
-void set_media_dir(std::filesystem::path dir) {
-  auto& cell = media_dir_cell();
-  if (!cell) cell = std::move(dir);
-}
 
 std::vector<MenuItemSpec> tray_menu(bool launch_on_login) {
   using K = MenuItemSpec::Kind;
@@ -131,6 +119,7 @@ int run(const std::vector<std::string>& args) {
 #ifdef VELMO_AUTOMATION
     if (a == "--automation") {
       options.automation = true;
+      set_automation(true);
       continue;
     }
 #endif

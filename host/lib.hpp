@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "media_dir.hpp"  // media_dir(), set by `setup_app`
 #include "platform/app.hpp"
 
 namespace velmo {
@@ -15,10 +16,6 @@ int run(const std::vector<std::string>& args);
 // Runs once the event loop is ready and the window exists.
 void setup_app(App& app);
 
-// The media cache folder, set at most once by `setup_app`; unset means the
-// disk cache is off.
-const std::optional<std::filesystem::path>& media_dir();
-void set_media_dir(std::filesystem::path dir);
 
 // The tray menu of `setup_app`, in order.
 std::vector<MenuItemSpec> tray_menu(bool launch_on_login);

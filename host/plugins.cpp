@@ -12,9 +12,19 @@ bool opener_url_allowed(std::string_view url) {
   return false;
 }
 
+namespace {
+bool automation = false;
+}
+
+void set_automation(bool on) { automation = on; }
+
 bool plugin_handler(App& app, const Invocation& inv, Responder& respond) {
   const std::string& name = inv.name;
-  if (name == "plugin:app|version") {
+  if (automation && name == "plugin:automation|emit") {
+    // WebDriver runs only: lets a test send an event through the host.
+    app.emit(inv.args.value("event", ""), inv.args.value("payload", Json()));
+    respond(Reply::null());
+  } else if (name == "plugin:app|version") {
     respond(Reply::of(app.context().version.to_string()));
   } else if (name == "plugin:app|name") {
     respond(Reply::of(app.context().package.product_name));

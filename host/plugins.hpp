@@ -12,6 +12,9 @@ namespace velmo {
 // for a name it does not know.
 bool plugin_handler(App& app, const Invocation& inv, Responder& respond);
 
+// Turns on the commands that only WebDriver runs may use.
+void set_automation(bool on);
+
 // The program's own URL schemes besides the app origin and ipc.
 std::map<std::string, SchemeHandler> extra_schemes();
 

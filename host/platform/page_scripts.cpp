@@ -9,6 +9,18 @@ const std::vector<std::string>& page_scripts() {
   static const std::vector<std::string> scripts{
       // Which host the page runs in.
       R"JS(Object.defineProperty(window, "__VELMO_HOST__", { value: Object.freeze({ platform: "linux" }) });)JS",
+      // The hub the host delivers events to; the page's bridge subscribes.
+      R"JS((function () {
+  var subscribers = [];
+  Object.defineProperty(window, "__VELMO_IPC__", { value: Object.freeze({
+    emit: function (name, payload) {
+      for (var i = 0; i < subscribers.length; i++) {
+        try { subscribers[i](name, payload); } catch (e) { console.error(e); }
+      }
+    },
+    subscribe: function (fn) { subscribers.push(fn); }
+  }) });
+})();)JS",
       // Links meant for a new window open in the system's handler, not in
       // the web view.
       R"JS(document.addEventListener("click", function (e) {

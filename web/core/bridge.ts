@@ -8,9 +8,14 @@ export type UnlistenFn = () => void;
 
 type RawHeaders = Record<string, string>;
 
+type EventHub = {
+  emit: (event: string, payload: unknown) => void;
+  subscribe: (fn: (event: string, payload: unknown) => void) => void;
+};
+
 declare global {
   interface Window {
-    __VELMO_IPC__?: { emit: (event: string, payload: unknown) => void };
+    __VELMO_IPC__?: EventHub;
   }
 }
 
@@ -86,8 +91,17 @@ function dispatch(event: string, payload: unknown): void {
   }
 }
 
+// The host puts the hub into the page before any script runs; outside the
+// host (tests, a plain browser) the bridge makes its own.
 if (typeof window !== "undefined") {
-  window.__VELMO_IPC__ = { emit: dispatch };
+  if (!window.__VELMO_IPC__) {
+    const subscribers: ((event: string, payload: unknown) => void)[] = [];
+    window.__VELMO_IPC__ = {
+      emit: (event, payload) => subscribers.forEach((fn) => fn(event, payload)),
+      subscribe: (fn) => subscribers.push(fn),
+    };
+  }
+  window.__VELMO_IPC__.subscribe(dispatch);
 }
 
 /** Subscribes to a host event; the returned function ends the subscription. */

@@ -12,13 +12,23 @@ const SecretSchema* schema() {
       "com.torvane.velmo.Credential",
       SECRET_SCHEMA_DONT_MATCH_NAME,
       {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+      0,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr};
   return &s;
 }
 
+// Failures name the store's operation as the rest of the program knows it,
+// followed by the Secret Service's own text.
 [[noreturn]] void fail(const char* operation, GError* error) {
   std::string message = std::string(operation) + " failed: " +
-                        (error && error->message ? error->message : "unknown error");
+                        (error && error->message && *error->message ? error->message
+                                                                    : "unknown error");
   g_clear_error(&error);
   throw std::runtime_error(message);
 }
@@ -29,11 +39,15 @@ std::optional<std::string> SecretServiceStore::read(const std::string& target) {
   GError* error = nullptr;
   SecretValue* value = secret_password_lookup_binary_sync(schema(), nullptr, &error, "service",
                                                           target.c_str(), nullptr);
-  if (error) fail("secret_password_lookup", error);
+  if (error) {
+    if (value) secret_value_unref(value);
+    fail("read_credential", error);
+  }
   if (!value) return std::nullopt;
   gsize length = 0;
   const gchar* bytes = secret_value_get(value, &length);
-  std::string secret(bytes, length);
+  // Exactly the stored bytes: no terminator, no trimming.
+  std::string secret = bytes && length ? std::string(bytes, length) : std::string();
   secret_value_unref(value);
   return secret;
 }
@@ -42,14 +56,17 @@ void SecretServiceStore::write(const std::string& target, const std::string& sec
   GError* error = nullptr;
   SecretValue* value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()),
                                         "application/octet-stream");
-  secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT, target.c_str(), value,
-                                    nullptr, &error, "service", target.c_str(), nullptr);
+  // An item with the same attributes in the collection is replaced as a whole.
+  gboolean stored =
+      secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT, target.c_str(), value,
+                                        nullptr, &error, "service", target.c_str(), nullptr);
   secret_value_unref(value);
-  if (error) fail("secret_password_store", error);
+  if (error || !stored) fail("write_credential", error);
 }
 
 void SecretServiceStore::remove(const std::string& target) {
   GError* error = nullptr;
+  // Every matching item goes; "nothing to delete" and an unreachable store alike are ignored.
   secret_password_clear_sync(schema(), nullptr, &error, "service", target.c_str(), nullptr);
   g_clear_error(&error);
 }

@@ -1,0 +1,170 @@
+// End-to-end harness: the real program under WebKitWebDriver, driven over
+// the WebDriver protocol, with the service stand-in when a test needs it.
+// Runs inside host/tests/support/with-session.sh (display, bus, keyring).
+
+import { spawn } from "node:child_process";
+import { once } from "node:events";
+import { mkdirSync, writeFileSync } from "node:fs";
+import net from "node:net";
+import path from "node:path";
+
+export const BIN = process.env.VELMO_BIN;
+export const DEVSERVER = process.env.VELMO_DEVSERVER;
+export const OUT_DIR = process.env.VELMO_E2E_OUT ?? ".";
+
+export async function freePort() {
+  const server = net.createServer();
+  server.listen(0, "127.0.0.1");
+  await once(server, "listening");
+  const { port } = server.address();
+  server.close();
+  await once(server, "close");
+  return port;
+}
+
+async function waitForPort(port, ms = 10000) {
+  const end = Date.now() + ms;
+  while (Date.now() < end) {
+    const ok = await new Promise((resolve) => {
+      const s = net.connect(port, "127.0.0.1");
+      s.once("connect", () => (s.destroy(), resolve(true)));
+      s.once("error", () => resolve(false));
+    });
+    if (ok) return;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error(`nothing listens on ${port}`);
+}
+
+export class Driver {
+  static async start() {
+    const port = await freePort();
+    const proc = spawn("WebKitWebDriver", [`--port=${port}`], { stdio: "ignore" });
+    await waitForPort(port);
+    return new Driver(port, proc);
+  }
+  constructor(port, proc) {
+    this.base = `http://127.0.0.1:${port}`;
+    this.proc = proc;
+  }
+  async call(method, p, body) {
+    const r = await fetch(this.base + p, {
+      method,
+      headers: { "Content-Type": "application/json" },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const json = await r.json();
+    if (json.value && json.value.error) {
+      const e = new Error(`${json.value.error}: ${json.value.message}`);
+      e.webdriver = json.value;
+      throw e;
+    }
+    return json.value;
+  }
+  async session(args = []) {
+    const value = await this.call("POST", "/session", {
+      capabilities: {
+        alwaysMatch: {
+          browserName: "brask-velmo",
+          "webkitgtk:browserOptions": { binary: BIN, args: ["--automation", ...args] },
+        },
+      },
+    });
+    return new Session(this, value.sessionId);
+  }
+  stop() {
+    this.proc.kill();
+  }
+}
+
+export class Session {
+  constructor(driver, id) {
+    this.driver = driver;
+    this.id = id;
+  }
+  call(method, p, body) {
+    return this.driver.call(method, `/session/${this.id}${p}`, body);
+  }
+  url() {
+    return this.call("GET", "/url");
+  }
+  execute(script, args = []) {
+    return this.call("POST", "/execute/sync", { script, args });
+  }
+  // `script` ends by calling `done(value)`.
+  executeAsync(script, args = []) {
+    return this.call("POST", "/execute/async", {
+      script: `const done = arguments[arguments.length - 1]; ${script}`,
+      args,
+    });
+  }
+  invoke(cmd, args = {}) {
+    return this.executeAsync(
+      `fetch("ipc://localhost/" + encodeURIComponent(arguments[0]), { method: "POST",
+         headers: { "Content-Type": "application/json" }, body: JSON.stringify(arguments[1]) })
+       .then(async (r) => done({ ok: r.ok, status: r.status, body: JSON.parse(await r.text() || "null") }),
+             (e) => done({ ok: false, status: 0, body: String(e) }));`,
+      [cmd, args],
+    );
+  }
+  async waitFor(predicateScript, { timeout = 15000, args = [] } = {}) {
+    const end = Date.now() + timeout;
+    let last;
+    while (Date.now() < end) {
+      last = await this.execute(predicateScript, args);
+      if (last) return last;
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    throw new Error(`timed out waiting for: ${predicateScript} (last: ${JSON.stringify(last)})`);
+  }
+  async find(css) {
+    const value = await this.call("POST", "/element", { using: "css selector", value: css });
+    return Object.values(value)[0];
+  }
+  click(element) {
+    return this.call("POST", `/element/${element}/click`, {});
+  }
+  type(element, text) {
+    return this.call("POST", `/element/${element}/value`, { text });
+  }
+  // Element screenshots come back black here: take the whole window.
+  async screenshot(name) {
+    const b64 = await this.call("GET", "/screenshot");
+    mkdirSync(OUT_DIR, { recursive: true });
+    const file = path.join(OUT_DIR, name);
+    writeFileSync(file, Buffer.from(b64, "base64"));
+    return file;
+  }
+  async close() {
+    try {
+      await this.call("DELETE", "");
+    } catch {
+      // The window hides instead of closing; the driver ends the process anyway.
+    }
+  }
+}
+
+// The service stand-in on the port the program is built against.
+export async function startDevserver(extra = []) {
+  const proc = spawn(DEVSERVER, ["--port", "4100", ...extra], { stdio: ["ignore", "pipe", "inherit"] });
+  let out = "";
+  proc.stdout.setEncoding("utf8");
+  await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error("the stand-in did not start")), 10000);
+    proc.stdout.on("data", (chunk) => {
+      out += chunk;
+      if (out.includes("listening on")) {
+        clearTimeout(timer);
+        resolve();
+      }
+    });
+    proc.once("exit", (code) => reject(new Error(`the stand-in exited with ${code}`)));
+  });
+  return {
+    proc,
+    base: "http://127.0.0.1:4100",
+    stop() {
+      proc.kill();
+    },
+  };
+}
