@@ -1,4 +1,5 @@
-// Placeholder root until the sign-in screens land.
+import { AppRoot } from "./AppRoot";
+
 export function App() {
-  return <div className="bv-app">Velmo</div>;
+  return <AppRoot />;
 }

@@ -14,6 +14,7 @@
 
 #include "context/content_type.hpp"
 #include "platform/host.hpp"
+#include "platform/linux/command_probe.hpp"
 #include "platform/linux/main_thread.hpp"
 #include "platform/linux/secret_store.hpp"
 #include "platform/linux/sni_tray.hpp"
@@ -148,6 +149,7 @@ class LinuxApp final : public App {
     std::vector<char*> argv{const_cast<char*>("brask-velmo")};
     for (auto& a : options_.args) argv.push_back(const_cast<char*>(a.c_str()));
     int status = g_application_run(G_APPLICATION(gapp_), static_cast<int>(argv.size()), argv.data());
+    probe_.reset();
     trays_.clear();
     if (status != 0) return status;
     return exit_code_;
@@ -179,6 +181,9 @@ class LinuxApp final : public App {
       create_web_context();
       create_main_window();
       if (builder_.setup) builder_.setup(*this);
+      probe_ = start_command_probe(bus_, [this](Invocation inv, Responder reply) {
+        if (builder_.invoke_handler) builder_.invoke_handler(*this, std::move(inv), std::move(reply));
+      });
     } catch (const std::exception& e) {
       g_printerr("Failed to setup app: error encountered during setup hook: %s\n", e.what());
       exit_code_ = 1;
@@ -268,9 +273,44 @@ class LinuxApp final : public App {
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete_event), this);
     main_ = std::make_unique<WebWindow>(settings->label, GTK_WINDOW(window), view);
     std::string url = std::string(kAppOrigin) + "/" + settings->url;
+    if (const char* fd = g_getenv("VELMO_BENCH_READY_FD"))
+      watch_first_paint(view, std::atoi(fd));
     webkit_web_view_load_uri(view, url.c_str());
     gtk_widget_show_all(window);
     gtk_window_present(GTK_WINDOW(window));
+  }
+
+  // For the start-up benchmark: after the page has loaded, the first frame
+  // the window paints is announced on a file descriptor.
+  static void bench_mark(int fd, const char* what) {
+    std::string line = std::string(what) + " " + std::to_string(g_get_monotonic_time()) + "\n";
+    ssize_t ignored = write(fd, line.data(), line.size());
+    (void)ignored;
+  }
+
+  static void bench_after_paint(GdkFrameClock* clock, gpointer data) {
+    int fd = GPOINTER_TO_INT(data);
+    bench_mark(fd, "first-paint");
+    close(fd);
+    g_signal_handlers_disconnect_by_data(clock, data);
+  }
+
+  static void bench_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    static const char* names[] = {"load-started", "load-redirected", "load-committed",
+                                  "load-finished"};
+    bench_mark(GPOINTER_TO_INT(data), names[event]);
+    if (event != WEBKIT_LOAD_FINISHED) return;
+    if (GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(view))) {
+      g_signal_connect(clock, "after-paint", G_CALLBACK(bench_after_paint), data);
+      gtk_widget_queue_draw(GTK_WIDGET(view));
+    }
+  }
+
+  // For the start-up benchmark: the page's load stages and the first frame
+  // painted after it, with monotonic times, on a file descriptor.
+  static void watch_first_paint(WebKitWebView* view, int fd) {
+    bench_mark(fd, "window");
+    g_signal_connect(view, "load-changed", G_CALLBACK(bench_load_changed), GINT_TO_POINTER(fd));
   }
 
   static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
@@ -513,6 +553,7 @@ class LinuxApp final : public App {
   WebKitWebContext* web_context_ = nullptr;
   std::unique_ptr<WebWindow> main_;
   std::map<std::string, std::unique_ptr<SniTray>> trays_;
+  std::unique_ptr<CommandProbe> probe_;
   SecretServiceStore secrets_;
   XdgAutostart autostart_;
   GioProcessLauncher launcher_;

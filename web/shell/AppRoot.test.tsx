@@ -1,0 +1,275 @@
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { fakeBridge } from "../core/testing/fakeBridge";
+import { aUser, aWorkspace, errorReply } from "../core/testing/builders";
+import type { User, Workspace } from "../core/records";
+import { toast } from "../ui/toast";
+import { AppRoot, RETRY_EVERY_MS, RETRY_FLOOR_MS } from "./AppRoot";
+import { WORKSPACE_KEY, WORKSPACE_OBJECT_KEY } from "./remembered";
+import { deferred, serveWorkspaces, shownMood } from "./testSupport";
+
+vi.mock("../core/bridge", async () => (await import("../core/testing/fakeBridge")).fakeBridgeModule);
+vi.mock("../ui/brand/MascotView", async () => (await import("./testSupport")).fakeMascotModule);
+
+const ana = aUser({ id: "u1", email: "ana@example.com", name: "Ana Ito" });
+const harbour = aWorkspace({ id: "w1", name: "Harbour" });
+const dock = aWorkspace({ id: "w2", name: "Dock" });
+const OFFLINE = "Could not reach Torvane. Check your connection.";
+
+beforeEach(() => {
+  fakeBridge.reset();
+  localStorage.clear();
+  vi.spyOn(toast, "success").mockReturnValue("t");
+});
+
+afterEach(() => {
+  cleanup();
+  vi.restoreAllMocks();
+  vi.useRealTimers();
+});
+
+function session(user: User | null) {
+  fakeBridge.answer("auth_session", user);
+}
+
+function rememberObject(workspace: Workspace, userId = "u1") {
+  localStorage.setItem(WORKSPACE_KEY, String(workspace.id));
+  localStorage.setItem(WORKSPACE_OBJECT_KEY, JSON.stringify({ ...workspace, userId }));
+}
+
+const workspaceTitle = (name: string) => screen.findByRole("heading", { name });
+const picker = () => screen.findByRole("heading", { name: "Choose your squad." });
+const signInForm = () => screen.findByRole("button", { name: "Continue" });
+
+async function click(name: string) {
+  await act(async () => {
+    fireEvent.click(screen.getByRole("button", { name }));
+  });
+}
+
+async function flush() {
+  await act(async () => {
+    await vi.advanceTimersByTimeAsync(0);
+  });
+}
+
+describe("AppRoot start", () => {
+  it("shows the start-up screen while the session check runs, then sign-in for nobody", async () => {
+    const answer = deferred<User | null>();
+    fakeBridge.on("auth_session", () => answer.promise);
+    render(<AppRoot />);
+    expect(screen.getByText("Loading Velmo")).toBeInTheDocument();
+    expect(shownMood()).toBe("dance");
+    await act(async () => answer.resolve(null));
+    await signInForm();
+    expect(fakeBridge.callsOf("auth_session")).toHaveLength(1);
+  });
+
+  it.each<[string, Workspace[] | { status: number }, boolean]>([
+    ["the account still has it", [dock, harbour], true],
+    ["the workspace list fails", { status: 500 }, true],
+    ["the account lost it", [dock, aWorkspace({ id: "w3", name: "Quay" })], false],
+  ])("restores the remembered workspace of the same user; it stays open when %s", async (_, list, stays) => {
+    rememberObject(harbour);
+    session(ana);
+    serveWorkspaces(list);
+    render(<AppRoot />);
+    await workspaceTitle("Harbour");
+    await act(async () => {});
+    if (stays) {
+      expect(screen.getByRole("heading", { name: "Harbour" })).toBeInTheDocument();
+      expect(localStorage.getItem(WORKSPACE_KEY)).toBe("w1");
+    } else {
+      await picker();
+      expect(localStorage.getItem(WORKSPACE_KEY)).toBeNull();
+      expect(localStorage.getItem(WORKSPACE_OBJECT_KEY)).toBeNull();
+      await screen.findByRole("button", { name: "Quay" });
+    }
+  });
+
+  it.each([
+    ["another user's workspace", JSON.stringify({ ...harbour, userId: "u2" })],
+    ["a workspace without a name", JSON.stringify({ id: "w1", userId: "u1" })],
+    ["broken JSON", "{"],
+  ])("ignores %s and opens the picker, which chooses by the remembered id", async (_, stored) => {
+    localStorage.setItem(WORKSPACE_KEY, "w1");
+    localStorage.setItem(WORKSPACE_OBJECT_KEY, stored);
+    session(ana);
+    serveWorkspaces([dock, harbour]);
+    render(<AppRoot />);
+    await workspaceTitle("Harbour");
+    expect(JSON.parse(localStorage.getItem(WORKSPACE_OBJECT_KEY)!)).toEqual({ ...harbour, userId: "u1" });
+  });
+
+  it("shows the picker for a signed-in user without a remembered workspace", async () => {
+    session(ana);
+    serveWorkspaces([dock, harbour]);
+    render(<AppRoot />);
+    await picker();
+    await screen.findByRole("button", { name: "Dock" });
+    await click("Dock");
+    await workspaceTitle("Dock");
+    expect(localStorage.getItem(WORKSPACE_KEY)).toBe("w2");
+    expect(JSON.parse(localStorage.getItem(WORKSPACE_OBJECT_KEY)!)).toEqual({ ...dock, userId: "u1" });
+  });
+});
+
+describe("AppRoot workspace choice and sign-out", () => {
+  it("\"Switch workspace\" forgets the choice and does not pick by itself until the user picks", async () => {
+    rememberObject(harbour);
+    session(ana);
+    serveWorkspaces([harbour]);
+    render(<AppRoot />);
+    await workspaceTitle("Harbour");
+    await click("Switch workspace");
+    await picker();
+    await screen.findByRole("button", { name: "Harbour" });
+    expect(localStorage.getItem(WORKSPACE_KEY)).toBeNull();
+    expect(localStorage.getItem(WORKSPACE_OBJECT_KEY)).toBeNull();
+    expect(screen.queryByRole("heading", { name: "Harbour" })).toBeNull();
+    await click("Harbour");
+    await workspaceTitle("Harbour");
+    expect(localStorage.getItem(WORKSPACE_KEY)).toBe("w1");
+  });
+
+  it("signs out through the host, clears the caches, keeps the id, and reopens it after signing in again", async () => {
+    rememberObject(harbour);
+    session(ana);
+    serveWorkspaces([dock, harbour]);
+    fakeBridge.answer("auth_browser_start", "http://localhost:4100/desktop-auth");
+    render(<AppRoot />);
+    await workspaceTitle("Harbour");
+    await click("Sign out");
+    await signInForm();
+    expect(fakeBridge.callsOf("auth_sign_out")).toHaveLength(1);
+    expect(fakeBridge.callsOf("media_cache_clear")).toHaveLength(1);
+    expect(localStorage.getItem(WORKSPACE_OBJECT_KEY)).toBeNull();
+    expect(localStorage.getItem(WORKSPACE_KEY)).toBe("w1");
+
+    fireEvent.change(screen.getByLabelText("Email"), { target: { value: "ana@example.com" } });
+    await click("Continue");
+    await act(async () => fakeBridge.emit("auth:browser", { user: ana }));
+    await workspaceTitle("Harbour");
+    expect(fakeBridge.callsOf("auth_session")).toHaveLength(1);
+  });
+
+  it("signs out locally even when the host's sign-out fails", async () => {
+    session(ana);
+    serveWorkspaces([dock, harbour]);
+    fakeBridge.fail("auth_sign_out", "Could not reach Torvane.");
+    render(<AppRoot />);
+    await picker();
+    await click("Sign out");
+    await signInForm();
+  });
+
+  it("a 401 signs out locally: no host sign-out, the workspace object stays", async () => {
+    rememberObject(harbour);
+    session(ana);
+    fakeBridge.on("api_request", () => errorReply(401, "Session expired"));
+    render(<AppRoot />);
+    await signInForm();
+    expect(fakeBridge.callsOf("api_request")).toHaveLength(1);
+    expect(fakeBridge.callsOf("auth_sign_out")).toHaveLength(0);
+    expect(fakeBridge.callsOf("media_cache_clear")).toHaveLength(1);
+    expect(JSON.parse(localStorage.getItem(WORKSPACE_OBJECT_KEY)!)).toEqual({ ...harbour, userId: "u1" });
+    expect(localStorage.getItem(WORKSPACE_KEY)).toBe("w1");
+  });
+});
+
+describe("AppRoot offline", () => {
+  it("shows the offline screen with the reason and retries every 10 s until the host answers", async () => {
+    vi.useFakeTimers();
+    fakeBridge.fail("auth_session", OFFLINE);
+    render(<AppRoot />);
+    await flush();
+    expect(screen.getByText("No signal")).toBeInTheDocument();
+    expect(screen.getByText(OFFLINE)).toBeInTheDocument();
+    expect(shownMood()).toBe("offline");
+
+    await act(async () => vi.advanceTimersByTimeAsync(RETRY_EVERY_MS + RETRY_FLOOR_MS));
+    expect(fakeBridge.callsOf("auth_session")).toHaveLength(2);
+    expect(screen.getByText("No signal")).toBeInTheDocument();
+
+    session(null);
+    await act(async () => vi.advanceTimersByTimeAsync(RETRY_EVERY_MS + RETRY_FLOOR_MS));
+    expect(fakeBridge.callsOf("auth_session")).toHaveLength(3);
+    expect(screen.getByRole("button", { name: "Continue" })).toBeInTheDocument();
+
+    // Retries stop once back online.
+    await act(async () => vi.advanceTimersByTimeAsync(3 * RETRY_EVERY_MS));
+    fireEvent(window, new Event("online"));
+    expect(fakeBridge.callsOf("auth_session")).toHaveLength(3);
+  });
+
+  it("checks again when the browser comes back online", async () => {
+    vi.useFakeTimers();
+    fakeBridge.fail("auth_session", OFFLINE);
+    render(<AppRoot />);
+    await flush();
+    session(null);
+    fireEvent(window, new Event("online"));
+    await act(async () => vi.advanceTimersByTimeAsync(RETRY_FLOOR_MS));
+    expect(fakeBridge.callsOf("auth_session")).toHaveLength(2);
+    expect(screen.getByRole("button", { name: "Continue" })).toBeInTheDocument();
+  });
+
+  it("keeps \"Trying…\" on for at least 700 ms even when the host answers at once", async () => {
+    vi.useFakeTimers();
+    fakeBridge.fail("auth_session", { not: "a text" });
+    render(<AppRoot />);
+    await flush();
+    expect(screen.getByText("No signal")).toBeInTheDocument();
+    expect(document.querySelector(".bv-offline-reason")).toBeNull();
+
+    fireEvent.click(screen.getByRole("button", { name: "Try again" }));
+    await flush();
+    const trying = screen.getByRole("button", { name: /Trying…/ });
+    expect(trying).toBeDisabled();
+    expect(shownMood()).toBe("search");
+    await act(async () => vi.advanceTimersByTimeAsync(RETRY_FLOOR_MS - 1));
+    expect(screen.getByRole("button", { name: /Trying…/ })).toBeInTheDocument();
+    await act(async () => vi.advanceTimersByTimeAsync(1));
+    expect(screen.getByRole("button", { name: "Try again" })).toBeEnabled();
+  });
+
+  it("runs one check at a time, so a late failure cannot bring the offline screen back", async () => {
+    vi.useFakeTimers();
+    fakeBridge.fail("auth_session", OFFLINE);
+    render(<AppRoot />);
+    await flush();
+
+    // Were a second check to start, it would fail after the first one succeeded.
+    const first = deferred<User | null>();
+    const later = deferred<User | null>();
+    later.promise.catch(() => {});
+    let asked = 0;
+    fakeBridge.on("auth_session", () => (asked++ === 0 ? first.promise : later.promise));
+    await act(async () => vi.advanceTimersByTimeAsync(RETRY_EVERY_MS));
+    fireEvent(window, new Event("online"));
+    fireEvent.click(screen.getByRole("button", { name: /Trying…/ }));
+    await act(async () => vi.advanceTimersByTimeAsync(RETRY_EVERY_MS));
+    expect(fakeBridge.callsOf("auth_session")).toHaveLength(2);
+
+    await act(async () => first.resolve(null));
+    await flush();
+    expect(screen.getByRole("button", { name: "Continue" })).toBeInTheDocument();
+    await act(async () => later.reject(OFFLINE));
+    await act(async () => vi.advanceTimersByTimeAsync(2 * RETRY_EVERY_MS));
+    expect(screen.getByRole("button", { name: "Continue" })).toBeInTheDocument();
+    expect(fakeBridge.callsOf("auth_session")).toHaveLength(2);
+  });
+
+  it("recovers into the restored workspace", async () => {
+    vi.useFakeTimers();
+    rememberObject(harbour);
+    fakeBridge.fail("auth_session", OFFLINE);
+    serveWorkspaces([harbour]);
+    render(<AppRoot />);
+    await flush();
+    session(ana);
+    fireEvent.click(screen.getByRole("button", { name: "Try again" }));
+    await act(async () => vi.advanceTimersByTimeAsync(RETRY_FLOOR_MS));
+    expect(screen.getByRole("heading", { name: "Harbour" })).toBeInTheDocument();
+  });
+});

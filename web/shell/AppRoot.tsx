@@ -1,0 +1,196 @@
+import { useCallback, useEffect, useRef, useState } from "react";
+import { listWorkspaces, UNAUTHORIZED_EVENT } from "../core/api";
+import { authSession, authSignOut } from "../core/host";
+import type { User, Workspace } from "../core/records";
+import { TooltipProvider } from "../ui/primitives/overlays";
+import { clearLocalCache } from "./localCache";
+import { OfflineScreen } from "./OfflineScreen";
+import { forgetWorkspaceObject, readRememberedId, readRememberedWorkspace, rememberWorkspace } from "./remembered";
+import { SignInScreen } from "./SignInScreen";
+import { WorkspaceHold } from "./WorkspaceHold";
+import { WorkspacePicker } from "./WorkspacePicker";
+
+/** While offline, the session is checked again this often. */
+export const RETRY_EVERY_MS = 10_000;
+/** A retry from the offline screen stays visible at least this long. */
+export const RETRY_FLOOR_MS = 700;
+
+const wait = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
+
+/** The failure itself when it is a text, the message of an error, else nothing. */
+function offlineReasonOf(reason: unknown): string | null {
+  if (typeof reason === "string") return reason;
+  if (reason instanceof Error) return reason.message;
+  return null;
+}
+
+/** State that callbacks read after an await: kept in step with the rendered state. */
+function useMirroredState<T>(initial: T): [T, (next: T) => void, { readonly current: T }] {
+  const [value, setValue] = useState(initial);
+  const mirror = useRef(initial);
+  const set = useCallback((next: T) => {
+    mirror.current = next;
+    setValue(next);
+  }, []);
+  return [value, set, mirror];
+}
+
+/** The top of the client: session, sign-in, workspace choice, then the workspace. */
+export function AppRoot() {
+  const [user, setUser, userRef] = useMirroredState<User | null>(null);
+  const [workspace, setWorkspace, workspaceRef] = useMirroredState<Workspace | null>(null);
+  const [offline, setOffline, offlineRef] = useMirroredState(false);
+  const [switching, setSwitching, switchingRef] = useMirroredState(false);
+  const [loading, setLoading] = useState(true);
+  const [offlineReason, setOfflineReason] = useState<string | null>(null);
+  // The user whose restored workspace the workspace list still has to confirm.
+  const verifyMark = useRef<string | null>(null);
+  // One session check at a time; a check whose generation is gone has its answer dropped.
+  const checks = useRef({ running: false, generation: 0 });
+
+  const checkSession = useCallback(async () => {
+    const state = checks.current;
+    if (state.running) return;
+    state.running = true;
+    const generation = ++state.generation;
+    setLoading(true);
+    const floor = offlineRef.current ? wait(RETRY_FLOOR_MS) : null;
+    const [answer] = await Promise.allSettled([authSession(), floor]);
+    if (generation !== state.generation) return;
+    state.running = false;
+    if (answer.status === "fulfilled") {
+      const found = answer.value ?? null;
+      setUser(found);
+      if (found && !switchingRef.current) {
+        const restored = readRememberedWorkspace(found.id);
+        if (restored) {
+          if (!workspaceRef.current) setWorkspace(restored);
+          verifyMark.current = found.id;
+        }
+      }
+      setOffline(false);
+      setOfflineReason(null);
+    } else {
+      setOffline(true);
+      setOfflineReason(offlineReasonOf(answer.reason));
+    }
+    setLoading(false);
+  }, [offlineRef, switchingRef, workspaceRef, setUser, setWorkspace, setOffline]);
+
+  /** Drops the answer of a check in flight; whatever made it stale decides the screen. */
+  const dropRunningCheck = useCallback(() => {
+    const state = checks.current;
+    state.generation += 1;
+    if (!state.running) return;
+    state.running = false;
+    setLoading(false);
+  }, []);
+
+  const chooseWorkspace = useCallback(
+    (next: Workspace | null) => {
+      verifyMark.current = null;
+      setWorkspace(next);
+      rememberWorkspace(next, userRef.current);
+    },
+    [setWorkspace, userRef],
+  );
+
+  const signOut = useCallback(async () => {
+    try {
+      await authSignOut();
+    } catch {
+      // Signed out here whatever the host says.
+    }
+    await clearLocalCache();
+    forgetWorkspaceObject();
+    verifyMark.current = null;
+    setUser(null);
+    setWorkspace(null);
+  }, [setUser, setWorkspace]);
+
+  useEffect(() => {
+    void checkSession();
+    return dropRunningCheck;
+  }, [checkSession, dropRunningCheck]);
+
+  useEffect(() => {
+    if (!offline) return;
+    const retry = () => void checkSession();
+    const timer = setInterval(retry, RETRY_EVERY_MS);
+    window.addEventListener("online", retry);
+    return () => {
+      clearInterval(timer);
+      window.removeEventListener("online", retry);
+    };
+  }, [offline, checkSession]);
+
+  useEffect(() => {
+    const signOutLocally = () => {
+      dropRunningCheck();
+      setUser(null);
+      setWorkspace(null);
+      void clearLocalCache();
+    };
+    window.addEventListener(UNAUTHORIZED_EVENT, signOutLocally);
+    return () => window.removeEventListener(UNAUTHORIZED_EVENT, signOutLocally);
+  }, [dropRunningCheck, setUser, setWorkspace]);
+
+  // A workspace restored from storage stays open only if the account still has it.
+  useEffect(() => {
+    if (!user || verifyMark.current !== user.id) return;
+    const userId = user.id;
+    let current = true;
+    listWorkspaces().then(
+      (list) => {
+        if (!current || verifyMark.current !== userId || !Array.isArray(list)) return;
+        verifyMark.current = null;
+        const open = workspaceRef.current;
+        if (!list.some((w) => w?.id === open?.id)) chooseWorkspace(null);
+      },
+      () => {
+        // The restored workspace stays; its own load will tell.
+      },
+    );
+    return () => {
+      current = false;
+    };
+  }, [user, workspaceRef, chooseWorkspace]);
+
+  let screen;
+  if (loading || offline) {
+    screen = (
+      <OfflineScreen offline={offline} retrying={loading} reason={offlineReason} onRetry={() => void checkSession()} />
+    );
+  } else if (user && workspace) {
+    screen = (
+      <WorkspaceHold
+        key={workspace.id}
+        user={user}
+        workspace={workspace}
+        onSwitch={() => {
+          setSwitching(true);
+          chooseWorkspace(null);
+        }}
+        onSignOut={() => void signOut()}
+      />
+    );
+  } else if (user) {
+    screen = (
+      <WorkspacePicker
+        key={user.id}
+        user={user}
+        remembered={readRememberedId()}
+        autoPick={!switching}
+        onPick={(picked) => {
+          setSwitching(false);
+          chooseWorkspace(picked);
+        }}
+        onSignOut={() => void signOut()}
+      />
+    );
+  } else {
+    screen = <SignInScreen onSignedIn={setUser} />;
+  }
+
+  return <TooltipProvider delayDuration={300}>{screen}</TooltipProvider>;
+}
