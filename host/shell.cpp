@@ -1,9 +1,9 @@
 #include "shell.hpp"
 
-#include <glib.h>
-
 #include <mutex>
+#include <utility>
 
+#include "url_parse.hpp"
 #include "window.hpp"
 
 namespace velmo {
@@ -28,22 +28,6 @@ bool is_link_id(std::string_view id) {
   for (char c : id)
     if (!is_id_char(c)) return false;
   return true;
-}
-
-// A URL by the rules the link payloads are checked with: a scheme, then
-// something, and nothing a URL cannot hold.
-std::optional<std::string> parse_url(const std::string& text) {
-  GError* error = nullptr;
-  GUri* uri = g_uri_parse(text.c_str(), G_URI_FLAGS_ENCODED, &error);
-  if (!uri) {
-    g_clear_error(&error);
-    return std::nullopt;
-  }
-  char* serialised = g_uri_to_string(uri);
-  std::string out = serialised;
-  g_free(serialised);
-  g_uri_unref(uri);
-  return out;
 }
 
 }  // namespace
@@ -83,6 +67,7 @@ void on_new_deep_links(App& app, const Json& payload) {
   std::vector<std::string> urls;
   for (const auto& item : payload) {
     if (!item.is_string()) return;
+    // Every element must be a URL, or none is taken.
     auto url = parse_url(item.get<std::string>());
     if (!url) return;
     urls.push_back(*url);
@@ -126,7 +111,8 @@ void on_tray_menu(App& app, const std::string& item_id) {
     } catch (const std::exception&) {
       // The mark follows the state read back below.
     }
-    if (TrayIcon* tray = app.tray("main-tray")) tray->set_menu_checked("login", autostart_state(app));
+    if (TrayIcon* tray = app.tray("main-tray"))
+      tray->set_menu_checked("login", autostart_state(app));
   } else if (item_id == "quit") {
     app.exit(0);
   }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 // A state machine after the browsers' URL parser, for absolute URLs only.
@@ -15,14 +16,22 @@ namespace {
 
 constexpr int kEof = -1;
 
-bool is_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
-bool is_hex(int c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool is_alpha(int c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool is_digit(int c) {
+  return c >= '0' && c <= '9';
+}
+bool is_hex(int c) {
+  return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 int hex_value(int c) {
   if (is_digit(c)) return c - '0';
   return (c | 0x20) - 'a' + 10;
 }
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+char lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
 
 enum class EncodeSet { c0, fragment, query, special_query, path, userinfo };
 
@@ -53,8 +62,7 @@ void append_encoded(std::string& out, unsigned char c, EncodeSet set) {
 std::string percent_decode(std::string_view in) {
   std::string out;
   for (size_t i = 0; i < in.size(); ++i) {
-    if (in[i] == '%' && i + 2 < in.size() + 0 && i + 2 <= in.size() - 1 + 0 && is_hex(in[i + 1]) &&
-        is_hex(in[i + 2])) {
+    if (in[i] == '%' && i + 2 < in.size() && is_hex(in[i + 1]) && is_hex(in[i + 2])) {
       out += static_cast<char>(hex_value(in[i + 1]) * 16 + hex_value(in[i + 2]));
       i += 2;
     } else {
@@ -66,8 +74,23 @@ std::string percent_decode(std::string_view in) {
 
 bool forbidden_host_char(unsigned char c) {
   switch (c) {
-    case 0: case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':': case '<':
-    case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
+    case 0:
+    case '\t':
+    case '\n':
+    case '\r':
+    case ' ':
+    case '#':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '@':
+    case '[':
+    case '\\':
+    case ']':
+    case '^':
+    case '|':
       return true;
     default:
       return false;
@@ -158,7 +181,9 @@ std::optional<std::string> parse_ipv6(std::string_view in) {
   int piece = 0;
   int compress = -1;
   size_t p = 0;
-  auto at = [&](size_t i) -> int { return i < in.size() ? static_cast<unsigned char>(in[i]) : kEof; };
+  auto at = [&](size_t i) -> int {
+    return i < in.size() ? static_cast<unsigned char>(in[i]) : kEof;
+  };
   if (at(p) == ':') {
     if (at(p + 1) != ':') return std::nullopt;
     p += 2;
@@ -305,11 +330,6 @@ bool is_drive_letter(std::string_view s, bool normalised) {
   return s.size() == 2 && is_alpha(s[0]) && (s[1] == ':' || (!normalised && s[1] == '|'));
 }
 
-bool starts_with_drive_letter(std::string_view s) {
-  return s.size() >= 2 && is_drive_letter(s.substr(0, 2), false) &&
-         (s.size() == 2 || s[2] == '/' || s[2] == '\\' || s[2] == '?' || s[2] == '#');
-}
-
 bool ascii_iequals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
@@ -317,7 +337,9 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool single_dot(std::string_view s) { return s == "." || ascii_iequals(s, "%2e"); }
+bool single_dot(std::string_view s) {
+  return s == "." || ascii_iequals(s, "%2e");
+}
 bool double_dot(std::string_view s) {
   return s == ".." || ascii_iequals(s, ".%2e") || ascii_iequals(s, "%2e.") ||
          ascii_iequals(s, "%2e%2e");
@@ -362,9 +384,22 @@ struct Url {
 };
 
 enum class State {
-  scheme_start, scheme, special_authority_slashes, special_authority_ignore_slashes,
-  path_or_authority, authority, host, port, file, file_slash, file_host, path_start, path,
-  opaque_path, query, fragment
+  scheme_start,
+  scheme,
+  special_authority_slashes,
+  special_authority_ignore_slashes,
+  path_or_authority,
+  authority,
+  host,
+  port,
+  file,
+  file_slash,
+  file_host,
+  path_start,
+  path,
+  opaque_path,
+  query,
+  fragment
 };
 
 }  // namespace
@@ -392,7 +427,7 @@ std::optional<std::string> parse_url(std::string_view raw) {
     const int c = at(p);
     auto remaining = [&] {
       return static_cast<size_t>(p + 1) <= input.size() ? std::string_view(input).substr(p + 1)
-                                                         : std::string_view();
+                                                        : std::string_view();
     };
     switch (state) {
       case State::scheme_start:
@@ -494,8 +529,7 @@ std::optional<std::string> parse_url(std::string_view raw) {
               port = port * 10 + (d - '0');
               if (port > 65535) return std::nullopt;
             }
-            if (default_port(url.scheme) != port)
-              url.port = static_cast<int>(port);
+            if (default_port(url.scheme) != port) url.port = static_cast<int>(port);
             buffer.clear();
           }
           state = State::path_start;
@@ -603,12 +637,12 @@ std::optional<std::string> parse_url(std::string_view raw) {
         }
         break;
       case State::fragment:
-        if (c != kEof) append_encoded(*url.fragment, static_cast<unsigned char>(c), EncodeSet::fragment);
+        if (c != kEof)
+          append_encoded(*url.fragment, static_cast<unsigned char>(c), EncodeSet::fragment);
         break;
     }
-    if (c == kEof && p >= static_cast<std::ptrdiff_t>(input.size())) break;
+    if (p >= static_cast<std::ptrdiff_t>(input.size())) break;
   }
-  (void)starts_with_drive_letter;
   return url.serialise();
 }
 

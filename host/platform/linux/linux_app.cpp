@@ -182,7 +182,8 @@ class LinuxApp final : public App {
       create_main_window();
       if (builder_.setup) builder_.setup(*this);
       probe_ = start_command_probe(bus_, [this](Invocation inv, Responder reply) {
-        if (builder_.invoke_handler) builder_.invoke_handler(*this, std::move(inv), std::move(reply));
+        if (builder_.invoke_handler)
+          builder_.invoke_handler(*this, std::move(inv), std::move(reply));
       });
     } catch (const std::exception& e) {
       g_printerr("Failed to setup app: error encountered during setup hook: %s\n", e.what());

@@ -12,12 +12,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// An Exec argument: double-quoted with ", `, $ and \ escaped by a backslash,
+// that backslash itself escaped once more for the key file, and % doubled.
 std::string quote_exec_argument(const std::string& arg) {
-  // Desktop-entry quoting: double quotes, with ", `, $ and \ escaped.
   std::string out = "\"";
   for (char c : arg) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
-    out += c;
+    if (c == '"' || c == '`' || c == '$') {
+      out += "\\\\";
+      out += c;
+    } else if (c == '\\') {
+      out += "\\\\\\\\";
+    } else if (c == '%') {
+      out += "%%";
+    } else {
+      out += c;
+    }
   }
   return out + "\"";
 }
@@ -39,8 +48,7 @@ bool XdgAutostart::is_enabled() {
   GKeyFile* file = g_key_file_new();
   GError* error = nullptr;
   bool enabled = g_key_file_load_from_file(file, entry_path().c_str(), G_KEY_FILE_NONE, &error);
-  if (enabled)
-    enabled = !g_key_file_get_boolean(file, "Desktop Entry", "Hidden", nullptr);
+  if (enabled) enabled = !g_key_file_get_boolean(file, "Desktop Entry", "Hidden", nullptr);
   g_clear_error(&error);
   g_key_file_free(file);
   return enabled;

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include "tests/shell/session_fixture.hpp"
+
+namespace velmo::session {
+namespace {
+
+using Json = nlohmann::json;
+
+class SingleInstance : public RunningProgram {};
+
+TEST_F(SingleInstance, SecondLaunchHandsOverItsLinkAndExits) {
+  start();
+  EXPECT_TRUE(name_has_owner(bus, "com.torvane.velmo"));
+  close_window();
+
+  EXPECT_EQ(launch_again({"velmo://message/ws-1/m-2"}), 0);
+  EXPECT_TRUE(wait_until([&] { return window_shown(); }));
+  ProbeAnswer taken = invoke(bus, "deep_link_take");
+  ASSERT_TRUE(taken.ok) << taken.error;
+  EXPECT_EQ(taken.value, Json::array({"velmo://message/ws-1/m-2"}));
+  EXPECT_EQ(invoke(bus, "deep_link_take").value, Json::array());
+  EXPECT_FALSE(program->exited());
+}
+
+TEST_F(SingleInstance, SecondLaunchWithoutAMessageLinkOnlyShowsTheWindow) {
+  start();
+  for (auto args : {std::vector<std::string>{"velmo://settings"}, std::vector<std::string>{}}) {
+    close_window();
+    EXPECT_EQ(launch_again(args), 0);
+    EXPECT_TRUE(wait_until([&] { return window_shown(); }));
+    EXPECT_EQ(invoke(bus, "deep_link_take").value, Json::array());
+  }
+  EXPECT_FALSE(program->exited());
+}
+
+TEST_F(SingleInstance, LinksGivenAtStartAreQueuedInOrder) {
+  start({"velmo://message/ws-1/m-1", "velmo://settings", "velmo://message/ws-1/m-2/"});
+  EXPECT_EQ(launch_again({"velmo://message/ws-1/m-3"}), 0);
+  ProbeAnswer taken = invoke(bus, "deep_link_take");
+  ASSERT_TRUE(taken.ok) << taken.error;
+  EXPECT_EQ(taken.value, Json::array({"velmo://message/ws-1/m-1", "velmo://message/ws-1/m-2/",
+                                      "velmo://message/ws-1/m-3"}));
+}
+
+TEST_F(SingleInstance, ClosingTheWindowHidesItAndTheProgramStays) {
+  start();
+  close_window();
+  EXPECT_FALSE(program->exited());
+  // Still running and answering, its window kept and its tray icon still there.
+  ProbeAnswer env = invoke(bus, "app_environment");
+  ASSERT_TRUE(env.ok) << env.error;
+  EXPECT_EQ(env.value["name"], "dev");
+  EXPECT_EQ(windows.find(program->pid(), "Velmo"), window);
+  EXPECT_EQ(watcher->tooltip(item), "Velmo");
+  EXPECT_FALSE(window_shown());
+  // focus_window brings it back.
+  EXPECT_TRUE(invoke(bus, "focus_window").ok);
+  EXPECT_TRUE(wait_until([&] { return window_shown(); }));
+}
+
+}  // namespace
+}  // namespace velmo::session
