@@ -6,10 +6,21 @@
 
 namespace velmo {
 
+// The opener's scope: mailto:*, tel:*, http://* and https://*. The URL must
+// parse as an absolute URL; its scheme is matched without regard to case.
 bool opener_url_allowed(std::string_view url) {
-  for (std::string_view scheme : {"mailto:", "tel:", "http://", "https://"})
-    if (url.substr(0, scheme.size()) == scheme) return true;
-  return false;
+  for (unsigned char c : url)
+    if (c <= 0x20 || c == 0x7F) return false;
+  GUri* uri = g_uri_parse(std::string(url).c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (!uri) return false;
+  std::string scheme = g_uri_get_scheme(uri);
+  bool has_host = g_uri_get_host(uri) != nullptr;
+  g_uri_unref(uri);
+  for (char& c : scheme) c = static_cast<char>(g_ascii_tolower(c));
+  if (scheme == "mailto" || scheme == "tel") return true;
+  if (scheme != "http" && scheme != "https") return false;
+  // "http://" exactly: an authority must follow the scheme.
+  return has_host && url.substr(scheme.size(), 3) == "://";
 }
 
 namespace {

@@ -141,8 +141,6 @@ HttpResult ApiClient::send(const HttpRequest& request,
   }
 
   CURLcode code = curl_easy_perform(c);
-  // The header line with the token lives only as long as this call.
-  std::fill(authorization.begin(), authorization.end(), '\0');
 
   if (code != CURLE_OK && !transfer.head_done) {
     std::string error = error_text[0] ? error_text : curl_easy_strerror(code);

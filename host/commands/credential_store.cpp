@@ -7,7 +7,9 @@
 
 namespace velmo {
 
-std::string credential_target() { return CREDENTIAL_TARGET; }
+std::string credential_target() {
+  return CREDENTIAL_TARGET;
+}
 
 CredentialRead read_credential(App& app, const std::string& target) {
   try {

@@ -26,9 +26,9 @@ const SecretSchema* schema() {
 // Failures name the store's operation as the rest of the program knows it,
 // followed by the Secret Service's own text.
 [[noreturn]] void fail(const char* operation, GError* error) {
-  std::string message = std::string(operation) + " failed: " +
-                        (error && error->message && *error->message ? error->message
-                                                                    : "unknown error");
+  std::string message =
+      std::string(operation) +
+      " failed: " + (error && error->message && *error->message ? error->message : "unknown error");
   g_clear_error(&error);
   throw std::runtime_error(message);
 }

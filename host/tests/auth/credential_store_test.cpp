@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include "commands/credential_store.hpp"
+#include "dispatch.hpp"
+#include "tests/auth/support/call.hpp"
+#include "tests/fake_app.hpp"
+
+namespace velmo {
+namespace {
+
+using testing::FakeApp;
+
+struct BrokenStore : CredentialStore {
+  std::optional<std::string> read(const std::string&) override {
+    throw std::runtime_error("read_credential failed: no such bus");
+  }
+  void write(const std::string&, const std::string&) override {
+    throw std::runtime_error("write_credential failed: no such bus");
+  }
+  void remove(const std::string&) override { ++removals; }
+  int removals = 0;
+};
+
+struct BrokenApp : FakeApp {
+  BrokenStore store;
+  CredentialStore& credentials() override { return store; }
+};
+
+TEST(CredentialStore, TargetName) {
+  EXPECT_EQ(credential_target(), "BraskVelmo/auth_token");
+  EXPECT_EQ(credential_target().size(), 21u);
+}
+
+TEST(CredentialStore, TokenRules) {
+  FakeApp app;
+  EXPECT_EQ(read_token(app), std::nullopt);
+  EXPECT_TRUE(read_credential(app, CREDENTIAL_TARGET).ok());
+  EXPECT_EQ(read_credential(app, CREDENTIAL_TARGET).text, std::nullopt);
+  struct Case {
+    std::string stored;
+    std::optional<std::string> token;
+  } cases[] = {
+      {"", std::nullopt},
+      {" tok \n", " tok \n"},
+      {std::string("a\0b", 3), std::string("a\0b", 3)},
+      {"\u00E9t\u00E9", "\u00E9t\u00E9"},
+      {"ab\xFF"
+       "c",
+       "ab\uFFFD"
+       "c"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(write_credential(app, credential_target(), c.stored));
+    EXPECT_EQ(read_token(app), c.token);
+  }
+  // Every read goes to the store: nothing is kept in between.
+  size_t reads = 0;
+  for (const auto& call : app.credentials_.calls) reads += call.rfind("read ", 0) == 0;
+  EXPECT_EQ(reads, 8u);
+  delete_credential(app, CREDENTIAL_TARGET);
+  delete_credential(app, CREDENTIAL_TARGET);
+  EXPECT_EQ(read_token(app), std::nullopt);
+}
+
+TEST(CredentialStore, FailuresKeepTheirMessages) {
+  BrokenApp app;
+  CredentialRead read = read_credential(app, CREDENTIAL_TARGET);
+  EXPECT_EQ(read.error, "read_credential failed: no such bus");
+  EXPECT_EQ(read_token(app), std::nullopt);
+  EXPECT_EQ(write_credential(app, CREDENTIAL_TARGET, "t"), "write_credential failed: no such bus");
+  delete_credential(app, CREDENTIAL_TARGET);
+  EXPECT_EQ(app.store.removals, 1);
+  // forget_session still answers null.
+  EXPECT_TRUE(testing::call(app, "forget_session").ok);
+}
+
+}  // namespace
+}  // namespace velmo

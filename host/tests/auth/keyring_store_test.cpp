@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "commands/browser_sign_in.hpp"
+#include "commands/credential_store.hpp"
+#include "commands/service_urls.hpp"
+#include "platform/linux/secret_store.hpp"
+#include "tests/auth/support/call.hpp"
+#include "tests/auth/support/loopback_server.hpp"
+#include "tests/fake_app.hpp"
+
+namespace velmo {
+namespace {
+
+// The desktop as the program sees it, but with the real Secret Service store.
+struct KeyringApp : testing::FakeApp {
+  linux_host::SecretServiceStore store;
+  CredentialStore& credentials() override { return store; }
+};
+
+class Keyring : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no session bus";
+    store.remove(CREDENTIAL_TARGET);
+  }
+  void TearDown() override { store.remove(CREDENTIAL_TARGET); }
+  linux_host::SecretServiceStore store;
+};
+
+TEST_F(Keyring, AbsentEntryReadsAsNothing) {
+  EXPECT_EQ(store.read(CREDENTIAL_TARGET), std::nullopt);
+  KeyringApp app;
+  CredentialRead read = read_credential(app, CREDENTIAL_TARGET);
+  EXPECT_TRUE(read.ok()) << *read.error;
+  EXPECT_EQ(read.text, std::nullopt);
+  EXPECT_EQ(read_token(app), std::nullopt);
+  store.remove(CREDENTIAL_TARGET);  // deleting an absent entry is fine
+  delete_credential(app, CREDENTIAL_TARGET);
+}
+
+TEST_F(Keyring, TokensComeBackByteForByte) {
+  KeyringApp app;
+  for (const std::string token :
+       {std::string("first"), std::string("  spaced\ttoken \n"), std::string("nul\0inside", 10),
+        std::string("\u00E9\u20AC"), std::string(4096, 'k')}) {
+    ASSERT_EQ(write_credential(app, credential_target(), token), std::nullopt);
+    EXPECT_EQ(store.read(CREDENTIAL_TARGET), token);
+    EXPECT_EQ(read_token(app), token);
+  }
+}
+
+TEST_F(Keyring, WriteReplacesAndDeleteRemoves) {
+  KeyringApp app;
+  ASSERT_EQ(write_credential(app, credential_target(), "one"), std::nullopt);
+  ASSERT_EQ(write_credential(app, credential_target(), "two"), std::nullopt);
+  EXPECT_EQ(read_token(app), "two");
+  delete_credential(app, CREDENTIAL_TARGET);
+  EXPECT_EQ(store.read(CREDENTIAL_TARGET), std::nullopt);
+  // Another target is a separate entry.
+  store.write("BraskVelmo/other", "x");
+  EXPECT_EQ(store.read(CREDENTIAL_TARGET), std::nullopt);
+  store.remove("BraskVelmo/other");
+}
+
+TEST_F(Keyring, EmptyAndInvalidTokens) {
+  KeyringApp app;
+  ASSERT_EQ(write_credential(app, credential_target(), ""), std::nullopt);
+  EXPECT_EQ(store.read(CREDENTIAL_TARGET), "");
+  EXPECT_EQ(read_token(app), std::nullopt);
+  store.write(CREDENTIAL_TARGET,
+              "ab\xFF"
+              "c");
+  EXPECT_EQ(read_token(app),
+            "ab\uFFFD"
+            "c");
+}
+
+// Sign in through the stand-in, then a new program instance finds the session.
+TEST_F(Keyring, SignInSurvivesARestart) {
+  if (!testing::devserver_available()) GTEST_SKIP() << "stand-in not built";
+  testing::DevServer service({"--auto-sign-in", "chloe@velmo.test"});
+  ASSERT_TRUE(service.running());
+  override_service_urls_for_testing(service.api_base(), service.origin());
+  {
+    KeyringApp first;
+    Reply r = testing::call(first, "auth_browser_start", {{"email", "chloe@velmo.test"}});
+    ASSERT_TRUE(r.ok) << r.error;
+    auto site = testing::plain_http("GET", r.value.get<std::string>());
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(site.location, m,
+                                 std::regex("http://127\\.0\\.0\\.1:([0-9]+)(/callback\\?.*)")));
+    std::string page = testing::raw_exchange(static_cast<unsigned short>(std::stoi(m[1])),
+                                             "GET " + m[2].str() + " HTTP/1.1\r\n\r\n");
+    EXPECT_NE(page.find("You're signed in"), std::string::npos);
+    for (int i = 0; i < 3000 && running_sign_in_tasks() > 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::lock_guard lock(first.mutex_);
+    ASSERT_EQ(first.events.size(), 1u);
+    EXPECT_EQ(first.events[0].second["user"]["id"], "u-chloe");
+  }
+  KeyringApp second;
+  Reply session = testing::call(second, "auth_session");
+  ASSERT_TRUE(session.ok) << session.error;
+  EXPECT_EQ(session.value["id"], "u-chloe");
+  EXPECT_TRUE(testing::call(second, "auth_sign_out").ok);
+  EXPECT_EQ(store.read(CREDENTIAL_TARGET), std::nullopt);
+  override_service_urls_for_testing(std::nullopt, std::nullopt);
+}
+
+// Without a Secret Service, reads and writes fail with our own operation's name.
+int probe_without_a_secret_service() {
+  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/velmo-bus", 1);
+  linux_host::SecretServiceStore broken;
+  std::string read_error;
+  std::string write_error;
+  try {
+    broken.read(CREDENTIAL_TARGET);
+  } catch (const std::exception& e) {
+    read_error = e.what();
+  }
+  try {
+    broken.write(CREDENTIAL_TARGET, "secret-token-1");
+  } catch (const std::exception& e) {
+    write_error = e.what();
+  }
+  broken.remove(CREDENTIAL_TARGET);  // never throws
+  std::fprintf(stderr, "%s|%s\n", read_error.c_str(), write_error.c_str());
+  bool good = read_error.rfind("read_credential failed: ", 0) == 0 && read_error.size() > 24 &&
+              write_error.rfind("write_credential failed: ", 0) == 0 &&
+              write_error.find("secret-token-1") == std::string::npos;
+  return good ? 0 : 1;
+}
+
+TEST(KeyringUnavailable, FailuresNameTheOperation) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(probe_without_a_secret_service()), ::testing::ExitedWithCode(0),
+              "read_credential failed: .*\\|write_credential failed: ");
+}
+
+}  // namespace
+}  // namespace velmo

@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include "plugins.hpp"
+#include "tests/fake_app.hpp"
+
+namespace velmo {
+namespace {
+
+TEST(Opener, UrlScope) {
+  struct Case {
+    std::string url;
+    bool allowed;
+  } cases[] = {
+      {"https://torvane.example/a?b=c", true},
+      {"http://localhost:4100/x", true},
+      {"mailto:ana@velmo.test", true},
+      {"tel:+4912345", true},
+      {"HTTPS://torvane.example/", true},
+      {"MailTo:ana@velmo.test", true},
+      {"file:///etc/passwd", false},
+      {"velmo://message/w/m", false},
+      {"javascript:alert(1)", false},
+      {"ftp://x.test/f", false},
+      {"http:x.test", false},
+      {"https:/x.test", false},
+      {"httpsx://x.test", false},
+      {" https://x.test", false},
+      {"https://x.test/\na", false},
+      {"mailto", false},
+      {"", false},
+      {"/relative/path", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(opener_url_allowed(c.url), c.allowed) << c.url;
+}
+
+TEST(Opener, RefusedUrlsOpenNothing) {
+  testing::FakeApp app;
+  for (const char* url : {"file:///etc/passwd", "bvfile://localhost/x"}) {
+    Invocation inv;
+    inv.name = "plugin:opener|open_url";
+    inv.args = {{"url", url}};
+    std::optional<Reply> reply;
+    Responder respond = [&](Reply r) { reply = std::move(r); };
+    ASSERT_TRUE(plugin_handler(app, inv, respond));
+    ASSERT_TRUE(reply);
+    EXPECT_FALSE(reply->ok);
+    EXPECT_EQ(reply->error, std::string("Not allowed to open url ") + url);
+  }
+  Invocation missing;
+  missing.name = "plugin:opener|open_url";
+  std::optional<Reply> reply;
+  Responder respond = [&](Reply r) { reply = std::move(r); };
+  ASSERT_TRUE(plugin_handler(app, missing, respond));
+  EXPECT_FALSE(reply->ok);
+}
+
+}  // namespace
+}  // namespace velmo

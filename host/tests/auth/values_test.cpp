@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "commands/api.hpp"
+#include "commands/browser_sign_in.hpp"
+#include "commands/http_status_text.hpp"
+#include "commands/user_agent.hpp"
+#include "commands/utf8_text.hpp"
+
+namespace velmo {
+namespace {
+
+TEST(ApiPath, Guard) {
+  struct Case {
+    std::string path;
+    bool ok;
+  } cases[] = {
+      {"/", true},
+      {"/me", true},
+      {"", false},
+      {"me", false},
+      {"//me", false},
+      {"/a//b", true},
+      {"/a\\b", false},
+      {"/a/../b", false},
+      {"/files/x..y", false},
+      {"/preview?url=http://x", false},
+      {"/preview?url=http%3A%2F%2Fx", true},
+      {"/search?q=wait...", false},
+      {"/channels/C1/messages?limit=50&before=a%20b", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_api_path(c.path), c.ok) << c.path;
+}
+
+TEST(ApiMethod, UpperCasedTokens) {
+  struct Case {
+    std::string in;
+    std::optional<std::string> out;
+  } cases[] = {
+      {"get", "GET"},          {"patch", "PATCH"},     {"Post", "POST"},
+      {"FETCH", "FETCH"},      {"x-y_z!", "X-Y_Z!"},   {"po\u017Ft", "POST"},
+      {"", std::nullopt},      {"GE T", std::nullopt}, {"G\u00C9T", std::nullopt},
+      {"GET\n", std::nullopt}, {"a(b", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_method(c.in), c.out) << c.in;
+}
+
+TEST(ApiReplyJson, StatusFirstAndStandardEscapes) {
+  EXPECT_EQ(reply_json({204, ""}), R"({"status":204,"body":""})");
+  EXPECT_EQ(reply_json({500, "a\"b\\c\n\x01 é/<"}),
+            "{\"status\":500,\"body\":\"a\\\"b\\\\c\\n\\u0001 é/<\"}");
+  JsonObjectWriter writer;
+  writer.key("uploadId");
+  writer.string_value("u1");
+  write_status_field(writer, 200);
+  EXPECT_EQ(writer.finish(), R"({"uploadId":"u1","status":200})");
+}
+
+TEST(ApiMime, WellFormedTypesOnly) {
+  for (const char* ok : {"image/png", "text/plain", "application/octet-stream",
+                         "text/plain; charset=utf-8", "multipart/x;a=\"b c\"", "x/y;"})
+    EXPECT_TRUE(is_mime_type(ok)) << ok;
+  for (const char* bad : {"", "image", "image/", "/png", "image/png extra", "image png",
+                          "text/plain; charset", "a/b;c=\"open"})
+    EXPECT_FALSE(is_mime_type(bad)) << bad;
+}
+
+TEST(Texts, UserAgentAndStatusLines) {
+  EXPECT_STREQ(USER_AGENT, "BraskVelmo-Desktop/0.4.1");
+  EXPECT_EQ(http_status_text(503), "HTTP 503 Service Unavailable");
+  EXPECT_EQ(http_status_text(403), "HTTP 403 Forbidden");
+  EXPECT_EQ(http_status_text(599), "HTTP 599 <unknown status code>");
+}
+
+TEST(Utf8, LossyDecodingReplacesEachMaximalBadRun) {
+  EXPECT_EQ(utf8_lossy("plain é"), "plain é");
+  EXPECT_EQ(utf8_lossy("a\xFF"
+                       "b"),
+            "a\uFFFD"
+            "b");
+  EXPECT_EQ(utf8_lossy("\xE2\x82"), "\uFFFD");                  // truncated sequence: one mark
+  EXPECT_EQ(utf8_lossy("\xED\xA0\x80"), "\uFFFD\uFFFD\uFFFD");  // surrogate: three
+  EXPECT_EQ(utf8_lossy(std::string("a\0b", 3)), std::string("a\0b", 3));
+  EXPECT_EQ(trim_white_space("\u00A0 \tAna@X.io \u3000\n"), "Ana@X.io");
+}
+
+TEST(SignIn, UrlEncode) {
+  EXPECT_EQ(url_encode("a+b"), "a%2Bb");
+  EXPECT_EQ(url_encode("\u00E9"), "%C3%A9");
+  EXPECT_EQ(url_encode("Ana.B-c_d~@x.io"), "Ana.B-c_d~%40x.io");
+  EXPECT_EQ(url_encode(" /?&="), "%20%2F%3F%26%3D");
+}
+
+TEST(SignIn, PkceChallengeIsS256) {
+  // RFC 7636, appendix B.
+  EXPECT_EQ(pkce_challenge("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"),
+            "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
+  std::string c = pkce_challenge(new_flow_secret());
+  EXPECT_TRUE(std::regex_match(c, std::regex("[A-Za-z0-9_-]{43}"))) << c;
+}
+
+TEST(SignIn, FlowSecretsAreTwoVersion4Uuids) {
+  std::string a = new_flow_secret(), b = new_flow_secret();
+  for (const auto& s : {a, b}) {
+    ASSERT_TRUE(std::regex_match(s, std::regex("[0-9a-f]{64}"))) << s;
+    EXPECT_EQ(s[12], '4');
+    EXPECT_EQ(s[32 + 12], '4');
+    EXPECT_NE(std::string("89ab").find(s[16]), std::string::npos);
+    EXPECT_NE(std::string("89ab").find(s[32 + 16]), std::string::npos);
+  }
+  EXPECT_NE(a, b);
+}
+
+TEST(SignIn, SignInValues) {
+  EXPECT_TRUE(is_sign_in_value("abc-DEF_123"));
+  EXPECT_TRUE(is_sign_in_value(std::string(200, 'a')));
+  EXPECT_FALSE(is_sign_in_value(std::string(201, 'a')));
+  for (const char* bad : {"", "a%20", "a.b", "a+b", "\u00E9", "a b"})
+    EXPECT_FALSE(is_sign_in_value(bad)) << bad;
+}
+
+TEST(SignIn, AddressRules) {
+  std::string local_250(250, 'a');
+  struct Case {
+    std::string address;
+    bool ok;
+  } cases[] = {
+      {"ana@velmo.test", true},
+      {"Ana@Velmo.Test", true},
+      {"a@b..c", true},
+      {"ana.@velmo.test", true},
+      {std::string(245, 'a') + "@velmo.io", true},   // 254 bytes
+      {std::string(246, 'a') + "@velmo.io", false},  // 255 bytes
+      {"@velmo.test", false},
+      {"ana@velmo", false},
+      {"ana@.velmo.test", false},
+      {"ana@velmo.test.", false},
+      {"ana@velmo@test.io", false},
+      {"an a@velmo.test", false},
+      {"an\ta@velmo.test", false},
+      {"an\u00A0a@velmo.test", false},
+      {"an\u0085a@velmo.test", false},
+      {"an\x7F"
+       "a@velmo.test",
+       false},
+      {"ana", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_sign_in_email(c.address), c.ok) << c.address;
+}
+
+TEST(SignIn, CallbackParsing) {
+  struct Case {
+    std::string request;
+    std::optional<std::pair<std::string, std::string>> code_state;
+  } cases[] = {
+      {"GET /callback?code=abc&state=s1 HTTP/1.1\r\nHost: x\r\n\r\n", {{"abc", "s1"}}},
+      {"POST /callback?state=s1&code=abc HTTP/1.1\r\n\r\n", {{"abc", "s1"}}},
+      {"GET /callback?code=a&code=b&state=s HTTP/1.1\r\n", {{"b", "s"}}},
+      {"GET /callback?x&code=a&y=1&state=s HTTP/1.1", {{"a", "s"}}},
+      {"  GET \t /callback?code=a&state=s", {{"a", "s"}}},
+      {"GET\u00A0/callback?code=a&state=s HTTP/1.1", {{"a", "s"}}},
+      {"GET /favicon.ico HTTP/1.1\r\n\r\n", std::nullopt},
+      {"GET /callback HTTP/1.1\r\n\r\n", std::nullopt},
+      {"GET /callback? HTTP/1.1\r\n\r\n", std::nullopt},
+      {"GET /callback?code=" + std::string(201, 'a') + "&state=s HTTP/1.1", std::nullopt},
+      {"GET /callback?code=a%41&state=s HTTP/1.1", std::nullopt},
+      {"GET /callback?code=a+b&state=s HTTP/1.1", std::nullopt},
+      {"GET /callback?code=a HTTP/1.1", std::nullopt},
+      {"GET /callback?code=&state=s HTTP/1.1", std::nullopt},
+      {"GET /callback?Code=a&state=s HTTP/1.1", std::nullopt},
+      {"GET\n/callback?code=a&state=s", std::nullopt},
+      {"GET /Callback?code=a&state=s", std::nullopt},
+      {"", std::nullopt},
+      {"/callback?code=a&state=s", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto parsed = parse_callback(c.request);
+    ASSERT_EQ(parsed.has_value(), c.code_state.has_value()) << c.request;
+    if (parsed) {
+      EXPECT_EQ(parsed->code, c.code_state->first);
+      EXPECT_EQ(parsed->state, c.code_state->second);
+    }
+  }
+}
+
+TEST(SignIn, PagesAndReplies) {
+  EXPECT_EQ(std::string(SIGN_IN_PAGE).size(), 458u);
+  EXPECT_EQ(std::string(REFUSAL_REPLY).size(), 64u);
+  std::string reply = sign_in_reply_page("T <x>", "B");
+  size_t split = reply.find("\r\n\r\n");
+  ASSERT_NE(split, std::string::npos);
+  std::string head = reply.substr(0, split + 4), page = reply.substr(split + 4);
+  EXPECT_EQ(head, "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+                      std::to_string(page.size()) +
+                      "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n");
+  EXPECT_NE(page.find("<main><h1>T <x></h1><p>B</p></main>"), std::string::npos);
+  EXPECT_EQ(page.find("TITLE"), std::string::npos);
+  // Multi-byte text counts in bytes.
+  std::string wide = sign_in_reply_page("\u00E9\u00E9", "\u20AC");
+  EXPECT_NE(wide.find("Content-Length: " + std::to_string(458 - 9 + 7)), std::string::npos);
+  EXPECT_EQ(escape_page_text("Code <expired> & \"x\" 'y'"),
+            "Code &lt;expired&gt; &amp; &quot;x&quot; 'y'");
+}
+
+TEST(SignIn, ErrorTextOfARefusedExchange) {
+  EXPECT_EQ(sign_in_error_text(Json{{"message", "Code <expired>"}}), "Code <expired>");
+  for (const Json& other : {Json(nullptr), Json{{"message", ""}}, Json{{"message", 3}},
+                            Json::array({"message"}), Json("message"), Json{{"error", "X"}}})
+    EXPECT_EQ(sign_in_error_text(other), "That sign-in expired. Try again.") << other;
+}
+
+}  // namespace
+}  // namespace velmo
