@@ -1,0 +1,47 @@
+// Faults that tests script on a route: a status, a delay, a body broken off,
+// an answer without Content-Length, or no answer at all.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace devserver {
+
+struct Fault {
+  int id = 0;
+  std::string method;  // empty: any method
+  std::string path;    // exact path, or a prefix when it ends in "*"
+  int times = -1;      // requests still to affect; -1: until cleared
+  std::optional<int> status;
+  std::optional<std::string> body;  // body of a scripted status (JSON or text)
+  int delay_ms = 0;
+  std::optional<std::size_t> break_after;  // send only this many body bytes, then close
+  bool no_content_length = false;
+  bool no_answer = false;
+  std::vector<std::string> strip_headers;  // lower-case names removed from the answer
+
+  nlohmann::json to_json() const;
+  static Fault from_json(const nlohmann::json& j);  // throws ApiFailure on bad input
+  bool matches(const std::string& method, const std::string& path) const;
+};
+
+class FaultTable {
+ public:
+  int add(Fault fault);
+  bool remove(int id);
+  void clear();
+  nlohmann::json list() const;
+  // The first fault that matches, counted as used.
+  std::optional<Fault> take(const std::string& method, const std::string& path);
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Fault> faults_;
+  int next_id_ = 1;
+};
+
+}  // namespace devserver

@@ -1,0 +1,211 @@
+#include "http_server.hpp"
+
+#include "app.hpp"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/ssl/stream.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
+#include <boost/beast/websocket.hpp>
+
+namespace devserver {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+using tcp = asio::ip::tcp;
+using asio::awaitable;
+using asio::use_awaitable;
+
+namespace {
+
+constexpr std::uint64_t kBodyLimit = kFileLimit + 1024 * 1024;
+constexpr auto tuple_token = asio::as_tuple(use_awaitable);
+
+template <class Stream>
+awaitable<void> write_response(Stream& stream, HttpResponse& res, const std::optional<Fault>& fault,
+                               bool& keep_alive) {
+  if (fault) {
+    for (const auto& name : fault->strip_headers) res.erase(name);
+  }
+  bool raw = fault && (fault->break_after || fault->no_content_length);
+  if (!raw) {
+    res.keep_alive(keep_alive);
+    co_await http::async_write(stream, res, tuple_token);
+    co_return;
+  }
+  // Hand-written answers: the head as Beast makes it, then as much body as the fault allows.
+  keep_alive = false;
+  res.keep_alive(false);
+  if (fault->no_content_length) res.erase(http::field::content_length);
+  std::string body = std::move(res.body());
+  res.body().clear();
+  http::response_serializer<http::string_body> sr{res};
+  co_await http::async_write_header(stream, sr, tuple_token);
+  std::size_t n = fault->break_after ? std::min(*fault->break_after, body.size()) : body.size();
+  co_await asio::async_write(stream, asio::buffer(body.data(), n), tuple_token);
+}
+
+template <class Stream>
+awaitable<void> serve(App& app, Stream& stream, bool tls, asio::ip::address remote) {
+  beast::flat_buffer buffer;
+  for (;;) {
+    http::request_parser<http::string_body> parser;
+    parser.body_limit(kBodyLimit);
+    parser.header_limit(64 * 1024);
+    auto [ec, n] = co_await http::async_read_header(stream, buffer, parser, tuple_token);
+    if (ec) co_return;
+    if (beast::iequals(parser.get()[http::field::expect], "100-continue")) {
+      http::response<http::empty_body> cont{http::status::continue_, 11};
+      auto [wec, wn] = co_await http::async_write(stream, cont, tuple_token);
+      if (wec) co_return;
+    }
+    auto [bec, bn] = co_await http::async_read(stream, buffer, parser, tuple_token);
+    if (bec) {
+      if (bec == http::error::body_limit) {
+        auto res = error_response(413, "Files up to 500 MB.", "TOO_LARGE");
+        res.keep_alive(false);
+        co_await http::async_write(stream, res, tuple_token);
+      }
+      co_return;
+    }
+
+    Request req;
+    req.raw = parser.release();
+    req.tls = tls;
+    req.remote = remote;
+    std::string_view target = req.raw.target();
+    auto qpos = target.find('?');
+    req.path = std::string(target.substr(0, qpos));
+    if (qpos != std::string_view::npos) req.query = parse_query(target.substr(qpos + 1));
+    bool keep_alive = req.raw.keep_alive();
+
+    bool is_control = req.path.rfind("/_control", 0) == 0;
+    std::optional<Fault> fault;
+    if (!is_control) fault = app.faults.take(req.method(), req.path);
+
+    if (fault && fault->delay_ms > 0) {
+      asio::steady_timer timer(co_await asio::this_coro::executor);
+      timer.expires_after(std::chrono::milliseconds(fault->delay_ms));
+      co_await timer.async_wait(tuple_token);
+    }
+    if (fault && fault->no_answer) {
+      app.log.record(req, 0, app.user_of(req), fault->id);
+      asio::steady_timer timer(co_await asio::this_coro::executor);
+      timer.expires_after(std::chrono::minutes(10));
+      co_await timer.async_wait(tuple_token);
+      co_return;
+    }
+
+    std::optional<std::string> auth_user;
+    HttpResponse res;
+    if (fault && fault->status) {
+      auth_user = app.user_of(req);
+      res = fault->body ? text_response(*fault->status, *fault->body,
+                                        (*fault->body)[0] == '{' || (*fault->body)[0] == '['
+                                            ? "application/json; charset=utf-8"
+                                            : "text/plain; charset=utf-8")
+                        : error_response(*fault->status, "Scripted failure.", "SCRIPTED");
+    } else if constexpr (std::is_same_v<Stream, beast::tcp_stream>) {
+      if (beast::websocket::is_upgrade(req.raw) && req.path == "/api/chat/ws") {
+        auto ticket = req.q("ticket");
+        auto who = ticket ? take_ticket(app, *ticket) : std::nullopt;
+        if (!who) {
+          res =
+              error_response(401, "That ticket is not valid. Ask for a new one.", "INVALID_TICKET");
+          app.log.record(req, 401, std::nullopt, std::nullopt);
+          co_await http::async_write(stream, res, tuple_token);
+          co_return;
+        }
+        app.log.record(req, 101, who->first, std::nullopt);
+        auto session = std::make_shared<WsSession>(app, std::move(stream), who->first, who->second);
+        session->start(std::move(req.raw));
+        co_return;
+      }
+      res = app.dispatch(req, auth_user);
+    } else {
+      res = app.dispatch(req, auth_user);
+    }
+    if (!is_control)
+      app.log.record(req, res.result_int(), auth_user,
+                     fault ? std::optional<int>(fault->id) : std::nullopt);
+    co_await write_response(stream, res, fault, keep_alive);
+    if (!keep_alive) break;
+  }
+  beast::error_code ec;
+  beast::get_lowest_layer(stream).socket().shutdown(tcp::socket::shutdown_send, ec);
+}
+
+awaitable<void> plain_session(App& app, tcp::socket socket) {
+  beast::error_code ec;
+  auto remote = socket.remote_endpoint(ec).address();
+  beast::tcp_stream stream(std::move(socket));
+  co_await serve(app, stream, false, remote);
+}
+
+awaitable<void> tls_session(App& app, tcp::socket socket, asio::ssl::context& ctx) {
+  beast::error_code ec;
+  auto remote = socket.remote_endpoint(ec).address();
+  beast::ssl_stream<beast::tcp_stream> stream(beast::tcp_stream(std::move(socket)), ctx);
+  auto [hec] = co_await stream.async_handshake(asio::ssl::stream_base::server, tuple_token);
+  if (hec) co_return;
+  co_await serve(app, stream, true, remote);
+  co_await stream.async_shutdown(tuple_token);
+}
+
+awaitable<void> accept_loop(App& app, tcp::acceptor& acceptor, asio::ssl::context* tls) {
+  for (;;) {
+    auto strand = asio::make_strand(acceptor.get_executor());
+    auto [ec, socket] = co_await acceptor.async_accept(strand, tuple_token);
+    if (ec) {
+      if (!acceptor.is_open()) co_return;
+      continue;
+    }
+    if (tls)
+      asio::co_spawn(strand, tls_session(app, std::move(socket), *tls), asio::detached);
+    else
+      asio::co_spawn(strand, plain_session(app, std::move(socket)), asio::detached);
+  }
+}
+
+void bind(tcp::acceptor& acceptor, std::uint16_t port) {
+  tcp::endpoint ep(asio::ip::make_address("127.0.0.1"), port);
+  acceptor.open(ep.protocol());
+  acceptor.set_option(asio::socket_base::reuse_address(true));
+  acceptor.bind(ep);
+  acceptor.listen(asio::socket_base::max_listen_connections);
+}
+
+}  // namespace
+
+HttpServer::HttpServer(App& app, asio::io_context& ioc)
+    : app_(app), ioc_(ioc), http_acceptor_(ioc), https_acceptor_(ioc) {}
+
+std::pair<std::uint16_t, std::uint16_t> HttpServer::start(std::uint16_t http_port,
+                                                          std::uint16_t https_port,
+                                                          const std::string& cert_file,
+                                                          const std::string& key_file) {
+  tls_ = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
+  tls_->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                    asio::ssl::context::no_sslv3);
+  tls_->use_certificate_chain_file(cert_file);
+  tls_->use_private_key_file(key_file, asio::ssl::context::pem);
+  bind(http_acceptor_, http_port);
+  bind(https_acceptor_, https_port);
+  asio::co_spawn(ioc_, accept_loop(app_, http_acceptor_, nullptr), asio::detached);
+  asio::co_spawn(ioc_, accept_loop(app_, https_acceptor_, tls_.get()), asio::detached);
+  return {http_acceptor_.local_endpoint().port(), https_acceptor_.local_endpoint().port()};
+}
+
+void HttpServer::stop() {
+  beast::error_code ec;
+  http_acceptor_.close(ec);
+  https_acceptor_.close(ec);
+}
+
+}  // namespace devserver

@@ -1,0 +1,257 @@
+// Activity, scheduled messages, reminders and calls, plus the clock that
+// sends due scheduled messages and due reminders.
+#include "../app.hpp"
+#include "../views.hpp"
+
+#include <boost/asio/steady_timer.hpp>
+
+namespace devserver {
+
+Message& post_message(App& app, Workspace& ws, const std::string& user_id, Message m);
+
+namespace {
+
+json scheduled_json(const Scheduled& s) {
+  auto nul = [](const std::string& v) { return v.empty() ? json() : json(v); };
+  return {{"id", s.id},           {"channelId", s.channel_id}, {"threadId", nul(s.thread_id)},
+          {"body", s.body},       {"sendAt", s.send_at},       {"failedAt", nul(s.failed_at)},
+          {"error", nul(s.error)}};
+}
+
+std::string time_field(const json& body, const char* key) {
+  auto text = opt_str(body, key);
+  auto t = text ? parse_iso(*text) : std::nullopt;
+  if (!t) bad_request(std::string("\"") + key + "\" must be a time.");
+  return iso_time(*t);
+}
+
+}  // namespace
+
+void App::tick() {
+  {
+    std::lock_guard lock(store.mutex);
+    std::string now = now_iso();
+    std::vector<std::string> due;
+    for (auto& [id, s] : store.scheduled)
+      if (s.failed_at.empty() && s.send_at <= now) due.push_back(id);
+    for (const auto& id : due) {
+      Scheduled s = store.scheduled[id];
+      Workspace* ws = store.workspace(s.workspace_id);
+      Channel* c = store.channel(s.channel_id);
+      if (!ws || !c || !store.is_member(*c, s.user_id) || c->archived) {
+        store.scheduled[id].failed_at = now;
+        store.scheduled[id].error = "The conversation is no longer open to you.";
+      } else {
+        Message m;
+        m.channel_id = s.channel_id;
+        m.thread_id = s.thread_id;
+        m.body = s.body;
+        try {
+          post_message(*this, *ws, s.user_id, std::move(m));
+          store.scheduled.erase(id);
+        } catch (const ApiFailure& f) {
+          store.scheduled[id].failed_at = now;
+          store.scheduled[id].error = f.message;
+        }
+      }
+      hub.send_to_user(s.workspace_id, s.user_id, {{"type", "chat.scheduled"}});
+    }
+    std::vector<std::string> reminded;
+    for (auto& [id, r] : store.reminders) {
+      if (r.remind_at > now) continue;
+      if (Message* m = store.message(r.message_id))
+        hub.send_to_user(
+            r.workspace_id, r.user_id,
+            {{"type", "chat.reminder"}, {"message", message_json(*this, *m, r.user_id)}});
+      reminded.push_back(id);
+    }
+    for (const auto& id : reminded) store.reminders.erase(id);
+    // Codes, tickets and abandoned uploads do not outlive their time.
+    auto t = Clock::now();
+    std::erase_if(store.codes, [&](const auto& e) { return e.second.expires < t; });
+    std::erase_if(store.tickets, [&](const auto& e) { return e.second.expires < t; });
+    std::erase_if(store.uploads,
+                  [&](const auto& e) { return e.second.created + std::chrono::hours(2) < t; });
+  }
+  clock_->expires_after(std::chrono::seconds(1));
+  clock_->async_wait([this](boost::system::error_code ec) {
+    if (!ec) tick();
+  });
+}
+
+void add_activity_routes(App& app) {
+  const std::string chat = "/api/workspaces/{ws}/chat";
+
+  app.router.add("GET", chat + "/activity", [&app](Request& req) {
+    std::lock_guard lock(app.store.mutex);
+    auto ctx = chat_context(app, req);
+    json all = json::array();
+    for (auto it = app.store.activity.rbegin(); it != app.store.activity.rend(); ++it) {
+      if (it->workspace_id != ctx.ws.id || it->user_id != ctx.user.id) continue;
+      Message* m = app.store.message(it->message_id);
+      if (!m || m->deleted) continue;
+      json item{{"id", it->id},
+                {"kind", it->kind},
+                {"userId", it->actor_id},
+                {"message", message_json(app, *m, ctx.user.id)},
+                {"at", it->at}};
+      if (!it->emoji.empty()) item["emoji"] = it->emoji;
+      all.push_back(item);
+    }
+    return data_response(list_page(all, req, 30, false));
+  });
+
+  app.router.add("GET", chat + "/activity/unread", [&app](Request& req) {
+    std::lock_guard lock(app.store.mutex);
+    auto ctx = chat_context(app, req);
+    int count = 0;
+    for (const auto& a : app.store.activity)
+      if (a.workspace_id == ctx.ws.id && a.user_id == ctx.user.id && !a.seen) ++count;
+    return data_response({{"count", std::min(count, 99)}, {"more", count > 99}});
+  });
+
+  app.router.add("POST", chat + "/activity/seen", [&app](Request& req) {
+    std::lock_guard lock(app.store.mutex);
+    auto ctx = chat_context(app, req);
+    for (auto& a : app.store.activity)
+      if (a.workspace_id == ctx.ws.id && a.user_id == ctx.user.id) a.seen = true;
+    return data_response(nullptr);
+  });
+
+  app.router.add("GET", chat + "/scheduled", [&app](Request& req) {
+    std::lock_guard lock(app.store.mutex);
+    auto ctx = chat_context(app, req);
+    std::vector<const Scheduled*> mine;
+    for (const auto& [id, s] : app.store.scheduled)
+      if (s.workspace_id == ctx.ws.id && s.user_id == ctx.user.id) mine.push_back(&s);
+    std::sort(mine.begin(), mine.end(), [](auto* a, auto* b) { return a->send_at < b->send_at; });
+    json out = json::array();
+    for (auto* s : mine) out.push_back(scheduled_json(*s));
+    return data_response(out);
+  });
+
+  app.router.add("POST", chat + "/channels/{id}/scheduled", [&app](Request& req) {
+    json body = req.body_json();
+    std::lock_guard lock(app.store.mutex);
+    auto ctx = chat_context(app, req);
+    Channel& c = visible_channel(app, ctx.ws, req.params["id"], ctx.user.id);
+    if (!app.store.is_member(c, ctx.user.id)) forbidden("Join the conversation first.");
+    Scheduled s;
+    s.id = app.store.new_id("s");
+    s.workspace_id = ctx.ws.id;
+    s.user_id = ctx.user.id;
+    s.channel_id = c.id;
+    s.thread_id = opt_str(body, "threadId").value_or("");
+    s.body = str_field(body, "body");
+    s.send_at = time_field(body, "sendAt");
+    if (s.send_at <= now_iso()) bad_request("Pick a time in the future.");
+    app.store.scheduled[s.id] = s;
+    app.hub.send_to_user(ctx.ws.id, ctx.user.id, {{"type", "chat.scheduled"}});
+    return data_response(scheduled_json(s));
+  });
+
+  app.router.add("PATCH", chat + "/scheduled/{id}", [&app](Request& req) {
+    json body = req.body_json();
+    std::lock_guard lock(app.store.mutex);
+    auto ctx = chat_context(app, req);
+    auto it = app.store.scheduled.find(req.params["id"]);
+    if (it == app.store.scheduled.end() || it->second.user_id != ctx.user.id)
+      not_found("That scheduled message does not exist.");
+    if (auto b = opt_str(body, "body")) it->second.body = *b;
+    if (body.contains("sendAt")) {
+      it->second.send_at = time_field(body, "sendAt");
+      it->second.failed_at.clear();
+      it->second.error.clear();
+    }
+    app.hub.send_to_user(ctx.ws.id, ctx.user.id, {{"type", "chat.scheduled"}});
+    return data_response(scheduled_json(it->second));
+  });
+
+  app.router.add("DELETE", chat + "/scheduled/{id}", [&app](Request& req) {
+    std::lock_guard lock(app.store.mutex);
+    auto ctx = chat_context(app, req);
+    auto it = app.store.scheduled.find(req.params["id"]);
+    if (it == app.store.scheduled.end() || it->second.user_id != ctx.user.id)
+      not_found("That scheduled message does not exist.");
+    app.store.scheduled.erase(it);
+    app.hub.send_to_user(ctx.ws.id, ctx.user.id, {{"type", "chat.scheduled"}});
+    return data_response(nullptr);
+  });
+
+  app.router.add("POST", chat + "/messages/{id}/reminder", [&app](Request& req) {
+    json body = req.body_json();
+    std::lock_guard lock(app.store.mutex);
+    auto ctx = chat_context(app, req);
+    Message& m = visible_message(app, ctx.ws, req.params["id"], ctx.user.id);
+    Reminder r{app.store.new_id("r"), ctx.ws.id, ctx.user.id, m.id, time_field(body, "at")};
+    app.store.reminders[r.id] = r;
+    return data_response({{"id", r.id}, {"remindAt", r.remind_at}});
+  });
+
+  app.router.add("GET", chat + "/reminders", [&app](Request& req) {
+    std::lock_guard lock(app.store.mutex);
+    auto ctx = chat_context(app, req);
+    std::vector<const Reminder*> mine;
+    for (const auto& [id, r] : app.store.reminders)
+      if (r.workspace_id == ctx.ws.id && r.user_id == ctx.user.id) mine.push_back(&r);
+    std::sort(mine.begin(), mine.end(),
+              [](auto* a, auto* b) { return a->remind_at < b->remind_at; });
+    json out = json::array();
+    for (auto* r : mine)
+      if (Message* m = app.store.message(r->message_id))
+        out.push_back({{"id", r->id},
+                       {"remindAt", r->remind_at},
+                       {"message", message_json(app, *m, ctx.user.id)}});
+    return data_response(out);
+  });
+
+  app.router.add("DELETE", chat + "/reminders/{id}", [&app](Request& req) {
+    std::lock_guard lock(app.store.mutex);
+    auto ctx = chat_context(app, req);
+    auto it = app.store.reminders.find(req.params["id"]);
+    if (it == app.store.reminders.end() || it->second.user_id != ctx.user.id)
+      not_found("That reminder does not exist.");
+    app.store.reminders.erase(it);
+    return data_response(nullptr);
+  });
+
+  app.router.add("GET", chat + "/velmo/calendar", [&app](Request& req) {
+    std::lock_guard lock(app.store.mutex);
+    chat_context(app, req);
+    return data_response({{"connected", true}});
+  });
+
+  app.router.add("POST", chat + "/channels/{id}/velmo", [&app](Request& req) {
+    json body = req.body_json();
+    std::lock_guard lock(app.store.mutex);
+    auto ctx = chat_context(app, req);
+    Channel& c = visible_channel(app, ctx.ws, req.params["id"], ctx.user.id);
+    if (!app.store.is_member(c, ctx.user.id)) forbidden("Join the conversation first.");
+    int minutes = body.value("minutes", 30);
+    auto starts_text = opt_str(body, "startsAt");
+    TimePoint starts = Clock::now();
+    if (starts_text) {
+      auto t = parse_iso(*starts_text);
+      if (!t) bad_request("\"startsAt\" must be a time.");
+      starts = *t;
+    }
+    std::string link = "https://meet.example.invalid/" + to_lower(random_token(6));
+    json emails = body.value("emails", json::array());
+    Message m;
+    m.channel_id = c.id;
+    m.kind = "call";
+    m.payload = {{"title", body.value("title", std::string("Velmo"))},
+                 {"startsAt", iso_time(starts)},
+                 {"endsAt", iso_time(starts + std::chrono::minutes(minutes))},
+                 {"minutes", minutes},
+                 {"scheduled", starts_text.has_value()},
+                 {"meetLink", link},
+                 {"invitedUserIds", body.value("userIds", json::array())},
+                 {"invitedEmails", emails},
+                 {"guestCount", emails.size()}};
+    post_message(app, ctx.ws, ctx.user.id, std::move(m));
+    return data_response({{"meetLink", link}});
+  });
+}
+
+}  // namespace devserver

@@ -1,0 +1,143 @@
+// The control interface for tests: act as another user, script faults, read
+// the request log, reset. Loopback only (checked in App::dispatch).
+#include "../app.hpp"
+#include "../views.hpp"
+
+namespace devserver {
+
+namespace {
+
+std::string workspace_of(App& app, const json& body) {
+  if (auto ws = opt_str(body, "workspaceId")) return *ws;
+  if (app.store.workspace_order.empty()) not_found("There is no workspace.");
+  return app.store.workspace_order.front();
+}
+
+}  // namespace
+
+// Shared with the message and preference routes.
+Message& post_message(App& app, Workspace& ws, const std::string& user_id, Message m);
+json toggle_reaction(App& app, Message& m, const std::string& user_id, const std::string& emoji);
+void set_status(App& app, Workspace& ws, const std::string& user_id, const json& status_patch);
+
+void add_control_routes(App& app) {
+  app.router.add("POST", "/_control/reset", [&app](Request& req) {
+    json body = req.body_json();
+    bool seeded = body.value("seed", app.config.seed);
+    app.reset(seeded);
+    return data_response({{"seeded", seeded}});
+  });
+
+  app.router.add("POST", "/_control/sign-in", [&app](Request& req) {
+    json body = req.body_json();
+    std::string email = str_field(body, "email");
+    std::lock_guard lock(app.store.mutex);
+    User& u = app.store.user_for_email(email);
+    std::string token = random_token(32);
+    app.store.sessions[token] = u.id;
+    return data_response({{"token", token}, {"user", user_json(u)}});
+  });
+
+  app.router.add("GET", "/_control/faults",
+                 [&app](Request&) { return data_response(app.faults.list()); });
+  app.router.add("POST", "/_control/faults", [&app](Request& req) {
+    int id = app.faults.add(Fault::from_json(req.body_json()));
+    return data_response({{"id", id}});
+  });
+  app.router.add("DELETE", "/_control/faults", [&app](Request&) {
+    app.faults.clear();
+    return data_response(nullptr);
+  });
+  app.router.add("DELETE", "/_control/faults/{id}", [&app](Request& req) {
+    int id = 0;
+    try {
+      id = std::stoi(req.params["id"]);
+    } catch (...) {
+      not_found();
+    }
+    if (!app.faults.remove(id)) not_found("No such fault.");
+    return data_response(nullptr);
+  });
+
+  app.router.add("GET", "/_control/requests", [&app](Request& req) {
+    return data_response(app.log.list(req.q("prefix").value_or("")));
+  });
+  app.router.add("DELETE", "/_control/requests", [&app](Request&) {
+    app.log.clear();
+    return data_response(nullptr);
+  });
+
+  app.router.add("POST", "/_control/release", [&app](Request& req) {
+    json body = req.body_json();
+    app.release.set_release(str_field(body, "version"), opt_str(body, "notes").value_or(""));
+    return data_response(app.release.latest(req.origin()));
+  });
+
+  app.router.add("POST", "/_control/uploads", [&app](Request& req) {
+    json body = req.body_json();
+    if (body.contains("partSize"))
+      app.part_size = std::max<std::uint64_t>(1, body["partSize"].get<std::uint64_t>());
+    if (body.contains("partThreshold"))
+      app.part_threshold = body["partThreshold"].get<std::uint64_t>();
+    return data_response(
+        {{"partSize", app.part_size.load()}, {"partThreshold", app.part_threshold.load()}});
+  });
+
+  app.router.add("POST", "/_control/as/{user}/{action}", [&app](Request& req) {
+    json body = req.body_json();
+    std::string action = req.params["action"];
+    std::lock_guard lock(app.store.mutex);
+    User* u = app.store.user(req.params["user"]);
+    if (!u) not_found("No such user.");
+    Workspace* ws = app.store.workspace(workspace_of(app, body));
+    if (!ws || !ws->members.count(u->id)) not_found("That user is not in that workspace.");
+    if (action == "post") {
+      Message m;
+      m.channel_id = str_field(body, "channelId");
+      Channel& c = visible_channel(app, *ws, m.channel_id, u->id);
+      if (!app.store.is_member(c, u->id)) app.store.add_member(c, u->id);
+      m.body = str_field(body, "body");
+      m.thread_id = opt_str(body, "threadId").value_or("");
+      Message& saved = post_message(app, *ws, u->id, std::move(m));
+      return data_response(message_json(app, saved, u->id));
+    }
+    if (action == "react") {
+      Message& m = visible_message(app, *ws, str_field(body, "messageId"), u->id);
+      toggle_reaction(app, m, u->id, str_field(body, "emoji"));
+      return data_response(message_json(app, m, u->id));
+    }
+    if (action == "typing") {
+      Channel& c = visible_channel(app, *ws, str_field(body, "channelId"), u->id);
+      app.hub.send_to_users(ws->id, c.member_ids,
+                            {{"type", "chat.typing"},
+                             {"channelId", c.id},
+                             {"threadId", body.value("threadId", json())},
+                             {"userId", u->id},
+                             {"name", u->name}},
+                            u->id);
+      return data_response(nullptr);
+    }
+    if (action == "presence") {
+      bool online = body.value("online", true);
+      app.hub.send_to_users(ws->id, ws->member_ids,
+                            {{"type", "chat.presence"}, {"userId", u->id}, {"online", online}},
+                            u->id);
+      return data_response(nullptr);
+    }
+    if (action == "status") {
+      set_status(app, *ws, u->id, body);
+      return data_response(person_json(app, *ws, u->id));
+    }
+    if (action == "remove") {  // takes the user out of the workspace
+      ws->members.erase(u->id);
+      std::erase(ws->member_ids, u->id);
+      for (auto& cid : ws->channel_ids) app.store.remove_member(app.store.channels[cid], u->id);
+      app.hub.send_to_user(ws->id, u->id, {{"type", "access"}, {"reason", "removed"}});
+      app.hub.close_user(ws->id, u->id);
+      return data_response(nullptr);
+    }
+    not_found("Unknown action.");
+  });
+}
+
+}  // namespace devserver

@@ -1,0 +1,289 @@
+#include "views.hpp"
+
+namespace devserver {
+
+namespace {
+
+json opt(const std::optional<std::string>& v) {
+  return v ? json(*v) : json();
+}
+json opt_time(const std::string& v) {
+  return v.empty() ? json() : json(v);
+}
+
+}  // namespace
+
+json user_json(const User& u) {
+  return {{"id", u.id}, {"email", u.email}, {"name", u.name}};
+}
+
+json person_json(App& app, const Workspace& ws, const std::string& user_id) {
+  Store& s = app.store;
+  const User* u = s.user(user_id);
+  const Profile& p = s.profiles[user_id];
+  auto member = ws.members.find(user_id);
+  Preferences& pr = s.prefs(ws.id, user_id);
+  std::string now = now_iso();
+  json status = nullptr;
+  if (!pr.paused_until.empty() && pr.paused_until > now)
+    status = "dnd";
+  else if (!pr.focus_until.empty() && pr.focus_until > now)
+    status = "focus";
+  const json& st = pr.prefs["status"];
+  json custom = nullptr;
+  bool has_emoji = st.contains("emoji") && st["emoji"].is_string();
+  bool has_text =
+      st.contains("text") && st["text"].is_string() && !st["text"].get<std::string>().empty();
+  if (has_emoji || has_text)
+    custom = {{"emoji", st.value("emoji", json())},
+              {"text", st.value("text", "")},
+              {"until", st.value("until", json())}};
+  json j{{"userId", user_id},
+         {"name", u ? u->name : "Unknown"},
+         {"image", opt(p.image)},
+         {"title", member != ws.members.end() ? opt(member->second.title) : json()},
+         {"level", member != ws.members.end() ? member->second.level : 0},
+         {"role", member != ws.members.end() ? member->second.role : "member"},
+         {"online", app.hub.is_online(ws.id, user_id)},
+         {"status", status},
+         {"custom", custom},
+         {"away", st.value("away", false)},
+         {"timezone", opt(p.timezone)}};
+  return j;
+}
+
+json profile_json(App& app, const User& u) {
+  const Profile& p = app.store.profiles[u.id];
+  auto nul = [](const std::string& v) { return v.empty() ? json() : json(v); };
+  return {{"name", u.name},
+          {"designation", nul(p.designation)},
+          {"pronouns", nul(p.pronouns)},
+          {"phone", nul(p.phone)},
+          {"locationCity", nul(p.location_city)},
+          {"locationCountry", nul(p.location_country)},
+          {"timezone", opt(p.timezone)},
+          {"image", opt(p.image)}};
+}
+
+bool mentions(const Message& m, const std::string& user_id) {
+  if (!m.body) return false;
+  return m.body->find("<@" + user_id + ">") != std::string::npos ||
+         m.body->find("<!here>") != std::string::npos ||
+         m.body->find("<!channel>") != std::string::npos;
+}
+
+json channel_json(App& app, const Channel& c, const std::string& viewer) {
+  Store& s = app.store;
+  auto mem = c.members.find(viewer);
+  bool member = mem != c.members.end();
+  int unread = 0, mention_count = 0;
+  std::string last_message_at;
+  for (const auto& id : c.message_ids) {
+    const Message* m = s.message(id);
+    if (!m || !m->thread_id.empty() || m->deleted) continue;
+    last_message_at = m->created_at;
+    if (member && m->sender_id != viewer && m->created_at > mem->second.last_read_at) {
+      ++unread;
+      if (mentions(*m, viewer)) ++mention_count;
+    }
+  }
+  std::string my_role = member ? mem->second.role : "member";
+  json j{{"id", c.id},
+         {"kind", c.kind},
+         {"name", opt(c.name)},
+         {"topic", opt(c.topic)},
+         {"isPrivate", c.is_private},
+         {"isMember", member},
+         {"archived", c.archived},
+         {"isDefault", c.is_default},
+         {"memberIds", c.member_ids},
+         {"memberCount", c.member_ids.size()},
+         {"myRole", my_role},
+         {"createdById", c.created_by},
+         {"muted", member && mem->second.muted},
+         {"notify", member ? mem->second.notify : "default"},
+         {"unreadCount", unread},
+         {"mentionCount", mention_count},
+         {"lastReadAt", member ? opt_time(mem->second.last_read_at) : json()},
+         {"lastMessageAt", opt_time(last_message_at)},
+         {"createdAt", c.created_at}};
+  return j;
+}
+
+json message_json(App& app, const Message& m, const std::string& viewer) {
+  Store& s = app.store;
+  const User* sender = s.user(m.sender_id);
+  json reactions = json::array();
+  for (const auto& r : m.reactions)
+    reactions.push_back({{"emoji", r.emoji}, {"count", r.users.size()}, {"users", r.users}});
+  json payload = m.payload;
+  if (m.poll) {
+    const Poll& p = *m.poll;
+    json options = json::array(), counts = json::object(), voters = json::object();
+    for (const auto& o : p.options) {
+      options.push_back({{"id", o.id}, {"text", o.text}});
+      counts[o.id] = 0;
+      voters[o.id] = json::array();
+    }
+    int total = 0;
+    for (const auto& [uid, chosen] : p.votes) {
+      for (const auto& oid : chosen) {
+        counts[oid] = counts[oid].get<int>() + 1;
+        voters[oid].push_back(uid);
+        ++total;
+      }
+    }
+    json mine = nullptr;
+    if (!viewer.empty()) {
+      auto it = p.votes.find(viewer);
+      mine = it == p.votes.end() ? json::array() : json(it->second);
+    }
+    payload = {{"question", p.question}, {"options", options}, {"multiple", p.multiple},
+               {"closed", p.closed},     {"mine", mine},       {"total", total},
+               {"counts", counts},       {"voters", voters}};
+  }
+  json file = nullptr;
+  if (m.file && !m.deleted)
+    file = {{"name", m.file->name},
+            {"size", m.file->bytes->size()},
+            {"url", "/api/workspaces/" + m.workspace_id + "/chat/messages/" + m.id + "/file"}};
+  json j{{"id", m.id},
+         {"channelId", m.channel_id},
+         {"threadId", m.thread_id.empty() ? json() : json(m.thread_id)},
+         {"body", m.deleted ? json() : opt(m.body)},
+         {"kind", m.kind},
+         {"payload", m.deleted ? json() : payload},
+         {"file", file},
+         {"senderId", m.sender_id},
+         {"sender", {{"name", sender ? sender->name : "Unknown"}}},
+         {"reactions", reactions},
+         {"replyCount", m.reply_count},
+         {"replyUsers", m.reply_users},
+         {"lastReplyAt", opt_time(m.last_reply_at)},
+         {"editedAt", opt_time(m.edited_at)},
+         {"deleted", m.deleted},
+         {"pinned", m.pinned ? json{{"by", m.pinned->first}, {"at", m.pinned->second}} : json()},
+         {"createdAt", m.created_at}};
+  if (!m.client_id.empty()) j["clientId"] = m.client_id;
+  if (!viewer.empty() && m.thread_id.empty() && m.reply_count > 0) {
+    auto read = s.thread_reads.find(viewer + "/" + m.id);
+    std::string since = read == s.thread_reads.end() ? std::string() : read->second;
+    int unread = 0;
+    if (read != s.thread_reads.end() || m.sender_id == viewer) {
+      const Channel* c = s.channel(m.channel_id);
+      for (const auto& id : c->message_ids) {
+        const Message* r = s.message(id);
+        if (r && r->thread_id == m.id && !r->deleted && r->sender_id != viewer &&
+            r->created_at > since)
+          ++unread;
+      }
+    }
+    j["threadUnread"] = unread;
+  }
+  return j;
+}
+
+json workspace_json(const Workspace& ws, const std::string& viewer) {
+  auto it = ws.members.find(viewer);
+  return {{"id", ws.id},
+          {"name", ws.name},
+          {"slug", ws.slug},
+          {"role", it == ws.members.end() ? "member" : it->second.role}};
+}
+
+json preferences_json(App& app, const Workspace& ws, const std::string& user_id) {
+  Preferences& p = app.store.prefs(ws.id, user_id);
+  std::string now = now_iso();
+  return {{"prefs", p.prefs},
+          {"pausedUntil", p.paused_until > now ? json(p.paused_until) : json()},
+          {"focusUntil", p.focus_until > now ? json(p.focus_until) : json()},
+          {"timezone", ws.timezone}};
+}
+
+ChatContext chat_context(App& app, const Request& req) {
+  User& user = app.require_user(req);
+  Workspace* ws = app.store.workspace(req.params.at("ws"));
+  if (!ws) not_found("That workspace does not exist.");
+  if (!ws->members.count(user.id)) fail(403, "You are not in that workspace.", "NOT_MEMBER");
+  return {user, *ws};
+}
+
+Channel& visible_channel(App& app, const Workspace& ws, const std::string& id,
+                         const std::string& user_id) {
+  Channel* c = app.store.channel(id);
+  if (!c || c->workspace_id != ws.id) not_found("That conversation does not exist.");
+  if (!app.store.can_see(*c, user_id)) fail(403, "That conversation is private.", "FORBIDDEN");
+  return *c;
+}
+
+Message& visible_message(App& app, const Workspace& ws, const std::string& id,
+                         const std::string& user_id) {
+  Message* m = app.store.message(id);
+  if (!m || m->workspace_id != ws.id) not_found("That message does not exist.");
+  visible_channel(app, ws, m->channel_id, user_id);
+  return *m;
+}
+
+void broadcast_new_message(App& app, const Message& m) {
+  const Channel* c = app.store.channel(m.channel_id);
+  if (!c) return;
+  for (const auto& uid : c->member_ids) {
+    bool notify = false;
+    if (uid != m.sender_id) {
+      const auto& mem = c->members.at(uid);
+      if (c->kind == "dm" || mentions(m, uid))
+        notify = true;
+      else if (mem.notify == "all")
+        notify = true;
+      if (mem.notify == "nothing" || mem.muted) notify = notify && mentions(m, uid) && !mem.muted;
+    }
+    app.hub.send_to_user(
+        c->workspace_id, uid,
+        {{"type", "chat.message"}, {"message", message_json(app, m, uid)}, {"notify", notify}});
+  }
+}
+
+void broadcast_updated(App& app, const Message& m) {
+  const Channel* c = app.store.channel(m.channel_id);
+  if (!c) return;
+  json frame{{"type", "chat.message.updated"}, {"message", message_json(app, m, "")}};
+  app.hub.send_to_users(c->workspace_id, c->member_ids, frame);
+}
+
+void announce_channels(App& app, const std::string& ws, const std::vector<std::string>& users) {
+  app.hub.send_to_users(ws, users, {{"type", "chat.channels"}});
+}
+
+int limit_param(const Request& req, int fallback, int max) {
+  auto v = req.q("limit");
+  if (!v) return fallback;
+  try {
+    int n = std::stoi(*v);
+    return std::clamp(n, 1, max);
+  } catch (...) {
+    bad_request("\"limit\" must be a number.");
+  }
+}
+
+json list_page(const json& all, const Request& req, int default_limit, bool with_total) {
+  int limit = limit_param(req, default_limit);
+  std::size_t offset = 0;
+  if (auto c = req.q("cursor")) {
+    try {
+      offset = std::stoul(*c);
+    } catch (...) {
+      bad_request("That cursor is not valid.");
+    }
+  }
+  json items = json::array();
+  for (std::size_t i = offset; i < all.size() && items.size() < static_cast<std::size_t>(limit);
+       ++i)
+    items.push_back(all[i]);
+  std::size_t next = offset + items.size();
+  json page{{"items", items},
+            {"nextCursor", next < all.size() ? json(std::to_string(next)) : json()}};
+  if (with_total) page["total"] = all.size();
+  return page;
+}
+
+}  // namespace devserver

@@ -1,0 +1,40 @@
+// The JSON records of the service as one user sees them.
+#pragma once
+
+#include "app.hpp"
+
+namespace devserver {
+
+json user_json(const User& u);
+json person_json(App& app, const Workspace& ws, const std::string& user_id);
+json profile_json(App& app, const User& u);
+json channel_json(App& app, const Channel& c, const std::string& viewer);
+// `viewer` empty: a broadcast copy (poll `mine` null, no per-user thread counts).
+json message_json(App& app, const Message& m, const std::string& viewer);
+json workspace_json(const Workspace& ws, const std::string& viewer);
+json preferences_json(App& app, const Workspace& ws, const std::string& user_id);
+
+// A conversation the user may read, or a 404/403 failure. Store locked.
+Channel& visible_channel(App& app, const Workspace& ws, const std::string& channel_id,
+                         const std::string& user_id);
+Message& visible_message(App& app, const Workspace& ws, const std::string& message_id,
+                         const std::string& user_id);
+
+// The signed-in user and the workspace of a chat route ({ws}). Store locked.
+struct ChatContext {
+  User& user;
+  Workspace& ws;
+};
+ChatContext chat_context(App& app, const Request& req);
+
+bool mentions(const Message& m, const std::string& user_id);
+// Sends chat.message to every member's sockets, with `notify` worked out for each.
+void broadcast_new_message(App& app, const Message& m);
+void broadcast_updated(App& app, const Message& m);
+// "chat.channels" to the given users.
+void announce_channels(App& app, const std::string& ws, const std::vector<std::string>& users);
+// A list page {items, nextCursor[, total]} over `all`, paged by offset cursors.
+json list_page(const json& all, const Request& req, int default_limit, bool with_total);
+int limit_param(const Request& req, int fallback, int max = 200);
+
+}  // namespace devserver

@@ -1,0 +1,188 @@
+// The chat REST surface: the envelope, messages, threads, conversations, people, preferences.
+#include "test_client.hpp"
+
+#include <gtest/gtest.h>
+
+namespace devserver::test {
+namespace {
+
+const std::string kChat = "/api/workspaces/ws-harbour/chat";
+
+TEST(Chat, EnvelopeOnSuccessAndFailure) {
+  TestServer s;
+  std::string token = s.token_for("ana@velmo.test");
+  Reply ok = get(s.base() + "/api/workspaces", token);
+  EXPECT_TRUE(ok.json_body().contains("data"));
+  const struct {
+    std::string path;
+    std::string token;
+    long status;
+  } failures[] = {{kChat + "/channels", "", 401},
+                  {kChat + "/channels/c-nope/messages", token, 404},
+                  {kChat + "/channels/c-random/messages", s.token_for("eli@velmo.test"), 200},
+                  {kChat + "/channels/c-launch/messages", s.token_for("chloe@velmo.test"), 403},
+                  {"/api/workspaces/ws-other/chat/channels", token, 404},
+                  {"/api/no-such-route", token, 404}};
+  for (const auto& f : failures) {
+    Reply r = get(s.base() + f.path, f.token);
+    EXPECT_EQ(r.status, f.status) << f.path;
+    if (f.status >= 400) {
+      EXPECT_TRUE(r.json_body()["message"].is_string()) << f.path;
+      EXPECT_TRUE(r.json_body()["error"].is_string()) << f.path;
+    }
+  }
+  Reply bad = send(
+      {"POST", s.base() + kChat + "/channels/c-general/messages", "{not json", {}, token, true});
+  EXPECT_EQ(bad.status, 400);
+}
+
+TEST(Chat, RepeatedClientIdIsTheSameMessage) {
+  TestServer s;
+  std::string token = s.token_for("ana@velmo.test");
+  json body{{"body", "Hello harbour"}, {"threadId", nullptr}, {"clientId", "c0ffee-1"}};
+  Reply first = post_json(s.base() + kChat + "/channels/c-general/messages", body, token);
+  Reply second = post_json(s.base() + kChat + "/channels/c-general/messages", body, token);
+  ASSERT_EQ(first.status, 200);
+  EXPECT_EQ(first.data()["clientId"], "c0ffee-1");
+  EXPECT_EQ(first.data()["id"], second.data()["id"]);
+  json page = get(s.base() + kChat + "/channels/c-general/messages", token).data();
+  int copies = 0;
+  for (const auto& m : page["messages"]) copies += m.value("clientId", "") == "c0ffee-1";
+  EXPECT_EQ(copies, 1);
+  // Times have one fixed width.
+  EXPECT_EQ(first.data()["createdAt"].get<std::string>().size(), 24u);
+  EXPECT_EQ(first.data()["createdAt"].get<std::string>().back(), 'Z');
+}
+
+TEST(Chat, PagesBeforeAfterAndAround) {
+  TestServer s;
+  std::string token = s.token_for("ana@velmo.test");
+  std::vector<std::string> ids;
+  for (int i = 0; i < 7; ++i)
+    ids.push_back(post_json(s.base() + kChat + "/channels/c-random/messages",
+                            {{"body", "n" + std::to_string(i)}}, s.token_for("eli@velmo.test"))
+                      .data()["id"]);
+  json latest = get(s.base() + kChat + "/channels/c-random/messages?limit=3", token).data();
+  ASSERT_EQ(latest["messages"].size(), 3u);
+  EXPECT_EQ(latest["messages"][2]["id"], ids[6]);
+  EXPECT_TRUE(latest["hasMore"]);
+  json older =
+      get(s.base() + kChat + "/channels/c-random/messages?before=" + ids[4] + "&limit=3", token)
+          .data();
+  EXPECT_EQ(older["messages"][0]["id"], ids[1]);
+  EXPECT_EQ(older["messages"][2]["id"], ids[3]);
+  json newer =
+      get(s.base() + kChat + "/channels/c-random/messages?after=" + ids[2] + "&limit=2", token)
+          .data();
+  EXPECT_EQ(newer["messages"][0]["id"], ids[3]);
+  EXPECT_TRUE(newer["hasNewer"]);
+  json around = get(s.base() + kChat + "/messages/m-reply1/around", token).data();
+  EXPECT_EQ(around["messageId"], "m-thread");
+  EXPECT_EQ(around["replyId"], "m-reply1");
+  EXPECT_EQ(around["channelId"], "c-general");
+}
+
+TEST(Chat, ThreadsReactionsPinsSavesEditsAndDeletion) {
+  TestServer s;
+  std::string ana = s.token_for("ana@velmo.test");
+  std::string ben = s.token_for("ben@velmo.test");
+  Reply reply = post_json(s.base() + kChat + "/channels/c-general/messages",
+                          {{"body", "Yellow it is"}, {"threadId", "m-thread"}}, ben);
+  json thread = get(s.base() + kChat + "/messages/m-thread/thread", ana).data();
+  EXPECT_EQ(thread["parent"]["replyCount"], 3);
+  EXPECT_EQ(thread["replies"].back()["id"], reply.data()["id"]);
+  EXPECT_FALSE(thread["hasMore"]);
+
+  post_json(s.base() + kChat + "/messages/m-welcome/reactions", {{"emoji", "🎉"}}, ben);
+  post_json(s.base() + kChat + "/messages/m-welcome/reactions", {{"emoji", "🎉"}}, ana);
+  post_json(s.base() + kChat + "/messages/m-welcome/reactions", {{"emoji", "🎉"}},
+            ben);  // toggles off
+  call_json("PUT", s.base() + kChat + "/messages/m-welcome/pin", json::object(), ana);
+  call_json("PUT", s.base() + kChat + "/messages/m-welcome/save", json::object(), ben);
+  json pins = get(s.base() + kChat + "/channels/c-general/pins", ben).data();
+  ASSERT_EQ(pins.size(), 1u);
+  EXPECT_EQ(pins[0]["reactions"], json::parse(R"([{"emoji":"🎉","count":1,"users":["u-ana"]}])"));
+  EXPECT_EQ(pins[0]["pinned"]["by"], "u-ana");
+  EXPECT_EQ(get(s.base() + kChat + "/saved", ben).data()[0]["id"], "m-welcome");
+
+  EXPECT_EQ(
+      call_json("PATCH", s.base() + kChat + "/messages/m-welcome", {{"body", "x"}}, ben).status,
+      403);
+  EXPECT_EQ(
+      call_json("PATCH", s.base() + kChat + "/messages/m-welcome", {{"body", "Welcome!"}}, ana)
+          .status,
+      200);
+  json edits = get(s.base() + kChat + "/messages/m-welcome/edits", ana).data();
+  EXPECT_EQ(edits["previous"][0]["body"], "Welcome to the Harbour Crew workspace, everyone!");
+
+  Call del{"DELETE", s.base() + kChat + "/messages/m-thread", "",
+           {},       s.token_for("dev@velmo.test"),           false};
+  EXPECT_EQ(send(del).status, 403);  // neither author nor admin
+  del.token = ana;                   // the owner may
+  EXPECT_EQ(send(del).status, 200);
+  del.url = s.base() + kChat + "/messages/m-standup";
+  EXPECT_EQ(send(del).status, 200);
+  json page = get(s.base() + kChat + "/channels/c-general/messages", ana).data();
+  bool placeholder = false, gone = true;
+  for (const auto& m : page["messages"]) {
+    if (m["id"] == "m-thread") placeholder = m["deleted"] == true && m["body"].is_null();
+    if (m["id"] == "m-standup") gone = false;
+  }
+  EXPECT_TRUE(placeholder);  // it has replies
+  EXPECT_TRUE(gone);
+}
+
+TEST(Chat, ConversationListsAndPeoplePages) {
+  TestServer s;
+  std::string ana = s.token_for("ana@velmo.test");
+  json dms = get(s.base() + kChat + "/channels?kind=dm&limit=2", ana).data();
+  EXPECT_EQ(dms["items"].size(), 2u);
+  EXPECT_TRUE(dms["nextCursor"].is_string());
+  json rest = get(s.base() + kChat +
+                      "/channels?kind=dm&limit=2&cursor=" + dms["nextCursor"].get<std::string>(),
+                  ana)
+                  .data();
+  EXPECT_EQ(rest["items"].size(), 1u);
+  EXPECT_TRUE(rest["nextCursor"].is_null());
+  json by_id = get(s.base() + kChat + "/channels?ids=c-random%2Cc-launch", ana).data();
+  EXPECT_EQ(by_id["items"].size(), 2u);
+  json browse = get(s.base() + kChat + "/channels/browse?q=a", ana).data();
+  std::vector<std::string> names;
+  for (const auto& c : browse["items"]) names.push_back(c["name"]);
+  EXPECT_EQ(names, (std::vector<std::string>{"general", "random"}));
+  json archived = get(s.base() + kChat + "/channels?archived=1", ana).data();
+  EXPECT_EQ(archived["items"][0]["id"], "c-old");
+
+  json people = get(s.base() + kChat + "/people?limit=2", ana).data();
+  EXPECT_EQ(people["total"], 5);
+  EXPECT_EQ(people["items"].size(), 2u);
+  json picked = get(s.base() + kChat + "/people?ids=u-ben,u-eli", ana).data();
+  EXPECT_EQ(picked["total"], 2);
+  json person = get(s.base() + kChat + "/people/u-ana", s.token_for("ben@velmo.test")).data();
+  EXPECT_EQ(person["email"], "ana@velmo.test");
+  EXPECT_EQ(person["location"], "Gothenburg, Sweden");
+
+  json dm = post_json(s.base() + kChat + "/dms", {{"userIds", {"u-ben"}}}, ana).data();
+  EXPECT_EQ(dm["id"], "d-ana-ben");
+  EXPECT_EQ(post_json(s.base() + kChat + "/channels/c-general/leave", json::object(), ana).status,
+            409);
+}
+
+TEST(Chat, PreferencesMergeAndPause) {
+  TestServer s;
+  std::string ana = s.token_for("ana@velmo.test");
+  json p = call_json("PATCH", s.base() + kChat + "/preferences",
+                     {{"navigation", {{"sort", "alpha"}}}}, ana)
+               .data();
+  EXPECT_EQ(p["prefs"]["navigation"]["sort"], "alpha");
+  EXPECT_EQ(p["prefs"]["navigation"]["dmCount"], 15);  // untouched fields stay
+  json paused = post_json(s.base() + kChat + "/preferences/pause", {{"minutes", 30}}, ana).data();
+  EXPECT_TRUE(paused["pausedUntil"].is_string());
+  json person = get(s.base() + kChat + "/people/u-ana", ana).data();
+  EXPECT_EQ(person["status"], "dnd");
+  json resumed = post_json(s.base() + kChat + "/preferences/pause", json::object(), ana).data();
+  EXPECT_TRUE(resumed["pausedUntil"].is_null());
+}
+
+}  // namespace
+}  // namespace devserver::test

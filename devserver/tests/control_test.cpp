@@ -1,0 +1,131 @@
+// The control interface: scripted faults, the request log, acting as others, reset.
+#include "test_client.hpp"
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+namespace devserver::test {
+namespace {
+
+TEST(Control, ScriptedStatusAppliesTheGivenNumberOfTimes) {
+  TestServer s;
+  std::string token = s.token_for("ana@velmo.test");
+  std::string path = "/api/workspaces";
+  Reply f = post_json(s.base() + "/_control/faults",
+                      {{"path", path},
+                       {"status", 503},
+                       {"times", 2},
+                       {"body", {{"message", "Down for a bit"}, {"error", "DOWN"}}}});
+  ASSERT_EQ(f.status, 200);
+  for (int i = 0; i < 2; ++i) {
+    Reply r = get(s.base() + path, token);
+    EXPECT_EQ(r.status, 503);
+    EXPECT_EQ(r.json_body()["message"], "Down for a bit");
+  }
+  EXPECT_EQ(get(s.base() + path, token).status, 200);
+  EXPECT_TRUE(get(s.base() + "/_control/faults").data().empty());
+}
+
+TEST(Control, PrefixMethodAndRemoval) {
+  TestServer s;
+  std::string token = s.token_for("ana@velmo.test");
+  Reply f = post_json(
+      s.base() + "/_control/faults",
+      {{"path", "/api/workspaces/ws-harbour/chat/*"}, {"method", "GET"}, {"status", 500}});
+  int id = f.data()["id"];
+  EXPECT_EQ(get(s.base() + "/api/workspaces/ws-harbour/chat/people", token).status, 500);
+  EXPECT_EQ(get(s.base() + "/api/workspaces", token).status, 200);
+  EXPECT_EQ(post_json(s.base() + "/api/workspaces/ws-harbour/chat/ws-ticket", json::object(), token)
+                .status,
+            200);
+  Call del;
+  del.method = "DELETE";
+  del.url = s.base() + "/_control/faults/" + std::to_string(id);
+  EXPECT_EQ(send(del).status, 200);
+  EXPECT_EQ(get(s.base() + "/api/workspaces/ws-harbour/chat/people", token).status, 200);
+}
+
+TEST(Control, BrokenBodyAndMissingLengthReachTheClient) {
+  TestServer s;
+  std::string token = s.token_for("ana@velmo.test");
+  std::string path = "/api/workspaces/ws-harbour/chat/messages/m-photo/file";
+  Reply whole = get(s.base() + path, token);
+  ASSERT_EQ(whole.status, 200);
+
+  post_json(s.base() + "/_control/faults", {{"path", path}, {"breakAfter", 100}, {"times", 1}});
+  Reply broken = get(s.base() + path, token);
+  EXPECT_EQ(broken.curl_code, CURLE_PARTIAL_FILE);
+  EXPECT_EQ(broken.body, whole.body.substr(0, 100));
+  EXPECT_EQ(broken.headers["content-length"], std::to_string(whole.body.size()));
+
+  post_json(s.base() + "/_control/faults",
+            {{"path", path}, {"noContentLength", true}, {"times", 1}});
+  Reply unsized = get(s.base() + path, token);
+  EXPECT_EQ(unsized.curl_code, CURLE_OK);
+  EXPECT_EQ(unsized.headers.count("content-length"), 0u);
+  EXPECT_EQ(unsized.body, whole.body);
+}
+
+TEST(Control, NoAnswerLeavesTheClientWaitingAndDelayStillAnswers) {
+  TestServer s;
+  post_json(s.base() + "/_control/faults",
+            {{"path", "/releases/velmo/dev/latest.json"}, {"noAnswer", true}, {"times", 1}});
+  Call c;
+  c.url = s.base() + "/releases/velmo/dev/latest.json";
+  c.timeout_ms = 300;
+  Reply r = send(c);
+  EXPECT_EQ(r.curl_code, CURLE_OPERATION_TIMEDOUT);
+  post_json(s.base() + "/_control/faults", {{"path", "/releases/velmo/dev/latest.json"},
+                                            {"delayMs", 50},
+                                            {"status", 418},
+                                            {"times", 1}});
+  EXPECT_EQ(get(s.base() + "/releases/velmo/dev/latest.json").status, 418);
+  EXPECT_EQ(get(s.base() + "/releases/velmo/dev/latest.json").status, 200);
+}
+
+TEST(Control, RequestLogKeepsTheHeadersThatMatterButNeverTheToken) {
+  TestServer s;
+  std::string token = s.token_for("ben@velmo.test");
+  get(s.base() + "/api/workspaces/ws-harbour/chat/messages/m-photo/file", token,
+      {"Range: bytes=0-9", "User-Agent: BraskVelmo-Desktop/0.4.1"});
+  Reply log = get(s.base() + "/_control/requests?prefix=/api/workspaces/ws-harbour");
+  ASSERT_EQ(log.data().size(), 1u);
+  json e = log.data()[0];
+  EXPECT_EQ(e["method"], "GET");
+  EXPECT_EQ(e["status"], 206);
+  EXPECT_EQ(e["authUser"], "u-ben");
+  EXPECT_EQ(e["headers"]["range"], "bytes=0-9");
+  EXPECT_EQ(e["headers"]["user-agent"], "BraskVelmo-Desktop/0.4.1");
+  EXPECT_EQ(e["headers"]["authorization"], "Bearer sha256:" + to_hex(sha256(token)).substr(0, 16));
+  EXPECT_EQ(log.body.find(token), std::string::npos);
+  Call clear;
+  clear.method = "DELETE";
+  clear.url = s.base() + "/_control/requests";
+  send(clear);
+  EXPECT_TRUE(get(s.base() + "/_control/requests").data().empty());
+}
+
+TEST(Control, ActingAsAnotherUserAndResetToTheSeed) {
+  TestServer s;
+  std::string token = s.token_for("ana@velmo.test");
+  Reply posted = post_json(s.base() + "/_control/as/u-dev/post",
+                           {{"channelId", "c-general"}, {"body", "From Dev"}});
+  ASSERT_EQ(posted.status, 200) << posted.body;
+  std::string id = posted.data()["id"];
+  post_json(s.base() + "/_control/as/u-ben/react", {{"messageId", id}, {"emoji", "👍"}});
+  Reply page = get(s.base() + "/api/workspaces/ws-harbour/chat/channels/c-general/messages", token);
+  json last = page.data()["messages"].back();
+  EXPECT_EQ(last["id"], id);
+  EXPECT_EQ(last["senderId"], "u-dev");
+  EXPECT_EQ(last["reactions"][0]["users"], json::array({"u-ben"}));
+
+  EXPECT_EQ(post_json(s.base() + "/_control/reset", json::object()).status, 200);
+  EXPECT_EQ(get(s.base() + "/api/workspaces", token).status, 401);  // sessions are gone too
+  token = s.token_for("ana@velmo.test");
+  page = get(s.base() + "/api/workspaces/ws-harbour/chat/channels/c-general/messages", token);
+  for (const auto& m : page.data()["messages"]) EXPECT_NE(m["id"], id);
+  EXPECT_EQ(post_json(s.base() + "/_control/faults", {{"status", 500}}).status, 400);
+}
+
+}  // namespace
+}  // namespace devserver::test
