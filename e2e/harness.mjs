@@ -121,8 +121,19 @@ export class Session {
     const value = await this.call("POST", "/element", { using: "css selector", value: css });
     return Object.values(value)[0];
   }
+  async findXPath(xpath) {
+    const value = await this.call("POST", "/element", { using: "xpath", value: xpath });
+    return Object.values(value)[0];
+  }
+  async clickButton(name) {
+    return this.click(await this.findXPath(`//button[normalize-space()=${JSON.stringify(name)}]`));
+  }
   click(element) {
     return this.call("POST", `/element/${element}/click`, {});
+  }
+  async fill(element, text) {
+    await this.call("POST", `/element/${element}/clear`, {});
+    return this.type(element, text);
   }
   type(element, text) {
     return this.call("POST", `/element/${element}/value`, { text });
@@ -167,4 +178,52 @@ export async function startDevserver(extra = []) {
       proc.kill();
     },
   };
+}
+
+// A stand-in for the system browser: GIO opens web links with a desktop
+// entry of ours that writes each URL to a file the test reads.
+export function installFakeBrowser() {
+  const data = process.env.XDG_DATA_HOME;
+  const config = process.env.XDG_CONFIG_HOME;
+  const urls = path.join(data, "opened-urls.txt");
+  const script = path.join(data, "fake-browser.sh");
+  mkdirSync(path.join(data, "applications"), { recursive: true });
+  mkdirSync(config, { recursive: true });
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> "${urls}"\n`, { mode: 0o755 });
+  writeFileSync(
+    path.join(data, "applications", "e2e-browser.desktop"),
+    `[Desktop Entry]\nType=Application\nName=E2E Browser\nExec=${script} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n`,
+  );
+  writeFileSync(
+    path.join(config, "mimeapps.list"),
+    "[Default Applications]\nx-scheme-handler/http=e2e-browser.desktop\nx-scheme-handler/https=e2e-browser.desktop\n",
+  );
+  writeFileSync(urls, "");
+  return {
+    async next(timeout = 15000) {
+      const { readFileSync } = await import("node:fs");
+      const end = Date.now() + timeout;
+      while (Date.now() < end) {
+        const lines = readFileSync(urls, "utf8").split("\n").filter(Boolean);
+        if (lines.length) {
+          writeFileSync(urls, lines.slice(1).map((l) => l + "\n").join(""));
+          return lines[0];
+        }
+        await new Promise((r) => setTimeout(r, 100));
+      }
+      throw new Error("no URL was opened in the browser");
+    },
+  };
+}
+
+// Follows a sign-in page the way a browser would, up to the loopback callback.
+export async function followSignIn(url) {
+  let next = url;
+  for (let hop = 0; hop < 5; hop++) {
+    const r = await fetch(next, { redirect: "manual" });
+    const location = r.headers.get("location");
+    if (!location) return { status: r.status, body: await r.text() };
+    next = new URL(location, next).href;
+  }
+  throw new Error("too many redirects");
 }

@@ -10,7 +10,9 @@ std::optional<std::filesystem::path>& media_dir_cell() {
 
 }  // namespace
 
-const std::optional<std::filesystem::path>& media_dir() { return media_dir_cell(); }
+const std::optional<std::filesystem::path>& media_dir() {
+  return media_dir_cell();
+}
 
 void set_media_dir(std::filesystem::path dir) {
   auto& cell = media_dir_cell();

@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include "context/app_context.hpp"
+#include "commands/media.hpp"
 
 namespace velmo {
 
@@ -65,6 +66,8 @@ bool plugin_handler(App& app, const Invocation& inv, Responder& respond) {
   return true;
 }
 
-std::map<std::string, SchemeHandler> extra_schemes() { return {}; }
+std::map<std::string, SchemeHandler> extra_schemes() {
+  return {{"bvfile", media_scheme_handler}};
+}
 
 }  // namespace velmo

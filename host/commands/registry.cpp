@@ -1,6 +1,7 @@
 #include "commands/registry.hpp"
 
 #include "commands/auth.hpp"
+#include "commands/media.hpp"
 
 #include "dispatch.hpp"
 
@@ -8,6 +9,7 @@ namespace velmo {
 
 void register_command_families(CommandTable& t) {
   register_auth_commands(t);
+  register_media_commands(t);
 }
 
 }  // namespace velmo

@@ -1,0 +1,158 @@
+// Ratios of the media scheme's paths against plain ways of getting the same
+// bytes, each pair measured side by side in this one run:
+//   1. a disk hit of a 4 MiB range  vs  reading those bytes from the file;
+//   2. a pass-through of a 20 MiB file  vs  fetching it from the stand-in with curl;
+//   3. a chunk-store hit  vs  a pass-through of the same range.
+#include <curl/curl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "commands/media.hpp"
+#include "commands/media_cache.hpp"
+#include "commands/media_chunks.hpp"
+#include "commands/media_client.hpp"
+#include "media_dir.hpp"
+#include "tests/media/support/devserver.hpp"
+#include "tests/media/support/media_dir_fixture.hpp"
+
+namespace fs = std::filesystem;
+using namespace velmo;
+
+namespace {
+
+constexpr int kRounds = 15;
+
+// The median time of `rounds` runs, in milliseconds.
+double median_ms(const std::function<void()>& run, int rounds = kRounds) {
+  std::vector<double> times;
+  for (int i = 0; i < rounds; ++i) {
+    auto start = std::chrono::steady_clock::now();
+    run();
+    times.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+void report(const char* what, double ours, double theirs, const char* against) {
+  std::printf("%-44s %9.2f ms  | %-34s %9.2f ms  | ratio %.2f\n", what, ours, against, theirs,
+              ours / theirs);
+}
+
+SchemeRequest get(const std::string& path, std::optional<std::string> range = std::nullopt) {
+  SchemeRequest request;
+  request.method = "GET";
+  request.path = path;
+  if (range) request.headers["range"] = *range;
+  return request;
+}
+
+size_t count_bytes(char*, size_t size, size_t n, void* total) {
+  *static_cast<size_t*>(total) += size * n;
+  return size * n;
+}
+
+size_t curl_fetch(const std::string& url, const std::string& token) {
+  size_t total = 0;
+  CURL* c = curl_easy_init();
+  std::string auth = "Authorization: Bearer " + token;
+  curl_slist* headers = curl_slist_append(nullptr, auth.c_str());
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, count_bytes);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &total);
+  curl_easy_perform(c);
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(c);
+  return total;
+}
+
+void wait_for_downloads() {
+  while (media_store_testing::inflight_count() > 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+}  // namespace
+
+int main() {
+  if (!velmo::testing::Devserver::available()) {
+    std::fprintf(stderr, "media_bench: the service stand-in is not built\n");
+    return 1;
+  }
+  velmo::testing::MediaTestApp& app = *new velmo::testing::MediaTestApp();
+  const fs::path root =
+      fs::temp_directory_path() / ("velmo-media-bench-" + std::to_string(getpid()));
+  fs::remove_all(root);
+
+  // 1. Disk hit of a 4 MiB range against reading the bytes straight from the file.
+  {
+    set_media_dir_for_testing(root / "media");
+    const std::string path = "/workspaces/w/chat/messages/bench-disk/file";
+    media_cache_store(path, velmo::testing::patterned_bytes(5'000'000), "video/mp4");
+    const fs::path bin = media_cache_paths(path)->bin;
+    double ours = median_ms([&] {
+      auto r = serve_media(app, get(path, "bytes=0-"));
+      if (r.body.size() != 4'194'304) std::abort();
+    });
+    double plain = median_ms([&] {
+      std::ifstream in(bin, std::ios::binary);
+      std::string bytes(4'194'304, '\0');
+      in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      if (in.gcount() != 4'194'304) std::abort();
+    });
+    report("disk hit, 4 MiB range (bvfile)", ours, plain, "read the same bytes from the file");
+    set_media_dir_for_testing(std::nullopt);
+  }
+
+  velmo::testing::Devserver server;
+  server.control("POST", "/_control/uploads", {{"partThreshold", 600'000'000}});
+  const std::string token = server.sign_in("ana@velmo.test");
+  app.set_token(token);
+  set_media_api_base_for_testing(server.api_base());
+
+  // 2. Pass-through of a 20 MiB file (no media folder, so nothing is stored) against curl.
+  {
+    const std::string path =
+        server.upload(token, "big.mp4", velmo::testing::patterned_bytes(20 << 20));
+    double ours = median_ms([&] {
+      auto r = serve_media(app, get(path));
+      if (r.body.size() != (20u << 20)) std::abort();
+    });
+    double plain = median_ms([&] {
+      if (curl_fetch(server.api_base() + path, token) != (20u << 20)) std::abort();
+    });
+    report("pass-through, 20 MiB file (bvfile)", ours, plain, "curl from the stand-in");
+  }
+
+  // 3. A chunk-store hit against a pass-through of the same range. The file is
+  //    over 40 MiB, so no background download runs alongside.
+  {
+    const std::string path =
+        server.upload(token, "huge.mp4", velmo::testing::patterned_bytes(48 << 20));
+    const std::string range = "bytes=1048576-2097151";
+    serve_media(app, get(path, range));
+    wait_for_downloads();
+    double ours = median_ms([&] {
+      auto r = serve_media(app, get(path, range));
+      if (r.status != 206 || r.body.size() != (1u << 20)) std::abort();
+    });
+    double plain = median_ms([&] {
+      auto r = serve_upstream(app, path, {{"range", range}});
+      if (r.status != 206 || r.body.size() != (1u << 20)) std::abort();
+    });
+    report("chunk-store hit, 1 MiB range (bvfile)", ours, plain, "pass-through of the same range");
+  }
+
+  std::error_code ec;
+  fs::remove_all(root, ec);
+  return 0;
+}

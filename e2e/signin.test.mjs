@@ -1,0 +1,114 @@
+// Sign-in, workspace choice, restart, offline and sign-out through the real
+// program, the stand-in and the keyring.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { after, before, test } from "node:test";
+
+import { Driver, followSignIn, installFakeBrowser, startDevserver } from "./harness.mjs";
+
+let driver, session, devserver, browser;
+
+const storedToken = () => {
+  try {
+    return execFileSync("secret-tool", ["lookup", "service", "BraskVelmo/auth_token"], { encoding: "utf8" });
+  } catch {
+    return "";
+  }
+};
+
+async function restart() {
+  await session?.close();
+  session = await driver.session();
+}
+
+const control = (path, body, method = "POST") =>
+  fetch(devserver.base + "/_control" + path, {
+    method,
+    headers: { "Content-Type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  }).then((r) => r.json());
+
+before(async () => {
+  browser = installFakeBrowser();
+  devserver = await startDevserver(["--seed", "--auto-sign-in", "ana@velmo.test"]);
+  driver = await Driver.start();
+  session = await driver.session();
+});
+
+after(async () => {
+  await session?.close();
+  driver?.stop();
+  devserver?.stop();
+});
+
+test("without a token the sign-in screen shows", async () => {
+  await session.waitFor("return !!document.querySelector('.bv-signin[data-phase=\"form\"]')");
+  await session.screenshot("e2e-signin.png");
+  assert.equal(storedToken(), "");
+});
+
+test("signing in through the browser lands in the workspace", async () => {
+  await session.fill(await session.find("#signin-email"), "ana@velmo.test");
+  await session.clickButton("Continue");
+  const url = await browser.next();
+  assert.match(url, /^http:\/\/localhost:4100\/desktop-auth\?challenge=/);
+  const page = await followSignIn(url);
+  assert.equal(page.status, 200);
+  await session.waitFor(
+    "return !!document.querySelector('.bv-hold[data-workspace], .bv-picker[data-phase=\"ready\"]')",
+  );
+  if (await session.execute("return !!document.querySelector('.bv-picker')")) {
+    await session.screenshot("e2e-picker.png");
+    await session.click(await session.find("button.bv-ws-row"));
+    await session.waitFor("return !!document.querySelector('.bv-hold[data-workspace]')");
+  }
+  await session.screenshot("e2e-workspace.png");
+  const token = storedToken();
+  assert.notEqual(token, "");
+  assert.ok(!page.body.includes(token), "the callback page never shows the token");
+});
+
+test("a restart restores the session and the workspace", async () => {
+  const chosen = await session.execute("return document.querySelector('.bv-hold').dataset.workspace");
+  await restart();
+  await session.waitFor("return !!document.querySelector('.bv-hold[data-workspace]')");
+  assert.equal(await session.execute("return document.querySelector('.bv-hold').dataset.workspace"), chosen);
+});
+
+test("without the service the offline screen shows, and the app recovers", async () => {
+  devserver.stop();
+  await restart();
+  await session.waitFor("return !!document.querySelector('.bv-offline[data-phase=\"offline\"]')");
+  await session.screenshot("e2e-offline.png");
+  devserver = await startDevserver(["--seed", "--auto-sign-in", "ana@velmo.test"]);
+  // The stand-in lost its sessions with its memory: sign in there again
+  // under the stored token's user is impossible, so the app asks again.
+  await session.waitFor(
+    "return !!document.querySelector('.bv-hold[data-workspace], .bv-signin')",
+    { timeout: 30000 },
+  );
+});
+
+test("signing out clears the keyring", async () => {
+  if (await session.execute("return !!document.querySelector('.bv-signin')")) {
+    await session.fill(await session.find("#signin-email"), "ana@velmo.test");
+    await session.clickButton("Continue");
+    await followSignIn(await browser.next());
+    await session.waitFor("return !!document.querySelector('.bv-hold[data-workspace]')");
+  }
+  await session.clickButton("Sign out");
+  await session.waitFor("return !!document.querySelector('.bv-signin')");
+  assert.equal(storedToken(), "");
+});
+
+test("a 401 from the service signs out locally", async () => {
+  await session.fill(await session.find("#signin-email"), "ana@velmo.test");
+  await session.clickButton("Continue");
+  await followSignIn(await browser.next());
+  await session.waitFor("return !!document.querySelector('.bv-hold[data-workspace]')");
+  await control("/faults", { path: "/api/workspaces", method: "GET", status: 401,
+                             body: { message: "Signed out", error: "UNAUTHORIZED" } });
+  await restart();
+  await session.waitFor("return !!document.querySelector('.bv-signin')");
+  await control("/faults", undefined, "DELETE");
+});

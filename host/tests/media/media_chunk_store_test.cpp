@@ -1,0 +1,266 @@
+// The chunk store against small loopback servers: what it asks for, what it
+// keeps, and where it gives up to the pass-through.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "commands/media_cache.hpp"
+#include "commands/media_chunks.hpp"
+#include "commands/media_client.hpp"
+#include "media_dir.hpp"
+#include "support/devserver.hpp"
+#include "support/loopback_server.hpp"
+#include "support/media_dir_fixture.hpp"
+#include "tests/fake_app.hpp"
+
+namespace fs = std::filesystem;
+
+namespace velmo {
+namespace {
+
+using testing::LoopbackServer;
+using testing::SeenRequest;
+
+const std::string kPath = "/workspaces/w/chat/messages/m/file";
+
+// Serves `file` for ranged requests as a service would.
+LoopbackServer::Script ranged_file(std::string file, std::string type = "text/plain") {
+  return [file = std::move(file), type](const SeenRequest& r) {
+    auto it = r.headers.find("range");
+    if (it == r.headers.end()) return LoopbackServer::response(200, {{"Content-Type", type}}, file);
+    auto range = parse_byte_range(&it->second);
+    std::uint64_t last = std::min<std::uint64_t>(*range->end, file.size() - 1);
+    return LoopbackServer::response(
+        206,
+        {{"Content-Type", type},
+         {"Content-Range", "bytes " + std::to_string(range->start) + "-" + std::to_string(last) +
+                               "/" + std::to_string(file.size())}},
+        file.substr(range->start, last - range->start + 1));
+  };
+}
+
+bool wait_until(const std::function<bool()>& done) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+class MediaChunkStore : public testing::MediaDirTest {
+ protected:
+  testing::MediaTestApp& app_ = app();
+};
+
+TEST_F(MediaChunkStore, KeepsNinetySixChunksFirstInFirstOut) {
+  for (std::uint64_t i = 0; i < MAX_CHUNKS; ++i)
+    ASSERT_TRUE(store_fetched_chunks(kPath, i, {100'000'000, "x/y"}, "c"));
+  EXPECT_EQ(media_store_testing::chunk_count(), 96u);
+  // Fetched again: new bytes, same place at the front.
+  ASSERT_TRUE(store_fetched_chunks(kPath, 0, {100'000'000, "x/y"}, "again"));
+  EXPECT_EQ(media_store_testing::order().front(), (ChunkKey{kPath, 0}));
+  // The 97th new chunk pushes out the one inserted first.
+  ASSERT_TRUE(store_fetched_chunks(kPath, 96, {100'000'000, "x/y"}, "c"));
+  EXPECT_EQ(media_store_testing::chunk_count(), 96u);
+  EXPECT_FALSE(media_store_testing::has_chunk(kPath, 0));
+  EXPECT_TRUE(media_store_testing::has_chunk(kPath, 1));
+  EXPECT_TRUE(media_store_testing::has_chunk(kPath, 96));
+  EXPECT_EQ(media_store_testing::order().front(), (ChunkKey{kPath, 1}));
+}
+
+TEST_F(MediaChunkStore, CutsAnAnswerIntoMebibyteChunksFromItsFirstIndex) {
+  std::string body(2 * CHUNK_SIZE + 5, 'b');
+  body[CHUNK_SIZE] = 'X';
+  ASSERT_TRUE(store_fetched_chunks(kPath, 3, {10 * CHUNK_SIZE, "x/y"}, body));
+  EXPECT_EQ(media_store_testing::order(),
+            (std::deque<ChunkKey>{{kPath, 3}, {kPath, 4}, {kPath, 5}}));
+  EXPECT_EQ(media_store_testing::meta(kPath)->total, 10 * CHUNK_SIZE);
+  // An empty body records the total but gives no chunk.
+  ASSERT_TRUE(store_fetched_chunks("/other", 0, {7, "x/y"}, ""));
+  EXPECT_EQ(media_store_testing::meta("/other")->total, 7u);
+  EXPECT_FALSE(media_store_testing::has_chunk("/other", 0));
+}
+
+TEST_F(MediaChunkStore, AnswersARangeFromOneRequestForTheMissingChunk) {
+  const std::string file = testing::patterned_bytes(3 * CHUNK_SIZE + 10);
+  LoopbackServer server(ranged_file(file));
+  set_media_api_base_for_testing(server.base() + "/api");
+  set_media_dir_for_testing(std::nullopt);  // no background download to store
+
+  auto answer = serve_from_chunks(app_, kPath, ByteRange{1000, 1999});
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 206);
+  using H = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(answer->headers, (H{{"content-type", "text/plain"},
+                                {"content-range", "bytes 1000-1999/3145738"},
+                                {"content-length", "1000"},
+                                {"accept-ranges", "bytes"},
+                                {"cache-control", "private, max-age=3600"}}));
+  EXPECT_EQ(answer->body, file.substr(1000, 1000));
+  auto seen = server.requests();
+  ASSERT_GE(seen.size(), 1u);
+  EXPECT_EQ(seen[0].target, "/api" + kPath);
+  EXPECT_EQ(seen[0].headers["range"], "bytes=0-1048575");
+  EXPECT_EQ(seen[0].headers["user-agent"], "BraskVelmo-Desktop/0.4.1");
+  EXPECT_EQ(seen[0].headers.count("authorization"), 0u);
+
+  // Across a chunk border to the end of the file: only chunks 1 to 3 are fetched.
+  auto tail = serve_from_chunks(app_, kPath, ByteRange{CHUNK_SIZE - 2, std::nullopt});
+  ASSERT_TRUE(tail);
+  EXPECT_EQ(tail->body, file.substr(CHUNK_SIZE - 2));
+  std::vector<std::string> ranged;
+  for (const auto& r : server.requests())
+    if (r.headers.count("range")) ranged.push_back(r.headers.at("range"));
+  EXPECT_EQ(ranged, (std::vector<std::string>{"bytes=0-1048575", "bytes=1048576-4194303"}));
+}
+
+TEST_F(MediaChunkStore, SendsTheTokenWhenOneIsStored) {
+  LoopbackServer server(ranged_file("0123456789"));
+  set_media_api_base_for_testing(server.base() + "/api");
+  app_.set_token("tok-1");
+  ASSERT_TRUE(serve_from_chunks(app_, kPath, ByteRange{2, 4}));
+  EXPECT_EQ(server.requests().at(0).headers["authorization"], "Bearer tok-1");
+}
+
+TEST_F(MediaChunkStore, GivesUpWhereTheServiceCannotServeChunks) {
+  using Script = LoopbackServer::Script;
+  struct Case {
+    const char* what;
+    Script script;
+  } cases[] = {
+      {"a 200 to a ranged request",
+       [](const SeenRequest&) { return LoopbackServer::response(200, {}, "whole file"); }},
+      {"a total of *",
+       [](const SeenRequest&) {
+         return LoopbackServer::response(206, {{"Content-Range", "bytes 0-9/*"}}, "0123456789");
+       }},
+      {"no content-range",
+       [](const SeenRequest&) { return LoopbackServer::response(206, {}, "0123456789"); }},
+      {"a 404", [](const SeenRequest&) { return LoopbackServer::response(404, {}, "{}"); }},
+      {"no answer at all", [](const SeenRequest&) { return std::string(); }},
+      {"a body that breaks off",
+       [](const SeenRequest&) {
+         return std::string(
+             "HTTP/1.1 206 X\r\nContent-Range: bytes 0-9/10\r\nContent-Length: 10\r\n\r\n0123");
+       }},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    media_store_testing::reset();
+    LoopbackServer server(c.script);
+    set_media_api_base_for_testing(server.base() + "/api");
+    EXPECT_FALSE(serve_from_chunks(app_, kPath, ByteRange{0, 4}));
+    EXPECT_EQ(server.requests().size(), 1u);  // a failed fetch is not repeated
+    EXPECT_FALSE(media_store_testing::meta(kPath));
+  }
+}
+
+TEST_F(MediaChunkStore, AChunkTooShortIsTriedTwiceThenGivenUp) {
+  LoopbackServer server([](const SeenRequest&) {
+    return LoopbackServer::response(206, {{"Content-Range", "bytes 0-1048575/5000"}},
+                                    std::string(50, 'x'));
+  });
+  set_media_api_base_for_testing(server.base() + "/api");
+  EXPECT_FALSE(serve_from_chunks(app_, kPath, ByteRange{100, 200}));
+  // The second attempt finds chunk 0 present and asks nothing more.
+  EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST_F(MediaChunkStore, AStartBeyondAKnownTotalIs416WithOnlyItsContentRange) {
+  ASSERT_TRUE(store_fetched_chunks(kPath, 0, {5000, "text/plain"}, std::string(5000, 'x')));
+  set_media_dir_for_testing(std::nullopt);
+  LoopbackServer server([](const SeenRequest&) { return std::string(); });
+  set_media_api_base_for_testing(server.base() + "/api");
+  auto answer = serve_from_chunks(app_, kPath, ByteRange{5000, std::nullopt});
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 416);
+  using H = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(answer->headers, (H{{"content-range", "bytes */5000"}}));
+  EXPECT_TRUE(answer->body.empty());
+}
+
+TEST_F(MediaChunkStore, ARangeSpanningMoreThanTheStorePushesItsOwnChunksOut) {
+  const std::uint64_t total = 100 * CHUNK_SIZE;
+  ASSERT_TRUE(store_fetched_chunks(kPath, 0, {total, "x/y"}, std::string(CHUNK_SIZE, 'a')));
+  LoopbackServer server([](const SeenRequest& r) {
+    auto range = parse_byte_range(&r.headers.at("range"));
+    return LoopbackServer::response(
+        206,
+        {{"Content-Range", "bytes " + std::to_string(range->start) + "-" +
+                               std::to_string(*range->end) + "/104857600"}},
+        std::string(*range->end - range->start + 1, 'b'));
+  });
+  set_media_api_base_for_testing(server.base() + "/api");
+  EXPECT_FALSE(serve_from_chunks(app_, kPath, ByteRange{0, 98 * CHUNK_SIZE - 1}));
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(server.requests()[0].headers["range"], "bytes=1048576-102760447");
+  EXPECT_LE(media_store_testing::chunk_count(), MAX_CHUNKS);
+}
+
+TEST_F(MediaChunkStore, ABrokenStoreGivesEveryRangeUpAtOnce) {
+  LoopbackServer server(ranged_file("0123456789"));
+  set_media_api_base_for_testing(server.base() + "/api");
+  media_store_testing::break_store();
+  EXPECT_FALSE(serve_from_chunks(app_, kPath, ByteRange{0, 4}));
+  EXPECT_FALSE(store_fetched_chunks(kPath, 0, {10, "x/y"}, "0123456789"));
+  EXPECT_FALSE(run_download_trigger(app_, kPath));
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(MediaChunkStore, TriggerStartsOneDownloadOnlyForSmallFilesNotOnDisk) {
+  std::atomic<bool> release{false};
+  const std::string file(1000, 'f');
+  LoopbackServer server([&](const SeenRequest& r) {
+    if (r.headers.count("range")) return std::string();
+    // The whole-file download waits until the test lets it finish.
+    wait_until([&] { return release.load(); });
+    return LoopbackServer::response(200, {{"Content-Type", "image/png"}}, file);
+  });
+  set_media_api_base_for_testing(server.base() + "/api");
+
+  ASSERT_TRUE(store_fetched_chunks("/big", 0, {CACHE_FILE_MAX + 1, "x/y"}, "x"));
+  EXPECT_FALSE(run_download_trigger(app_, "/big"));
+  EXPECT_FALSE(run_download_trigger(app_, "/never-seen"));
+
+  ASSERT_TRUE(store_fetched_chunks(kPath, 0, {CACHE_FILE_MAX, "image/png"}, "x"));
+  EXPECT_TRUE(run_download_trigger(app_, kPath));
+  EXPECT_TRUE(media_store_testing::inflight(kPath));
+  EXPECT_FALSE(run_download_trigger(app_, kPath));  // one at a time per file
+  release = true;
+  ASSERT_TRUE(wait_until([&] { return !media_store_testing::inflight(kPath); }));
+  EXPECT_EQ(testing::read_file(media_cache_paths(kPath)->bin), file);
+  EXPECT_EQ(testing::read_file(media_cache_paths(kPath)->type), "image/png");
+  EXPECT_FALSE(run_download_trigger(app_, kPath));  // now on disk
+  std::size_t whole = 0;
+  for (const auto& r : server.requests()) whole += r.headers.count("range") == 0;
+  EXPECT_EQ(whole, 1u);
+}
+
+TEST_F(MediaChunkStore, AFailedDownloadLeavesTheInflightSetToo) {
+  LoopbackServer server(
+      [](const SeenRequest&) { return LoopbackServer::response(500, {}, "down"); });
+  set_media_api_base_for_testing(server.base() + "/api");
+  ASSERT_TRUE(store_fetched_chunks(kPath, 0, {10, "x/y"}, "0123456789"));
+  EXPECT_TRUE(run_download_trigger(app_, kPath));
+  ASSERT_TRUE(wait_until([&] { return !media_store_testing::inflight(kPath); }));
+  EXPECT_FALSE(fs::exists(media_cache_paths(kPath)->bin));
+  // Still not on disk, so a later answer starts another one.
+  EXPECT_TRUE(run_download_trigger(app_, kPath));
+  ASSERT_TRUE(wait_until([&] { return !media_store_testing::inflight(kPath); }));
+}
+
+TEST_F(MediaChunkStore, ABrokenInflightSetOnlyStopsNewDownloads) {
+  LoopbackServer server(ranged_file("0123456789"));
+  set_media_api_base_for_testing(server.base() + "/api");
+  media_store_testing::break_inflight();
+  auto answer = serve_from_chunks(app_, kPath, ByteRange{0, 4});
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->body, "01234");
+  EXPECT_FALSE(run_download_trigger(app_, kPath));
+}
+
+}  // namespace
+}  // namespace velmo

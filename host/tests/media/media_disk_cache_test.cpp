@@ -1,0 +1,228 @@
+// The disk cache: keys, stores, look-ups, eviction and the clear command.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "commands/media.hpp"
+#include "commands/media_cache.hpp"
+#include "media_dir.hpp"
+#include "support/media_dir_fixture.hpp"
+#include "tests/fake_app.hpp"
+
+namespace fs = std::filesystem;
+
+namespace velmo {
+namespace {
+
+using testing::read_file;
+using testing::write_file;
+
+const std::string kPath = "/workspaces/a/chat/messages/b/file";
+const std::string kKey = "4f59ce28c4d2ff9ac890f0a43926520ec7e5144e611bf4ef85f0814887c45741";
+
+class MediaDiskCache : public testing::MediaDirTest {};
+
+TEST_F(MediaDiskCache, KeyIsTheSha256OfExactlyThePath) {
+  EXPECT_EQ(media_cache_key(kPath), kKey);
+  EXPECT_EQ(media_cache_key("abc"),
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  auto paths = media_cache_paths(kPath);
+  ASSERT_TRUE(paths);
+  EXPECT_EQ(paths->bin, dir_ / (kKey + ".bin"));
+  EXPECT_EQ(paths->type, dir_ / (kKey + ".type"));
+}
+
+TEST_F(MediaDiskCache, RequestsDifferingOnlyInTheirQueryShareTheKey) {
+  SchemeRequest a, b;
+  a.path = kPath + "?v=1";
+  b.path = kPath;
+  EXPECT_EQ(media_cache_key(media_path_of(a)), media_cache_key(media_path_of(b)));
+}
+
+TEST_F(MediaDiskCache, StoresBodiesOfOneByteToFortyMebibytes) {
+  struct Case {
+    std::size_t size;
+    bool kept;
+  } cases[] = {{0, false}, {1, true}, {41'943'040, true}, {41'943'041, false}};
+  for (const auto& c : cases) {
+    const std::string path = "/workspaces/w/chat/messages/s" + std::to_string(c.size) + "/file";
+    const std::string body(c.size, 'x');
+    media_cache_store(path, body, "image/png");
+    auto paths = media_cache_paths(path);
+    EXPECT_EQ(fs::exists(paths->bin), c.kept) << c.size;
+    if (c.kept) {
+      EXPECT_EQ(fs::file_size(paths->bin), c.size);
+      EXPECT_EQ(read_file(paths->type), "image/png");
+    }
+  }
+  // Nothing but finished files stays behind.
+  for (const auto& entry : fs::directory_iterator(dir_))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos);
+}
+
+TEST_F(MediaDiskCache, LookupGivesTheBytesAndTheStoredTypeUnchanged) {
+  media_cache_store(kPath, "hello", " text/plain; charset=utf-8 ");
+  auto hit = media_cache_lookup(kPath);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->bytes, "hello");
+  EXPECT_EQ(hit->content_type, " text/plain; charset=utf-8 ");
+}
+
+TEST_F(MediaDiskCache, AMissingOrUnreadableTypeReadsAsOctetStream) {
+  for (std::optional<std::string> type :
+       {std::optional<std::string>(), std::optional<std::string>("image/\xff\xfepng")}) {
+    media_cache_store(kPath, "bytes", "image/png");
+    auto paths = media_cache_paths(kPath);
+    fs::remove(paths->type);
+    if (type) write_file(paths->type, *type);
+    auto hit = media_cache_lookup(kPath);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->content_type, "application/octet-stream");
+  }
+}
+
+TEST_F(MediaDiskCache, StoringAgainReplacesBothFiles) {
+  media_cache_store(kPath, "first", "text/plain");
+  media_cache_store(kPath, "second!", "text/csv");
+  auto hit = media_cache_lookup(kPath);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->bytes, "second!");
+  EXPECT_EQ(hit->content_type, "text/csv");
+}
+
+TEST_F(MediaDiskCache, ConcurrentStoresOfOneFileNeverMix) {
+  constexpr int kWriters = 8;
+  constexpr std::size_t kSize = 2 * 1024 * 1024;
+  std::vector<std::thread> writers;
+  for (int i = 0; i < kWriters; ++i)
+    writers.emplace_back(
+        [i] { media_cache_store(kPath, std::string(kSize, char('a' + i)), "x/y"); });
+  for (auto& t : writers) t.join();
+  const std::string stored = read_file(media_cache_paths(kPath)->bin);
+  ASSERT_EQ(stored.size(), kSize);
+  EXPECT_EQ(stored, std::string(kSize, stored[0]));
+}
+
+TEST_F(MediaDiskCache, AHitMarksTheFileAsJustUsed) {
+  media_cache_store(kPath, "bytes", "text/plain");
+  const fs::path bin = media_cache_paths(kPath)->bin;
+  const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(48);
+  fs::last_write_time(bin, old_time);
+  ASSERT_TRUE(media_cache_lookup(kPath));
+  // The touch runs on the blocking pool without being awaited.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (fs::last_write_time(bin) == old_time && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_GT(fs::last_write_time(bin), old_time + std::chrono::hours(47));
+}
+
+TEST_F(MediaDiskCache, TouchNeverCreatesAFile) {
+  fs::create_directories(dir_);
+  media_cache_touch(dir_ / "absent.bin");
+  EXPECT_FALSE(fs::exists(dir_ / "absent.bin"));
+}
+
+TEST_F(MediaDiskCache, WithoutAMediaFolderEverythingMissesAndNothingIsStored) {
+  set_media_dir_for_testing(std::nullopt);
+  EXPECT_FALSE(media_cache_paths(kPath));
+  media_cache_store(kPath, "bytes", "text/plain");
+  EXPECT_FALSE(media_cache_lookup(kPath));
+  EXPECT_FALSE(fs::exists(root_ / "com.torvane.velmo"));
+  EXPECT_TRUE(media_cache_clear(app(), Invocation{}).value.is_null());
+}
+
+TEST_F(MediaDiskCache, ClearRemovesTheFolderAndAnswersNull) {
+  media_cache_store(kPath, "bytes", "text/plain");
+  write_file(dir_ / "other.tmp99", "partial");
+  Reply reply = media_cache_clear(app(), Invocation{});
+  EXPECT_TRUE(reply.ok);
+  EXPECT_TRUE(reply.value.is_null());
+  EXPECT_FALSE(fs::exists(dir_));
+  EXPECT_FALSE(media_cache_lookup(kPath));
+  // Clearing an absent folder answers null as well.
+  EXPECT_TRUE(media_cache_clear(app(), Invocation{}).value.is_null());
+}
+
+TEST_F(MediaDiskCache, ListingCountsOnlyBinFiles) {
+  fs::create_directories(dir_);
+  for (const char* name : {"k1.bin", "a.b.bin", ".bin", "x.BIN", "k2.type", "k3.tmp42", "bin"})
+    write_file(dir_ / name, "12345");
+  fs::create_directories(dir_ / "folder.bin");
+  std::vector<std::string> names;
+  for (const auto& e : media_cache_list(fs::directory_iterator(dir_)))
+    names.push_back(e.path.filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a.b.bin", "k1.bin"}));
+}
+
+// Sparse files: their sizes count in full without using the disk.
+struct CacheFile {
+  std::string key;
+  std::uint64_t size;
+  int age_hours;  // larger is older
+};
+
+void lay_out(const fs::path& dir, const std::vector<CacheFile>& files) {
+  fs::create_directories(dir);
+  const auto now = fs::file_time_type::clock::now();
+  for (const auto& f : files) {
+    write_file(dir / (f.key + ".bin"), "");
+    fs::resize_file(dir / (f.key + ".bin"), f.size);
+    fs::last_write_time(dir / (f.key + ".bin"), now - std::chrono::hours(f.age_hours));
+    write_file(dir / (f.key + ".type"), "x/y");
+  }
+}
+
+std::vector<std::string> survivors(const fs::path& dir) {
+  std::vector<std::string> keys;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().extension() == ".bin") {
+      keys.push_back(e.path().stem().string());
+      EXPECT_TRUE(fs::exists(dir / (e.path().stem().string() + ".type")));
+    }
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+TEST_F(MediaDiskCache, EvictionKeepsAtMostOneGibibyteDroppingTheOldestFirst) {
+  constexpr std::uint64_t Q = CACHE_TOTAL_MAX / 4;
+  struct Case {
+    const char* what;
+    std::vector<CacheFile> files;
+    std::vector<std::string> left;
+  } cases[] = {
+      {"exactly the limit",
+       {{"a", Q, 4}, {"b", Q, 3}, {"c", Q, 2}, {"d", Q, 1}},
+       {"a", "b", "c", "d"}},
+      {"one byte over",
+       {{"a", Q, 4}, {"b", Q, 3}, {"c", Q, 2}, {"d", Q, 1}, {"e", 1, 0}},
+       {"b", "c", "d", "e"}},
+      {"oldest too small, next one goes too",
+       {{"a", 1, 9}, {"b", 2, 8}, {"c", Q, 3}, {"d", Q, 2}, {"e", Q, 1}, {"f", Q, 0}},
+       {"c", "d", "e", "f"}},
+      {"a young big file stays, old ones go",
+       {{"old1", Q, 9}, {"old2", Q, 8}, {"big", 3 * Q, 0}, {"mid", 2, 5}},
+       {"big", "mid"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_);
+    lay_out(dir_, c.files);
+    write_file(dir_ / "partial.tmp7", std::string(10, 'x'));
+    write_file(dir_ / "orphan.type", "x/y");
+    media_cache_evict(dir_);
+    EXPECT_EQ(survivors(dir_), c.left);
+    // Temporary files and lone types are neither counted nor deleted.
+    EXPECT_TRUE(fs::exists(dir_ / "partial.tmp7"));
+    EXPECT_TRUE(fs::exists(dir_ / "orphan.type"));
+  }
+}
+
+TEST_F(MediaDiskCache, EvictionOfAMissingFolderDoesNothing) {
+  media_cache_evict(dir_ / "absent");
+  EXPECT_FALSE(fs::exists(dir_ / "absent"));
+}
+
+}  // namespace
+}  // namespace velmo

@@ -1,0 +1,274 @@
+// serve_media and the pass-through against small loopback servers.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include "commands/media.hpp"
+#include "commands/media_cache.hpp"
+#include "commands/media_chunks.hpp"
+#include "commands/media_client.hpp"
+#include "dispatch.hpp"
+#include "media_dir.hpp"
+#include "plugins.hpp"
+#include "support/devserver.hpp"
+#include "support/loopback_server.hpp"
+#include "support/media_dir_fixture.hpp"
+
+namespace fs = std::filesystem;
+
+namespace velmo {
+namespace {
+
+using testing::LoopbackServer;
+using testing::SeenRequest;
+using H = std::vector<std::pair<std::string, std::string>>;
+
+const std::string kPath = "/workspaces/ws-1/chat/messages/m-1/file";
+
+SchemeRequest get(std::string path, std::optional<std::string> range = std::nullopt) {
+  SchemeRequest request;
+  request.method = "GET";
+  request.uri = "bvfile://localhost" + path;
+  request.path = std::move(path);
+  if (range) request.headers["range"] = *range;
+  return request;
+}
+
+class MediaServe : public testing::MediaDirTest {
+ protected:
+  void point_at(const LoopbackServer& server) {
+    set_media_api_base_for_testing(server.base() + "/api");
+  }
+  testing::MediaTestApp& app_ = app();
+};
+
+TEST_F(MediaServe, RefusesOtherMethodsAndPathsWith404AndNoRequest) {
+  LoopbackServer server([](const SeenRequest&) { return LoopbackServer::response(200, {}, "x"); });
+  point_at(server);
+  std::vector<SchemeRequest> refused;
+  for (const char* method : {"HEAD", "POST", "PUT", "get"}) {
+    SchemeRequest r = get(kPath);
+    r.method = method;
+    refused.push_back(r);
+  }
+  for (std::string path : {kPath + "/", std::string("/workspaces/ws-1/chat/messages/m-1/File"),
+                           "/workspaces/ws-1/chat/messages/" + std::string(65, 'a') + "/file",
+                           std::string("/workspaces/ws_1/chat/messages/m-1/file"),
+                           std::string("/workspaces/ws-1/chat/messages/../file"), std::string("")})
+    refused.push_back(get(path));
+  for (const auto& r : refused) {
+    SchemeResponse answer = serve_media(app_, r);
+    EXPECT_EQ(answer.status, 404) << r.method << " " << r.path;
+    EXPECT_TRUE(answer.headers.empty());
+    EXPECT_TRUE(answer.body.empty());
+  }
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(MediaServe, DiskHitsOfAFiveMillionByteFile) {
+  const std::string file = testing::patterned_bytes(5'000'000);
+  media_cache_store(kPath, file, "video/mp4");
+  const H head{{"content-type", "video/mp4"},
+               {"accept-ranges", "bytes"},
+               {"cache-control", "private, max-age=31536000, immutable"}};
+  struct Case {
+    std::optional<std::string> range;
+    int status;
+    H more;
+    std::uint64_t from, length;
+  } cases[] = {
+      {std::nullopt, 200, {{"content-length", "5000000"}}, 0, 5'000'000},
+      {"bytes=0-",
+       206,
+       {{"content-range", "bytes 0-4194303/5000000"}, {"content-length", "4194304"}},
+       0,
+       4'194'304},
+      {"bytes=5000000-", 416, {{"content-range", "bytes */5000000"}}, 0, 0},
+      {"bytes=4999990-",
+       206,
+       {{"content-range", "bytes 4999990-4999999/5000000"}, {"content-length", "10"}},
+       4'999'990,
+       10},
+      {"bytes=100-199",
+       206,
+       {{"content-range", "bytes 100-199/5000000"}, {"content-length", "100"}},
+       100,
+       100},
+      {"bytes=4999999-9999999",
+       206,
+       {{"content-range", "bytes 4999999-4999999/5000000"}, {"content-length", "1"}},
+       4'999'999,
+       1},
+      {"bytes=9-5", 200, {{"content-length", "5000000"}}, 0, 5'000'000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.range.value_or("(no range)"));
+    SchemeResponse answer = serve_media(app_, get(kPath + "?v=3", c.range));
+    EXPECT_EQ(answer.status, c.status);
+    H expected = head;
+    expected.insert(expected.end(), c.more.begin(), c.more.end());
+    EXPECT_EQ(answer.headers, expected);
+    EXPECT_TRUE(answer.body == file.substr(c.from, c.length));
+  }
+}
+
+TEST_F(MediaServe, AStoredTypeThatIsNoHeaderValueAnswers502) {
+  media_cache_store(kPath, "bytes", "text/plain");
+  testing::write_file(media_cache_paths(kPath)->type, "text/plain\r\nx-evil: 1");
+  SchemeResponse answer = serve_media(app_, get(kPath));
+  EXPECT_EQ(answer.status, 502);
+  EXPECT_TRUE(answer.headers.empty());
+  EXPECT_TRUE(answer.body.empty());
+}
+
+TEST_F(MediaServe, PassThroughCopiesStatusHeadersAndBodyAndStoresA200First) {
+  LoopbackServer server([](const SeenRequest&) {
+    return LoopbackServer::response(200,
+                                    {{"Content-Disposition", "inline; filename=\"a.png\""},
+                                     {"X-Other", "dropped"},
+                                     {"Content-Type", "image/png"},
+                                     {"Cache-Control", "no-store"}},
+                                    "PNGDATA");
+  });
+  point_at(server);
+  app_.set_token("secret-token");
+  SchemeResponse answer = serve_media(app_, get(kPath));
+  EXPECT_EQ(answer.status, 200);
+  EXPECT_EQ(answer.headers, (H{{"accept-ranges", "bytes"},
+                               {"cache-control", "private, max-age=3600"},
+                               {"content-type", "image/png"},
+                               {"content-disposition", "inline; filename=\"a.png\""},
+                               {"content-length", "7"}}));
+  EXPECT_EQ(answer.body, "PNGDATA");
+  // Already on disk when the answer comes back.
+  auto hit = media_cache_lookup(kPath);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->bytes, "PNGDATA");
+  EXPECT_EQ(hit->content_type, "image/png");
+
+  auto seen = server.requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].method, "GET");
+  EXPECT_EQ(seen[0].target, "/api" + kPath);
+  EXPECT_EQ(seen[0].headers["authorization"], "Bearer secret-token");
+  EXPECT_EQ(seen[0].headers["user-agent"], "BraskVelmo-Desktop/0.4.1");
+  EXPECT_EQ(seen[0].headers.count("range"), 0u);
+
+  // The next request is a disk hit: no second request.
+  EXPECT_EQ(serve_media(app_, get(kPath)).status, 200);
+  EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST_F(MediaServe, OnlyA200WithABodyIsStored) {
+  struct Case {
+    int status;
+    std::string body;
+  } cases[] = {{401, R"({"message":"Sign in again.","error":"UNAUTHORIZED"})"},
+               {404, "{}"},
+               {500, "oops"},
+               {200, ""},
+               {206, "partial"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    LoopbackServer server([&](const SeenRequest&) {
+      return LoopbackServer::response(c.status, {{"Content-Type", "application/json"}}, c.body);
+    });
+    point_at(server);
+    SchemeResponse answer = serve_media(app_, get(kPath));
+    EXPECT_EQ(answer.status, c.status);
+    EXPECT_EQ(answer.body, c.body);
+    EXPECT_EQ(answer.headers.back(), (std::pair<std::string, std::string>{
+                                         "content-length", std::to_string(c.body.size())}));
+    EXPECT_FALSE(fs::exists(media_cache_paths(kPath)->bin));
+    // No token stored: no authorization sent.
+    EXPECT_EQ(server.requests().at(0).headers.count("authorization"), 0u);
+  }
+}
+
+TEST_F(MediaServe, RangesReachTheServiceByTheirOwnRules) {
+  LoopbackServer server([](const SeenRequest&) {
+    return LoopbackServer::response(206, {{"Content-Range", "bytes 0-0/1"}}, "x");
+  });
+  point_at(server);
+  set_media_dir_for_testing(std::nullopt);
+  // Ranges that do not parse skip the chunk store and go as they came.
+  for (const char* range : {"bytes=-500", "bytes=0-10,20-30", "bytes=9-5"}) {
+    serve_media(app_, get(kPath, std::string(range)));
+    EXPECT_EQ(server.requests().back().headers["range"], range);
+  }
+  // An open range the chunk store gives up goes capped at 4 MiB.
+  SchemeResponse answer = serve_upstream(app_, kPath, {{"range", "bytes=100-"}});
+  EXPECT_EQ(server.requests().back().headers["range"], "bytes=100-4194403");
+  EXPECT_EQ(answer.status, 206);
+  EXPECT_EQ(answer.headers.at(2),
+            (std::pair<std::string, std::string>{"content-range", "bytes 0-0/1"}));
+  serve_upstream(app_, kPath, {{"range", "bytes=+-"}});
+  EXPECT_EQ(server.requests().back().headers.count("range"), 0u);
+}
+
+TEST_F(MediaServe, NoHeadFromTheServiceAnswers502) {
+  struct Case {
+    const char* what;
+    std::optional<LoopbackServer::Script> script;
+  } cases[] = {
+      {"closed without a word", LoopbackServer::Script([](const SeenRequest&) { return ""; })},
+      {"garbage", LoopbackServer::Script([](const SeenRequest&) { return "NOT HTTP\r\n\r\n"; })},
+      {"nobody listening", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<LoopbackServer> server;
+    if (c.script) {
+      server.emplace(*c.script);
+      point_at(*server);
+    } else {
+      LoopbackServer gone([](const SeenRequest&) { return ""; });
+      set_media_api_base_for_testing(gone.base() + "/api");
+    }
+    SchemeResponse answer = serve_media(app_, get(kPath));
+    EXPECT_EQ(answer.status, 502);
+    EXPECT_TRUE(answer.headers.empty());
+    EXPECT_TRUE(answer.body.empty());
+  }
+}
+
+TEST_F(MediaServe, ABodyThatBreaksOffKeepsTheStatusWithAnEmptyBody) {
+  LoopbackServer server([](const SeenRequest&) {
+    return std::string(
+        "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 100\r\n\r\nonly part");
+  });
+  point_at(server);
+  SchemeResponse answer = serve_media(app_, get(kPath));
+  EXPECT_EQ(answer.status, 200);
+  EXPECT_EQ(answer.body, "");
+  EXPECT_EQ(answer.headers.back(), (std::pair<std::string, std::string>{"content-length", "0"}));
+  EXPECT_FALSE(fs::exists(media_cache_paths(kPath)->bin));
+}
+
+TEST_F(MediaServe, TheHandlerAnswersOnceFromATaskOfItsOwn) {
+  media_cache_store(kPath, "cached", "text/plain");
+  std::promise<std::pair<SchemeResponse, std::thread::id>> answered;
+  auto calls = std::make_shared<std::atomic<int>>(0);
+  media_scheme_handler(app_, get(kPath), [&answered, calls](SchemeResponse r) {
+    if (calls->fetch_add(1) == 0) answered.set_value({std::move(r), std::this_thread::get_id()});
+  });
+  auto [response, thread] = answered.get_future().get();
+  EXPECT_EQ(response.status, 200);
+  EXPECT_EQ(response.body, "cached");
+  EXPECT_NE(thread, std::this_thread::get_id());
+  EXPECT_EQ(calls->load(), 1);
+}
+
+TEST_F(MediaServe, TheSchemeAndTheCommandAreRegistered) {
+  EXPECT_EQ(extra_schemes().count("bvfile"), 1u);
+  CommandTable table;
+  register_media_commands(table);
+  const CommandEntry* clear = table.find("media_cache_clear");
+  ASSERT_NE(clear, nullptr);
+  EXPECT_EQ(clear->runs_on, RunsOn::task);
+}
+
+}  // namespace
+}  // namespace velmo

@@ -1,0 +1,226 @@
+// The media code against the service stand-in, read through its request log.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "commands/media.hpp"
+#include "commands/media_cache.hpp"
+#include "commands/media_chunks.hpp"
+#include "commands/media_client.hpp"
+#include "media_dir.hpp"
+#include "support/devserver.hpp"
+#include "support/media_dir_fixture.hpp"
+
+namespace fs = std::filesystem;
+
+namespace velmo {
+namespace {
+
+using H = std::vector<std::pair<std::string, std::string>>;
+constexpr std::size_t kTenMebibytes = 10'485'760;
+
+SchemeRequest get(const std::string& path, std::optional<std::string> range = std::nullopt) {
+  SchemeRequest request;
+  request.method = "GET";
+  request.uri = "bvfile://localhost" + path;
+  request.path = path;
+  if (range) request.headers["range"] = *range;
+  return request;
+}
+
+class MediaService : public testing::MediaDirTest {
+ protected:
+  static void SetUpTestSuite() {
+    if (!testing::Devserver::available()) return;
+    server_ = new testing::Devserver();
+    token_ = server_->sign_in("ana@velmo.test");
+    file_ = testing::patterned_bytes(kTenMebibytes);
+    path_ = server_->upload(token_, "clip.mp4", file_);
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override {
+    if (!server_) GTEST_SKIP() << "the service stand-in is not built";
+    MediaDirTest::SetUp();
+    set_media_api_base_for_testing(server_->api_base());
+    app().set_token(token_);
+    server_->clear_faults();
+    server_->clear_requests();
+  }
+
+  // The "range" headers of the requests for the file, in order; requests
+  // without one (background downloads) are counted apart.
+  std::vector<std::string> ranges_asked(std::size_t* whole = nullptr) {
+    std::vector<std::string> ranges;
+    if (whole) *whole = 0;
+    for (const auto& entry : server_->requests("/api/workspaces")) {
+      const auto& headers = entry.at("headers");
+      if (headers.contains("range"))
+        ranges.push_back(headers.at("range").get<std::string>());
+      else if (whole)
+        ++*whole;
+    }
+    return ranges;
+  }
+
+  bool wait_for(const std::function<bool()>& done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
+  static testing::Devserver* server_;
+  static std::string token_, file_, path_;
+};
+
+testing::Devserver* MediaService::server_ = nullptr;
+std::string MediaService::token_, MediaService::file_, MediaService::path_;
+
+TEST_F(MediaService, AFirstSmallRangeFetchesOneChunkAndStartsOneDownload) {
+  set_media_dir_for_testing(std::nullopt);
+  SchemeResponse answer = serve_media(app(), get(path_, "bytes=0-131071"));
+  EXPECT_EQ(answer.status, 206);
+  EXPECT_EQ(answer.headers, (H{{"content-type", "video/mp4"},
+                               {"content-range", "bytes 0-131071/10485760"},
+                               {"content-length", "131072"},
+                               {"accept-ranges", "bytes"},
+                               {"cache-control", "private, max-age=3600"}}));
+  EXPECT_TRUE(answer.body == file_.substr(0, 131072));
+  EXPECT_TRUE(media_store_testing::has_chunk(path_, 0));
+  EXPECT_EQ(media_store_testing::meta(path_)->total, kTenMebibytes);
+  std::size_t whole = 0;
+  EXPECT_TRUE(wait_for([&] {
+    ranges_asked(&whole);
+    return whole == 1;
+  }));
+  EXPECT_EQ(ranges_asked(), (std::vector<std::string>{"bytes=0-1048575"}));
+
+  // What reached the service: the token (the log keeps only its hash) and the user agent.
+  for (const auto& entry : server_->requests("/api/workspaces")) {
+    EXPECT_EQ(entry.at("authUser"), "u-ana");
+    EXPECT_EQ(entry.at("headers").at("user-agent"), "BraskVelmo-Desktop/0.4.1");
+    EXPECT_EQ(entry.at("status"), entry.at("headers").contains("range") ? 206 : 200);
+  }
+}
+
+TEST_F(MediaService, OpenRangesOfATenMebibyteFile) {
+  set_media_dir_for_testing(std::nullopt);
+  struct Step {
+    std::string range;
+    int status;
+    std::string content_range;
+    std::vector<std::string> asked_so_far;
+  } steps[] = {
+      // Only chunk 0 is known after the first fetch, so the pass-through answers.
+      {"bytes=0-", 206, "bytes 0-4194303/10485760", {"bytes=0-1048575", "bytes=0-4194303"}},
+      {"bytes=4194304-",
+       206,
+       "bytes 4194304-8388607/10485760",
+       {"bytes=0-1048575", "bytes=0-4194303", "bytes=4194304-8388607"}},
+      {"bytes=10485760-",
+       416,
+       "bytes */10485760",
+       {"bytes=0-1048575", "bytes=0-4194303", "bytes=4194304-8388607"}},
+      {"bytes=10000000-10485759",
+       206,
+       "bytes 10000000-10485759/10485760",
+       {"bytes=0-1048575", "bytes=0-4194303", "bytes=4194304-8388607", "bytes=9437184-10485759"}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.range);
+    SchemeResponse answer = serve_media(app(), get(path_, step.range));
+    EXPECT_EQ(answer.status, step.status);
+    const std::string* content_range = nullptr;
+    for (const auto& [name, value] : answer.headers)
+      if (name == "content-range") content_range = &value;
+    ASSERT_NE(content_range, nullptr);
+    EXPECT_EQ(*content_range, step.content_range);
+    if (step.status == 206) {
+      auto range = parse_byte_range(&step.range);
+      std::uint64_t last = std::min<std::uint64_t>(range->last_wanted(), kTenMebibytes - 1);
+      EXPECT_TRUE(answer.body == file_.substr(range->start, last - range->start + 1));
+    } else {
+      EXPECT_EQ(answer.headers, (H{{"content-range", step.content_range}}));
+      EXPECT_TRUE(answer.body.empty());
+    }
+    EXPECT_EQ(ranges_asked(), step.asked_so_far);
+  }
+}
+
+TEST_F(MediaService, AnOpenRangeTheChunksGiveUpGoesOutCappedAtFourMebibytes) {
+  set_media_dir_for_testing(std::nullopt);
+  SchemeResponse answer = serve_media(app(), get(path_, "bytes=100-"));
+  EXPECT_EQ(answer.status, 206);
+  EXPECT_EQ(answer.body.size(), 4'194'304u);
+  EXPECT_EQ(ranges_asked(), (std::vector<std::string>{"bytes=0-1048575", "bytes=100-4194403"}));
+  serve_media(app(), get(path_, "bytes=-500"));
+  EXPECT_EQ(ranges_asked().back(), "bytes=-500");
+}
+
+TEST_F(MediaService, WithoutATokenTheService401PassesThroughAndNothingIsStored) {
+  app().set_token(std::nullopt);
+  SchemeResponse answer = serve_media(app(), get(path_));
+  EXPECT_EQ(answer.status, 401);
+  EXPECT_NE(answer.body.find("\"message\""), std::string::npos);
+  EXPECT_FALSE(fs::exists(media_cache_paths(path_)->bin));
+  auto log = server_->requests("/api/workspaces");
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_FALSE(log[0].at("headers").contains("authorization"));
+}
+
+TEST_F(MediaService, AWholeFileIsStoredThenServedFromDiskUntilCleared) {
+  SchemeResponse first = serve_media(app(), get(path_));
+  EXPECT_EQ(first.status, 200);
+  EXPECT_TRUE(first.body == file_);
+  SchemeResponse again = serve_media(app(), get(path_, "bytes=0-99"));
+  EXPECT_EQ(again.status, 206);
+  EXPECT_EQ(again.headers.at(2).second, "private, max-age=31536000, immutable");
+  EXPECT_EQ(server_->requests("/api/workspaces").size(), 1u);
+
+  EXPECT_TRUE(media_cache_clear(app(), Invocation{}).value.is_null());
+  EXPECT_EQ(serve_media(app(), get(path_)).status, 200);
+  EXPECT_EQ(server_->requests("/api/workspaces").size(), 2u);
+}
+
+TEST_F(MediaService, ARangeAnswerBringsTheWholeFileToDisk) {
+  EXPECT_EQ(serve_media(app(), get(path_, "bytes=0-99")).status, 206);
+  const fs::path bin = media_cache_paths(path_)->bin;
+  ASSERT_TRUE(
+      wait_for([&] { return media_store_testing::inflight_count() == 0 && fs::exists(bin); }));
+  EXPECT_EQ(fs::file_size(bin), kTenMebibytes);
+  server_->clear_requests();
+  SchemeResponse answer = serve_media(app(), get(path_, "bytes=5000000-5000099"));
+  EXPECT_EQ(answer.status, 206);
+  EXPECT_TRUE(answer.body == file_.substr(5'000'000, 100));
+  EXPECT_TRUE(server_->requests("/api/workspaces").empty());
+}
+
+TEST_F(MediaService, AnAnswerThatBreaksOffKeepsItsStatusWithNoBody) {
+  server_->add_fault({{"path", "/api" + path_}, {"status", 503}, {"breakAfter", 0}, {"times", 1}});
+  server_->add_fault({{"path", "/api" + path_}, {"times", 1}, {"breakAfter", 10}});
+  // A 503 whose body breaks off at once, then a 200 that breaks off after 10 bytes.
+  SchemeResponse down = serve_media(app(), get(path_));
+  EXPECT_EQ(down.status, 503);
+  EXPECT_TRUE(down.body.empty());
+  SchemeResponse broken = serve_media(app(), get(path_));
+  EXPECT_EQ(broken.status, 200);
+  EXPECT_TRUE(broken.body.empty());
+  EXPECT_FALSE(fs::exists(media_cache_paths(path_)->bin));
+}
+
+TEST_F(MediaService, AServiceThatNeverAnswersGives502AfterTheTimeLimit) {
+  // Only the wait for the head is cut short here; the limits themselves are the client's.
+  MediaClient quick({std::string("BraskVelmo-Desktop/0.4.1"), std::chrono::seconds(20),
+                     std::chrono::milliseconds(300)});
+  server_->add_fault({{"path", "/api" + path_}, {"noAnswer", true}, {"times", 1}});
+  EXPECT_FALSE(quick.get(server_->api_base() + path_, {}));
+}
+
+}  // namespace
+}  // namespace velmo
