@@ -140,6 +140,8 @@ export class Session {
   }
   // Element screenshots come back black here: take the whole window.
   async screenshot(name) {
+    // Let the page paint what the test just changed.
+    await this.executeAsync("requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 300)));");
     const b64 = await this.call("GET", "/screenshot");
     mkdirSync(OUT_DIR, { recursive: true });
     const file = path.join(OUT_DIR, name);

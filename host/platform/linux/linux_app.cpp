@@ -456,10 +456,37 @@ class LinuxApp final : public App {
     } else if (scheme == "ipc") {
       serve_ipc(std::move(req), std::move(respond));
     } else if (auto it = builder_.schemes.find(scheme); it != builder_.schemes.end()) {
-      it->second(*this, std::move(req), std::move(respond));
+      serve_shared_scheme(it->second, std::move(req), std::move(respond));
     } else {
       respond(SchemeResponse{404, {}, {}});
     }
+  }
+
+  // The page reads the other schemes (media) across origins: the host
+  // answers the preflight itself and lets the page's own origin read the
+  // answer; the handler still sees only the requests it serves.
+  void serve_shared_scheme(const SchemeHandler& handler, SchemeRequest req,
+                           SchemeResponder respond) {
+    const std::string* origin = req.header("origin");
+    bool own_page = origin && *origin == kAppOrigin;
+    if (req.method == "OPTIONS" && own_page) {
+      respond(SchemeResponse{204,
+                             {{"Access-Control-Allow-Origin", kAppOrigin},
+                              {"Access-Control-Allow-Methods", "GET"},
+                              {"Access-Control-Allow-Headers", "range"},
+                              {"Access-Control-Max-Age", "600"}},
+                             {}});
+      return;
+    }
+    if (own_page) {
+      respond = [inner = std::move(respond)](SchemeResponse response) {
+        response.headers.emplace_back("Access-Control-Allow-Origin", kAppOrigin);
+        response.headers.emplace_back("Access-Control-Expose-Headers",
+                                      "Content-Range, Accept-Ranges, Content-Length");
+        inner(std::move(response));
+      };
+    }
+    handler(*this, std::move(req), std::move(respond));
   }
 
   SchemeResponse serve_asset(const SchemeRequest& req) {

@@ -1,0 +1,58 @@
+// Message files through the media scheme, from the stand-in with the token.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { after, before, test } from "node:test";
+
+import { Driver, startDevserver } from "./harness.mjs";
+
+let driver, session, devserver;
+const FILE = (id) => `bvfile://localhost/workspaces/ws-harbour/chat/messages/${id}/file`;
+
+before(async () => {
+  devserver = await startDevserver(["--seed"]);
+  const signIn = await fetch(devserver.base + "/_control/sign-in", {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({ email: "ana@velmo.test" }),
+  }).then((r) => r.json());
+  execFileSync("secret-tool", ["store", "--label=Brask Velmo", "service", "BraskVelmo/auth_token"], {
+    input: signIn.data.token,
+  });
+  driver = await Driver.start();
+  session = await driver.session();
+  await session.waitFor("return document.readyState === 'complete'");
+});
+
+after(async () => {
+  await session?.close();
+  driver?.stop();
+  devserver?.stop();
+});
+
+test("a picture in a message loads through the media scheme", async () => {
+  const size = await session.executeAsync(`
+    const img = new Image();
+    img.onload = () => done({ w: img.naturalWidth, h: img.naturalHeight });
+    img.onerror = () => done("error");
+    img.src = arguments[0];
+    img.style.cssText = "position:fixed;top:0;left:0;z-index:99999";
+    document.body.appendChild(img);`, [FILE("m-photo")]);
+  assert.notEqual(size, "error");
+  assert.ok(size.w > 0 && size.h > 0);
+  await session.screenshot("e2e-media.png");
+});
+
+test("a ranged fetch of a text file answers 206", async () => {
+  const answer = await session.executeAsync(`
+    fetch(arguments[0], { headers: { range: "bytes=0-9" } })
+      .then(async (r) => done({ status: r.status, range: r.headers.get("content-range"),
+                                 text: await r.text() }),
+            (e) => done({ error: String(e) }));`, [FILE("m-text")]);
+  assert.equal(answer.status, 206, JSON.stringify(answer));
+  assert.match(answer.range, /^bytes 0-9\/\d+$/);
+  assert.equal(answer.text.length, 10);
+  const log = await fetch(devserver.base + "/_control/requests?prefix=/api/workspaces").then((r) => r.json());
+  const fileRequests = log.data.filter((e) => e.path.endsWith("/m-text/file"));
+  assert.ok(fileRequests.length > 0);
+  assert.ok(fileRequests.every((e) => e.authUser === "u-ana" && e.headers["user-agent"] === "BraskVelmo-Desktop/0.4.1"));
+});
