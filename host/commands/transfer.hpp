@@ -1,0 +1,10 @@
+#pragma once
+
+namespace velmo {
+
+class CommandTable;
+
+// Uploads (streamed and presigned parts), downloads and reveal.
+void register_transfer_commands(CommandTable& table);
+
+}  // namespace velmo

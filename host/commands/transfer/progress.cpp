@@ -1,0 +1,12 @@
+#include "commands/transfer/progress.hpp"
+
+#include "platform/app.hpp"
+
+namespace velmo::transfer {
+
+void emit_progress(App& app, const char* event, const std::string& id, std::uint64_t sent,
+                   std::uint64_t total) {
+  app.emit(event, Json{{"id", id}, {"sent", sent}, {"total", total}});
+}
+
+}  // namespace velmo::transfer

@@ -1,0 +1,52 @@
+#include "commands/transfer/reveal.hpp"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "commands/transfer/settings.hpp"
+
+namespace velmo::transfer {
+namespace {
+
+// The canonical form of an existing entry; errno is set when there is none.
+std::optional<std::filesystem::path> resolve_entry(const std::filesystem::path& path) {
+  char resolved[PATH_MAX];
+  if (!::realpath(path.c_str(), resolved)) return std::nullopt;
+  return std::filesystem::path(resolved);
+}
+
+}  // namespace
+
+bool is_within(const std::filesystem::path& entry, const std::filesystem::path& folder) {
+  auto e = entry.begin();
+  for (auto f = folder.begin(); f != folder.end(); ++f, ++e) {
+    if (f->empty()) continue;  // a trailing separator
+    if (e == entry.end() || *e != *f) return false;
+  }
+  return true;
+}
+
+Reply file_reveal(App&, const Invocation& inv) {
+  std::string path = args::text(inv, "path");
+  TransferSettings settings = transfer_settings();
+  std::optional<std::filesystem::path> folder =
+      settings.downloads_folder ? settings.downloads_folder() : std::nullopt;
+  if (!folder) return Reply::failure("No Downloads folder.");
+  std::optional<std::filesystem::path> entry = resolve_entry(path);
+  if (!entry) {
+    int error = errno;
+    if (error == ENOENT) return Reply::failure("That file is no longer there.");
+    return Reply::failure(std::strerror(error) + std::string(" (os error ") +
+                          std::to_string(error) + ")");
+  }
+  std::filesystem::path base = resolve_entry(*folder).value_or(*folder);
+  if (!is_within(*entry, base)) return Reply::failure("Not a file Brask Velmo saved.");
+  if (!settings.desktop) return Reply::failure("No file manager.");
+  if (std::optional<std::string> error = settings.desktop->show_item(*entry))
+    return Reply::failure(*error);
+  return Reply::null();
+}
+
+}  // namespace velmo::transfer

@@ -1,0 +1,88 @@
+#include "commands/transfer/upload_part.hpp"
+
+#include <cstring>
+#include <memory>
+
+#include "commands/transfer/header_text.hpp"
+#include "commands/transfer/progress.hpp"
+#include "commands/transfer/transfer_client.hpp"
+#include "commands/transfer/upload_registry.hpp"
+#include "commands/transfer/upload_stream.hpp"
+#include "platform/app.hpp"
+
+namespace velmo::transfer {
+namespace {
+
+// The part's bytes in slices of 256 KiB, each announced before it goes, and
+// no further slice once the upload is aborted.
+class PartBodyStream : public BodySource {
+ public:
+  PartBodyStream(std::shared_ptr<const std::string> bytes, App& app, std::string id,
+                 std::uint32_t n)
+      : bytes_(std::move(bytes)), app_(app), id_(std::move(id)), n_(n) {}
+
+  Pull pull(char* out, std::size_t max) override {
+    if (offset_ == slice_end_) {
+      if (offset_ >= bytes_->size()) return {Status::end};
+      if (is_aborted(id_)) return {Status::fail};
+      slice_end_ = std::min(offset_ + PART_SLICE_BYTES, bytes_->size());
+      app_.emit(UPLOAD_PART, Json{{"id", id_}, {"n", n_}, {"sent", slice_end_}});
+    }
+    std::size_t n = std::min(max, slice_end_ - offset_);
+    std::memcpy(out, bytes_->data() + offset_, n);
+    offset_ += n;
+    return {Status::data, n};
+  }
+
+ private:
+  std::shared_ptr<const std::string> bytes_;
+  App& app_;
+  std::string id_;
+  std::uint32_t n_;
+  std::size_t offset_ = 0, slice_end_ = 0;
+};
+
+}  // namespace
+
+std::optional<std::uint32_t> parse_part_number(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    if (value > 0xFFFFFFFFull) return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
+Reply upload_part(App& app, const Invocation& inv) {
+  const std::string* id = inv.header("x-upload-id");
+  if (!id || !is_visible_ascii(*id)) return Reply::failure(NO_UPLOAD_NAMED);
+  const std::string* part = inv.header("x-part");
+  std::optional<std::uint32_t> n;
+  if (part && is_visible_ascii(*part)) n = parse_part_number(*part);
+  if (!n) return Reply::failure("No part number.");
+  const std::string* url = inv.header("x-part-url");
+  if (!url || !is_visible_ascii(*url)) return Reply::failure("No part URL.");
+  if (!starts_with_https(*url)) return Reply::failure(NOT_A_TARGET);
+  if (!inv.raw) return Reply::failure(expected_bytes_error());
+
+  auto bytes = std::make_shared<const std::string>(inv.body);
+  Transfer transfer(transfer_client(), *url);
+  transfer.put(bytes->size(), std::make_unique<PartBodyStream>(bytes, app, *id, *n));
+  Transfer::Outcome outcome = transfer.run();
+
+  if (is_aborted(*id)) return Reply::failure(CANCELLED);
+  const auto& head = transfer.head();
+  if (!head) return Reply::failure("The connection dropped.");
+  if (head->status >= 200 && head->status <= 299) {
+    const std::string* etag = head->header("etag");
+    if (etag && is_visible_ascii(*etag)) return Reply::of(*etag);
+    return Reply::failure("Storage did not confirm the part.");
+  }
+  (void)outcome;
+  return Reply::failure("Storage answered " + std::to_string(head->status) + ".");
+}
+
+}  // namespace velmo::transfer

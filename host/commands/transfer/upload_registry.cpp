@@ -1,0 +1,73 @@
+#include "commands/transfer/upload_registry.hpp"
+
+#include <algorithm>
+
+namespace velmo::transfer {
+
+UploadTasks UPLOAD_TASKS;
+AbortedUploads ABORTED_UPLOADS;
+
+UploadTask::UploadTask() : state_(std::make_shared<State>()) {}
+
+void UploadTask::abort() const {
+  std::shared_ptr<TransferControl> control;
+  std::function<void()> close_receiver;
+  {
+    std::lock_guard lock(state_->mutex);
+    if (state_->result) return;  // already over: nothing to stop
+    state_->aborted = true;
+    control = state_->control;
+    close_receiver = state_->close_receiver;
+  }
+  if (control) control->cancel();
+  if (close_receiver) close_receiver();
+}
+
+UploadResult UploadTask::wait() const {
+  std::unique_lock lock(state_->mutex);
+  state_->done_cv.wait(lock, [&] { return state_->result.has_value(); });
+  return *state_->result;
+}
+
+void UploadTask::attach(std::shared_ptr<TransferControl> control,
+                        std::function<void()> close_receiver) const {
+  std::lock_guard lock(state_->mutex);
+  state_->control = std::move(control);
+  state_->close_receiver = std::move(close_receiver);
+}
+
+void UploadTask::finish(UploadResult result) const {
+  {
+    std::lock_guard lock(state_->mutex);
+    if (state_->aborted) result = UploadResult{};
+    state_->result = std::move(result);
+    state_->control.reset();
+    state_->close_receiver = nullptr;
+  }
+  state_->done_cv.notify_all();
+}
+
+bool UploadTask::aborted() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->aborted;
+}
+
+void mark_aborted(const std::string& id) {
+  std::lock_guard lock(ABORTED_UPLOADS.mutex);
+  auto& ids = ABORTED_UPLOADS.ids;
+  if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+}
+
+void forget_aborted(const std::string& id) {
+  std::lock_guard lock(ABORTED_UPLOADS.mutex);
+  auto& ids = ABORTED_UPLOADS.ids;
+  ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
+}
+
+bool is_aborted(const std::string& id) {
+  std::lock_guard lock(ABORTED_UPLOADS.mutex);
+  const auto& ids = ABORTED_UPLOADS.ids;
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+}  // namespace velmo::transfer

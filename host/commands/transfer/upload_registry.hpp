@@ -1,0 +1,78 @@
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands/api.hpp"
+#include "commands/transfer/chunk_channel.hpp"
+#include "commands/transfer/transfer_client.hpp"
+
+namespace velmo::transfer {
+
+// How an upload's request ended.
+struct UploadResult {
+  enum class Kind { reply, failure, aborted } kind = Kind::aborted;
+  ApiReply reply;
+  std::string message;
+};
+
+// The handle of one upload's request task: await it or abort it.
+class UploadTask {
+ public:
+  UploadTask();
+  // Stops the request at once and drops its body with the channel's receiver.
+  void abort() const;
+  // Blocks until the task has ended.
+  UploadResult wait() const;
+
+  // Ties the handle to its request before the task starts.
+  void attach(std::shared_ptr<TransferControl> control, std::function<void()> close_receiver) const;
+  // Used by the task itself when it ends.
+  void finish(UploadResult result) const;
+  bool aborted() const;
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable done_cv;
+    std::optional<UploadResult> result;
+    bool aborted = false;
+    std::shared_ptr<TransferControl> control;
+    std::function<void()> close_receiver;
+  };
+  std::shared_ptr<State> state_;
+};
+
+struct UploadEntry {
+  ChunkSender sender;
+  UploadTask task;
+};
+
+// Running streamed uploads by id. Its lock is held for one lookup, insert,
+// removal or copy, never across a wait.
+struct UploadTasks {
+  std::mutex mutex;
+  std::map<std::string, UploadEntry> entries;
+};
+extern UploadTasks UPLOAD_TASKS;
+
+// Ids the page aborted, until it forgets them.
+struct AbortedUploads {
+  std::mutex mutex;
+  std::vector<std::string> ids;
+};
+extern AbortedUploads ABORTED_UPLOADS;
+
+// Adds the mark unless the id already has one.
+void mark_aborted(const std::string& id);
+// Removes every mark of the id.
+void forget_aborted(const std::string& id);
+bool is_aborted(const std::string& id);
+
+}  // namespace velmo::transfer

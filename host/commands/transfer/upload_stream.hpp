@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/command.hpp"
+
+namespace velmo {
+class App;
+}
+
+namespace velmo::transfer {
+
+inline constexpr std::uint64_t MAX_UPLOAD_BYTES = 524288000;  // 500 MiB
+inline constexpr char TOO_LARGE[] = "Files up to 500 MB.";
+inline constexpr char NOT_A_TARGET[] = "Not somewhere a file may be sent.";
+inline constexpr char NO_UPLOAD_NAMED[] = "No upload named.";
+inline constexpr char CANCELLED[] = "cancelled";
+inline constexpr char STOPPED[] = "stopped";
+inline constexpr char UPLOAD_CUT_OFF[] =
+    "The upload was cut off. Check your connection and try again.";
+
+// The failure of a byte command that was given JSON instead.
+inline std::string expected_bytes_error() {
+  return "Expected the file's bytes.";
+}
+
+// One streamed upload: open, chunks, finish; abort and forget at any time.
+Reply upload_open(App& app, const Invocation& inv);
+Reply upload_chunk(App& app, const Invocation& inv);
+Reply upload_finish(App& app, const Invocation& inv);
+Reply upload_abort(App& app, const Invocation& inv);
+Reply upload_forget(App& app, const Invocation& inv);
+
+}  // namespace velmo::transfer

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "commands/credential_target.hpp"
+#include "commands/service_urls.hpp"
+#include "commands/transfer/desktop.hpp"
+#include "commands/transfer/download.hpp"
+#include "support/harness.hpp"
+#include "support/stand_in.hpp"
+#include "support/temp_dir.hpp"
+#include "support/test_server.hpp"
+
+namespace velmo::transfer {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::json_call;
+using testing::outcome;
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> listing(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// One stand-in for the whole suite; each test gets its own Downloads folder.
+class DownloadTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    stand_in = new testing::StandIn();
+    token = new std::string(stand_in->sign_in());
+    file = new std::string(1000000, '\0');
+    for (std::size_t i = 0; i < file->size(); ++i) (*file)[i] = static_cast<char>(i * 13 % 256);
+    file_path = new std::string(store("data.pdf", *file));
+    script_path = new std::string(store("notes.txt", "#!/bin/sh\necho hello\n"));
+  }
+  static void TearDownTestSuite() { delete stand_in; }
+
+  // Posts `bytes` as a message file; answers its API path.
+  static std::string store(const std::string& name, const std::string& bytes) {
+    const std::string chat = "/api/workspaces/ws-harbour/chat";
+    Json up = stand_in->data("POST", chat + "/channels/c-general/uploads",
+                             {{"name", name}, {"size", bytes.size()}}, *token);
+    stand_in->request("PUT", chat + "/uploads/" + up["token"].get<std::string>(), bytes, *token,
+                      "application/octet-stream");
+    Json m = stand_in->data("POST", chat + "/channels/c-general/uploads/complete",
+                            {{"token", up["token"]}}, *token);
+    return "/workspaces/ws-harbour/chat/messages/" + m["id"].get<std::string>() + "/file";
+  }
+
+  void SetUp() override {
+    desktop = testing::use_test_settings(downloads.path());
+    override_service_urls_for_testing(stand_in->api_base(), std::nullopt);
+    app.credentials_.items[CREDENTIAL_TARGET] = *token;
+    stand_in->request("DELETE", "/_control/faults");
+  }
+  void TearDown() override { override_service_urls_for_testing(std::nullopt, std::nullopt); }
+
+  Reply save(const std::string& path, const std::string& name, bool open = false,
+             const std::string& id = "d1") {
+    return file_save(
+        app, json_call("file_save",
+                       {{"downloadId", id}, {"path", path}, {"fileName", name}, {"open", open}}));
+  }
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> progress() {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> out;
+    for (const Json& e : testing::events_named(app, "download:progress"))
+      out.emplace_back(e["sent"], e["total"]);
+    return out;
+  }
+
+  static inline testing::StandIn* stand_in = nullptr;
+  static inline std::string *token, *file, *file_path, *script_path;
+  velmo::testing::FakeApp app;
+  testing::TempDir downloads;
+  std::shared_ptr<testing::FakeDesktop> desktop;
+};
+
+TEST_F(DownloadTest, SavesUnderTheSafeNameWithProgressToTheDeclaredSize) {
+  Reply r = save(*file_path, "data.pdf");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.value, (downloads.path() / "data.pdf").string());
+  EXPECT_TRUE(read_file(downloads.path() / "data.pdf") == *file);
+  EXPECT_EQ(listing(downloads.path()), std::vector<std::string>{"data.pdf"});
+  auto perms = fs::status(downloads.path() / "data.pdf").permissions();
+  EXPECT_EQ(perms & fs::perms::owner_exec, fs::perms::none);
+
+  auto events = progress();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().first, 1000000u);
+  std::uint64_t last = 0;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    EXPECT_EQ(events[i].second, 1000000u);
+    if (i + 1 < events.size()) EXPECT_GE(events[i].first - last, 262144u);
+    last = events[i].first;
+  }
+  EXPECT_TRUE(desktop->calls().empty());
+}
+
+TEST_F(DownloadTest, AnUndeclaredSizeReportsTotalZeroInSteps) {
+  stand_in->fault({{"path", "/api" + *file_path}, {"noContentLength", true}});
+  Reply r = save(*file_path, "data.pdf");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_TRUE(read_file(downloads.path() / "data.pdf") == *file);
+  std::uint64_t last = 0;
+  for (auto [sent, total] : progress()) {
+    EXPECT_EQ(total, 0u);
+    EXPECT_GE(sent - last, 262144u);
+    last = sent;
+  }
+  EXPECT_FALSE(progress().empty());
+}
+
+TEST_F(DownloadTest, ABodyBrokenOffLeavesNothing) {
+  stand_in->fault({{"path", "/api" + *file_path}, {"breakAfter", 300000}});
+  EXPECT_EQ(outcome(save(*file_path, "data.pdf")), "error: The download was cut off. Try again.");
+  EXPECT_TRUE(listing(downloads.path()).empty());
+}
+
+TEST_F(DownloadTest, ARefusedFileCreatesNothing) {
+  stand_in->fault({{"path", "/api" + *file_path}, {"status", 403}});
+  EXPECT_EQ(outcome(save(*file_path, "data.pdf")), "error: That file is not available.");
+  EXPECT_TRUE(listing(downloads.path()).empty());
+  EXPECT_TRUE(progress().empty());
+}
+
+TEST_F(DownloadTest, RefusesPathsOutsideTheApiAndReportsUnreachableService) {
+  EXPECT_EQ(outcome(save("//evil/x", "a.txt")), "error: Not a Torvane API path.");
+  EXPECT_EQ(outcome(save("/files/../x", "a.txt")), "error: Not a Torvane API path.");
+  int closed_port;
+  {
+    testing::TestServer gone;
+    closed_port = gone.port();
+  }
+  override_service_urls_for_testing("http://127.0.0.1:" + std::to_string(closed_port) + "/api",
+                                    std::nullopt);
+  EXPECT_EQ(outcome(save(*file_path, "a.txt")),
+            "error: Could not reach Torvane. Check your connection.");
+  EXPECT_TRUE(listing(downloads.path()).empty());
+}
+
+TEST_F(DownloadTest, WithoutADownloadsFolderNothingIsSaved) {
+  testing::use_test_settings(std::nullopt);
+  EXPECT_EQ(outcome(save(*file_path, "data.pdf")), "error: No Downloads folder.");
+}
+
+TEST_F(DownloadTest, SimultaneousDownloadsOfOneNameGetTheirOwnFiles) {
+  std::vector<std::future<Reply>> runs;
+  for (int i = 0; i < 4; ++i)
+    runs.push_back(testing::start(file_save, app,
+                                  json_call("file_save", {{"downloadId", "d" + std::to_string(i)},
+                                                          {"path", *file_path},
+                                                          {"fileName", "data.pdf"},
+                                                          {"open", false}})));
+  std::set<std::string> paths;
+  for (auto& run : runs) {
+    Reply r = run.get();
+    ASSERT_TRUE(r.ok) << r.error;
+    paths.insert(r.value.get<std::string>());
+  }
+  EXPECT_EQ(paths.size(), 4u);
+  EXPECT_EQ(listing(downloads.path()),
+            (std::vector<std::string>{"data (1).pdf", "data (2).pdf", "data (3).pdf", "data.pdf"}));
+  for (const auto& p : paths) EXPECT_TRUE(read_file(p) == *file) << p;
+}
+
+TEST_F(DownloadTest, OpeningShowsRunnableFilesInsteadOfRunningThem) {
+  struct Case {
+    std::string path, name, call;
+  } cases[] = {
+      {*file_path, "report.pdf", "open "},
+      {*script_path, "notes.txt", "show "},  // a script by its first line
+      {*script_path, "run.sh", "show "},
+      {*script_path, "app.desktop", "show "},
+  };
+  for (const auto& c : cases) {
+    Reply r = save(c.path, c.name, true);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(desktop->calls().back(), c.call + r.value.get<std::string>()) << c.name;
+  }
+}
+
+TEST(RunsWhenOpened, TellsProgramsAndScriptsFromDocuments) {
+  testing::TempDir dir;
+  struct Case {
+    std::string name, content;
+    bool executable_bit, runs;
+  } cases[] = {
+      {"letter.txt", "Dear team", false, false},
+      {"photo.png", "\x89PNG\r\n\x1a\n", false, false},
+      {"tool.txt", "plain", true, true},
+      {"tool.pdf",
+       "\x7f"
+       "ELF\x02\x01\x01",
+       false, true},
+      {"script.txt", "#!/usr/bin/env python3\n", false, true},
+      {"install.sh", "echo hi\n", false, true},
+      {"launcher.desktop", "[Desktop Entry]\nExec=x\n", false, true},
+      {"setup.exe", "MZ\x90", false, true},
+      {"app.py", "print(1)\n", false, true},
+  };
+  for (const auto& c : cases) {
+    fs::path p = dir.path() / c.name;
+    std::ofstream(p, std::ios::binary) << c.content;
+    if (c.executable_bit) fs::permissions(p, fs::perms::owner_exec, fs::perm_options::add);
+    EXPECT_EQ(runs_when_opened(p), c.runs) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace velmo::transfer

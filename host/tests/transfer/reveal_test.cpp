@@ -1,0 +1,93 @@
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "commands/transfer/desktop.hpp"
+#include "commands/transfer/reveal.hpp"
+#include "support/file_manager_stub.hpp"
+#include "support/harness.hpp"
+#include "support/temp_dir.hpp"
+
+namespace velmo::transfer {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::json_call;
+using testing::outcome;
+
+// Reveal through the real desktop layer, with a file manager of our own on
+// this test's private session bus.
+class RevealTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    downloads = root.path() / "Downloads";
+    fs::create_directory(downloads);
+    TransferSettings settings;
+    settings.downloads_folder = [d = downloads] { return std::optional<fs::path>(d); };
+    settings.desktop = std::make_shared<SystemDesktop>();
+    velmo::transfer::testing::use_transfer_settings(settings);
+  }
+  Reply reveal(const fs::path& p) {
+    return file_reveal(app, json_call("file_reveal", {{"path", p.string()}}));
+  }
+  static std::string uri(const fs::path& p) { return "file://" + p.string(); }
+
+  testing::TempDir root;
+  fs::path downloads;
+  velmo::testing::FakeApp app;
+  testing::FileManagerStub file_manager;
+};
+
+TEST_F(RevealTest, ShowsASavedFileSelectedInItsFolder) {
+  std::ofstream(downloads / "report.pdf") << "x";
+  EXPECT_EQ(outcome(reveal(downloads / "report.pdf")), "ok null");
+  EXPECT_EQ(file_manager.shown(), std::vector<std::string>{uri(downloads / "report.pdf")});
+}
+
+TEST_F(RevealTest, ShowsTheDownloadsFolderItself) {
+  EXPECT_EQ(outcome(reveal(downloads)), "ok null");
+  EXPECT_EQ(file_manager.shown(), std::vector<std::string>{uri(downloads)});
+}
+
+TEST_F(RevealTest, RefusesWhatIsGoneOrOutsideTheFolder) {
+  fs::create_directory(root.path() / "Downloads2");
+  std::ofstream(root.path() / "Downloads2" / "x.pdf") << "x";
+  std::ofstream(root.path() / "outside.pdf") << "x";
+  fs::create_symlink(root.path() / "outside.pdf", downloads / "link.pdf");
+  std::ofstream(downloads / "gone.pdf") << "x";
+  fs::remove(downloads / "gone.pdf");
+  struct Case {
+    fs::path path;
+    std::string error;
+  } cases[] = {
+      {downloads / "gone.pdf", "That file is no longer there."},
+      {root.path() / "Downloads2" / "x.pdf", "Not a file Brask Velmo saved."},
+      {downloads / ".." / "outside.pdf", "Not a file Brask Velmo saved."},
+      {downloads / "link.pdf", "Not a file Brask Velmo saved."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(outcome(reveal(c.path)), "error: " + c.error) << c.path;
+  EXPECT_TRUE(file_manager.shown().empty());
+}
+
+TEST(DownloadsFolder, ComesFromTheUsersDirectories) {
+  const char* home = g_getenv("HOME");
+  const char* config = g_getenv("XDG_CONFIG_HOME");
+  ASSERT_TRUE(home && config && g_getenv("VELMO_INNER_SESSION"))
+      << "runs inside the private test session";
+  fs::create_directories(config);
+  std::ofstream(fs::path(config) / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"$HOME/Saved\"\n";
+  g_reload_user_special_dirs_cache();
+  EXPECT_EQ(system_downloads_folder(), fs::path(home) / "Saved");
+}
+
+TEST(IsWithin, ComparesWholeComponents) {
+  EXPECT_TRUE(is_within("/home/a/Downloads/x", "/home/a/Downloads"));
+  EXPECT_TRUE(is_within("/home/a/Downloads", "/home/a/Downloads"));
+  EXPECT_TRUE(is_within("/home/a/Downloads/x", "/home/a/Downloads/"));
+  EXPECT_FALSE(is_within("/home/a/Downloads2/x", "/home/a/Downloads"));
+  EXPECT_FALSE(is_within("/home/a", "/home/a/Downloads"));
+}
+
+}  // namespace
+}  // namespace velmo::transfer
