@@ -10,4 +10,9 @@ set(VELMO_RELEASE_ORIGIN "http://localhost:4100" CACHE STRING "Release host orig
 set(VELMO_DEV_API_HOST "api.dev.torvane.com" CACHE STRING "Development API host (realtime stream)")
 set(VELMO_PROD_API_HOST "api.torvane.com" CACHE STRING "Production API host (realtime stream)")
 # Minisign public key (base64 of its two-line text) that verifies updates.
-set(VELMO_UPDATER_PUBKEY "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgOEI1REU0MTQ2QzQ1OUU2NApSV1JrbmtWc0ZPUmRpNDdVQTRvbmdoWmdDTVY3aUwrR0dPeFNZTjdVZVkxYmJZYXJNWlVSKzltNwo=" CACHE STRING "Release-signature public key")
+set(VELMO_DEFAULT_UPDATER_PUBKEY "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgOEI1REU0MTQ2QzQ1OUU2NApSV1JrbmtWc0ZPUmRpNDdVQTRvbmdoWmdDTVY3aUwrR0dPeFNZTjdVZVkxYmJZYXJNWlVSKzltNwo=")
+set(VELMO_UPDATER_PUBKEY "${VELMO_DEFAULT_UPDATER_PUBKEY}" CACHE STRING "Release-signature public key")
+if(VELMO_UPDATER_PUBKEY STREQUAL "")
+  # An empty key would make every update unverifiable.
+  set(VELMO_UPDATER_PUBKEY "${VELMO_DEFAULT_UPDATER_PUBKEY}" CACHE STRING "Release-signature public key" FORCE)
+endif()
