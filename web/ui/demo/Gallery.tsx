@@ -1,6 +1,6 @@
 // A page of every brand piece and palette, for looking at the look in a real
 // web view and taking screenshots. Not part of the app's screens.
-import { useState, type ReactNode } from "react";
+import { useState, useSyncExternalStore, type ReactNode } from "react";
 import { AvatarFrame } from "../brand/AvatarFrame";
 import { BrandEmoji } from "../brand/BrandEmoji";
 import { EMOJI_GROUPS } from "../brand/emoji";
@@ -11,7 +11,7 @@ import { Logo } from "../Logo";
 import { Badge, Card, Input, Label } from "../primitives/basic";
 import { Button, type ButtonVariant } from "../primitives/button";
 import { Checkbox, RadioGroup, RadioGroupItem, Switch, ToggleGroup, ToggleGroupItem } from "../primitives/controls";
-import { PALETTES, useGround } from "../theme";
+import { currentGround, PALETTES, subscribeTheme, useGround } from "../theme";
 import { toast, TOAST_KINDS, type ToastKind } from "../toast";
 import "./gallery.css";
 
@@ -30,10 +30,16 @@ function Section({ id, index, title, children }: { id: string; index: number; ti
   );
 }
 
+/** The palette on the page: its id, or its ground for the two ground palettes. */
+function currentPalette(): string {
+  return document.documentElement.getAttribute("data-palette") ?? currentGround();
+}
+
 export function Gallery() {
-  const [ground, setTheme] = useGround();
+  const [, setTheme] = useGround();
   const [mood, setMood] = useState<Mood>("hello");
-  const current = document.documentElement.getAttribute("data-palette") ?? ground;
+  // Follows the palette itself: two palettes on one ground give the same ground.
+  const current = useSyncExternalStore(subscribeTheme, currentPalette, () => "dark");
 
   return (
     <HudScreen className="bv-gallery">

@@ -1,0 +1,91 @@
+// The design-system gallery (web/ui/demo) built by Vite into a temporary
+// folder and served from loopback, so the real web view can show it.
+
+import { execFile } from "node:child_process";
+import { once } from "node:events";
+import { createReadStream } from "node:fs";
+import { mkdtemp, rm, stat, writeFile } from "node:fs/promises";
+import http from "node:http";
+import { createRequire } from "node:module";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
+import { promisify } from "node:util";
+
+export const WEB_DIR = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../web");
+export const GALLERY_PAGE = "/ui/demo/index.html";
+
+const TYPES = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript; charset=utf-8",
+  ".css": "text/css; charset=utf-8",
+  ".json": "application/json",
+  ".wasm": "application/wasm",
+  ".riv": "application/octet-stream",
+  ".png": "image/png",
+  ".svg": "image/svg+xml",
+  ".webp": "image/webp",
+  ".woff2": "font/woff2",
+  ".mp3": "audio/mpeg",
+  ".ogg": "audio/ogg",
+  ".wav": "audio/wav",
+};
+
+/** Builds the gallery with the client's own Vite and plugins; gives the folder. */
+export async function buildGallery() {
+  const dir = await mkdtemp(path.join(os.tmpdir(), "velmo-gallery-"));
+  const outDir = path.join(dir, "site");
+  // The config lives outside web/, so it names its imports by file URL.
+  const fromWeb = createRequire(path.join(WEB_DIR, "package.json"));
+  const react = pathToFileURL(fromWeb.resolve("@vitejs/plugin-react")).href;
+  const config = path.join(dir, "gallery.config.mjs");
+  await writeFile(
+    config,
+    `import react from ${JSON.stringify(react)};
+export default {
+  root: ${JSON.stringify(WEB_DIR)},
+  plugins: [react()],
+  publicDir: "public",
+  logLevel: "warn",
+  build: {
+    outDir: ${JSON.stringify(outDir)},
+    emptyOutDir: true,
+    assetsInlineLimit: 0,
+    target: "es2022",
+    rollupOptions: { input: ${JSON.stringify(path.join(WEB_DIR, "ui/demo/index.html"))} },
+  },
+};
+`,
+  );
+  await promisify(execFile)("npx", ["vite", "build", "--config", config], {
+    cwd: WEB_DIR,
+    maxBuffer: 16 * 1024 * 1024,
+  });
+  return { dir, outDir, remove: () => rm(dir, { recursive: true, force: true }) };
+}
+
+/** Serves a folder read-only on 127.0.0.1 at a free port. */
+export async function serveFolder(root) {
+  const server = http.createServer(async (req, res) => {
+    const url = new URL(req.url, "http://127.0.0.1");
+    const file = path.resolve(root, "." + decodeURIComponent(url.pathname));
+    const inside = file === root || file.startsWith(root + path.sep);
+    const info = inside ? await stat(file).catch(() => null) : null;
+    if (req.method !== "GET" || !info?.isFile()) {
+      res.writeHead(404, { "Content-Type": "text/plain" });
+      res.end("not found");
+      return;
+    }
+    res.writeHead(200, {
+      "Content-Type": TYPES[path.extname(file).toLowerCase()] ?? "application/octet-stream",
+      "Content-Length": info.size,
+    });
+    createReadStream(file).pipe(res);
+  });
+  server.listen(0, "127.0.0.1");
+  await once(server, "listening");
+  return {
+    origin: `http://127.0.0.1:${server.address().port}`,
+    close: () => new Promise((resolve) => server.close(resolve)),
+  };
+}
