@@ -1,23 +1,16 @@
 #include "commands/api_client.hpp"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <atomic>
 #include <memory>
-#include <mutex>
 
+#include "commands/curl_easy.hpp"
 #include "commands/user_agent.hpp"
 
 namespace velmo {
 namespace {
 
 std::atomic<long long> g_timeout_override_ms{-1};
-
-void global_init() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 struct Transfer {
   std::string body;
@@ -44,12 +37,6 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
-struct CurlDeleter {
-  void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
-struct SlistDeleter {
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
 struct MimeDeleter {
   void operator()(curl_mime* m) const { curl_mime_free(m); }
 };
@@ -74,21 +61,15 @@ HttpRequest& accept_json(HttpRequest& request) {
 
 HttpResult ApiClient::send(const HttpRequest& request,
                            std::optional<std::chrono::steady_clock::time_point> abandon_at) const {
-  global_init();
-  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+  curl_init_once();
+  CurlEasy curl(curl_easy_init());
   if (!curl) return {std::nullopt, "could not create an HTTP client"};
   CURL* c = curl.get();
   char error_text[CURL_ERROR_SIZE] = {0};
   Transfer transfer;
 
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_text);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
-  curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
+  set_exchange(c, request.url, on_body, &transfer, on_header, &transfer);
   if (user_agent_) curl_easy_setopt(c, CURLOPT_USERAGENT, user_agent_->c_str());
 
   std::optional<std::chrono::milliseconds> limit = limit_;
@@ -113,7 +94,7 @@ HttpResult ApiClient::send(const HttpRequest& request,
     add_header(authorization);
   }
   if (request.json_body) add_header("Content-Type: application/json");
-  std::unique_ptr<curl_slist, SlistDeleter> headers(raw_headers);
+  CurlHeaderList headers(raw_headers);
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
 
   std::unique_ptr<curl_mime, MimeDeleter> mime;

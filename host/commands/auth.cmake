@@ -6,6 +6,7 @@ add_library(velmo_cmd_auth STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/commands/api_client.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/commands/browser_sign_in.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/commands/credential_store.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/commands/curl_easy.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/commands/http_status_text.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/commands/service_urls.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/commands/utf8_text.cpp)
@@ -20,11 +21,7 @@ file(GLOB VELMO_AUTH_TEST_HELPERS CONFIGURE_DEPENDS
      ${CMAKE_CURRENT_SOURCE_DIR}/tests/auth/support/*.cpp)
 list(FILTER VELMO_AUTH_TEST_SOURCES EXCLUDE REGEX "keyring_.*_test\\.cpp$")
 add_library(velmo_auth_test_support STATIC ${VELMO_AUTH_TEST_HELPERS})
-target_link_libraries(velmo_auth_test_support PUBLIC velmo_cmd_auth velmo_test_support)
-if(EXISTS ${CMAKE_SOURCE_DIR}/devserver/CMakeLists.txt)
-  target_compile_definitions(velmo_auth_test_support PUBLIC
-                             VELMO_DEVSERVER="$<TARGET_FILE:velmo-devserver>")
-endif()
+target_link_libraries(velmo_auth_test_support PUBLIC velmo_cmd_auth velmo_test_common)
 
 add_executable(auth_tests ${VELMO_AUTH_TEST_SOURCES})
 target_link_libraries(auth_tests PRIVATE velmo_auth_test_support velmo_app GTest::gtest_main)

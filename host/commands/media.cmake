@@ -14,12 +14,8 @@ file(GLOB VELMO_MEDIA_TEST_SOURCES CONFIGURE_DEPENDS
 file(GLOB VELMO_MEDIA_TEST_HELPERS CONFIGURE_DEPENDS
      ${CMAKE_CURRENT_SOURCE_DIR}/tests/media/support/*.cpp)
 add_library(velmo_media_test_support STATIC ${VELMO_MEDIA_TEST_HELPERS})
-target_link_libraries(velmo_media_test_support PUBLIC velmo_cmd_media velmo_test_support
+target_link_libraries(velmo_media_test_support PUBLIC velmo_cmd_media velmo_test_common
                       CURL::libcurl Boost::headers nlohmann_json::nlohmann_json)
-if(EXISTS ${CMAKE_SOURCE_DIR}/devserver/CMakeLists.txt)
-  target_compile_definitions(velmo_media_test_support PUBLIC
-                             VELMO_DEVSERVER="$<TARGET_FILE:velmo-devserver>")
-endif()
 
 add_executable(media_tests ${VELMO_MEDIA_TEST_SOURCES})
 target_link_libraries(media_tests PRIVATE velmo_media_test_support velmo_app GTest::gtest_main)

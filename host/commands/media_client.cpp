@@ -1,7 +1,5 @@
 #include "commands/media_client.hpp"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -9,6 +7,7 @@
 #include <mutex>
 
 #include "commands/credential_store.hpp"
+#include "commands/curl_easy.hpp"
 #include "commands/user_agent.hpp"
 #include "context/constants.hpp"
 
@@ -21,21 +20,6 @@ struct Transfer {
   UpstreamResponse response;
   bool head_done = false;
 };
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() &&
-         (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
-    text.remove_suffix(1);
-  return text;
-}
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   static_cast<Transfer*>(user)->response.body.append(data, size * count);
@@ -53,9 +37,8 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     t->response.headers.clear();
   } else if (line == "\r\n" || line == "\n") {
     if (t->response.status >= 200) t->head_done = true;
-  } else if (size_t colon = line.find(':'); colon != std::string_view::npos) {
-    t->response.headers.emplace_back(lower(trim(line.substr(0, colon))),
-                                     std::string(trim(line.substr(colon + 1))));
+  } else if (auto field = split_header_line(line)) {
+    t->response.headers.push_back(std::move(*field));
     // Growing a large body step by step costs more than the transfer itself;
     // a stated length (within reason) is reserved at once.
     if (t->response.headers.back().first == "content-length") {
@@ -66,13 +49,6 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   }
   return size * count;
 }
-
-struct CurlDeleter {
-  void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
-struct SlistDeleter {
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
 
 std::mutex& api_base_mutex() {
   static std::mutex m;
@@ -105,8 +81,7 @@ const std::string* UpstreamResponse::header(std::string_view name) const {
 }
 
 MediaClient::MediaClient(Settings settings) : settings_(std::move(settings)), shared_(new Shared) {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  curl_init_once();
   // Settings the library refuses leave a client with its defaults.
   if (CURL* probe = curl_easy_init()) {
     bool ok = true;
@@ -139,17 +114,11 @@ MediaClient::~MediaClient() {
 
 std::optional<UpstreamResponse> MediaClient::get(const std::string& url,
                                                  const HeaderList& headers) const {
-  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+  CurlEasy curl(curl_easy_init());
   if (!curl) return std::nullopt;
   CURL* c = curl.get();
   Transfer transfer;
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
-  curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
+  set_exchange(c, url, on_body, &transfer, on_header, &transfer);
   if (shared_->handle) curl_easy_setopt(c, CURLOPT_SHARE, shared_->handle);
   if (settings_.user_agent) curl_easy_setopt(c, CURLOPT_USERAGENT, settings_.user_agent->c_str());
   if (settings_.connect_limit)
@@ -163,7 +132,7 @@ std::optional<UpstreamResponse> MediaClient::get(const std::string& url,
     std::string line = name + ": " + value;
     raw = curl_slist_append(raw, line.c_str());
   }
-  std::unique_ptr<curl_slist, SlistDeleter> list(raw);
+  CurlHeaderList list(raw);
   if (list) curl_easy_setopt(c, CURLOPT_HTTPHEADER, list.get());
 
   CURLcode code = curl_easy_perform(c);

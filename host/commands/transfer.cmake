@@ -24,15 +24,11 @@ file(GLOB VELMO_TRANSFER_TEST_HELPERS CONFIGURE_DEPENDS
      ${CMAKE_CURRENT_SOURCE_DIR}/tests/transfer/support/*.cpp)
 add_library(velmo_transfer_test_support STATIC ${VELMO_TRANSFER_TEST_HELPERS})
 target_include_directories(velmo_transfer_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/tests/transfer)
-target_link_libraries(velmo_transfer_test_support PUBLIC velmo_cmd_transfer velmo_test_support
+target_link_libraries(velmo_transfer_test_support PUBLIC velmo_cmd_transfer velmo_test_common
                       Boost::headers OpenSSL::SSL CURL::libcurl nlohmann_json::nlohmann_json
                       PkgConfig::GIO)
 target_compile_definitions(velmo_transfer_test_support PUBLIC
   VELMO_TEST_CERT="${CMAKE_SOURCE_DIR}/devserver/testdata/tls/cert.pem")
-if(EXISTS ${CMAKE_SOURCE_DIR}/devserver/CMakeLists.txt)
-  target_compile_definitions(velmo_transfer_test_support PUBLIC
-                             VELMO_DEVSERVER="$<TARGET_FILE:velmo-devserver>")
-endif()
 
 add_executable(transfer_tests ${VELMO_TRANSFER_TEST_SOURCES})
 target_link_libraries(transfer_tests PRIVATE velmo_transfer_test_support velmo_app GTest::gtest_main)

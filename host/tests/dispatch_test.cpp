@@ -9,24 +9,14 @@
 #include "dispatch.hpp"
 #include "shell.hpp"
 #include "tests/fake_app.hpp"
+#include "tests/support/command_calls.hpp"
 
 namespace velmo {
 namespace {
 
 using testing::FakeApp;
 
-Reply call(App& app, const std::string& name, Json args = Json::object()) {
-  std::promise<Reply> answer;
-  auto future = answer.get_future();
-  Invocation inv;
-  inv.name = name;
-  inv.args = std::move(args);
-  auto once = std::make_shared<std::atomic<int>>(0);
-  invoke_handler(app, command_table(), std::move(inv), [&answer, once](Reply r) {
-    if (once->fetch_add(1) == 0) answer.set_value(std::move(r));
-  });
-  return future.get();
-}
+using testing::call;
 
 TEST(Dispatch, UnknownNamesAnswerNotFound) {
   FakeApp app;

@@ -25,6 +25,15 @@ std::string time_field(const json& body, const char* key) {
   return iso_time(*t);
 }
 
+// The caller's own entry under `id`; someone else's is reported as missing.
+template <class Entries>
+typename Entries::iterator own_entry(Entries& entries, const std::string& id, const User& user,
+                                     const char* missing) {
+  auto it = entries.find(id);
+  if (it == entries.end() || it->second.user_id != user.id) not_found(missing);
+  return it;
+}
+
 }  // namespace
 
 void App::tick() {
@@ -154,9 +163,8 @@ void add_activity_routes(App& app) {
     json body = req.body_json();
     std::lock_guard lock(app.store.mutex);
     auto ctx = chat_context(app, req);
-    auto it = app.store.scheduled.find(req.params["id"]);
-    if (it == app.store.scheduled.end() || it->second.user_id != ctx.user.id)
-      not_found("That scheduled message does not exist.");
+    auto it = own_entry(app.store.scheduled, req.params["id"], ctx.user,
+                        "That scheduled message does not exist.");
     if (auto b = opt_str(body, "body")) it->second.body = *b;
     if (body.contains("sendAt")) {
       it->second.send_at = time_field(body, "sendAt");
@@ -170,9 +178,8 @@ void add_activity_routes(App& app) {
   app.router.add("DELETE", chat + "/scheduled/{id}", [&app](Request& req) {
     std::lock_guard lock(app.store.mutex);
     auto ctx = chat_context(app, req);
-    auto it = app.store.scheduled.find(req.params["id"]);
-    if (it == app.store.scheduled.end() || it->second.user_id != ctx.user.id)
-      not_found("That scheduled message does not exist.");
+    auto it = own_entry(app.store.scheduled, req.params["id"], ctx.user,
+                        "That scheduled message does not exist.");
     app.store.scheduled.erase(it);
     app.hub.send_to_user(ctx.ws.id, ctx.user.id, {{"type", "chat.scheduled"}});
     return data_response(nullptr);
@@ -208,9 +215,8 @@ void add_activity_routes(App& app) {
   app.router.add("DELETE", chat + "/reminders/{id}", [&app](Request& req) {
     std::lock_guard lock(app.store.mutex);
     auto ctx = chat_context(app, req);
-    auto it = app.store.reminders.find(req.params["id"]);
-    if (it == app.store.reminders.end() || it->second.user_id != ctx.user.id)
-      not_found("That reminder does not exist.");
+    auto it =
+        own_entry(app.store.reminders, req.params["id"], ctx.user, "That reminder does not exist.");
     app.store.reminders.erase(it);
     return data_response(nullptr);
   });

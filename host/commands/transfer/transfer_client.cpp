@@ -1,8 +1,6 @@
 #include "commands/transfer/transfer_client.hpp"
 
-#include <algorithm>
-#include <cctype>
-
+#include "commands/curl_easy.hpp"
 #include "commands/transfer/settings.hpp"
 #include "commands/user_agent.hpp"
 
@@ -13,25 +11,10 @@ struct MultiDeleter {
   void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
 };
 
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
-std::string_view trim_ows(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() &&
-         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-    s.remove_suffix(1);
-  return s;
-}
-
 }  // namespace
 
 EasyHandle transfer_client() {
-  static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  (void)initialised;
+  curl_init_once();
   EasyHandle easy(curl_easy_init());
   if (!easy) return easy;
   CURL* h = easy.get();
@@ -138,7 +121,7 @@ std::size_t Transfer::header_cb(char* line, std::size_t size, std::size_t n, voi
     t->pending_ = ResponseHead{};
     return size * n;
   }
-  if (trim_ows(text).empty()) {
+  if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
     long status = 0;
     curl_easy_getinfo(t->easy_.get(), CURLINFO_RESPONSE_CODE, &status);
     if (status >= 100 && status < 200) return size * n;  // an interim answer
@@ -150,11 +133,7 @@ std::size_t Transfer::header_cb(char* line, std::size_t size, std::size_t n, voi
     }
     return size * n;
   }
-  auto colon = text.find(':');
-  if (colon != std::string_view::npos) {
-    std::string name = lower(std::string(trim_ows(text.substr(0, colon))));
-    t->pending_.headers[name] = std::string(trim_ows(text.substr(colon + 1)));
-  }
+  if (auto field = split_header_line(text)) t->pending_.headers[field->first] = field->second;
   return size * n;
 }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <curl/curl.h>
-
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -12,12 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/curl_easy.hpp"
+
 namespace velmo::transfer {
 
-struct EasyDeleter {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
+using EasyHandle = CurlEasy;
 
 // A new HTTP client for one transfer: the program's user agent, 20 s to
 // connect, no limit on the whole request. Never reused.

@@ -4,9 +4,9 @@
 #include "commands/api_client.hpp"
 #include "commands/credential_target.hpp"
 #include "commands/service_urls.hpp"
-#include "tests/auth/support/call.hpp"
 #include "tests/auth/support/loopback_server.hpp"
 #include "tests/fake_app.hpp"
+#include "tests/support/command_calls.hpp"
 
 namespace velmo {
 namespace {
@@ -211,7 +211,7 @@ TEST_F(ApiProxy, FormUploadChecks) {
   Invocation inv;
   inv.name = "api_form_upload";
   inv.headers = {{"x-path", ok_path}};
-  EXPECT_EQ(testing::call_command(app, inv).error, "No file.");
+  EXPECT_EQ(testing::call(app, inv).error, "No file.");
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include "commands/credential_store.hpp"
 #include "dispatch.hpp"
-#include "tests/auth/support/call.hpp"
 #include "tests/fake_app.hpp"
+#include "tests/support/command_calls.hpp"
 
 namespace velmo {
 namespace {

@@ -6,9 +6,9 @@
 #include "commands/credential_store.hpp"
 #include "commands/service_urls.hpp"
 #include "platform/linux/secret_store.hpp"
-#include "tests/auth/support/call.hpp"
 #include "tests/auth/support/loopback_server.hpp"
 #include "tests/fake_app.hpp"
+#include "tests/support/command_calls.hpp"
 
 namespace velmo {
 namespace {

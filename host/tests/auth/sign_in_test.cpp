@@ -8,9 +8,9 @@
 #include "commands/browser_sign_in.hpp"
 #include "commands/credential_target.hpp"
 #include "commands/service_urls.hpp"
-#include "tests/auth/support/call.hpp"
 #include "tests/auth/support/loopback_server.hpp"
 #include "tests/fake_app.hpp"
+#include "tests/support/command_calls.hpp"
 
 namespace velmo {
 namespace {

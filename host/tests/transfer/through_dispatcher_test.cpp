@@ -9,6 +9,7 @@
 #include "support/harness.hpp"
 #include "support/stand_in.hpp"
 #include "support/temp_dir.hpp"
+#include "tests/support/command_calls.hpp"
 
 namespace velmo::transfer {
 namespace {
@@ -17,13 +18,7 @@ using testing::bytes_call;
 using testing::json_call;
 using testing::outcome;
 
-// Calls a command the way the page does: through the program's command table.
-Reply call(App& app, Invocation inv) {
-  std::promise<Reply> answer;
-  invoke_handler(app, command_table(), std::move(inv),
-                 [&answer](Reply r) { answer.set_value(std::move(r)); });
-  return answer.get_future().get();
-}
+using velmo::testing::call;
 
 TEST(TransferCommands, RegisteredWithTheirThreads) {
   struct Row {

@@ -1,20 +1,19 @@
 #include "tests/auth/support/loopback_server.hpp"
 
 #include <arpa/inet.h>
-#include <curl/curl.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <stdexcept>
 
-extern char** environ;
+#include "tests/support/plain_http.hpp"
+#include "tests/support/stand_in_process.hpp"
 
 namespace velmo::testing {
 namespace {
@@ -87,11 +86,6 @@ int connect_loopback(unsigned short port) {
     return -1;
   }
   return fd;
-}
-
-size_t collect(char* data, size_t size, size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
-  return size * count;
 }
 
 }  // namespace
@@ -184,83 +178,30 @@ int open_silent_connection(unsigned short port) {
 }
 
 bool devserver_available() {
-#ifdef VELMO_DEVSERVER
-  return ::access(VELMO_DEVSERVER, X_OK) == 0;
-#else
-  return false;
-#endif
+  return StandInProcess::available();
 }
 
 DevServer::DevServer(const std::vector<std::string>& extra_args) {
-#ifdef VELMO_DEVSERVER
   if (!devserver_available()) return;
-  int out[2];
-  if (::pipe(out) != 0) return;
-  std::vector<std::string> argv_text = {VELMO_DEVSERVER, "--port", "0", "--seed"};
-  argv_text.insert(argv_text.end(), extra_args.begin(), extra_args.end());
-  std::vector<char*> argv;
-  for (auto& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  pid_t pid;
-  int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
-  if (rc != 0) {
-    ::close(out[0]);
-    return;
+  try {
+    process_ = std::make_unique<StandInProcess>(extra_args);
+  } catch (const std::runtime_error&) {
+    // Not running: the tests that need it say so.
   }
-  pid_ = pid;
-  // The first line names the port: "listening on 127.0.0.1:PORT".
-  std::string line;
-  char c;
-  while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
-  ::close(out[0]);
-  size_t colon = line.rfind(':');
-  if (line.rfind("listening on ", 0) == 0 && colon != std::string::npos)
-    port_ = static_cast<unsigned short>(std::stoi(line.substr(colon + 1)));
-#else
-  (void)extra_args;
-#endif
 }
 
-DevServer::~DevServer() {
-  if (pid_ > 0) {
-    ::kill(pid_, SIGTERM);
-    int status;
-    ::waitpid(pid_, &status, 0);
-  }
-}
+DevServer::~DevServer() = default;
 
 PlainAnswer plain_http(const std::string& method, const std::string& url,
                        const std::string& json_body, const std::vector<std::string>& headers) {
-  PlainAnswer answer;
-  CURL* c = curl_easy_init();
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT, 30L);
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &answer.body);
-  curl_slist* list = nullptr;
-  for (const auto& h : headers) list = curl_slist_append(list, h.c_str());
+  std::vector<std::string> lines = headers;
+  std::optional<std::string> body;
   if (!json_body.empty()) {
-    list = curl_slist_append(list, "Content-Type: application/json");
-    curl_easy_setopt(c, CURLOPT_POSTFIELDS, json_body.c_str());
+    lines.push_back("Content-Type: application/json");
+    body = json_body;
   }
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, list);
-  curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method.c_str());
-  if (curl_easy_perform(c) == CURLE_OK) {
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &answer.status);
-    char* location = nullptr;
-    curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location);
-    if (location) answer.location = location;
-  }
-  curl_slist_free_all(list);
-  curl_easy_cleanup(c);
-  return answer;
+  PlainExchange got = plain_exchange(method, url, body, lines, 30);
+  return {got.status, std::move(got.body), std::move(got.location)};
 }
 
 }  // namespace velmo::testing

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/stand_in_process.hpp"
+
 namespace velmo::testing {
 
 // One request as the peer saw it.
@@ -76,13 +78,14 @@ class DevServer {
  public:
   explicit DevServer(const std::vector<std::string>& extra_args = {});
   ~DevServer();
-  bool running() const { return pid_ > 0 && port_ != 0; }
-  std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  bool running() const { return process_ != nullptr; }
+  std::string origin() const {
+    return "http://127.0.0.1:" + std::to_string(process_ ? process_->port() : 0);
+  }
   std::string api_base() const { return origin() + "/api"; }
 
  private:
-  int pid_ = -1;
-  unsigned short port_ = 0;
+  std::unique_ptr<StandInProcess> process_;
 };
 
 // Whether the stand-in is part of this build.

@@ -1,21 +1,12 @@
 #include "devserver.hpp"
 
-#include <curl/curl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
+#include <optional>
 #include <stdexcept>
-#include <thread>
+
+#include "tests/support/plain_http.hpp"
 
 namespace velmo::testing {
 namespace {
-
-size_t collect(char* data, size_t size, size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
-  return size * count;
-}
 
 nlohmann::json data_of(const PlainResponse& r, const std::string& what) {
   if (r.status < 200 || r.status > 299)
@@ -27,77 +18,24 @@ nlohmann::json data_of(const PlainResponse& r, const std::string& what) {
 
 PlainResponse plain_request(const std::string& method, const std::string& url,
                             const std::string& body, const std::vector<std::string>& headers) {
-  PlainResponse out;
-  CURL* c = curl_easy_init();
-  curl_slist* list = nullptr;
-  for (const auto& h : headers) list = curl_slist_append(list, h.c_str());
-  list = curl_slist_append(list, "Expect:");
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT, 60L);
-  curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method.c_str());
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, list);
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &out.body);
-  if (method != "GET" && method != "DELETE") {
-    curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.data());
-    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-  }
-  if (curl_easy_perform(c) == CURLE_OK) curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &out.status);
-  curl_slist_free_all(list);
-  curl_easy_cleanup(c);
-  return out;
+  std::vector<std::string> lines = headers;
+  lines.push_back("Expect:");
+  std::optional<std::string> sent;
+  if (method != "GET" && method != "DELETE") sent = body;
+  PlainExchange got = plain_exchange(method, url, sent, lines, 60);
+  return {got.status, std::move(got.body)};
 }
 
 bool Devserver::available() {
-#ifdef VELMO_DEVSERVER
-  return access(VELMO_DEVSERVER, X_OK) == 0;
-#else
-  return false;
-#endif
+  return StandInProcess::available();
 }
 
-Devserver::Devserver() {
-#ifdef VELMO_DEVSERVER
-  int out[2];
-  if (pipe(out) != 0) throw std::runtime_error("pipe");
-  pid_ = fork();
-  if (pid_ == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    close(out[0]);
-    close(out[1]);
-    execl(VELMO_DEVSERVER, VELMO_DEVSERVER, "--port", "0", "--seed", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(out[1]);
-  FILE* stream = fdopen(out[0], "r");
-  char line[256] = {0};
-  if (!stream || !fgets(line, sizeof line, stream))
-    throw std::runtime_error("the stand-in did not start");
-  std::string text = line;
-  auto colon = text.rfind(':');
-  port_ = static_cast<std::uint16_t>(std::stoi(text.substr(colon + 1)));
-  // The rest of its output is not needed; a closed pipe would only stop its prints.
-  std::thread([stream] {
-    char sink[256];
-    while (fgets(sink, sizeof sink, stream)) {
-    }
-    fclose(stream);
-  }).detach();
-#else
-  throw std::runtime_error("the stand-in is not part of this build");
-#endif
-}
+Devserver::Devserver() : process_(std::make_unique<StandInProcess>()) {}
 
-Devserver::~Devserver() {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-}
+Devserver::~Devserver() = default;
 
 std::string Devserver::origin() const {
-  return "http://127.0.0.1:" + std::to_string(port_);
+  return "http://127.0.0.1:" + std::to_string(process_->port());
 }
 std::string Devserver::api_base() const {
   return origin() + "/api";

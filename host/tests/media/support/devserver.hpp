@@ -3,8 +3,11 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "tests/support/stand_in_process.hpp"
 
 namespace velmo::testing {
 
@@ -44,8 +47,7 @@ class Devserver {
   void control(const std::string& method, const std::string& path, const nlohmann::json& body);
 
  private:
-  int pid_ = -1;
-  std::uint16_t port_ = 0;
+  std::unique_ptr<StandInProcess> process_;
 };
 
 // Bytes of the given length in a pattern that makes misplaced ranges show.

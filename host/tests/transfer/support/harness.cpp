@@ -4,23 +4,6 @@
 
 namespace velmo::transfer::testing {
 
-Invocation json_call(const std::string& name, Json args) {
-  Invocation inv;
-  inv.name = name;
-  inv.args = std::move(args);
-  return inv;
-}
-
-Invocation bytes_call(const std::string& name, std::string body,
-                      std::map<std::string, std::string> headers) {
-  Invocation inv;
-  inv.name = name;
-  inv.raw = true;
-  inv.body = std::move(body);
-  inv.headers = std::move(headers);
-  return inv;
-}
-
 std::future<Reply> start(CommandFn fn, App& app, Invocation inv) {
   std::packaged_task<Reply()> task([fn, &app, inv = std::move(inv)] {
     try {

@@ -10,14 +10,14 @@
 #include "commands/transfer/settings.hpp"
 #include "platform/command.hpp"
 #include "tests/fake_app.hpp"
+#include "tests/support/command_calls.hpp"
 
 namespace velmo::transfer::testing {
 
 using CommandFn = Reply (*)(App&, const Invocation&);
 
-Invocation json_call(const std::string& name, Json args);
-Invocation bytes_call(const std::string& name, std::string body,
-                      std::map<std::string, std::string> headers);
+using velmo::testing::bytes_call;
+using velmo::testing::json_call;
 
 // Runs a command body on a thread of its own, as a runtime task would.
 std::future<Reply> start(CommandFn fn, App& app, Invocation inv);

@@ -2,8 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include <sys/types.h>
 #include <string>
+
+#include "tests/support/stand_in_process.hpp"
 
 namespace velmo::transfer::testing {
 
@@ -16,13 +17,10 @@ struct HttpAnswer {
 class StandIn {
  public:
   StandIn();
-  ~StandIn();
-  StandIn(const StandIn&) = delete;
-  StandIn& operator=(const StandIn&) = delete;
 
-  std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::string origin() const { return "http://127.0.0.1:" + std::to_string(process_.port()); }
   std::string api_base() const { return origin() + "/api"; }
-  int https_port() const { return https_port_; }
+  int https_port() const { return process_.https_port(); }
 
   // A plain request to the stand-in; `token` goes as the bearer.
   HttpAnswer request(const std::string& method, const std::string& path,
@@ -36,8 +34,7 @@ class StandIn {
   int fault(const nlohmann::json& spec);
 
  private:
-  pid_t pid_ = -1;
-  int port_ = 0, https_port_ = 0;
+  velmo::testing::StandInProcess process_;
 };
 
 }  // namespace velmo::transfer::testing

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "dispatch.hpp"
+
+namespace velmo::testing {
+
+// A command call with JSON arguments, as the page sends most of them.
+Invocation json_call(const std::string& name, Json args = Json::object());
+// A command call that carries raw bytes and request headers.
+Invocation bytes_call(const std::string& name, std::string body,
+                      std::map<std::string, std::string> headers);
+
+// Calls a command the way the page does, through the program's command
+// table, and waits for its answer. Only the first answer counts: the waiting
+// side is gone after it.
+Reply call(App& app, Invocation inv);
+Reply call(App& app, const std::string& name, Json args = Json::object());
+Reply call_raw(App& app, const std::string& name, std::string body,
+               std::map<std::string, std::string> headers);
+
+}  // namespace velmo::testing
