@@ -35,7 +35,9 @@ Reply run_body(App& app, const CommandEntry& entry, const Invocation& inv) {
   }
 }
 
-std::string json_string(std::string_view s) { return Json(std::string(s)).dump(); }
+std::string json_string(std::string_view s) {
+  return Json(std::string(s)).dump();
+}
 
 }  // namespace
 
@@ -60,7 +62,8 @@ std::string unread_tooltip(std::uint32_t count) {
 }
 
 std::string app_environment_text() {
-  return "{\"name\":" + json_string(channel::NAME) + ",\"wsBase\":" + json_string(channel::WS_BASE) +
+  return "{\"name\":" + json_string(channel::NAME) +
+         ",\"wsBase\":" + json_string(channel::WS_BASE) +
          ",\"siteOrigin\":" + json_string(channel::SITE_ORIGIN) + "}";
 }
 
@@ -78,9 +81,8 @@ void add_inline_commands(CommandTable& t) {
     app.credentials().remove(CREDENTIAL_TARGET);
     return Reply::null();
   });
-  t.add("app_environment", RunsOn::main_thread, [](App&, const Invocation&) {
-    return Reply::text(app_environment_text());
-  });
+  t.add("app_environment", RunsOn::main_thread,
+        [](App&, const Invocation&) { return Reply::text(app_environment_text()); });
   t.add("open_notification_settings", RunsOn::main_thread, [](App& app, const Invocation&) {
     if (auto error = app.processes().spawn(notification_settings_command()))
       return Reply::failure(*error);

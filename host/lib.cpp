@@ -73,7 +73,8 @@ std::vector<MenuItemSpec> tray_menu(bool launch_on_login) {
 
 void setup_app(App& app) {
   for (const auto& link : app.launch_links()) handle_deep_link(app, link);
-  app.listen("deep-link://new-url", [&app](const Json& payload) { on_new_deep_links(app, payload); });
+  app.listen("deep-link://new-url",
+             [&app](const Json& payload) { on_new_deep_links(app, payload); });
 
   const char* data_home = g_get_user_data_dir();
   if (data_home && *data_home)

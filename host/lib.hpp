@@ -16,7 +16,6 @@ int run(const std::vector<std::string>& args);
 // Runs once the event loop is ready and the window exists.
 void setup_app(App& app);
 
-
 // The tray menu of `setup_app`, in order.
 std::vector<MenuItemSpec> tray_menu(bool launch_on_login);
 

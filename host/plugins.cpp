@@ -2,8 +2,8 @@
 
 #include <gio/gio.h>
 
-#include "context/app_context.hpp"
 #include "commands/media.hpp"
+#include "context/app_context.hpp"
 
 namespace velmo {
 
@@ -28,7 +28,9 @@ namespace {
 bool automation = false;
 }
 
-void set_automation(bool on) { automation = on; }
+void set_automation(bool on) {
+  automation = on;
+}
 
 bool plugin_handler(App& app, const Invocation& inv, Responder& respond) {
   const std::string& name = inv.name;

@@ -2,7 +2,9 @@
 
 namespace velmo {
 
-Window* main_window(App& app) { return app.window("main"); }
+Window* main_window(App& app) {
+  return app.window("main");
+}
 
 void show_main_window(App& app) {
   Window* window = main_window(app);

@@ -34,6 +34,8 @@ AppContext build_context(const ContextInputs& inputs) {
   return ctx;
 }
 
-AppContext context_thread_body(const ContextInputs& inputs) { return build_context(inputs); }
+AppContext context_thread_body(const ContextInputs& inputs) {
+  return build_context(inputs);
+}
 
 }  // namespace velmo

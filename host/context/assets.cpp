@@ -17,7 +17,8 @@ const AssetEntry* AssetTable::find(std::string_view path) const {
   }
   auto parts = split_hash(hash_key(seed, path));
   const auto& d = disps[parts.g % disps_len];
-  const AssetEntry& e = entries[slot_of(parts, d.d1, d.d2, static_cast<std::uint32_t>(entries_len))];
+  const AssetEntry& e =
+      entries[slot_of(parts, d.d1, d.d2, static_cast<std::uint32_t>(entries_len))];
   return std::string_view(e.key) == path ? &e : nullptr;
 }
 

@@ -51,7 +51,8 @@ CspPolicy development_csp() {
   return policy;
 }
 
-std::string csp_text(const CspPolicy& policy, const std::vector<std::string>& extra_script_sources) {
+std::string csp_text(const CspPolicy& policy,
+                     const std::vector<std::string>& extra_script_sources) {
   std::string text;
   for (const auto& [name, sources] : policy) {
     if (!text.empty()) text += "; ";

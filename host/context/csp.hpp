@@ -14,6 +14,7 @@ CspPolicy production_csp();
 CspPolicy development_csp();
 
 // "name src src; name src ..." with `extra_script_sources` appended to script-src.
-std::string csp_text(const CspPolicy& policy, const std::vector<std::string>& extra_script_sources = {});
+std::string csp_text(const CspPolicy& policy,
+                     const std::vector<std::string>& extra_script_sources = {});
 
 }  // namespace velmo

@@ -35,7 +35,8 @@ class ElasticPool {
     while (true) {
       if (queue_.empty()) {
         ++idle_;
-        bool woke = cv_.wait_for(lock, std::chrono::seconds(30), [this] { return !queue_.empty(); });
+        bool woke =
+            cv_.wait_for(lock, std::chrono::seconds(30), [this] { return !queue_.empty(); });
         --idle_;
         if (!woke && threads_ > keep_idle_) {
           --threads_;
@@ -82,8 +83,12 @@ Runtime::Runtime() : impl_(new Impl) {
 
 Runtime::~Runtime() = default;
 
-boost::asio::any_io_executor Runtime::executor() { return impl_->io.get_executor(); }
-void Runtime::spawn(std::function<void()> task) { impl_->tasks.submit(std::move(task)); }
+boost::asio::any_io_executor Runtime::executor() {
+  return impl_->io.get_executor();
+}
+void Runtime::spawn(std::function<void()> task) {
+  impl_->tasks.submit(std::move(task));
+}
 void Runtime::spawn_blocking(std::function<void()> work) {
   impl_->blocking.submit(std::move(work));
 }

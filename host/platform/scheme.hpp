@@ -13,8 +13,8 @@ class App;
 // A request of the web view to one of the program's URL schemes.
 struct SchemeRequest {
   std::string method;
-  std::string uri;   // the whole URL
-  std::string path;  // its path, percent-encoded as it came
+  std::string uri;                             // the whole URL
+  std::string path;                            // its path, percent-encoded as it came
   std::map<std::string, std::string> headers;  // lower-case names
   std::string body;
 

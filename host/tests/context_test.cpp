@@ -13,7 +13,9 @@
 namespace velmo {
 namespace {
 
-const assets::AssetTable& table() { return assets::embedded_assets(); }
+const assets::AssetTable& table() {
+  return assets::embedded_assets();
+}
 
 std::string plain(const assets::AssetEntry* e) {
   auto bytes = assets::decompress(table().stored(*e), e->plain_size);
@@ -101,7 +103,9 @@ TEST(Csp, ProductionPolicyHasTheTwelveDirectives) {
   EXPECT_EQ(d["script-src"], "'self' 'wasm-unsafe-eval'");
   EXPECT_EQ(d["style-src"], "'self' 'unsafe-inline'");
   EXPECT_EQ(d["worker-src"], "'self' blob:");
-  EXPECT_EQ(d["connect-src"].rfind("'self' ipc: http://ipc.localhost bvfile: http://bvfile.localhost wss://", 0), 0u);
+  EXPECT_EQ(d["connect-src"].rfind(
+                "'self' ipc: http://ipc.localhost bvfile: http://bvfile.localhost wss://", 0),
+            0u);
   EXPECT_TRUE(d["connect-src"].ends_with(" ws://localhost:4100"));
   EXPECT_TRUE(d["frame-src"].ends_with(" bvfile: http://bvfile.localhost"));
 }
@@ -146,8 +150,9 @@ TEST(Context, IdentityVersionWindowAndPlugins) {
   EXPECT_TRUE(ctx.plugins["updater"].contains("pubkey"));
   EXPECT_FALSE(ctx.plugins["updater"].contains("endpoints"));
   ASSERT_TRUE(ctx.default_window_icon.has_value());
-  EXPECT_EQ(ctx.default_window_icon->rgba.size(),
-            static_cast<size_t>(ctx.default_window_icon->width) * ctx.default_window_icon->height * 4);
+  EXPECT_EQ(
+      ctx.default_window_icon->rgba.size(),
+      static_cast<size_t>(ctx.default_window_icon->width) * ctx.default_window_icon->height * 4);
 }
 
 TEST(SemVer, ParsesAndOrders) {
@@ -158,8 +163,9 @@ TEST(SemVer, ParsesAndOrders) {
   ASSERT_TRUE(v);
   EXPECT_EQ(v->pre, "beta.2");
   EXPECT_EQ(v->build, "build.7");
-  const char* ordered[] = {"0.4.1-alpha", "0.4.1-alpha.1", "0.4.1-beta", "0.4.1-beta.2",
-                           "0.4.1-beta.11", "0.4.1", "0.4.2", "0.10.0", "1.0.0"};
+  const char* ordered[] = {"0.4.1-alpha",  "0.4.1-alpha.1", "0.4.1-beta",
+                           "0.4.1-beta.2", "0.4.1-beta.11", "0.4.1",
+                           "0.4.2",        "0.10.0",        "1.0.0"};
   for (size_t i = 0; i + 1 < std::size(ordered); ++i)
     EXPECT_LT(*SemVer::parse(ordered[i]), *SemVer::parse(ordered[i + 1])) << ordered[i];
 }

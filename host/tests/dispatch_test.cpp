@@ -79,14 +79,15 @@ TEST(Dispatch, ForgetSessionDeletesTheTokenEveryTime) {
   EXPECT_TRUE(call(app, "forget_session").value.is_null());
   EXPECT_TRUE(call(app, "forget_session").ok);
   EXPECT_TRUE(app.credentials_.items.empty());
-  EXPECT_EQ(app.credentials_.calls,
-            (std::vector<std::string>{"remove BraskVelmo/auth_token", "remove BraskVelmo/auth_token"}));
+  EXPECT_EQ(app.credentials_.calls, (std::vector<std::string>{"remove BraskVelmo/auth_token",
+                                                              "remove BraskVelmo/auth_token"}));
 }
 
 TEST(Dispatch, AppEnvironmentIsByteExactAndStable) {
   FakeApp app;
   EXPECT_EQ(app_environment_text(),
-            "{\"name\":\"dev\",\"wsBase\":\"ws://localhost:4100\",\"siteOrigin\":\"http://localhost:4100\"}");
+            "{\"name\":\"dev\",\"wsBase\":\"ws://localhost:4100\",\"siteOrigin\":\"http://"
+            "localhost:4100\"}");
   Reply a = call(app, "app_environment"), b = call(app, "app_environment");
   EXPECT_EQ(a.value, b.value);
   EXPECT_EQ(a.dump(), app_environment_text());

@@ -35,8 +35,8 @@ class GioProcessLauncher final : public ProcessLauncher {
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     GError* error = nullptr;
-    if (g_spawn_async(nullptr, args.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
-                      nullptr, &error))
+    if (g_spawn_async(nullptr, args.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
+                      &error))
       return std::nullopt;
     std::string message = error ? error->message : "cannot start the program";
     g_clear_error(&error);
@@ -148,7 +148,8 @@ class LinuxApp final : public App {
     g_signal_connect(gapp_, "command-line", G_CALLBACK(on_command_line), this);
     std::vector<char*> argv{const_cast<char*>("brask-velmo")};
     for (auto& a : options_.args) argv.push_back(const_cast<char*>(a.c_str()));
-    int status = g_application_run(G_APPLICATION(gapp_), static_cast<int>(argv.size()), argv.data());
+    int status =
+        g_application_run(G_APPLICATION(gapp_), static_cast<int>(argv.size()), argv.data());
     probe_.reset();
     trays_.clear();
     if (status != 0) return status;
@@ -225,10 +226,9 @@ class LinuxApp final : public App {
 
   void register_scheme(const std::string& scheme) {
     auto* binding = new SchemeBinding{this, scheme};
-    webkit_web_context_register_uri_scheme(web_context_, scheme.c_str(), on_scheme_request,
-                                           binding, [](gpointer p) {
-                                             delete static_cast<SchemeBinding*>(p);
-                                           });
+    webkit_web_context_register_uri_scheme(
+        web_context_, scheme.c_str(), on_scheme_request, binding,
+        [](gpointer p) { delete static_cast<SchemeBinding*>(p); });
   }
 
   void create_main_window() {
@@ -236,9 +236,9 @@ class LinuxApp final : public App {
     if (!settings) throw std::runtime_error("no window \"main\" in the application context");
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     for (const auto& script : page_scripts()) {
-      WebKitUserScript* s = webkit_user_script_new(
-          script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+      WebKitUserScript* s =
+          webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
       webkit_user_content_manager_add_script(content, s);
       webkit_user_script_unref(s);
     }
@@ -264,8 +264,8 @@ class LinuxApp final : public App {
     if (settings->center) gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
     if (const auto& icon = context_->default_window_icon) {
       GBytes* bytes = g_bytes_new(icon->rgba.data(), icon->rgba.size());
-      GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8,
-                                                    icon->width, icon->height, icon->width * 4);
+      GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon->width,
+                                                    icon->height, icon->width * 4);
       g_bytes_unref(bytes);
       gtk_window_set_icon(GTK_WINDOW(window), pixbuf);
       g_object_unref(pixbuf);
@@ -274,8 +274,7 @@ class LinuxApp final : public App {
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete_event), this);
     main_ = std::make_unique<WebWindow>(settings->label, GTK_WINDOW(window), view);
     std::string url = std::string(kAppOrigin) + "/" + settings->url;
-    if (const char* fd = g_getenv("VELMO_BENCH_READY_FD"))
-      watch_first_paint(view, std::atoi(fd));
+    if (const char* fd = g_getenv("VELMO_BENCH_READY_FD")) watch_first_paint(view, std::atoi(fd));
     webkit_web_view_load_uri(view, url.c_str());
     gtk_widget_show_all(window);
     gtk_window_present(GTK_WINDOW(window));
@@ -318,11 +317,13 @@ class LinuxApp final : public App {
     auto* self = static_cast<LinuxApp*>(data);
     WindowEvent event;
     event.kind = WindowEvent::Kind::close_requested;
-    if (self->builder_.window_event && self->main_) self->builder_.window_event(*self->main_, event);
+    if (self->builder_.window_event && self->main_)
+      self->builder_.window_event(*self->main_, event);
     return event.prevent_close ? TRUE : FALSE;
   }
 
-  static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+  static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
+                                        gpointer) {
     if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) {
       webkit_permission_request_allow(request);
       return TRUE;
@@ -338,8 +339,8 @@ class LinuxApp final : public App {
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
         type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
       return FALSE;
-    WebKitNavigationAction* action =
-        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     std::string target = uri ? uri : "";
     bool own = target.rfind(std::string(kAppOrigin) + "/", 0) == 0 || target == kAppOrigin;
@@ -426,8 +427,9 @@ class LinuxApp final : public App {
         webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
     g_bytes_unref(bytes);
     g_object_unref(stream);
-    webkit_uri_scheme_response_set_status(out, static_cast<guint>(response.status),
-                                          soup_status_get_phrase(static_cast<guint>(response.status)));
+    webkit_uri_scheme_response_set_status(
+        out, static_cast<guint>(response.status),
+        soup_status_get_phrase(static_cast<guint>(response.status)));
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     for (const auto& [name, value] : response.headers) {
       if (g_ascii_strcasecmp(name.c_str(), "content-type") == 0)
