@@ -125,8 +125,18 @@ export class Session {
     const value = await this.call("POST", "/element", { using: "xpath", value: xpath });
     return Object.values(value)[0];
   }
-  async clickButton(name) {
-    return this.click(await this.findXPath(`//button[normalize-space()=${JSON.stringify(name)}]`));
+  // Clicks like a person would: when something (a toast) covers the
+  // button, waits for it to go away and tries again.
+  async clickButton(name, timeout = 20000) {
+    const end = Date.now() + timeout;
+    for (;;) {
+      try {
+        return await this.click(await this.findXPath(`//button[normalize-space()=${JSON.stringify(name)}]`));
+      } catch (e) {
+        if (!/click intercepted/.test(e.message) || Date.now() > end) throw e;
+        await new Promise((r) => setTimeout(r, 250));
+      }
+    }
   }
   click(element) {
     return this.call("POST", `/element/${element}/click`, {});
