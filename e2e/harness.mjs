@@ -2,7 +2,7 @@
 // the WebDriver protocol, with the service stand-in when a test needs it.
 // Runs inside host/tests/support/with-session.sh (display, bus, keyring).
 
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { once } from "node:events";
 import { mkdirSync, writeFileSync } from "node:fs";
 import net from "node:net";
@@ -238,4 +238,18 @@ export async function followSignIn(url) {
     next = new URL(location, next).href;
   }
   throw new Error("too many redirects");
+}
+
+// Signs a seeded user in at the stand-in and stores the token where the
+// program keeps it, as a finished browser sign-in would.
+export async function storeSignedInToken(devserver, email) {
+  const signIn = await fetch(devserver.base + "/_control/sign-in", {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({ email }),
+  }).then((r) => r.json());
+  execFileSync("secret-tool", ["store", "--label=Brask Velmo", "service", "BraskVelmo/auth_token"], {
+    input: signIn.data.token,
+  });
+  return signIn.data.token;
 }

@@ -1,23 +1,15 @@
 // Message files through the media scheme, from the stand-in with the token.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { after, before, test } from "node:test";
 
-import { Driver, startDevserver } from "./harness.mjs";
+import { Driver, startDevserver, storeSignedInToken } from "./harness.mjs";
 
 let driver, session, devserver;
 const FILE = (id) => `bvfile://localhost/workspaces/ws-harbour/chat/messages/${id}/file`;
 
 before(async () => {
   devserver = await startDevserver(["--seed"]);
-  const signIn = await fetch(devserver.base + "/_control/sign-in", {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({ email: "ana@velmo.test" }),
-  }).then((r) => r.json());
-  execFileSync("secret-tool", ["store", "--label=Brask Velmo", "service", "BraskVelmo/auth_token"], {
-    input: signIn.data.token,
-  });
+  await storeSignedInToken(devserver, "ana@velmo.test");
   driver = await Driver.start();
   session = await driver.session();
   await session.waitFor("return document.readyState === 'complete'");

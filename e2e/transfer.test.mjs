@@ -1,26 +1,17 @@
 // The page streams a file to the stand-in in 4 MiB slices through the host's
 // upload commands; the stand-in must hold the very same bytes.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { createHash } from "node:crypto";
 import { after, before, test } from "node:test";
 
-import { Driver, startDevserver } from "./harness.mjs";
+import { Driver, startDevserver, storeSignedInToken } from "./harness.mjs";
 
 let driver, session, devserver, token;
 const CHAT = "/workspaces/ws-harbour/chat";
 
 before(async () => {
   devserver = await startDevserver(["--seed"]);
-  const signIn = await fetch(devserver.base + "/_control/sign-in", {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({ email: "ana@velmo.test" }),
-  }).then((r) => r.json());
-  token = signIn.data.token;
-  execFileSync("secret-tool", ["store", "--label=Brask Velmo", "service", "BraskVelmo/auth_token"], {
-    input: token,
-  });
+  token = await storeSignedInToken(devserver, "ana@velmo.test");
   driver = await Driver.start();
   session = await driver.session();
   await session.waitFor("return document.readyState === 'complete'");
