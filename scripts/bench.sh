@@ -7,3 +7,8 @@ for b in "$here"/bench/*/run.sh; do
   echo "== $(basename "$(dirname "$b")")"
   "$b" "$build"
 done
+for b in "$build"/bin/*_bench; do
+  [[ -x $b ]] || continue
+  echo "== $(basename "$b")"
+  "$here/host/tests/support/with-session.sh" --no-x "$b"
+done
