@@ -59,6 +59,12 @@ test("a command round-trips from the page", async () => {
   });
   const missing = await session.invoke("no_such_command");
   assert.deepEqual(missing.body, "Command no_such_command not found");
+  const garbled = await session.executeAsync(
+    "fetch('ipc://localhost/%FF', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: '{}' })" +
+      ".then((r) => r.text().then((t) => done({ status: r.status, body: t })), (e) => done({ error: String(e) }));",
+  );
+  assert.equal(garbled.status, 400, JSON.stringify(garbled));
+  assert.match(garbled.body, /not found/);
   const bad = await session.invoke("set_unread", { count: -1 });
   assert.equal(bad.body, "invalid args `count` for command `set_unread`: invalid value: integer `-1`, expected u32");
 });

@@ -32,11 +32,14 @@ Reply run_body(App& app, const CommandEntry& entry, const Invocation& inv) {
     return entry.body(app, inv);
   } catch (const ArgError& e) {
     return Reply::failure(e.what());
+  } catch (const std::exception& e) {
+    // A body that fails unexpectedly still answers, once.
+    return Reply::failure(e.what());
   }
 }
 
 std::string json_string(std::string_view s) {
-  return Json(std::string(s)).dump();
+  return to_json_text(Json(std::string(s)));
 }
 
 }  // namespace

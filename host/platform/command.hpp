@@ -13,6 +13,12 @@ namespace velmo {
 
 using Json = nlohmann::json;
 
+// JSON text of a value; bytes that are not UTF-8 become U+FFFD instead of
+// failing, so an answer can always be written.
+inline std::string to_json_text(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 // One command from the page: JSON arguments, or a raw body with headers.
 struct Invocation {
   std::string name;
@@ -44,7 +50,7 @@ struct Reply {
   static Reply failure(std::string message) {
     return Reply{false, nullptr, std::move(message), {}};
   }
-  std::string dump() const { return json_text.empty() ? value.dump() : json_text; }
+  std::string dump() const { return json_text.empty() ? to_json_text(value) : json_text; }
 };
 
 // Delivers the answer; safe to call from any thread, exactly once.

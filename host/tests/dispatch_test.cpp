@@ -129,3 +129,28 @@ TEST(Dispatch, TaskCommandsRunOffTheCallingThread) {
 
 }  // namespace
 }  // namespace velmo
+
+namespace velmo {
+namespace {
+
+TEST(Dispatch, AFailingBodyStillAnswersOnce) {
+  CommandTable table;
+  table.add("boom", RunsOn::main_thread,
+            [](App&, const Invocation&) -> Reply { throw std::runtime_error("disk \xff full"); });
+  testing::FakeApp app;
+  int answers = 0;
+  Reply last;
+  Invocation inv;
+  inv.name = "boom";
+  invoke_handler(app, table, inv, [&](Reply r) {
+    ++answers;
+    last = r;
+  });
+  EXPECT_EQ(answers, 1);
+  EXPECT_FALSE(last.ok);
+  // Bytes that are not UTF-8 still make a JSON answer.
+  EXPECT_EQ(to_json_text(Json(last.error)), "\"disk \xef\xbf\xbd full\"");
+}
+
+}  // namespace
+}  // namespace velmo

@@ -111,8 +111,8 @@ class LinuxApp final : public App {
   ProcessLauncher& processes() override { return launcher_; }
 
   void emit(const std::string& event, const Json& payload) override {
-    std::string script = "window.__VELMO_IPC__&&window.__VELMO_IPC__.emit(" + Json(event).dump() +
-                         "," + payload.dump() + ")";
+    std::string script = "window.__VELMO_IPC__&&window.__VELMO_IPC__.emit(" +
+                         to_json_text(Json(event)) + "," + to_json_text(payload) + ")";
     on_main([this, script] {
       if (main_)
         webkit_web_view_evaluate_javascript(main_->view(), script.c_str(), -1, nullptr, nullptr,
@@ -181,6 +181,13 @@ class LinuxApp final : public App {
     try {
       create_web_context();
       create_main_window();
+    } catch (const std::exception& e) {
+      g_printerr("Failed to setup app: %s\n", e.what());
+      exit_code_ = 1;
+      g_application_quit(G_APPLICATION(gapp_));
+      return;
+    }
+    try {
       if (builder_.setup) builder_.setup(*this);
       probe_ = start_command_probe(bus_, [this](Invocation inv, Responder reply) {
         if (builder_.invoke_handler)
@@ -537,7 +544,7 @@ class LinuxApp final : public App {
       return;
     }
     if (!origin || *origin != kAppOrigin || req.method != "POST") {
-      respond(ipc_answer(403, Json("Commands are accepted from the app only.").dump()));
+      respond(ipc_answer(403, to_json_text(Json("Commands are accepted from the app only."))));
       return;
     }
     Invocation inv;
@@ -551,7 +558,7 @@ class LinuxApp final : public App {
       try {
         inv.args = req.body.empty() ? Json::object() : Json::parse(req.body);
       } catch (const std::exception& e) {
-        respond(ipc_answer(400, Json(std::string("invalid JSON: ") + e.what()).dump()));
+        respond(ipc_answer(400, to_json_text(Json(std::string("invalid JSON: ") + e.what()))));
         return;
       }
     } else {
@@ -564,7 +571,7 @@ class LinuxApp final : public App {
       if (r.ok)
         respond(ipc_answer(200, r.dump()));
       else
-        respond(ipc_answer(400, Json(r.error).dump()));
+        respond(ipc_answer(400, to_json_text(Json(r.error))));
     };
     if (inv.name.rfind("plugin:", 0) == 0) {
       if (!builder_.plugin_handler || !builder_.plugin_handler(*this, inv, reply))
