@@ -280,7 +280,24 @@ async function showGallery(palette, { toasts = false } = {}) {
   return drawn;
 }
 
-test("the gallery shows the mascot moods, the emoji and the frames in every palette", async () => {
+// The demo gallery runs dozens of live scenes at once; in software
+// rendering on a busy machine its web process has been seen to go down.
+// Such a crash gets one fresh session; a second failure fails the test.
+async function galleryAttempt(body) {
+  try {
+    await body();
+  } catch (e) {
+    if (!/page crash or hang|Could not parse script result|invalid session id/.test(e.message)) throw e;
+    console.log(`gallery: the web view went down (${e.message}); trying once more in a new session`);
+    await session.close();
+    session = await driver.session();
+    galleryHeight = null;
+    await body();
+  }
+}
+
+test("the gallery shows the mascot moods, the emoji and the frames in every palette", () =>
+  galleryAttempt(async () => {
   const backgrounds = new Set();
   let ground = null;
   for (const palette of PALETTES) {
@@ -309,9 +326,10 @@ test("the gallery shows the mascot moods, the emoji and the frames in every pale
     await session.screenshot(`e2e-gallery-${palette.id}.png`);
   }
   assert.equal(backgrounds.size, PALETTES.length, [...backgrounds].join(" "));
-});
+  }));
 
-test("the gallery's toasts each show a mascot", async () => {
+test("the gallery's toasts each show a mascot", () =>
+  galleryAttempt(async () => {
   await showGallery("dark", { toasts: true });
   const moods = await session.waitFor(
     `${PIXELS}
@@ -331,4 +349,4 @@ test("the gallery's toasts each show a mascot", async () => {
   await session.executeAsync("setTimeout(done, 450);"); // the stack's opening transition
   await session.screenshot("e2e-gallery-toasts.png");
   await session.call("DELETE", "/actions");
-});
+  }));
