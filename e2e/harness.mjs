@@ -253,3 +253,24 @@ export async function storeSignedInToken(devserver, email) {
   });
   return signIn.data.token;
 }
+
+// The program signed in as a seeded user against a seeded stand-in, with its
+// page loaded. `stop()` ends all three.
+export async function startSignedIn(email = "ana@velmo.test") {
+  const devserver = await startDevserver(["--seed"]);
+  const token = await storeSignedInToken(devserver, email);
+  const driver = await Driver.start();
+  const session = await driver.session();
+  await session.waitFor("return document.readyState === 'complete'");
+  return {
+    devserver,
+    driver,
+    session,
+    token,
+    async stop() {
+      await session.close();
+      driver.stop();
+      devserver.stop();
+    },
+  };
+}

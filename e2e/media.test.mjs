@@ -2,24 +2,17 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { Driver, startDevserver, storeSignedInToken } from "./harness.mjs";
+import { startSignedIn } from "./harness.mjs";
 
-let driver, session, devserver;
+let run, session, devserver;
 const FILE = (id) => `bvfile://localhost/workspaces/ws-harbour/chat/messages/${id}/file`;
 
 before(async () => {
-  devserver = await startDevserver(["--seed"]);
-  await storeSignedInToken(devserver, "ana@velmo.test");
-  driver = await Driver.start();
-  session = await driver.session();
-  await session.waitFor("return document.readyState === 'complete'");
+  run = await startSignedIn();
+  ({ session, devserver } = run);
 });
 
-after(async () => {
-  await session?.close();
-  driver?.stop();
-  devserver?.stop();
-});
+after(() => run?.stop());
 
 test("a picture in a message loads through the media scheme", async () => {
   const size = await session.executeAsync(`

@@ -4,24 +4,17 @@ import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
 import { after, before, test } from "node:test";
 
-import { Driver, startDevserver, storeSignedInToken } from "./harness.mjs";
+import { startSignedIn } from "./harness.mjs";
 
-let driver, session, devserver, token;
+let run, session, devserver, token;
 const CHAT = "/workspaces/ws-harbour/chat";
 
 before(async () => {
-  devserver = await startDevserver(["--seed"]);
-  token = await storeSignedInToken(devserver, "ana@velmo.test");
-  driver = await Driver.start();
-  session = await driver.session();
-  await session.waitFor("return document.readyState === 'complete'");
+  run = await startSignedIn();
+  ({ session, devserver, token } = run);
 });
 
-after(async () => {
-  await session?.close();
-  driver?.stop();
-  devserver?.stop();
-});
+after(() => run?.stop());
 
 test("a file sent in 4 MiB slices arrives byte for byte", async () => {
   const size = 10 * 1024 * 1024 + 12345;
