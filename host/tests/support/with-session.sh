@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Runs a command inside a private desktop session: its own X display
-# (Xvfb), its own D-Bus session bus and an unlocked keyring. Safe to run
-# many at once. Usage: with-session.sh [--no-x] [--no-keyring] CMD ARGS...
+# Runs a command inside a private desktop session: its own network
+# namespace (so each test has its own loopback and its own port 4100), its
+# own X display (Xvfb), its own D-Bus session bus and an unlocked keyring.
+# Safe to run many at once.
+# Usage: with-session.sh [--no-x] [--no-keyring] CMD ARGS...
 set -euo pipefail
 use_x=1 use_keyring=1
 while [[ ${1:-} == --no-* ]]; do
@@ -11,23 +13,54 @@ while [[ ${1:-} == --no-* ]]; do
   esac
   shift
 done
+args=()
+((use_x)) || args+=(--no-x)
+((use_keyring)) || args+=(--no-keyring)
+
+# Step 1: a loopback of our own. As root a plain network namespace; else a
+# user namespace that maps us to root inside it.
+if [[ -z ${VELMO_SESSION_NET:-} ]]; then
+  export VELMO_SESSION_NET=1
+  ns=(unshare --net)
+  [[ $(id -u) -eq 0 ]] || ns=(unshare --user --map-root-user --net)
+  exec "${ns[@]}" -- "$0" "${args[@]}" "$@"
+fi
+
+# Step 2: a home, a display and a bus of our own.
 if [[ -z ${VELMO_INNER_SESSION:-} ]]; then
   export VELMO_INNER_SESSION=1
+  ip link set lo up
   home=$(mktemp -d)
-  trap 'rm -rf "$home"' EXIT
   export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data \
     XDG_CACHE_HOME=$home/cache XDG_RUNTIME_DIR=$home/run
   mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-  args=()
-  ((use_x)) || args+=(--no-x)
-  ((use_keyring)) || args+=(--no-keyring)
+  xvfb_pid=""
+  cleanup() {
+    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$home"
+  }
+  trap cleanup EXIT
   if ((use_x)); then
-    exec xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- "$0" "${args[@]}" "$@"
+    # -displayfd takes the first free display by its lock file, so parallel
+    # sessions never race for one number.
+    Xvfb -displayfd 1 -screen 0 1600x1000x24 -nolisten tcp -auth /dev/null >"$home/display" 2>/dev/null &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+      [[ -s $home/display ]] && break
+      sleep 0.05
+    done
+    [[ -s $home/display ]] || { echo "with-session: Xvfb did not start" >&2; exit 1; }
+    export DISPLAY=":$(tr -d '\n' <"$home/display")"
   fi
-  exec dbus-run-session -- "$0" "${args[@]}" "$@"
+  set +e
+  dbus-run-session -- "$0" "${args[@]}" "$@"
+  rc=$?
+  exit $rc
 fi
+
+# Step 3, inside the bus: the keyring answers org.freedesktop.secrets on
+# this private bus only.
 if ((use_keyring)); then
-  # The keyring answers org.freedesktop.secrets on this private bus only.
   eval "$(printf 'test' | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)"
   export GNOME_KEYRING_CONTROL
 fi
