@@ -83,6 +83,25 @@ void add_control_routes(App& app) {
         {{"partSize", app.part_size.load()}, {"partThreshold", app.part_threshold.load()}});
   });
 
+  // The pending uploads, to see what the service holds of each.
+  app.router.add("GET", "/_control/uploads", [&app](Request&) {
+    std::lock_guard lock(app.store.mutex);
+    json out = json::array();
+    for (const auto& [token, u] : app.store.uploads) {
+      std::uint64_t held = u.data.size();
+      for (const auto& [n, bytes] : u.parts) held += bytes.size();
+      out.push_back({{"token", token},
+                     {"channelId", u.channel_id},
+                     {"name", u.name},
+                     {"size", u.size},
+                     {"inParts", u.part_size > 0},
+                     {"received", u.received},
+                     {"partsStored", u.parts.size()},
+                     {"bytesHeld", held}});
+    }
+    return data_response(out);
+  });
+
   app.router.add("POST", "/_control/as/{user}/{action}", [&app](Request& req) {
     json body = req.body_json();
     std::string action = req.params["action"];
