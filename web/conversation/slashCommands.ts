@@ -3,6 +3,7 @@
 // text stays, goes or comes back.
 
 import type { ChannelKind } from "../core/records";
+import { STATUS_TEXT_LIMIT } from "../prefs/status";
 
 /** What `open` may open: the call dialog, the details dialog to add or leave, a new DM, the channel browser. */
 export type OpenWhat = "velmo" | "add" | "leave" | "dm" | "browse";
@@ -59,7 +60,6 @@ export interface PollRequest {
 export const SHRUG = "¯\\_(ツ)_/¯";
 export const POLL_USAGE = "Like this: /poll \"Lunch?\" Pizza | Sushi | Tacos — two to ten choices.";
 export const COMMAND_FAILED = "That did not work.";
-export const STATUS_LIMIT = 100;
 
 /** The dialog that an `open` of the context stands for. */
 export function commandDialog(what: OpenWhat, channelId: string): CommandDialog {
@@ -185,8 +185,8 @@ export function parsePollCommand(rest: string): PollRequest | null {
 /** A status text cut to its first 100 characters counted as code points. */
 export function cutStatus(text: string): { text: string; cut: boolean } {
   const points = Array.from(text);
-  return points.length > STATUS_LIMIT
-    ? { text: points.slice(0, STATUS_LIMIT).join(""), cut: true }
+  return points.length > STATUS_TEXT_LIMIT
+    ? { text: points.slice(0, STATUS_TEXT_LIMIT).join(""), cut: true }
     : { text, cut: false };
 }
 
