@@ -19,6 +19,7 @@
 #include "commands/service_urls.hpp"
 #include "dispatch.hpp"
 #include "support/harness.hpp"
+#include "tests/support/command_calls.hpp"
 #include "tests/support/plain_http.hpp"
 
 namespace {
@@ -28,19 +29,13 @@ using velmo::Invocation;
 using velmo::Json;
 using velmo::Reply;
 namespace t = velmo::transfer::testing;
+using velmo::testing::call;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 const std::string kChat = "/workspaces/ws-harbour/chat";
 constexpr std::size_t kSlice = 4 << 20;
 constexpr int kWorkers = 4;
-
-Reply call(App& app, Invocation inv) {
-  std::promise<Reply> answer;
-  velmo::invoke_handler(app, velmo::command_table(), std::move(inv),
-                        [&answer](Reply r) { answer.set_value(std::move(r)); });
-  return answer.get_future().get();
-}
 
 Json rest(const std::string& method, const std::string& url, const Json& body,
           const std::string& token) {

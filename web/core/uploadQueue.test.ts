@@ -6,6 +6,7 @@ import { createApiClient, type ApiClient } from "./apiClient";
 import type { Message } from "./records";
 import { scopeKey } from "./scopeKey";
 import { aMessage, errorReply, okReply } from "./testing/builders";
+import { deferred } from "./testing/deferred";
 import { fakeBridge, type RecordedCall } from "./testing/fakeBridge";
 import { FORGET_AFTER_MS } from "./uploadBlob";
 import { LAND_AFTER_MS, REMOVE_AFTER_MS, UploadQueueModel, uploadPercent, type UploadItem } from "./uploadQueue";
@@ -13,16 +14,6 @@ import { LAND_AFTER_MS, REMOVE_AFTER_MS, UploadQueueModel, uploadPercent, type U
 const C = "/workspaces/w1/chat";
 const MiB = 1024 * 1024;
 const SCOPE = scopeKey("c1", null);
-
-function deferred<T = unknown>() {
-  let resolve!: (value: T) => void;
-  let reject!: (reason: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
 
 function fileOf(name: string, size: number): File {
   return new File([new Uint8Array(size)], name);
