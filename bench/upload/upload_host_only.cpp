@@ -17,7 +17,6 @@
 
 #include "commands/credential_target.hpp"
 #include "commands/service_urls.hpp"
-#include "dispatch.hpp"
 #include "support/harness.hpp"
 #include "tests/support/command_calls.hpp"
 #include "tests/support/plain_http.hpp"
@@ -25,7 +24,6 @@
 namespace {
 
 using velmo::App;
-using velmo::Invocation;
 using velmo::Json;
 using velmo::Reply;
 namespace t = velmo::transfer::testing;
