@@ -370,7 +370,7 @@ describe("chatReducer: own messages and upserts", () => {
       parents: { a: msg("a", 1, { threadUnread: 2 }) },
     };
     const next = run(state, { type: "upsert", message: msg("a", 1, { body: "edited", replyCount: 4 }) }, { type: "upsert", message: msg("b", 7) });
-    expect(next.messages.c1.map((m) => [m.id, m.threadUnread])).toEqual([["a", 2], ["b", 0]]);
+    expect(next.messages.c1.map((m) => [m.id, m.threadUnread ?? 0])).toEqual([["a", 2], ["b", 0]]);
     expect(next.parents.a.body).toBe("edited");
     expect(next.channels.c1.lastMessageAt).toBe(at(7));
     expect(run(next, { type: "upsert", message: msg("old", 0) }).channels.c1.lastMessageAt).toBe(at(7));

@@ -32,19 +32,23 @@ export function defaultConversation(channels: IdMap<Channel>): string | null {
 
 const byCreatedAt = (a: Message, b: Message) => (a.createdAt < b.createdAt ? -1 : a.createdAt > b.createdAt ? 1 : 0);
 
+/** Where a message with that id sits in the list, looking from the newest end; -1 when absent. */
+function indexOfId(list: readonly Message[], id: string): number {
+  for (let i = list.length - 1; i >= 0; i--) if (list[i].id === id) return i;
+  return -1;
+}
+
 /**
  * A message with the same id is replaced in place; any other is appended and
  * the list kept sorted by `createdAt` as text, equal times in arrival order.
  */
-export function insertSorted(list: readonly Message[], m: Message): Message[] {
-  for (let i = list.length - 1; i >= 0; i--) {
-    if (list[i].id === m.id) {
-      const next = list.slice();
-      next[i] = m;
-      return next;
-    }
+export function insertSorted(list: readonly Message[], m: Message, at = indexOfId(list, m.id)): Message[] {
+  if (at >= 0) {
+    const next = list.slice();
+    next[at] = m;
+    return next;
   }
-  const next = [...list, m];
+  const next = list.concat([m]);
   const last = list[list.length - 1];
   if (last && last.createdAt > m.createdAt) next.sort(byCreatedAt);
   return next;
@@ -339,16 +343,18 @@ function upsertTopLevel(state: ChatState, incoming: Message): ChatState {
   if (c && !m.deleted && (!c.lastMessageAt || Date.parse(m.createdAt) > Date.parse(c.lastMessageAt))) {
     next = { ...next, channels: withEntry(next.channels, c.id, { ...c, lastMessageAt: m.createdAt }) };
   }
-  if (m.threadUnread === undefined) {
-    const stored = storedCopy(next, m);
-    m = { ...m, threadUnread: stored?.threadUnread ?? 0 };
-  }
   const loaded = own(next.messages, m.channelId);
-  const isLoaded = loaded?.some((x) => x.id === m.id) ?? false;
-  if (loaded && (isLoaded || !own(next.newer, m.channelId))) {
-    const list = m.deleted && !m.replyCount ? loaded.filter((x) => x.id !== m.id) : insertSorted(loaded, m);
-    if (list.length !== loaded.length || !(m.deleted && !m.replyCount)) {
-      next = { ...next, messages: withEntry(next.messages, m.channelId, list) };
+  const at = loaded ? indexOfId(loaded, m.id) : -1;
+  if (m.threadUnread === undefined) {
+    // An absent count reads as 0, so only a stored count needs copying.
+    const stored = (at >= 0 ? loaded![at] : own(next.parents, m.id))?.threadUnread;
+    if (stored) m = { ...m, threadUnread: stored };
+  }
+  if (loaded && (at >= 0 || !own(next.newer, m.channelId))) {
+    if (m.deleted && !m.replyCount) {
+      if (at >= 0) next = { ...next, messages: withEntry(next.messages, m.channelId, loaded.filter((_, i) => i !== at)) };
+    } else {
+      next = { ...next, messages: withEntry(next.messages, m.channelId, insertSorted(loaded, m, at)) };
     }
   }
   if (owns(next.parents, m.id)) next = { ...next, parents: withEntry(next.parents, m.id, m) };
