@@ -175,6 +175,35 @@ bool WsClient::sees(const std::string& type, int wait_ms) {
   }
 }
 
+WsClient::Heard WsClient::listen(int wait_ms) {
+  Heard heard;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+  for (;;) {
+    auto left = deadline - std::chrono::steady_clock::now();
+    if (left <= std::chrono::milliseconds(0)) return heard;
+    beast::flat_buffer buffer;
+    beast::error_code ec;
+    bool done = false;
+    ws_.async_read(buffer, [&](beast::error_code e, std::size_t) {
+      ec = e;
+      done = true;
+    });
+    ioc_.restart();
+    ioc_.run_for(std::chrono::duration_cast<std::chrono::milliseconds>(left));
+    if (!done) {
+      beast::get_lowest_layer(ws_).cancel();
+      ioc_.restart();
+      ioc_.run();
+      return heard;
+    }
+    if (ec) {
+      heard.closed = true;
+      return heard;
+    }
+    heard.texts.push_back(beast::buffers_to_string(buffer.data()));
+  }
+}
+
 json WsClient::next(const std::string& type, int wait_ms) {
   if (sees(type, wait_ms)) return last_;
   ADD_FAILURE() << "no \"" << type << "\" frame arrived";

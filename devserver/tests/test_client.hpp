@@ -75,6 +75,12 @@ class WsClient {
   json next(const std::string& type, int wait_ms = 5000);
   // True when a frame of that type arrives within `wait_ms`.
   bool sees(const std::string& type, int wait_ms);
+  // Every text that arrives within `wait_ms`, and whether the server closed the socket.
+  struct Heard {
+    std::vector<std::string> texts;
+    bool closed = false;
+  };
+  Heard listen(int wait_ms);
 
  private:
   boost::asio::io_context ioc_;
