@@ -132,7 +132,8 @@ std::vector<std::shared_ptr<WsSession>> Hub::sessions_of(const std::string& ws,
   std::vector<std::shared_ptr<WsSession>> out;
   for (const auto& weak : sessions_) {
     auto s = weak.lock();
-    if (s && s->workspace_id() == ws && (user.empty() || s->user_id() == user)) out.push_back(s);
+    if (s && (ws.empty() || s->workspace_id() == ws) && (user.empty() || s->user_id() == user))
+      out.push_back(s);
   }
   return out;
 }
@@ -173,33 +174,23 @@ void Hub::close_user(const std::string& ws, const std::string& user) {
   for (auto& s : sessions_of(ws, user)) s->close();
 }
 
-std::vector<std::shared_ptr<WsSession>> Hub::user_sessions(const std::string& ws,
-                                                           const std::string& user) const {
-  std::vector<std::shared_ptr<WsSession>> out;
-  for (const auto& weak : sessions_) {
-    auto s = weak.lock();
-    if (s && s->user_id() == user && (ws.empty() || s->workspace_id() == ws)) out.push_back(s);
-  }
-  return out;
-}
-
 int Hub::drop_user(const std::string& ws, const std::string& user) {
   std::lock_guard lock(mutex_);
-  auto list = user_sessions(ws, user);
+  auto list = sessions_of(ws, user);
   for (auto& s : list) s->close();
   return static_cast<int>(list.size());
 }
 
 int Hub::silence_user(const std::string& ws, const std::string& user, bool on) {
   std::lock_guard lock(mutex_);
-  auto list = user_sessions(ws, user);
+  auto list = sessions_of(ws, user);
   for (auto& s : list) s->silence(on);
   return static_cast<int>(list.size());
 }
 
 int Hub::push_to_user(const std::string& ws, const std::string& user, const std::string& text) {
   std::lock_guard lock(mutex_);
-  auto list = user_sessions(ws, user);
+  auto list = sessions_of(ws, user);
   for (auto& s : list) s->send(text);
   return static_cast<int>(list.size());
 }
@@ -207,9 +198,7 @@ int Hub::push_to_user(const std::string& ws, const std::string& user, const std:
 nlohmann::json Hub::list(const std::string& user) const {
   std::lock_guard lock(mutex_);
   nlohmann::json out = nlohmann::json::array();
-  for (const auto& weak : sessions_) {
-    auto s = weak.lock();
-    if (!s || (!user.empty() && s->user_id() != user)) continue;
+  for (const auto& s : sessions_of("", user)) {
     out.push_back({{"id", s->id()},
                    {"userId", s->user_id()},
                    {"workspaceId", s->workspace_id()},

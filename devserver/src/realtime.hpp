@@ -83,11 +83,9 @@ class Hub {
   nlohmann::json list(const std::string& user) const;
 
  private:
+  // The sessions of a workspace and a user; an empty one matches any.
   std::vector<std::shared_ptr<WsSession>> sessions_of(const std::string& ws,
                                                       const std::string& user) const;
-  // Like sessions_of, but an empty `ws` means every workspace.
-  std::vector<std::shared_ptr<WsSession>> user_sessions(const std::string& ws,
-                                                        const std::string& user) const;
   mutable std::mutex mutex_;
   std::vector<std::weak_ptr<WsSession>> sessions_;
   std::vector<const WsSession*> raw_;

@@ -10,8 +10,10 @@
 #include <boost/beast/websocket.hpp>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -83,6 +85,11 @@ class WsClient {
   Heard listen(int wait_ms);
 
  private:
+  // The next text frame before the deadline; nothing when none came in time (the stream is not
+  // read again after that) or the server closed it (`closed` is then set).
+  std::optional<std::string> read_text(std::chrono::steady_clock::time_point deadline,
+                                       bool& closed);
+
   boost::asio::io_context ioc_;
   boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
   json last_;
