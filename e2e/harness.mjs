@@ -187,9 +187,21 @@ export async function startDevserver(extra = []) {
     });
     proc.once("exit", (code) => reject(new Error(`the stand-in exited with ${code}`)));
   });
+  const base = "http://127.0.0.1:4100";
   return {
     proc,
-    base: "http://127.0.0.1:4100",
+    base,
+    /** Calls the stand-in's control interface; answers the envelope's data. */
+    async control(p, body, method = body === undefined ? "GET" : "POST") {
+      const r = await fetch(base + "/_control" + p, {
+        method,
+        headers: { "Content-Type": "application/json" },
+        body: body === undefined ? undefined : JSON.stringify(body),
+      });
+      const json = await r.json();
+      if (!r.ok) throw new Error(`${method} /_control${p}: ${r.status} ${JSON.stringify(json)}`);
+      return json.data;
+    },
     stop() {
       proc.kill();
     },

@@ -1,4 +1,4 @@
-/** A promise the test settles by hand. */
+/** A promise with its settle functions, for answers a test hands out late. */
 export function deferred<T = unknown>() {
   let resolve!: (value: T) => void;
   let reject!: (reason: unknown) => void;
