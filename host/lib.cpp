@@ -1,21 +1,24 @@
 #include "lib.hpp"
 
-#include <glib.h>
 #include <pthread.h>
 
 #include <cstring>
 #include <iostream>
 #include <memory>
 
-#include "commands/auth_flow.hpp"
-#include "commands/pending_update.hpp"
+#include "commands/auth/auth_flow.hpp"
+#include "commands/auth/service.hpp"
+#include "commands/media/chunk_store.hpp"
+#include "commands/media/disk_cache.hpp"
+#include "commands/media/prefetch.hpp"
+#include "commands/shell/links.hpp"
+#include "commands/shell/tray.hpp"
+#include "commands/shell/window.hpp"
+#include "commands/updates/pending_update.hpp"
 #include "context/app_context.hpp"
 #include "dispatch.hpp"
 #include "platform/host.hpp"
-#include "platform/page_scripts.hpp"
 #include "plugins.hpp"
-#include "shell.hpp"
-#include "window.hpp"
 
 namespace velmo {
 namespace {
@@ -40,7 +43,8 @@ void* context_thread_main(void* arg) {
 std::shared_ptr<AppContext> materialise_context() {
   ContextThreadResult result;
   result.inputs.assets = &assets::embedded_assets();
-  result.inputs.global_script_digests = page_script_digests();
+  // The host places no inline script into the page (its scripts are user
+  // scripts, outside the policy), so script-src carries no digest.
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, 8 * 1024 * 1024);
@@ -61,14 +65,13 @@ std::shared_ptr<AppContext> materialise_context() {
 
 }  // namespace
 
-std::vector<MenuItemSpec> tray_menu(bool launch_on_login) {
-  using K = MenuItemSpec::Kind;
-  return {
-      {K::item, "show", "Show Velmo", true, false},
-      {K::check, "login", "Launch on Login", true, launch_on_login},
-      {K::separator, "", "", true, false},
-      {K::item, "quit", "Quit Velmo", true, false},
-  };
+void manage_state(ManagedState& state) {
+  state.manage(std::make_shared<PendingUpdate>());
+  state.manage(std::make_shared<AuthFlow>());
+  state.manage(std::make_shared<Service>(ServiceConfig::of_this_build()));
+  state.manage(std::make_shared<MediaDir>());
+  state.manage(std::make_shared<ChunkStore>());
+  state.manage(std::make_shared<MediaInflight>());
 }
 
 void setup_app(App& app) {
@@ -76,16 +79,10 @@ void setup_app(App& app) {
   app.listen("deep-link://new-url",
              [&app](const Json& payload) { on_new_deep_links(app, payload); });
 
-  const char* data_home = g_get_user_data_dir();
-  if (data_home && *data_home)
-    set_media_dir(std::filesystem::path(data_home) / app.context().identifier / "media");
+  if (auto data = app.folders().local_data())
+    app.state().get<MediaDir>().set(*data / app.context().identifier / "media");
 
-  bool login = false;
-  try {
-    login = app.autostart().is_enabled();
-  } catch (const std::exception&) {
-    login = false;
-  }
+  bool login = launch_on_login(app);
 
   TraySpec tray;
   tray.id = "main-tray";
@@ -105,9 +102,8 @@ void setup_app(App& app) {
 int run(const std::vector<std::string>& args) {
   HostBuilder builder;
   builder.on_second_instance = on_second_instance;
-  builder.managed.push_back([](ManagedState& s) { s.manage(std::make_shared<PendingUpdate>()); });
+  builder.managed.push_back(manage_state);
   builder.schemes = extra_schemes();
-  builder.managed.push_back([](ManagedState& s) { s.manage(std::make_shared<AuthFlow>()); });
   builder.invoke_handler = [](App& app, Invocation inv, Responder respond) {
     invoke_handler(app, command_table(), std::move(inv), std::move(respond));
   };
@@ -117,7 +113,7 @@ int run(const std::vector<std::string>& args) {
 
   HostOptions options;
   for (const auto& a : args) {
-#ifdef VELMO_AUTOMATION
+#ifdef VELMO_TEST_BUILD
     if (a == "--automation") {
       options.automation = true;
       set_automation(true);
