@@ -112,7 +112,7 @@ async function partUpload(uploadId: string, file: Blob, target: UploadBlobTarget
         setSent(n, end - start);
         return;
       } catch (e) {
-        const text = typeof e === "string" ? e : UPLOAD_FAILED;
+        const { message: text } = hostFailure(e, UPLOAD_FAILED);
         if (text === "cancelled") throw new ApiError(0, "cancelled");
         setSent(n, 0);
         if (attempt >= PART_ATTEMPTS) throw new ApiError(0, `${text} The upload stopped — try again.`);
