@@ -1,13 +1,15 @@
-// Shared pieces of the shell's tests: a still mascot that shows its mood, and
-// host answers for the session and the workspace list.
+// Shared pieces of the shell's tests: a still mascot that shows its mood,
+// host answers for the session and the workspace list, and the confirmed
+// sign-out.
 //
 //   vi.mock("../core/bridge", async () => (await import("../core/testing/fakeBridge")).fakeBridgeModule);
-//   vi.mock("../ui/brand/MascotView", async () => (await import("./testSupport")).fakeMascotModule);
+//   vi.mock("../ui/brand/MascotView", async () => (await import("./testing/screens")).fakeMascotModule);
 
-import type { RecordedCall } from "../core/testing/fakeBridge";
-import { fakeBridge } from "../core/testing/fakeBridge";
-import { errorReply, okReply } from "../core/testing/builders";
-import type { Workspace } from "../core/records";
+import { act, fireEvent, screen, within } from "@testing-library/react";
+import type { RecordedCall } from "../../core/testing/fakeBridge";
+import { fakeBridge } from "../../core/testing/fakeBridge";
+import { errorReply, okReply } from "../../core/testing/builders";
+import type { Workspace } from "../../core/records";
 
 function FakeMascot({ mood = "base", className }: { mood?: string; className?: string }) {
   return <div className={["bv-mascot", className].filter(Boolean).join(" ")} data-mood={mood} aria-hidden="true" />;
@@ -37,4 +39,15 @@ export function deferred<T>() {
     reject = rej;
   });
   return { promise, resolve, reject };
+}
+
+/** Presses "Sign out" and confirms it in the dialog that asks. */
+export async function confirmSignOut(): Promise<void> {
+  await act(async () => {
+    fireEvent.click(screen.getByRole("button", { name: /Sign out/ }));
+  });
+  const dialog = await screen.findByRole("alertdialog");
+  await act(async () => {
+    fireEvent.click(within(dialog).getByRole("button", { name: "Sign out" }));
+  });
 }
