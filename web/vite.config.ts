@@ -12,6 +12,11 @@ export default defineConfig({
     assetsInlineLimit: 0,
     modulePreload: { polyfill: false },
     target: "es2022",
+    // Every script is "index-<hash>.js", lazily loaded ones included: the
+    // asset table names them by hash, not after their modules.
+    rollupOptions: {
+      output: { entryFileNames: "assets/index-[hash].js", chunkFileNames: "assets/index-[hash].js" },
+    },
   },
   server: { port: 1420, strictPort: true },
   test: {
