@@ -38,6 +38,10 @@ bool plugin_handler(App& app, const Invocation& inv, Responder& respond) {
     // WebDriver runs only: lets a test send an event through the host.
     app.emit(inv.args.value("event", ""), inv.args.value("payload", Json()));
     respond(Reply::null());
+  } else if (automation && name == "plugin:automation|fail") {
+    // WebDriver runs only: a failure whose body is exactly the text given,
+    // so a test can show the page's bridge what no command answers.
+    respond(Reply::failure_written(inv.args.value("body", "")));
   } else if (name == "plugin:app|version") {
     respond(Reply::of(app.context().version.to_string()));
   } else if (name == "plugin:app|name") {

@@ -571,7 +571,7 @@ class LinuxApp final : public App {
       if (r.ok)
         respond(ipc_answer(200, r.dump()));
       else
-        respond(ipc_answer(400, to_json_text(Json(r.error))));
+        respond(ipc_answer(400, r.failure_text()));
     };
     if (inv.name.rfind("plugin:", 0) == 0) {
       if (!builder_.plugin_handler || !builder_.plugin_handler(*this, inv, reply))
