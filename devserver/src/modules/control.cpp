@@ -38,6 +38,21 @@ void add_control_routes(App& app) {
     return data_response({{"token", token}, {"user", user_json(u)}});
   });
 
+  app.router.add("POST", "/_control/workspaces", [&app](Request& req) {
+    json body = req.body_json();
+    std::string name = str_field(body, "name");
+    std::vector<std::string> members;
+    if (body.contains("members") && body["members"].is_array())
+      for (const auto& id : body["members"])
+        if (id.is_string()) members.push_back(id.get<std::string>());
+    std::lock_guard lock(app.store.mutex);
+    if (members.empty()) bad_request("A workspace needs members.");
+    for (const auto& id : members)
+      if (!app.store.user(id)) not_found("No user " + id + ".");
+    Workspace& ws = app.store.new_workspace(name, members);
+    return data_response({{"id", ws.id}, {"name", ws.name}, {"slug", ws.slug}});
+  });
+
   app.router.add("GET", "/_control/faults",
                  [&app](Request&) { return data_response(app.faults.list()); });
   app.router.add("POST", "/_control/faults", [&app](Request& req) {
