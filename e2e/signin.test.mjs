@@ -79,6 +79,12 @@ test("without the service the offline screen shows, and the app recovers", async
   devserver.stop();
   await restart();
   await session.waitFor("return !!document.querySelector('.bv-offline[data-phase=\"offline\"]')");
+  const texts = await session.execute(
+    "return [...document.querySelectorAll('.bv-offline p')].map((p) => p.textContent.trim())",
+  );
+  assert.ok(texts.includes("Could not reach Torvane. You are still signed in — check your connection."), texts.join(" | "));
+  // Under it, the session check's own reason in a muted line.
+  assert.ok((await session.execute("return document.querySelector('.bv-offline-reason')?.textContent ?? ''")).length > 0);
   await session.screenshot("e2e-offline.png");
   devserver = await startDevserver(["--seed", "--auto-sign-in", "ana@velmo.test"]);
   // The stand-in lost its sessions with its memory: sign in there again
@@ -97,6 +103,7 @@ test("signing out clears the keyring", async () => {
     await session.waitFor("return !!document.querySelector('.bv-hold[data-workspace]')");
   }
   await session.clickButton("Sign out");
+  await session.click(await session.findXPath("//*[@role='alertdialog']//button[normalize-space()='Sign out']"));
   await session.waitFor("return !!document.querySelector('.bv-signin')");
   assert.equal(storedToken(), "");
 });
