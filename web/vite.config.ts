@@ -1,8 +1,6 @@
 import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
 
-// The host serves the build from its own origin; every asset keeps a
-// content hash so the embedded table can be cached forever by name.
 // Tests read dates and numbers in one locale and zone whatever the machine's;
 // the workers take these from the environment they start with. Tests that
 // need another zone set TZ themselves (test/clock.ts).
@@ -12,6 +10,8 @@ if (env?.VITEST) {
   env.TZ = "UTC";
 }
 
+// The host serves the build from its own origin; every asset keeps a
+// content hash so the embedded table can be cached forever by name.
 export default defineConfig({
   plugins: [react()],
   publicDir: "public",
