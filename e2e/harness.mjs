@@ -183,11 +183,20 @@ export async function startDevserver(extra = []) {
     });
     proc.once("exit", (code) => reject(new Error(`the stand-in exited with ${code}`)));
   });
+  const base = "http://127.0.0.1:4100";
   return {
     proc,
-    base: "http://127.0.0.1:4100",
+    base,
     stop() {
       proc.kill();
+    },
+    /** A call to the stand-in's control interface; answers its JSON. */
+    control(route, body, method = "POST") {
+      return fetch(base + "/_control" + route, {
+        method,
+        headers: { "Content-Type": "application/json" },
+        body: body === undefined ? undefined : JSON.stringify(body),
+      }).then((r) => r.json());
     },
   };
 }
@@ -252,6 +261,16 @@ export async function storeSignedInToken(devserver, email) {
     input: signIn.data.token,
   });
   return signIn.data.token;
+}
+
+// The program with no token, against a seeded stand-in whose sign-in page
+// signs `email` in at once, with the test's own browser to follow it.
+export async function startSignedOut(email = "ana@velmo.test") {
+  const browser = installFakeBrowser();
+  const devserver = await startDevserver(["--seed", "--auto-sign-in", email]);
+  const driver = await Driver.start();
+  const session = await driver.session();
+  return { browser, devserver, driver, session };
 }
 
 // The program signed in as a seeded user against a seeded stand-in, with its

@@ -4,16 +4,11 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { Driver, followSignIn, installFakeBrowser, startDevserver } from "./harness.mjs";
+import { followSignIn, startSignedOut } from "./harness.mjs";
 
 let driver, session, devserver, browser, dock;
 
-const control = (path, body, method = "POST") =>
-  fetch(devserver.base + "/_control" + path, {
-    method,
-    headers: { "Content-Type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  }).then((r) => r.json());
+const control = (...args) => devserver.control(...args);
 
 /** The stand-in's requests of one method and path since the log was cleared. */
 async function requests(method, path) {
@@ -46,11 +41,8 @@ const LOOK = `
 let plainDefault;
 
 before(async () => {
-  browser = installFakeBrowser();
-  devserver = await startDevserver(["--seed", "--auto-sign-in", "ana@velmo.test"]);
+  ({ browser, devserver, driver, session } = await startSignedOut());
   dock = (await control("/workspaces", { name: "Dock Crew", members: ["u-ben", "u-ana"] })).data;
-  driver = await Driver.start();
-  session = await driver.session();
 });
 
 after(async () => {

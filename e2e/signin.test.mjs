@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { after, before, test } from "node:test";
 
-import { Driver, followSignIn, installFakeBrowser, startDevserver } from "./harness.mjs";
+import { followSignIn, startDevserver, startSignedOut } from "./harness.mjs";
 
 let driver, session, devserver, browser;
 
@@ -21,18 +21,10 @@ async function restart() {
   session = await driver.session();
 }
 
-const control = (path, body, method = "POST") =>
-  fetch(devserver.base + "/_control" + path, {
-    method,
-    headers: { "Content-Type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  }).then((r) => r.json());
+const control = (...args) => devserver.control(...args);
 
 before(async () => {
-  browser = installFakeBrowser();
-  devserver = await startDevserver(["--seed", "--auto-sign-in", "ana@velmo.test"]);
-  driver = await Driver.start();
-  session = await driver.session();
+  ({ browser, devserver, driver, session } = await startSignedOut());
 });
 
 after(async () => {
