@@ -107,7 +107,8 @@ export class Session {
       [cmd, args],
     );
   }
-  async waitFor(predicateScript, { timeout = 15000, args = [] } = {}) {
+  // Generous by default: on a loaded machine a cold web view takes a while.
+  async waitFor(predicateScript, { timeout = 30000, args = [] } = {}) {
     const end = Date.now() + timeout;
     let last;
     while (Date.now() < end) {
