@@ -12,7 +12,7 @@ const control = (...args) => devserver.control(...args);
 
 /** The stand-in's requests of one method and path since the log was cleared. */
 async function requests(method, path) {
-  const log = (await control("/requests?prefix=" + encodeURIComponent(path), undefined, "GET")).data;
+  const log = await control("/requests?prefix=" + encodeURIComponent(path));
   return log.filter((entry) => entry.method === method && entry.path === path);
 }
 
@@ -42,7 +42,7 @@ let plainDefault;
 
 before(async () => {
   ({ browser, devserver, driver, session } = await startSignedOut());
-  dock = (await control("/workspaces", { name: "Dock Crew", members: ["u-ben", "u-ana"] })).data;
+  dock = await control("/workspaces", { name: "Dock Crew", members: ["u-ben", "u-ana"] });
 });
 
 after(async () => {

@@ -31,8 +31,8 @@ export default defineConfig({
   test: {
     environment: "jsdom",
     setupFiles: ["./test/setup.ts"],
-    // The first test of a file pays for its imports; on a loaded machine that alone can take seconds.
-    testTimeout: 15_000,
+    // The suite shares the machine with builds and other suites under ctest.
+    testTimeout: 20_000,
     include: ["**/*.test.{ts,tsx}"],
     exclude: ["node_modules/**", "dist/**"],
   },

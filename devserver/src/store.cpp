@@ -89,31 +89,6 @@ void Store::add_member(Channel& c, const std::string& user_id, const std::string
   c.members[user_id] = m;
 }
 
-Workspace& Store::new_workspace(const std::string& name,
-                                const std::vector<std::string>& member_ids) {
-  Workspace ws;
-  ws.id = new_id("ws");
-  ws.name = name;
-  ws.slug = ws.id;
-  Channel c;
-  c.id = new_id("c");
-  c.workspace_id = ws.id;
-  c.name = "general";
-  c.is_default = true;
-  c.created_at = now_iso();
-  for (const auto& id : member_ids) {
-    bool owner = ws.member_ids.empty();
-    if (owner) c.created_by = id;
-    ws.member_ids.push_back(id);
-    ws.members[id] = owner ? WorkspaceMember{"owner", std::nullopt, 3} : WorkspaceMember{};
-    add_member(c, id, owner ? "admin" : "member");
-  }
-  ws.channel_ids.push_back(c.id);
-  channels[c.id] = c;
-  workspace_order.push_back(ws.id);
-  return workspaces[ws.id] = ws;
-}
-
 void Store::remove_member(Channel& c, const std::string& user_id) {
   c.members.erase(user_id);
   std::erase(c.member_ids, user_id);
@@ -173,6 +148,37 @@ void merge_preferences(json& prefs, const json& patch) {
     if (!fields.is_object()) continue;
     if (!prefs.contains(section) || !prefs[section].is_object()) prefs[section] = json::object();
     for (auto& [field, value] : fields.items()) prefs[section][field] = value;
+  }
+}
+
+Workspace& Store::add_workspace(const std::string& name, const std::string& owner_id) {
+  Workspace ws;
+  ws.id = new_id("ws");
+  ws.name = name;
+  ws.slug = ws.id;
+  ws.member_ids.push_back(owner_id);
+  ws.members[owner_id] = WorkspaceMember{"owner", std::nullopt, 3};
+  Channel c;
+  c.id = new_id("c");
+  c.workspace_id = ws.id;
+  c.name = "general";
+  c.is_default = true;
+  c.created_by = owner_id;
+  c.created_at = now_iso();
+  add_member(c, owner_id, "admin");
+  ws.channel_ids.push_back(c.id);
+  channels[c.id] = c;
+  workspace_order.push_back(ws.id);
+  return workspaces[ws.id] = ws;
+}
+
+void Store::join_workspace(Workspace& ws, const std::string& user_id) {
+  if (ws.members.count(user_id)) return;
+  ws.member_ids.push_back(user_id);
+  ws.members[user_id] = WorkspaceMember{};
+  for (auto& cid : ws.channel_ids) {
+    Channel& c = channels[cid];
+    if (c.is_default) add_member(c, user_id);
   }
 }
 

@@ -178,11 +178,12 @@ struct Store {
     return c.members.count(user_id) != 0;
   }
   void add_member(Channel& c, const std::string& user_id, const std::string& role = "member");
-  // A new workspace, owned by the first member, with a default "general"
-  // channel that holds every member.
-  Workspace& new_workspace(const std::string& name, const std::vector<std::string>& member_ids);
   void remove_member(Channel& c, const std::string& user_id);
   Message& add_message(Message m);  // assigns time and id when missing; updates thread counts
+  // A new workspace owned by `owner_id`, with a default "general" channel.
+  Workspace& add_workspace(const std::string& name, const std::string& owner_id);
+  // Adds a user to a workspace and its default channels.
+  void join_workspace(Workspace& ws, const std::string& user_id);
 };
 
 json default_preferences();

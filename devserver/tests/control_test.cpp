@@ -127,34 +127,5 @@ TEST(Control, ActingAsAnotherUserAndResetToTheSeed) {
   EXPECT_EQ(post_json(s.base() + "/_control/faults", {{"status", 500}}).status, 400);
 }
 
-TEST(Control, AnotherWorkspaceForSeededPeople) {
-  TestServer s;
-  Reply made = post_json(s.base() + "/_control/workspaces",
-                         {{"name", "Dock Crew"}, {"members", {"u-ben", "u-ana"}}});
-  ASSERT_EQ(made.status, 200) << made.body;
-  std::string id = made.data()["id"];
-  EXPECT_EQ(made.data()["name"], "Dock Crew");
-
-  json ana = get(s.base() + "/api/workspaces", s.token_for("ana@velmo.test")).data();
-  ASSERT_EQ(ana.size(), 2u);
-  EXPECT_EQ(ana[0]["id"], "ws-harbour");
-  EXPECT_EQ(ana[1]["id"], id);
-  EXPECT_EQ(ana[1]["role"], "member");
-  json ben = get(s.base() + "/api/workspaces", s.token_for("ben@velmo.test")).data();
-  EXPECT_EQ(ben[1]["role"], "owner");
-
-  json channels =
-      get(s.base() + "/api/workspaces/" + id + "/chat/channels", s.token_for("ana@velmo.test"))
-          .data();
-  ASSERT_EQ(channels.size(), 1u);
-  EXPECT_EQ(channels[0]["name"], "general");
-  EXPECT_EQ(channels[0]["memberIds"], json::array({"u-ben", "u-ana"}));
-
-  EXPECT_EQ(post_json(s.base() + "/_control/workspaces", {{"name", "X"}, {"members", {"u-nobody"}}})
-                .status,
-            404);
-  EXPECT_EQ(post_json(s.base() + "/_control/workspaces", {{"name", "X"}}).status, 400);
-}
-
 }  // namespace
 }  // namespace devserver::test

@@ -82,17 +82,10 @@ HttpResponse redirect_with_code(App& app, const PageParams& p, const std::string
     bool in_any = false;
     for (auto& [id, ws] : app.store.workspaces) in_any = in_any || ws.members.count(u.id);
     if (!in_any) {
-      if (!app.store.workspace_order.empty()) {
-        Workspace& ws = app.store.workspaces[app.store.workspace_order.front()];
-        ws.member_ids.push_back(u.id);
-        ws.members[u.id] = WorkspaceMember{};
-        for (auto& cid : ws.channel_ids) {
-          Channel& c = app.store.channels[cid];
-          if (c.is_default) app.store.add_member(c, u.id);
-        }
-      } else {
-        app.store.new_workspace(u.name + "'s workspace", {u.id});
-      }
+      if (!app.store.workspace_order.empty())
+        app.store.join_workspace(app.store.workspaces[app.store.workspace_order.front()], u.id);
+      else
+        app.store.add_workspace(u.name + "'s workspace", u.id);
     }
     code = random_token(32);
     app.store.codes[code] = {u.id, p.challenge, Clock::now() + kCodeLifetime};

@@ -30,16 +30,7 @@ export function serveWorkspaces(answer: Workspace[] | { status: number; message?
   });
 }
 
-/** A promise the test settles by hand. */
-export function deferred<T>() {
-  let resolve!: (value: T) => void;
-  let reject!: (reason: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
+export { deferred } from "../../core/testing/deferred";
 
 /** Presses "Sign out" and confirms it in the dialog that asks. */
 export async function confirmSignOut(): Promise<void> {
