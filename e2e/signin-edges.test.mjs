@@ -81,7 +81,7 @@ test("signing out asks first, in buttons of the real look, and is busy until the
   assert.equal(await shownWorkspace(), dock.id);
 
   await session.clickButton("Sign out");
-  await session.waitFor("return !!document.querySelector('[role=alertdialog]')");
+  await session.waitForDialog();
   const looks = await session.execute(`${LOOK}
     const dialog = document.querySelector("[role=alertdialog]");
     return { action: look(button(dialog, "Sign out")), cancel: look(button(dialog, "Cancel")),
@@ -96,7 +96,7 @@ test("signing out asks first, in buttons of the real look, and is busy until the
 
   await control("/requests", undefined, "DELETE");
   await control("/faults", { path: "/api/auth/sign-out", delayMs: 1500, times: 1 });
-  await session.click(await session.findXPath("//*[@role='alertdialog']//button[normalize-space()='Sign out']"));
+  await session.clickButton("Sign out", 20000, "//*[@role='alertdialog']");
   const busy = await session.waitFor(`
     const b = [...document.querySelectorAll("[role=alertdialog] button")].find((x) => /Signing out/.test(x.textContent));
     return b && { disabled: b.disabled, busy: b.getAttribute("aria-busy") };`);

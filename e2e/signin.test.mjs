@@ -95,7 +95,8 @@ test("signing out clears the keyring", async () => {
     await session.waitFor("return !!document.querySelector('.bv-hold[data-workspace]')");
   }
   await session.clickButton("Sign out");
-  await session.click(await session.findXPath("//*[@role='alertdialog']//button[normalize-space()='Sign out']"));
+  await session.waitForDialog();
+  await session.clickButton("Sign out", 20000, "//*[@role='alertdialog']");
   await session.waitFor("return !!document.querySelector('.bv-signin')");
   assert.equal(storedToken(), "");
 });
