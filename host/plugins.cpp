@@ -37,16 +37,27 @@ void set_automation(bool on) {
 bool plugin_handler(App& app, const Invocation& inv, Responder& respond) {
   const std::string& name = inv.name;
 #ifdef VELMO_TEST_BUILD
+  // The seams read their arguments like every command, so bad ones are
+  // answered as failures instead of escaping as exceptions.
   if (automation && name == "plugin:automation|emit") {
     // WebDriver runs only: lets a test send an event through the host.
-    app.emit(inv.args.value("event", ""), inv.args.value("payload", Json()));
-    respond(Reply::null());
+    Reply reply = Reply::null();
+    try {
+      app.emit(args::text(inv, "event"), args::value(inv, "payload"));
+    } catch (const std::exception& e) {
+      reply = Reply::failure(e.what());
+    }
+    respond(std::move(reply));
     return true;
   }
   if (automation && name == "plugin:automation|fail") {
     // WebDriver runs only: a failure whose body is exactly the text given,
     // so a test can show the page's bridge what no command answers.
-    respond(Reply::failure_written(inv.args.value("body", "")));
+    try {
+      respond(Reply::failure_written(args::optional_text(inv, "body").value_or("")));
+    } catch (const std::exception& e) {
+      respond(Reply::failure(e.what()));
+    }
     return true;
   }
 #endif

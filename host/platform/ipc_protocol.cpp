@@ -1,6 +1,7 @@
 #include "platform/ipc_protocol.hpp"
 
 #include "platform/encoding.hpp"
+#include "platform/json_read.hpp"
 
 namespace velmo {
 
@@ -42,6 +43,8 @@ IpcRequest read_ipc_request(SchemeRequest request) {
   inv.name = percent_decode(path).value_or("");
   const std::string* type = request.header("content-type");
   if (type && type->rfind("application/json", 0) == 0) {
+    if (!request.body.empty() && !json_depth_within(request.body))
+      return ipc_answer(400, to_json_text(Json(too_deep_text(inv.name))));
     try {
       inv.args = request.body.empty() ? Json::object() : Json::parse(request.body);
     } catch (const std::exception& e) {

@@ -4,6 +4,7 @@
 #include "commands/auth/credential_store.hpp"
 #include "commands/auth/http_status_text.hpp"
 #include "commands/auth/service.hpp"
+#include "platform/json_read.hpp"
 #include "platform/text.hpp"
 
 namespace velmo {
@@ -24,8 +25,9 @@ Reply auth_session(App& app, const Invocation&) {
   }
   if (status < 200 || status > 299) return Reply::failure(http_status_text(status));
 
-  Json answer = Json::parse(utf8_lossy(result.response->body), nullptr, false);
-  if (answer.is_discarded()) return Reply::failure("The session check did not answer in JSON.");
+  std::optional<Json> read = read_json(utf8_lossy(result.response->body));
+  if (!read) return Reply::failure("The session check did not answer in JSON.");
+  Json answer = std::move(*read);
   if (answer.is_null()) {
     delete_credential(app, CREDENTIAL_TARGET);
     return Reply::null();
