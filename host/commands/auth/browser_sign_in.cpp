@@ -5,6 +5,7 @@
 #include <array>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "commands/auth/service.hpp"
 #include "commands/shell/window.hpp"
 #include "platform/encoding.hpp"
+#include "platform/json_read.hpp"
 #include "platform/runtime.hpp"
 #include "platform/text.hpp"
 
@@ -106,8 +108,7 @@ Outcome exchange_code(App& app, const std::string& state, const std::string& cod
     return message_outcome("Could not reach Torvane to finish signing in.");
   }
   if (!result.response->body_complete && late) return timed_out_outcome();
-  Json answer = Json::parse(utf8_lossy(result.response->body), nullptr, false);
-  if (answer.is_discarded()) answer = nullptr;
+  Json answer = read_json(utf8_lossy(result.response->body)).value_or(nullptr);
 
   std::uint16_t status = result.response->status;
   if (status < 200 || status > 299) return message_outcome(sign_in_error_text(answer));
@@ -150,6 +151,8 @@ struct Flow {
 Outcome serve_callbacks(App& app, Flow& flow, Clock::time_point deadline) {
   asio::io_context& io = *flow.io;
   while (true) {
+    // Replaced by a newer flow or cancelled: its listener has been closed.
+    if (!matches_pending_sign_in(app, flow.state)) return called_off_outcome();
     tcp::socket socket(io);
     bool accepted = false;
     boost::system::error_code accept_error;
@@ -222,6 +225,7 @@ void sign_in_task(App& app, Flow flow) {
     std::lock_guard lock(flows.mutex);
     if (flows.pending && *flows.pending == flow.state) {
       flows.pending.reset();
+      flows.stop_pending = nullptr;
       current = true;
     }
   }
@@ -378,7 +382,14 @@ Reply auth_browser_start(App& app, const Invocation& inv) {
   {
     auto& pending = app.state().get<AuthFlow>();
     std::lock_guard lock(pending.mutex);
+    pending.end_pending();
     pending.pending = flow.state;
+    pending.stop_pending = [io = flow.io, acceptor = flow.acceptor] {
+      asio::post(*io, [acceptor] {
+        boost::system::error_code ignored;
+        acceptor->close(ignored);
+      });
+    };
     ++pending.running_tasks;
   }
 

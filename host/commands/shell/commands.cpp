@@ -53,7 +53,7 @@ Reply open_notification_settings(App& app, const Invocation&) {
 Reply auth_browser_cancel(App& app, const Invocation&) {
   auto& flow = app.state().get<AuthFlow>();
   std::lock_guard lock(flow.mutex);
-  flow.pending.reset();
+  flow.end_pending();
   return Reply::null();
 }
 

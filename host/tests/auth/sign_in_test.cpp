@@ -235,10 +235,18 @@ TEST_F(BrowserSignIn, UnreachableExchange) {
   EXPECT_EQ(events()[0].second, (Json{{"error", "Could not reach Torvane to finish signing in."}}));
 }
 
+// Nothing of a cancelled or replaced flow waits out its five minutes.
+bool tasks_drop_to(FakeApp& app, int n) {
+  for (int i = 0; i < 500 && app.running_sign_in_tasks() > n; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return app.running_sign_in_tasks() == n;
+}
+
 TEST_F(BrowserSignIn, CancelThenCallback) {
   Started s = start();
   EXPECT_TRUE(call(app, "auth_browser_cancel").ok);
-  EXPECT_EQ(callback(s), kCalledOffPage);
+  EXPECT_TRUE(tasks_drop_to(app, 0)) << "the cancelled flow's task still runs";
+  EXPECT_EQ(callback(s), "") << "the cancelled flow's listener is still open";
   wait_for_flows_to_end(app);
   EXPECT_TRUE(events().empty());
   EXPECT_TRUE(app.credentials_.items.empty());
@@ -264,7 +272,8 @@ TEST_F(BrowserSignIn, CalledOffWhileTheServiceAnswersRevokesTheNewToken) {
 TEST_F(BrowserSignIn, ANewerFlowReplacesTheOlder) {
   Started first = start();
   Started second = start();
-  EXPECT_EQ(callback(first), kCalledOffPage);
+  EXPECT_TRUE(tasks_drop_to(app, 1)) << "the replaced flow's task still runs";
+  EXPECT_EQ(callback(first), "") << "the replaced flow's listener is still open";
   EXPECT_EQ(callback(second), kSignedInPage);
   wait_for_flows_to_end(app);
   ASSERT_EQ(events().size(), 1u);
