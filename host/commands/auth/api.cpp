@@ -34,6 +34,34 @@ Reply send_and_reply(App& app, HttpExchange& request) {
   return Reply::text(reply_json(reply));
 }
 
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// One round of percent-decoding as a lenient server does it: valid "%XX"
+// escapes decoded, anything else kept as it stands.
+std::string decode_valid_escapes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    int hi = -1, lo = -1;
+    if (text[i] == '%' && i + 2 < text.size()) {
+      hi = hex_digit(text[i + 1]);
+      lo = hex_digit(text[i + 2]);
+    }
+    if (hi < 0 || lo < 0) {
+      out += text[i];
+      continue;
+    }
+    out += static_cast<char>(hi * 16 + lo);
+    i += 2;
+  }
+  return out;
+}
+
 }  // namespace
 
 void JsonObjectWriter::key(std::string_view name) {
@@ -52,6 +80,29 @@ bool is_api_path(std::string_view path) {
   if (path.find("://") != std::string_view::npos) return false;
   if (path.find('\\') != std::string_view::npos) return false;
   if (path.find("..") != std::string_view::npos) return false;
+  for (unsigned char c : path)
+    if (c < 0x20 || c == 0x7F) return false;
+  // The service decodes the path before it routes it, so an escaped dot
+  // segment ("%2e%2e", "%252e" twice over) must fail as a plain one would.
+  // The query is data, not a path: "wait..." goes there as "%2E%2E%2E".
+  std::string decoded(path.substr(0, path.find('?')));
+  for (int round = 0;; ++round) {
+    std::string next = decode_valid_escapes(decoded);
+    if (next == decoded) break;
+    if (round == 8) return false;
+    decoded = std::move(next);
+  }
+  if (decoded.empty() || decoded[0] != '/' || decoded.rfind("//", 0) == 0) return false;
+  if (decoded.find("://") != std::string::npos || decoded.find('\\') != std::string::npos)
+    return false;
+  for (unsigned char c : decoded)
+    if (c < 0x20 || c == 0x7F) return false;
+  for (size_t from = 1; from <= decoded.size();) {
+    size_t slash = std::min(decoded.find('/', from), decoded.size());
+    std::string_view segment = std::string_view(decoded).substr(from, slash - from);
+    if (segment == "..") return false;
+    from = slash + 1;
+  }
   return true;
 }
 

@@ -20,16 +20,32 @@ std::optional<std::string> read_token(App& app) {
   CredentialRead read = read_credential(app, credential_target());
   // An unreadable store counts as no token: the request goes out without one.
   if (!read.ok() || !read.text || read.text->empty()) return std::nullopt;
+  // A token goes into a header line: a CR, LF or any byte outside visible
+  // ASCII could add lines of its own, so such a token is never sent.
+  for (unsigned char c : *read.text)
+    if (c < 0x21 || c > 0x7E) return std::nullopt;
   return std::move(read.text);
 }
 
+namespace {
+
+void token_changed(App& app, const std::string& target) {
+  if (target == CREDENTIAL_TARGET && app.state().has<TokenChanges>())
+    app.state().get<TokenChanges>().notify(app);
+}
+
+}  // namespace
+
 std::optional<std::string> write_credential(App& app, const std::string& target,
                                             const std::string& token) {
-  return app.credentials().write(target, token);
+  std::optional<std::string> error = app.credentials().write(target, token);
+  if (!error) token_changed(app, target);
+  return error;
 }
 
 void delete_credential(App& app, const std::string& target) {
   app.credentials().remove(target);
+  token_changed(app, target);
 }
 
 }  // namespace velmo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -25,7 +26,8 @@ std::string credential_target();
 CredentialRead read_credential(App& app, const std::string& target);
 
 // The token: absent when nothing is stored, the store cannot be read, or the
-// stored text is empty. Never cached: every call asks the store.
+// stored text is empty or holds a byte outside visible ASCII. Never cached: every call asks the
+// store.
 std::optional<std::string> read_token(App& app);
 
 // Stores the token's bytes, replacing any earlier entry; the failure's
@@ -35,5 +37,19 @@ std::optional<std::string> write_credential(App& app, const std::string& target,
 
 // Removes the entry; never fails.
 void delete_credential(App& app, const std::string& target);
+
+// What runs whenever the stored token is replaced or deleted (sign-in,
+// sign-out, a session forgotten), so that what the old account could see
+// goes with it, whoever asked for the change.
+class TokenChanges {
+ public:
+  explicit TokenChanges(std::function<void(App&)> on_change) : on_change_(std::move(on_change)) {}
+  void notify(App& app) const {
+    if (on_change_) on_change_(app);
+  }
+
+ private:
+  std::function<void(App&)> on_change_;
+};
 
 }  // namespace velmo
