@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 
 namespace velmo {
 namespace {
@@ -45,6 +47,15 @@ struct ListDeleter {
 struct MimeDeleter {
   void operator()(curl_mime* mime) const { curl_mime_free(mime); }
 };
+
+std::chrono::milliseconds effective_stall_limit(const HttpSettings& settings) {
+#ifdef VELMO_TEST_BUILD
+  // Test builds: a test may shorten every stall limit instead of waiting a minute.
+  if (const char* ms = std::getenv("VELMO_TEST_STALL_MS"))
+    return std::chrono::milliseconds(std::atol(ms));
+#endif
+  return settings.stall_limit;
+}
 
 }  // namespace
 
@@ -299,8 +310,23 @@ HttpExchange::Outcome HttpClient::perform(HttpExchange& x) const {
   Outcome outcome = Outcome::failed;
   CURLcode result = CURLE_OK;
   bool done = false;
+  const auto stall_limit = effective_stall_limit(s);
+  auto last_progress = std::chrono::steady_clock::now();
+  curl_off_t moved = 0;
   while (!done) {
     if (x.control_->cancelled()) break;
+    curl_off_t up = 0, down = 0;
+    curl_easy_getinfo(h, CURLINFO_SIZE_UPLOAD_T, &up);
+    curl_easy_getinfo(h, CURLINFO_SIZE_DOWNLOAD_T, &down);
+    auto now = std::chrono::steady_clock::now();
+    if (up + down != moved) {
+      moved = up + down;
+      last_progress = now;
+    } else if (now - last_progress > stall_limit) {
+      std::snprintf(error_text, sizeof error_text, "no data moved for %lld ms",
+                    static_cast<long long>(stall_limit.count()));
+      break;
+    }
     int running = 0;
     if (curl_multi_perform(multi.get(), &running) != CURLM_OK) break;
     int queued = 0;
@@ -314,6 +340,8 @@ HttpExchange::Outcome HttpClient::perform(HttpExchange& x) const {
     curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
     if (x.source_paused_) {
       // Ask the body again; it pauses once more when it still has nothing.
+      // Waiting for the body's owner is no stall of the connection.
+      last_progress = std::chrono::steady_clock::now();
       x.source_paused_ = false;
       curl_easy_pause(h, CURLPAUSE_CONT);
     }

@@ -128,6 +128,9 @@ struct HttpSettings {
   std::optional<std::string> user_agent;
   std::optional<std::chrono::milliseconds> connect_limit;
   std::optional<std::chrono::milliseconds> total_limit;  // the whole exchange, body included
+  // No byte sent or received for this long ends the exchange as failed. Time
+  // spent waiting for a streamed body's next piece does not count.
+  std::chrono::milliseconds stall_limit = std::chrono::seconds(60);
   bool reuse_connections = false;  // keep connections for the client's next exchanges
   long receive_buffer = 0;         // 0: the library's default
   long send_buffer = 0;

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "commands/media/account_media.hpp"
 #include "commands/media/media_client.hpp"
 #include "platform/app.hpp"
 #include "platform/text.hpp"
@@ -88,7 +89,7 @@ bool fetch_chunks(App& app, const std::string& media_path, std::uint64_t first,
                                       ? std::string_view(*content_range)
                                       : std::string_view(*content_range).substr(slash + 1));
   if (!total) return false;
-  if (!response->body_read) return false;
+  if (!body_whole(*response) || !media_account_current(app, response->account_epoch)) return false;
   return store_fetched_chunks(app.state().get<ChunkStore>(), media_path, first,
                               MediaMeta{*total, upstream_content_type(*response)}, response->body);
 }

@@ -207,8 +207,13 @@ void media_cache_touch(const fs::path& bin) {
 }
 
 Reply media_cache_clear(App& app, const Invocation&) {
+  remove_media_folder(app);
+  return Reply::null();
+}
+
+void remove_media_folder(App& app) {
   const auto dir = app.state().get<MediaDir>().get();
-  if (!dir) return Reply::null();
+  if (!dir) return;
   try {
     run_on_blocking_pool([&dir] {
       std::error_code ec;
@@ -216,7 +221,6 @@ Reply media_cache_clear(App& app, const Invocation&) {
     });
   } catch (const std::exception&) {
   }
-  return Reply::null();
 }
 
 }  // namespace velmo

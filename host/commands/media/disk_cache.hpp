@@ -85,6 +85,9 @@ void media_cache_touch(const std::filesystem::path& bin);
 // The command: removes the media folder; always answers null.
 Reply media_cache_clear(App& app, const Invocation& inv);
 
+// Removes the media folder and waits until it is gone; never fails.
+void remove_media_folder(App& app);
+
 // Runs `work` on the runtime's blocking pool and waits for it.
 void run_on_blocking_pool(std::function<void()> work);
 

@@ -2,6 +2,7 @@
 
 #include "commands/auth/credential_store.hpp"
 #include "commands/auth/service.hpp"
+#include "commands/media/account_media.hpp"
 #include "platform/text.hpp"
 
 namespace velmo {
@@ -25,9 +26,47 @@ const HttpClient& media_client() {
   return client;
 }
 
+namespace {
+thread_local std::optional<std::chrono::steady_clock::time_point> request_deadline;
+}  // namespace
+
+MediaRequestDeadline::MediaRequestDeadline(std::chrono::steady_clock::time_point deadline)
+    : outer_(request_deadline) {
+  request_deadline = outer_ ? std::min(*outer_, deadline) : deadline;
+}
+
+MediaRequestDeadline::~MediaRequestDeadline() {
+  request_deadline = outer_;
+}
+
+std::optional<std::uint64_t> declared_body_length(const UpstreamResponse& response) {
+  if (const std::string* length = response.header("content-length")) return parse_decimal(*length);
+  const std::string* range = response.header("content-range");
+  if (response.status != 206 || !range) return std::nullopt;
+  // "bytes FIRST-LAST/TOTAL"
+  std::string_view text = *range;
+  if (text.substr(0, 6) != "bytes ") return std::nullopt;
+  text.remove_prefix(6);
+  size_t dash = text.find('-'), slash = text.find('/');
+  if (dash == std::string_view::npos || slash == std::string_view::npos || slash < dash)
+    return std::nullopt;
+  auto first = parse_decimal(text.substr(0, dash));
+  auto last = parse_decimal(text.substr(dash + 1, slash - dash - 1));
+  if (!first || !last || *last < *first) return std::nullopt;
+  return *last - *first + 1;
+}
+
+bool body_whole(const UpstreamResponse& response) {
+  if (!response.body_read) return false;
+  auto length = declared_body_length(response);
+  return !length || *length == response.body.size();
+}
+
 std::optional<UpstreamResponse> media_get(App& app, const std::string& media_path,
                                           const HeaderList& headers) {
+  const std::uint64_t epoch = media_account_epoch(app);
   HttpExchange exchange("GET", service_config(app).api_base + media_path);
+  if (request_deadline) exchange.stop_at(*request_deadline);
   for (const auto& [name, value] : headers) exchange.add_header(name, value);
   HttpExchange::Outcome outcome = media_client().perform(exchange);
   if (!exchange.head()) return std::nullopt;
@@ -35,6 +74,7 @@ std::optional<UpstreamResponse> media_get(App& app, const std::string& media_pat
   response.status = static_cast<int>(exchange.head()->status);
   response.headers = exchange.head()->headers;
   response.body_read = outcome == HttpExchange::Outcome::complete;
+  response.account_epoch = epoch;
   if (response.body_read) response.body = std::move(exchange.body());
   return response;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,8 +19,9 @@ inline constexpr std::chrono::seconds MEDIA_TOTAL_LIMIT{120};
 struct UpstreamResponse {
   int status = 0;
   HeaderList headers;
-  std::string body;        // empty when reading it failed
-  bool body_read = false;  // false when the body broke off or ran out of time
+  std::string body;                 // empty when reading it failed
+  bool body_read = false;           // false when the body broke off or ran out of time
+  std::uint64_t account_epoch = 0;  // the media account when it was asked
 
   // The first header of that (lower-case) name.
   const std::string* header(std::string_view name) const;
@@ -36,6 +38,27 @@ const HttpClient& media_client();
 // a time limit, TLS, a bad URL).
 std::optional<UpstreamResponse> media_get(App& app, const std::string& media_path,
                                           const HeaderList& headers);
+
+// The body's length as the answer declared it: Content-Length, or for a
+// 206 the span its Content-Range names. nullopt when it declared none.
+std::optional<std::uint64_t> declared_body_length(const UpstreamResponse& response);
+
+// Whether the body arrived whole: read to its end and, when a length was
+// declared, exactly that long.
+bool body_whole(const UpstreamResponse& response);
+
+// Bounds every service request of one media request, on this thread, by
+// one deadline, so fetches tried one after another share one time limit.
+class MediaRequestDeadline {
+ public:
+  explicit MediaRequestDeadline(std::chrono::steady_clock::time_point deadline);
+  ~MediaRequestDeadline();
+  MediaRequestDeadline(const MediaRequestDeadline&) = delete;
+  MediaRequestDeadline& operator=(const MediaRequestDeadline&) = delete;
+
+ private:
+  std::optional<std::chrono::steady_clock::time_point> outer_;
+};
 
 // The request headers of a media request to the service: "authorization"
 // with the token when there is one, then `range` when given.

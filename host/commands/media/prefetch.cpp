@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "commands/media/account_media.hpp"
 #include "commands/media/chunk_store.hpp"
 #include "commands/media/disk_cache.hpp"
 #include "commands/media/media_client.hpp"
@@ -64,7 +65,10 @@ void prefetch_media(App& app, const std::string& media_path) {
   } leave{app, media_path};
   try {
     auto response = media_get(app, media_path, upstream_headers(app, std::nullopt));
-    if (!response || response->status != 200 || !response->body_read) return;
+    // Stored only whole: exactly as long as the service declared it.
+    if (!response || response->status != 200 || !declared_body_length(*response) ||
+        !body_whole(*response) || !media_account_current(app, response->account_epoch))
+      return;
     media_cache_store(app, media_path, response->body, upstream_content_type(*response));
   } catch (const std::exception&) {
   }

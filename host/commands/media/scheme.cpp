@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
+#include <mutex>
+#include <set>
 #include <limits>
 
 #include "commands/auth/api.hpp"
+#include "commands/media/account_media.hpp"
 #include "commands/media/chunk_store.hpp"
 #include "commands/media/disk_cache.hpp"
 #include "commands/media/media_client.hpp"
@@ -53,6 +57,47 @@ bool is_passable_header_value(std::string_view value) {
     if ((c < 32 && c != '\t') || c == 127) return false;
   return true;
 }
+
+// Whole-file requests hold a file's whole body in memory. Those of one file
+// take turns, so the first fills the disk cache and the rest read it instead
+// of each fetching the file again; and only a few run at once in all.
+class WholeFileTurns {
+ public:
+  void enter(const std::string& media_path) {
+    std::unique_lock lock(mutex_);
+    free_.wait(lock, [&] { return busy_.count(media_path) == 0; });
+    busy_.insert(media_path);
+    free_.wait(lock, [&] { return running_ < WHOLE_FILE_REQUESTS_AT_ONCE; });
+    ++running_;
+  }
+  void leave(const std::string& media_path) {
+    {
+      std::lock_guard lock(mutex_);
+      busy_.erase(media_path);
+      --running_;
+    }
+    free_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable free_;
+  std::set<std::string> busy_;
+  std::size_t running_ = 0;
+};
+
+WholeFileTurns& whole_file_turns() {
+  static WholeFileTurns turns;
+  return turns;
+}
+
+struct WholeFileTurn {
+  explicit WholeFileTurn(const std::string& media_path) : path(media_path) {
+    whole_file_turns().enter(path);
+  }
+  ~WholeFileTurn() { whole_file_turns().leave(path); }
+  const std::string& path;
+};
 
 }  // namespace
 
@@ -145,9 +190,13 @@ SchemeResponse disk_hit_response(const std::string& bytes, const std::string& co
 
 SchemeResponse serve_media(App& app, const SchemeRequest& request) {
   if (request.method != "GET") return bare(404);
+  // One time limit for the whole request, however many fetches it takes.
+  MediaRequestDeadline bound(std::chrono::steady_clock::now() + MEDIA_TOTAL_LIMIT);
   const std::string path = media_path_of(request);
   if (!is_api_path(path) || !is_media_route(path)) return bare(404);
   const std::optional<ByteRange> range = parse_byte_range(request.header("range"));
+  std::optional<WholeFileTurn> turn;
+  if (!request.header("range")) turn.emplace(path);
   if (auto hit = media_cache_lookup(app, path))
     return disk_hit_response(hit->bytes, hit->content_type, range);
   if (range) {
@@ -165,10 +214,13 @@ SchemeResponse serve_upstream(App& app, const std::string& media_path,
   std::optional<std::string> range =
       forwarded_range(range_header == request_headers.end() ? nullptr : &range_header->second);
   auto upstream = media_get(app, media_path, upstream_headers(app, range));
-  if (!upstream) return bare(502);
+  // A body cut short is a failure, never a shorter success.
+  if (!upstream || !body_whole(*upstream)) return bare(502);
 
   // Held back until stored, so the next request for the file finds it on disk.
-  if (upstream->status == 200)
+  // Only a body of the length the service declared is kept.
+  if (upstream->status == 200 && declared_body_length(*upstream) &&
+      media_account_current(app, upstream->account_epoch))
     media_cache_store(app, media_path, upstream->body, upstream_content_type(*upstream));
 
   SchemeResponse response;

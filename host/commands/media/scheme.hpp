@@ -10,6 +10,9 @@
 
 namespace velmo {
 
+// How many whole-file media requests may hold a body in memory at once.
+inline constexpr std::size_t WHOLE_FILE_REQUESTS_AT_ONCE = 4;
+
 class App;
 
 // An open-ended range from S is served, and forwarded, up to S + OPEN_RANGE_SPAN - 1.
