@@ -14,6 +14,9 @@
 
 namespace velmo {
 
+// Heard by host listeners whenever the main view starts loading a page.
+inline constexpr char PAGE_LOAD[] = "host:page-load";
+
 struct AppContext;
 class App;
 
@@ -134,7 +137,8 @@ class App {
 
   // Sends an event to every web view and every host listener; failures are ignored.
   virtual void emit(const std::string& event, const Json& payload) = 0;
-  // Host-side listener of an event (for example the deep-link plug-in's).
+  // Host-side listener of an event (for example the deep-link plug-in's, or
+  // PAGE_LOAD, which only the host hears).
   virtual void listen(const std::string& event, std::function<void(const Json&)> handler) = 0;
   // Asks the event loop to end; the process exits with `code`.
   virtual void exit(int code) = 0;

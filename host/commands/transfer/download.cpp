@@ -45,6 +45,25 @@ bool is_forbidden(char32_t c) {
   }
 }
 
+// Marks that reorder text: kept, "\u202Egnp.exe" would show as "exe.png".
+bool is_bidi_control(char32_t c) {
+  return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E ||
+         c == 0x200F || c == 0x061C;
+}
+
+// The longest file name the file systems take, in bytes.
+constexpr std::size_t NAME_MAX_BYTES = 255;
+// Room kept for a " (n)" before the extension and a part file's ".n" counter.
+constexpr std::size_t NAME_COUNTER_ROOM = 24;
+
+// The text cut to at most `max` bytes, never inside a UTF-8 sequence.
+std::string cut_utf8(const std::string& text, std::size_t max) {
+  if (text.size() <= max) return text;
+  std::size_t end = max;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
 void append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -82,14 +101,19 @@ Claim claim(const std::filesystem::path& candidate) {
   return ::lstat(candidate.c_str(), &st) == 0 ? Claim::taken : Claim::unknown;
 }
 
-// The part file, opened empty for writing without following links.
-int create_part_file(const std::filesystem::path& part) {
-  int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, FILE_MODE);
-  if (fd < 0) return -1;
-  struct stat st {};
-  // A left-over part file keeps its mode when truncated: take execute away.
-  if (::fstat(fd, &st) == 0 && (st.st_mode & 0111)) ::fchmod(fd, st.st_mode & 0666);
-  return fd;
+// The part file, always a new one: an entry already at its name (a
+// left-over, or a hard link to a file elsewhere) is never opened, and the
+// next free name is taken instead.
+int create_part_file(std::filesystem::path& part) {
+  const std::filesystem::path first = part;
+  for (int n = 1; n <= 1000; ++n) {
+    int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, FILE_MODE);
+    if (fd >= 0 || errno != EEXIST) return fd;
+    part = first.parent_path() /
+           (first.stem().string() + "." + std::to_string(n) + first.extension().string());
+  }
+  errno = EEXIST;
+  return -1;
 }
 
 bool write_all(int fd, std::string_view data) {
@@ -167,6 +191,7 @@ struct SaveJob {
 std::string safe_file_name(const std::string& given) {
   std::string replaced;
   for (char32_t c : code_points(utf8_lossy(given))) {
+    if (is_bidi_control(c)) continue;
     if (is_control(c) || is_forbidden(c))
       replaced += '_';
     else
@@ -182,11 +207,16 @@ DownloadTarget download_target(const std::filesystem::path& folder, const std::s
   std::string name = safe_file_name(file_name);
   std::string stem = name, tail;
   std::size_t dot = name.rfind('.');
-  if (dot != std::string::npos && dot != 0) {
+  if (dot != std::string::npos && dot != 0 && name.size() - dot <= 32) {
     stem = name.substr(0, dot);
     tail = name.substr(dot);
   }
-  std::filesystem::path candidate = folder / name;
+  // A long name loses the end of its stem, so that with a counter and the
+  // part suffix it still fits; the extension stays.
+  const std::size_t room =
+      NAME_MAX_BYTES - NAME_COUNTER_ROOM - (sizeof(PART_SUFFIX) - 1 + 1) - tail.size();
+  stem = cut_utf8(stem, room);
+  std::filesystem::path candidate = folder / (stem + tail);
   for (std::uint64_t n = 1;; ++n) {
     Claim result = claim(candidate);
     if (result != Claim::taken) return {candidate, result == Claim::claimed};
@@ -222,7 +252,9 @@ Reply file_save(App& app, const Invocation& inv) {
     job.drop_reservation();
     return Reply::failure(*job.failure);
   }
-  if (outcome != HttpExchange::Outcome::complete) {
+  // A body shorter than its declared length is cut off, whatever the
+  // connection said about its end.
+  if (outcome != HttpExchange::Outcome::complete || (job.total && job.sent != job.total)) {
     // The body broke off: nothing of it stays.
     if (job.fd >= 0) ::close(job.fd);
     std::error_code ignored;

@@ -1,5 +1,8 @@
 #include "commands/transfer/upload_stream.hpp"
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 #include "commands/auth/api.hpp"
@@ -15,19 +18,41 @@
 namespace velmo::transfer {
 namespace {
 
+std::chrono::milliseconds idle_limit() {
+#ifdef VELMO_TEST_BUILD
+  // Test builds: a test may shorten the wait for a page's next chunk.
+  if (const char* ms = std::getenv("VELMO_TEST_UPLOAD_IDLE_MS"))
+    return std::chrono::milliseconds(std::atol(ms));
+#endif
+  return UPLOAD_IDLE_LIMIT;
+}
+
 // The request body: chunks from the channel, handed on as the connection
 // takes them, with progress reported as each chunk is taken.
 class UploadBodyStream : public BodySource {
  public:
   UploadBodyStream(std::shared_ptr<ChunkReceiver> receiver, std::string id, App& app,
-                   std::uint64_t total)
-      : receiver_(std::move(receiver)), id_(std::move(id)), app_(app), total_(total) {}
+                   std::uint64_t total, std::shared_ptr<std::atomic<bool>> idled_out)
+      : receiver_(std::move(receiver)),
+        id_(std::move(id)),
+        app_(app),
+        total_(total),
+        idled_out_(std::move(idled_out)) {}
 
   Pull pull(char* out, std::size_t max) override {
     while (!current_ || offset_ == current_->size()) {
       ChunkReceiver::Poll poll = receiver_->try_receive();
-      if (poll.state == ChunkReceiver::State::empty) return {Status::wait};
+      if (poll.state == ChunkReceiver::State::empty) {
+        // A page that stopped sending (closed, reloaded, gone) would keep the
+        // request, its thread and its socket for ever.
+        if (std::chrono::steady_clock::now() - last_chunk_ > idle_limit()) {
+          *idled_out_ = true;
+          return {Status::fail};
+        }
+        return {Status::wait};
+      }
       if (poll.state == ChunkReceiver::State::closed) return {Status::end};
+      last_chunk_ = std::chrono::steady_clock::now();
       current_ = std::move(poll.chunk);
       offset_ = 0;
       take(current_->size());
@@ -51,15 +76,24 @@ class UploadBodyStream : public BodySource {
   std::string id_;
   App& app_;
   std::uint64_t total_, sent_ = 0, last_ = 0;
+  std::shared_ptr<std::atomic<bool>> idled_out_;
+  std::chrono::steady_clock::time_point last_chunk_ = std::chrono::steady_clock::now();
   Chunk current_;
   std::size_t offset_ = 0;
 };
 
+std::optional<UploadEntry> take_entry_of(const std::string& id, const UploadTask& task);
+
 // Sends the request and reads the service's whole answer.
-void upload_task(HttpSettings client, std::shared_ptr<HttpExchange> transfer, UploadTask task) {
+void upload_task(HttpSettings client, std::shared_ptr<HttpExchange> transfer, UploadTask task,
+                 std::string id, std::shared_ptr<std::atomic<bool>> idled_out) {
   HttpExchange::Outcome outcome = HttpClient(std::move(client)).perform(*transfer);
   UploadResult result;
-  if (outcome == HttpExchange::Outcome::cancelled) {
+  if (*idled_out) {
+    // Given up for want of chunks: aborted, and forgotten with its entry.
+    result.kind = UploadResult::Kind::aborted;
+    take_entry_of(id, task);
+  } else if (outcome == HttpExchange::Outcome::cancelled) {
     result.kind = UploadResult::Kind::aborted;
   } else if (const auto& head = transfer->head()) {
     result.kind = UploadResult::Kind::reply;
@@ -134,15 +168,17 @@ Reply upload_open(App& app, const Invocation& inv) {
   channel.receiver->on_ready([weak = std::weak_ptr<HttpControl>(control)] {
     if (auto c = weak.lock()) c->wake();
   });
-  transfer->stream_body(total,
-                        std::make_unique<UploadBodyStream>(channel.receiver, id, app, total));
+  auto idled_out = std::make_shared<std::atomic<bool>>(false);
+  transfer->stream_body(
+      total, std::make_unique<UploadBodyStream>(channel.receiver, id, app, total, idled_out));
   channel.receiver.reset();
 
   UploadTask task;
   task.attach(control, channel.close_receiver);
   if (sendable) {
-    Runtime::get().spawn(
-        [client = transfer_client(app), transfer, task] { upload_task(client, transfer, task); });
+    Runtime::get().spawn([client = transfer_client(app), transfer, task, id, idled_out] {
+      upload_task(client, transfer, task, id, idled_out);
+    });
   } else {
     transfer.reset();
     task.finish({UploadResult::Kind::failure, {}, UPLOAD_CUT_OFF});
@@ -157,7 +193,9 @@ Reply upload_open(App& app, const Invocation& inv) {
     if (!inserted) replaced = std::move(it->second);
     it->second = UploadEntry{std::move(channel.sender), task};
   }
-  // The replaced upload's body ends after its queued chunks; its task runs on.
+  // An id opened again replaces its upload: the earlier one is stopped, or
+  // its request would wait for chunks that never come.
+  if (replaced) replaced->task.abort();
   replaced.reset();
   // An abort that came while this was opening found no entry to stop; its
   // mark is looked at only now that the entry is in the table, so no abort
@@ -220,6 +258,15 @@ Reply upload_abort(App&, const Invocation& inv) {
     entry.reset();
   }
   return Reply::null();
+}
+
+void abort_every_upload() {
+  std::map<std::string, UploadEntry> entries;
+  {
+    std::lock_guard lock(UPLOAD_TASKS.mutex);
+    entries.swap(UPLOAD_TASKS.entries);
+  }
+  for (auto& [id, entry] : entries) entry.task.abort();
 }
 
 Reply upload_forget(App&, const Invocation& inv) {

@@ -146,6 +146,7 @@ void LinuxApp::create_main_window() {
   webkit_settings_set_enable_back_forward_navigation_gestures(ws, FALSE);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), this);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
 
   GtkWidget* window = gtk_application_window_new(gapp_);
   gtk_window_set_title(GTK_WINDOW(window), settings->title.c_str());
@@ -181,6 +182,13 @@ gboolean LinuxApp::on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
   event.kind = WindowEvent::Kind::close_requested;
   if (self->builder_.window_event && self->main_) self->builder_.window_event(*self->main_, event);
   return event.prevent_close ? TRUE : FALSE;
+}
+
+// A new page load (a reload included) ends the old page: the host lets go
+// of what it kept running for it.
+void LinuxApp::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_STARTED)
+    static_cast<LinuxApp*>(data)->notify_listeners(PAGE_LOAD, nullptr);
 }
 
 gboolean LinuxApp::on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,

@@ -60,6 +60,8 @@ class LinuxApp final : public App {
   KnownFolders& folders() override { return desktop_; }
   void emit(const std::string& event, const Json& payload) override;  // events.cpp
   void listen(const std::string& event, std::function<void(const Json&)> handler) override;
+  // Hands an event to the host's own listeners only, not to the page.
+  void notify_listeners(const std::string& event, const Json& payload);  // events.cpp
   void exit(int code) override;
   std::vector<std::string> launch_links() override { return launch_links_; }
 
@@ -71,6 +73,7 @@ class LinuxApp final : public App {
   void create_main_window();
   static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data);
   static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer data);
 

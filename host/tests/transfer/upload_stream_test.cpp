@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
 
 #include "commands/auth/credential_store.hpp"
 #include "commands/auth/service.hpp"
@@ -220,6 +223,62 @@ TEST_F(UploadStreamTest, OpeningAgainReplacesTheEntry) {
   EXPECT_EQ(outcome(finish()), "ok {\"status\":200,\"body\":\"\"}");
   for (const auto& r : api.requests())
     if (r.target == "/api/second") EXPECT_EQ(r.body, "abc");
+}
+
+// Descriptors open in this process; a request left running keeps its socket.
+std::size_t open_descriptors() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+bool settles_at(std::size_t descriptors) {
+  for (int i = 0; i < 100; ++i) {
+    if (open_descriptors() <= descriptors) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
+}
+
+TEST_F(UploadStreamTest, OpeningAnIdAgainStopsTheEarlierUpload) {
+  ASSERT_EQ(outcome(finish()), "error: cancelled");  // the server's threads are up
+  const std::size_t before = open_descriptors();
+  ASSERT_EQ(outcome(open({{"total", 3}, {"apiPath", "/first"}})), "ok null");
+  api.wait_for_connections(1);
+  ASSERT_EQ(outcome(open({{"total", 3}, {"apiPath", "/second"}})), "ok null");
+  ASSERT_EQ(outcome(chunk("abc")), "ok null");
+  EXPECT_EQ(outcome(finish()), "ok {\"status\":200,\"body\":\"\"}");
+  EXPECT_TRUE(settles_at(before)) << "the first upload's request still runs";
+}
+
+TEST_F(UploadStreamTest, AnUploadWithoutChunksIsAbortedAndForgotten) {
+  ::setenv("VELMO_TEST_UPLOAD_IDLE_MS", "500", 1);
+  ASSERT_EQ(outcome(open({{"total", 3}, {"apiPath", "/u"}})), "ok null");
+  auto gone = [&] {
+    std::lock_guard lock(UPLOAD_TASKS.mutex);
+    return UPLOAD_TASKS.entries.count(id) == 0;
+  };
+  for (int i = 0; i < 200 && !gone(); ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(gone()) << "the idle upload is still in the table";
+  auto finished = start(upload_finish, app, json_call("upload_finish", {{"uploadId", id}}));
+  ASSERT_EQ(finished.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(outcome(finished.get()), "error: cancelled");
+  ::unsetenv("VELMO_TEST_UPLOAD_IDLE_MS");
+}
+
+TEST_F(UploadStreamTest, FinishingAgainstASilentServiceFailsInsteadOfWaiting) {
+  ::setenv("VELMO_TEST_STALL_MS", "1000", 1);
+  api.answer_with([](const SeenRequest&) {
+    std::this_thread::sleep_for(6s);
+    return Answer{};
+  });
+  ASSERT_EQ(outcome(open({{"total", 3}, {"apiPath", "/u"}})), "ok null");
+  ASSERT_EQ(outcome(chunk("abc")), "ok null");
+  auto finished = start(upload_finish, app, json_call("upload_finish", {{"uploadId", id}}));
+  ASSERT_EQ(finished.wait_for(5s), std::future_status::ready) << "no limit on a silent service";
+  EXPECT_EQ(outcome(finished.get()),
+            "error: The upload was cut off. Check your connection and try again.");
+  ::unsetenv("VELMO_TEST_STALL_MS");
 }
 
 TEST_F(UploadStreamTest, ChunksNeedAnIdAndBytes) {
