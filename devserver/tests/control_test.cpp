@@ -66,6 +66,36 @@ TEST(Control, BrokenBodyAndMissingLengthReachTheClient) {
   EXPECT_EQ(unsized.body, whole.body);
 }
 
+TEST(Control, StallAfterHoldsTheRestAndResetAfterResetsTheConnection) {
+  TestServer s;
+  std::string token = s.token_for("ana@velmo.test");
+  std::string path = "/api/workspaces/ws-harbour/chat/messages/m-photo/file";
+  Reply whole = get(s.base() + path, token);
+  ASSERT_EQ(whole.status, 200);
+
+  // Stalled: the head and 100 bytes, then silence with the connection open.
+  post_json(s.base() + "/_control/faults", {{"path", path}, {"stallAfter", 100}, {"times", 1}});
+  Call stalled;
+  stalled.url = s.base() + path;
+  stalled.token = token;
+  stalled.timeout_ms = 1500;
+  Reply cut = send(stalled);
+  EXPECT_EQ(cut.curl_code, CURLE_OPERATION_TIMEDOUT);
+  EXPECT_EQ(cut.status, 200);
+  EXPECT_EQ(cut.body, whole.body.substr(0, 100));
+
+  // Reset: even a body without a length ends in an error, not a short success.
+  post_json(s.base() + "/_control/faults",
+            {{"path", path}, {"resetAfter", 100}, {"noContentLength", true}, {"times", 1}});
+  Reply reset = get(s.base() + path, token);
+  EXPECT_EQ(reset.curl_code, CURLE_RECV_ERROR);
+  EXPECT_EQ(reset.body, whole.body.substr(0, 100));
+
+  Reply after = get(s.base() + path, token);
+  EXPECT_EQ(after.curl_code, CURLE_OK);
+  EXPECT_EQ(after.body, whole.body);
+}
+
 TEST(Control, NoAnswerLeavesTheClientWaitingAndDelayStillAnswers) {
   TestServer s;
   post_json(s.base() + "/_control/faults",
