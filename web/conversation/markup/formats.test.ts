@@ -1,8 +1,8 @@
 // Formats under a zone with daylight saving, on a fixed clock.
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 
-const zoneBefore = process.env.TZ;
-process.env.TZ = "America/New_York";
+// The process's zone: Node applies a change of TZ at once.
+vi.stubEnv("TZ", "America/New_York");
 
 import {
   conversationName,
@@ -31,8 +31,7 @@ afterEach(() => {
   displayPrefs.firstNames = false;
 });
 afterAll(() => {
-  if (zoneBefore === undefined) delete process.env.TZ;
-  else process.env.TZ = zoneBefore;
+  vi.unstubAllEnvs();
 });
 
 const at = (now: Date) => vi.useFakeTimers({ now, toFake: ["Date"] });
