@@ -64,21 +64,32 @@ function groupAt(text: string, i: number): (typeof GROUPS)[number] | null {
 /** People by the first code unit of their name, longest name first, equal lengths in given order. */
 type MentionIndex = { byFirst: Map<string, MentionPerson[]>; oddNames: boolean };
 
-function indexPeople(people: Iterable<MentionPerson>): MentionIndex {
+/** Indexes the people; with `firsts`, only those whose name starts with one of them. */
+function indexPeople(people: Iterable<MentionPerson>, firsts?: ReadonlySet<string>): MentionIndex {
   const byFirst = new Map<string, MentionPerson[]>();
   let oddNames = false;
   for (const p of people) {
+    if (!p || typeof p.name !== "string") continue;
+    const first = p.name[0];
+    if (firsts && !firsts.has(first)) continue;
     // A blank name would turn every "@" into a mention; an id that cannot
     // stand in a token cannot be written at all.
-    if (!p || typeof p.name !== "string" || p.name.trim() === "" || !ID_RE.test(p.userId)) continue;
+    if (p.name.trim() === "" || !ID_RE.test(p.userId)) continue;
     if (p.name.includes("@")) oddNames = true;
-    const bucket = byFirst.get(p.name[0]);
+    const bucket = byFirst.get(first);
     if (bucket) bucket.push(p);
-    else byFirst.set(p.name[0], [p]);
+    else byFirst.set(first, [p]);
   }
   // Array.prototype.sort is stable, so equal lengths keep their order.
   for (const bucket of byFirst.values()) bucket.sort((a, b) => b.name.length - a.name.length);
   return { byFirst, oddNames };
+}
+
+/** The code units that follow an "@" in the text: only names starting with one can match. */
+function charsAfterAt(text: string): Set<string> {
+  const firsts = new Set<string>();
+  for (let i = text.indexOf("@"); i !== -1 && i + 1 < text.length; i = text.indexOf("@", i + 1)) firsts.add(text[i + 1]);
+  return firsts;
 }
 
 /** The person "@" at i names when encoding, by longest name first. */
@@ -126,7 +137,7 @@ function encodeWith(text: string, index: MentionIndex): string {
  */
 export function encodeMentions(text: string, people: Iterable<MentionPerson>): string {
   if (!text.includes("@")) return text;
-  return encodeWith(text, indexPeople(people));
+  return encodeWith(text, indexPeople(people, charsAfterAt(text)));
 }
 
 /**

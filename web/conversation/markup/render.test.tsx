@@ -148,6 +148,9 @@ describe("inline markup", () => {
     const long = "velmo://message/ws/" + "m".repeat(65);
     expect(show(long, { onMessage }).querySelector("button")).toBeNull();
     expect(show("VELMO://MESSAGE/ws/m", { onMessage }).querySelector("button")).toBeNull();
+    // "ſ" and the Kelvin sign are no ASCII letters, whatever case folding says.
+    expect(show("velmo://message/ws/\u017F \u212A", { onMessage }).querySelector("button")).toBeNull();
+    expect(show("httpſ://example.com").querySelector("a")).toBeNull();
   });
 
   it("shares no pattern state between walks, nested or not", () => {

@@ -28,10 +28,19 @@ export type RenderOptions = {
   inline?: boolean;
 };
 
+/** A word in either case, spelled out: "ab" gives "[aA][bB]". */
+function anyCase(word: string): string {
+  return [...word].map((c) => (/[a-z]/.test(c) ? "[" + c + c.toUpperCase() + "]" : "\\" + c)).join("");
+}
+
 /**
  * The inline markup, one named group per kind. At each position the leftmost
- * match wins, then the first kind in this order. Global: never use it
- * directly with exec or test; `inlineMatches` gives each walk its own copy.
+ * match wins, then the first kind in this order. Matching ignores ASCII case;
+ * the case-insensitive parts are spelled out rather than left to the "i"
+ * flag, which together with "u" makes the engine scan every text many times
+ * slower and folds "ſ" and the Kelvin sign into ASCII ids.
+ * Global: never use it directly with exec or test; `inlineMatches` walks
+ * with a copy of its own.
  */
 export const INLINE_MARKUP_RE = new RegExp(
   [
@@ -39,16 +48,16 @@ export const INLINE_MARKUP_RE = new RegExp(
     "(?<bold>\\*[^*\\n]+\\*)",
     "(?<italic>(?<![\\p{L}\\p{M}\\p{N}\\\\_])_[^_\\n]+_(?![\\p{L}\\p{M}\\p{N}_]))",
     "(?<strike>~[^~\\n]+~)",
-    "(?<link>https?:\\/\\/[^\\s<>]*[^\\s<>.,;:!?)\\]'\"])",
+    `(?<link>${anyCase("http")}[sS]?:\\/\\/[^\\s<>]*[^\\s<>.,;:!?)\\]'"])`,
     `(?<user><@${TOKEN_ID}>)`,
-    "(?<group><!(?:here|channel)>)",
+    `(?<group><!(?:${anyCase("here")}|${anyCase("channel")})>)`,
     "(?<channel>#[\\p{L}\\p{N}_-]+)",
-    "(?<shortcode>:[a-z0-9_+-]+:)",
+    "(?<shortcode>:[a-zA-Z0-9_+-]+:)",
     // Ids end where no id character or "/" follows: a longer id or a
     // trailing "/" makes no link rather than a link to another message.
-    "(?<message>velmo:\\/\\/message\\/(?<ws>[a-z0-9-]{1,64})\\/(?<msg>[a-z0-9-]{1,64})(?![a-z0-9/-]))",
+    `(?<message>${anyCase("velmo")}:\\/\\/${anyCase("message")}\\/(?<ws>[a-zA-Z0-9-]{1,64})\\/(?<msg>[a-zA-Z0-9-]{1,64})(?![a-zA-Z0-9/-]))`,
   ].join("|"),
-  "giu",
+  "gu",
 );
 
 const MESSAGE_PREFIX = "velmo://message/";
