@@ -1,5 +1,6 @@
-// The design-system gallery (web/ui/demo) built by Vite into a temporary
-// folder and served from loopback, so the real web view can show it.
+// Test pages of the web client built by Vite into a temporary folder: the
+// design-system gallery (web/ui/demo), served from loopback, and pages the
+// program itself serves on its own origin in automation runs.
 
 import { execFile } from "node:child_process";
 import { once } from "node:events";
@@ -31,28 +32,34 @@ const TYPES = {
   ".wav": "audio/wav",
 };
 
-/** Builds the gallery with the client's own Vite and plugins; gives the folder. */
-export async function buildGallery() {
-  const dir = await mkdtemp(path.join(os.tmpdir(), "velmo-gallery-"));
+/**
+ * Builds one test page of the web client (an HTML entry under web/) with the
+ * client's own Vite and plugins, into a temporary folder; `base` is the URL
+ * path the page is served under. Gives the folder.
+ */
+export async function buildTestPage(entry, { base = "/", publicDir = "public" } = {}) {
+  const dir = await mkdtemp(path.join(os.tmpdir(), "velmo-page-"));
   const outDir = path.join(dir, "site");
   // The config lives outside web/, so it names its imports by file URL.
   const fromWeb = createRequire(path.join(WEB_DIR, "package.json"));
   const react = pathToFileURL(fromWeb.resolve("@vitejs/plugin-react")).href;
-  const config = path.join(dir, "gallery.config.mjs");
+  const config = path.join(dir, "page.config.mjs");
   await writeFile(
     config,
     `import react from ${JSON.stringify(react)};
 export default {
   root: ${JSON.stringify(WEB_DIR)},
+  base: ${JSON.stringify(base)},
   plugins: [react()],
-  publicDir: "public",
+  publicDir: ${JSON.stringify(publicDir)},
   logLevel: "warn",
   build: {
     outDir: ${JSON.stringify(outDir)},
     emptyOutDir: true,
     assetsInlineLimit: 0,
+    modulePreload: { polyfill: false },
     target: "es2022",
-    rollupOptions: { input: ${JSON.stringify(path.join(WEB_DIR, "ui/demo/index.html"))} },
+    rollupOptions: { input: ${JSON.stringify(path.join(WEB_DIR, entry))} },
   },
 };
 `,
@@ -62,6 +69,11 @@ export default {
     maxBuffer: 16 * 1024 * 1024,
   });
   return { dir, outDir, remove: () => rm(dir, { recursive: true, force: true }) };
+}
+
+/** Builds the design-system gallery, served from its own loopback origin. */
+export function buildGallery() {
+  return buildTestPage("ui/demo/index.html");
 }
 
 /** Serves a folder read-only on 127.0.0.1 at a free port. */

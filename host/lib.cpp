@@ -123,6 +123,10 @@ int run(const std::vector<std::string>& args) {
       set_automation(true);
       continue;
     }
+    if (a.rfind("--test-pages=", 0) == 0) {
+      options.test_pages = a.substr(sizeof("--test-pages=") - 1);
+      continue;
+    }
 #endif
     options.args.push_back(a);
   }

@@ -20,6 +20,7 @@
 #include "platform/linux/sni_tray.hpp"
 #include "platform/linux/xdg_autostart.hpp"
 #include "platform/page_scripts.hpp"
+#include "platform/test_pages.hpp"
 #include "window.hpp"
 
 namespace velmo {
@@ -505,6 +506,8 @@ class LinuxApp final : public App {
       path = decoded;
       g_free(decoded);
     }
+    if (options_.automation)
+      if (auto page = serve_test_page(options_.test_pages, path, context_->csp)) return *page;
     const auto* table = context_->assets;
     const assets::AssetEntry* entry = table ? table->resolve(path) : nullptr;
     if (!entry) return SchemeResponse{404, {}, "asset not found: " + path};
