@@ -71,7 +71,7 @@ describe("inline markup", () => {
   });
 
   it("takes italics on Unicode letters and digits as word characters", () => {
-    const el = show("𝒜_b_ é_x_ 1_2_ _ok_ \\_no_");
+    const el = show("𝒜_b_ é_x_ 1_2_ _ok_ \\_no_ _b_𝒜");
     expect([...el.querySelectorAll("em")].map((e) => e.textContent)).toEqual(["ok"]);
     expect(show("_🚀_ (_x_)").querySelectorAll("em")).toHaveLength(2);
   });

@@ -73,9 +73,25 @@ const WALK_RE = new RegExp(INLINE_MARKUP_RE.source, INLINE_MARKUP_RE.flags);
 export function inlineMatches(line: string): RegExpExecArray[] {
   const matches: RegExpExecArray[] = [];
   WALK_RE.lastIndex = 0;
-  for (let m = WALK_RE.exec(line); m; m = WALK_RE.exec(line)) matches.push(m);
+  for (let m = WALK_RE.exec(line); m; m = WALK_RE.exec(line)) {
+    // The web view's engine reads a look-behind one code unit at a time,
+    // so an astral letter before "_" passes it: check both ends here too.
+    // Nothing else starts with "_", so the walk goes on one unit later.
+    if (m.groups!.italic !== undefined && !italicEnds(line, m.index, m.index + m[0].length)) {
+      WALK_RE.lastIndex = m.index + 1;
+      continue;
+    }
+    matches.push(m);
+  }
   WALK_RE.lastIndex = 0;
   return matches;
+}
+
+const WORDISH_BEFORE = /[\p{L}\p{M}\p{N}\\_]$/u;
+const WORDISH_AFTER = /^[\p{L}\p{M}\p{N}_]/u;
+
+function italicEnds(line: string, start: number, end: number): boolean {
+  return !WORDISH_BEFORE.test(line.slice(Math.max(0, start - 2), start)) && !WORDISH_AFTER.test(line.slice(end, end + 2));
 }
 
 function words(highlight: RenderOptions["highlight"]): string[] {

@@ -88,8 +88,10 @@ export function MarkupPage({ view }: { view: string }) {
   };
 
   useLayoutEffect(() => {
-    if (view === "functions" || !body.current) return;
-    const stray = [...body.current.querySelectorAll(".bv-markup-text")].flatMap((el) => strayMarkup(el));
+    if (!body.current) return;
+    // The functions view shows answers, not rendered text.
+    const rendered = view === "functions" ? [] : [...body.current.querySelectorAll(".bv-markup-text")];
+    const stray = rendered.flatMap((el) => strayMarkup(el));
     // Texts that hold no markup must read exactly as written.
     const changed = HOSTILE_TEXTS.filter(
       ({ name, text, literal }) =>
