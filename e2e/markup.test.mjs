@@ -71,7 +71,8 @@ test("a clicked link opens in the system browser and the page stays; code copies
   assert.equal(await browser.next(), "https://www.example.com/a/b?x=1&y=2");
   assert.equal(await session.url(), before);
   await session.click(await session.find('[data-case="fences"] .bv-pre-copy'));
-  await session.waitFor(`return document.querySelector('[data-case="fences"] .bv-pre-copy').hasAttribute("data-done");`);
+  // The button carries data-done for 1.2 s; the page's status line keeps that it did.
+  await session.waitFor(`return document.querySelector(".bv-markup-status").dataset.copied === "yes";`);
   // A message link hands both ids over, so another workspace can be told apart.
   const buttons = await session.call("POST", "/elements", {
     using: "css selector",
