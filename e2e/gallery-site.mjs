@@ -57,7 +57,6 @@ export default {
     outDir: ${JSON.stringify(outDir)},
     emptyOutDir: true,
     assetsInlineLimit: 0,
-    modulePreload: { polyfill: false },
     target: "es2022",
     rollupOptions: { input: ${JSON.stringify(path.join(WEB_DIR, entry))} },
   },
