@@ -11,7 +11,7 @@ export const markupPageUrl = (query) => `app://localhost/_test/${ENTRY}${query}`
 /** Builds the page and starts the program under the driver; `env` goes to the program. */
 export async function startMarkupPage({ env } = {}) {
   const started = await Promise.allSettled([
-    buildTestPage(ENTRY, { base: "/_test/", publicDir: false }),
+    buildTestPage(ENTRY),
     Driver.start({ env }),
   ]);
   const [page, driver] = started.map((s) => s.value);
