@@ -74,8 +74,10 @@ test("escaped dot segments never leave the host; a query's escaped dots do", asy
     body: null,
   });
   assert.equal(search.ok, true, JSON.stringify(search));
+  // The page's own calls may be in the log too; none of them is a dot segment.
   const sent = (await devserver.control("/requests")).map((e) => e.target);
-  assert.deepEqual(sent, [`/api${CHAT}/search?q=wait%2E%2E%2E`]);
+  assert.ok(sent.includes(`/api${CHAT}/search?q=wait%2E%2E%2E`), JSON.stringify(sent));
+  assert.deepEqual(sent.filter((t) => /%2e|%252e|\.\./i.test(t.split("?")[0])), []);
 });
 
 test("a reload lets go of the old page's uploads", async () => {

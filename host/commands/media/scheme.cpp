@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <set>
-#include <limits>
 
 #include "commands/auth/api.hpp"
 #include "commands/media/account_media.hpp"
