@@ -5,38 +5,20 @@
 // Usage (inside a private session, see run.sh): node load_bench.mjs
 
 import { randomBytes } from "node:crypto";
-import { readdir, readFile } from "node:fs/promises";
+import { readFile } from "node:fs/promises";
 
 import { startSignedIn } from "../../e2e/harness.mjs";
+import { descendants } from "../processes.mjs";
 
 const MiB = 1024 * 1024;
 const CHAT = "/workspaces/ws-harbour/chat";
 // Idle threads of the host's pools leave after 30 s without work.
 const SETTLE_MS = 35_000;
 
-async function children(root) {
-  const found = [];
-  for (const entry of await readdir("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    const stat = await readFile(`/proc/${entry}/stat`, "utf8").catch(() => null);
-    if (!stat) continue;
-    const close = stat.lastIndexOf(")");
-    const name = stat.slice(stat.indexOf("(") + 1, close);
-    const ppid = Number(stat.slice(close + 2).split(" ")[1]);
-    if (ppid === root) found.push({ pid: Number(entry), name });
-  }
-  return found;
-}
-
 async function hostPid(driverPid) {
-  const queue = [driverPid];
-  while (queue.length) {
-    for (const child of await children(queue.shift())) {
-      if (child.name === "brask-velmo") return child.pid;
-      queue.push(child.pid);
-    }
-  }
-  throw new Error("the host process was not found");
+  const host = (await descendants(driverPid)).find((p) => p.name === "brask-velmo");
+  if (!host) throw new Error("the host process was not found");
+  return host.pid;
 }
 
 async function figures(pid) {
