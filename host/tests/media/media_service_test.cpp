@@ -218,7 +218,7 @@ TEST_F(MediaService, AnAnswerThatBreaksOffIsAFailureNeverAShorterSuccess) {
 TEST_F(MediaService, ARangeCutOnEveryTryIsA502) {
   without_media_dir();
   // The chunk fetch and the pass-through after it both break off.
-  server_->add_fault({{"path", "/api" + path_}, {"times", 2}, {"breakAfter", 1000}});
+  server_->add_fault({{"path", "/api" + path_}, {"times", 2}, {"breakAfter", 10}});
   SchemeResponse answer = serve_media(app(), get(path_, "bytes=0-99"));
   EXPECT_EQ(answer.status, 502);
   EXPECT_TRUE(answer.body.empty());

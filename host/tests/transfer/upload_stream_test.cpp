@@ -241,14 +241,22 @@ bool settles_at(std::size_t descriptors) {
 }
 
 TEST_F(UploadStreamTest, OpeningAnIdAgainStopsTheEarlierUpload) {
-  ASSERT_EQ(outcome(finish()), "error: cancelled");  // the server's threads are up
+  // One whole upload first, so what the HTTP library keeps open for good
+  // is open before counting.
+  ASSERT_EQ(outcome(open({{"total", 1}, {"apiPath", "/warm"}})), "ok null");
+  ASSERT_EQ(outcome(chunk("z")), "ok null");
+  ASSERT_EQ(outcome(finish()), "ok {\"status\":200,\"body\":\"\"}");
+  ASSERT_TRUE(settles_at(open_descriptors()));
+  std::this_thread::sleep_for(200ms);
   const std::size_t before = open_descriptors();
   ASSERT_EQ(outcome(open({{"total", 3}, {"apiPath", "/first"}})), "ok null");
-  api.wait_for_connections(1);
+  api.wait_for_connections(2);
   ASSERT_EQ(outcome(open({{"total", 3}, {"apiPath", "/second"}})), "ok null");
   ASSERT_EQ(outcome(chunk("abc")), "ok null");
   EXPECT_EQ(outcome(finish()), "ok {\"status\":200,\"body\":\"\"}");
-  EXPECT_TRUE(settles_at(before)) << "the first upload's request still runs";
+  // The test server keeps one socket of each connection it accepted (here
+  // two) until it ends; the host keeps none.
+  EXPECT_TRUE(settles_at(before + 2)) << "the first upload's request still runs";
 }
 
 TEST_F(UploadStreamTest, AnUploadWithoutChunksIsAbortedAndForgotten) {
