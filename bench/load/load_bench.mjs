@@ -80,6 +80,8 @@ try {
   const { session, devserver, driver, token } = run;
   await session.call("POST", "/timeouts", { script: 10 * 60 * 1000 });
   const pid = await hostPid(driver.proc.pid);
+  // One stream, not presigned parts, for the large file.
+  await devserver.control("/uploads", { partThreshold: 64 * MiB });
   const id = await postFile(devserver, token, "load.mp4", randomBytes(30 * MiB));
   const url = `bvfile://localhost${CHAT}/messages/${id}/file`;
   await new Promise((r) => setTimeout(r, 3000));
