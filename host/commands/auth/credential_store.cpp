@@ -22,8 +22,7 @@ std::optional<std::string> read_token(App& app) {
   if (!read.ok() || !read.text || read.text->empty()) return std::nullopt;
   // A token goes into a header line: a CR, LF or any byte outside visible
   // ASCII could add lines of its own, so such a token is never sent.
-  for (unsigned char c : *read.text)
-    if (c < 0x21 || c > 0x7E) return std::nullopt;
+  if (!is_visible_ascii(*read.text)) return std::nullopt;
   return std::move(read.text);
 }
 

@@ -41,13 +41,14 @@ TEST(CredentialStore, TokenRules) {
     std::optional<std::string> token;
   } cases[] = {
       {"", std::nullopt},
-      {" tok \n", " tok \n"},
-      {std::string("a\0b", 3), std::string("a\0b", 3)},
-      {"\u00E9t\u00E9", "\u00E9t\u00E9"},
+      {" tok ", " tok "},
+      // Bytes that could break the header line it goes into: no token.
+      {" tok \n", std::nullopt},
+      {std::string("a\0b", 3), std::nullopt},
+      {"\u00E9t\u00E9", std::nullopt},
       {"ab\xFF"
        "c",
-       "ab\uFFFD"
-       "c"},
+       std::nullopt},
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(write_credential(app, credential_target(), c.stored));
@@ -56,7 +57,7 @@ TEST(CredentialStore, TokenRules) {
   // Every read goes to the store: nothing is kept in between.
   size_t reads = 0;
   for (const auto& call : app.credentials_.calls) reads += call.rfind("read ", 0) == 0;
-  EXPECT_EQ(reads, 8u);
+  EXPECT_EQ(reads, 9u);
   delete_credential(app, CREDENTIAL_TARGET);
   delete_credential(app, CREDENTIAL_TARGET);
   EXPECT_EQ(read_token(app), std::nullopt);

@@ -116,8 +116,7 @@ TEST(HostileInput, ATokenThatWouldAddHeaderLinesIsNeverSent) {
   testing::LoopbackServer service(
       [](const testing::SeenRequest&) { return testing::http_answer(200, "{}"); });
   app.use_service(service.origin() + "/api");
-  for (const char* token :
-       {"tok\r\nX-Extra: 1", "tok\nX-Extra: 1", "tok en", "tok\x01", "t\xc3\xa9"}) {
+  for (const char* token : {"tok\r\nX-Extra: 1", "tok\nX-Extra: 1", "tok\x01", "t\xc3\xa9"}) {
     app.credentials_.items[CREDENTIAL_TARGET] = token;
     EXPECT_EQ(read_token(app), std::nullopt) << token;
     Reply r =

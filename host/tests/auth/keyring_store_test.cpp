@@ -6,6 +6,7 @@
 #include "commands/auth/credential_store.hpp"
 #include "commands/auth/service.hpp"
 #include "platform/linux/secret_store.hpp"
+#include "platform/text.hpp"
 #include "tests/auth/support/loopback_server.hpp"
 #include "tests/fake_app.hpp"
 #include "tests/support/command_calls.hpp"
@@ -54,7 +55,10 @@ TEST_F(Keyring, TokensComeBackByteForByte) {
         std::string("\u00E9\u20AC"), std::string(4096, 'k')}) {
     ASSERT_EQ(write_credential(app, credential_target(), token), std::nullopt);
     EXPECT_EQ(stored(store), token);
-    EXPECT_EQ(read_token(app), token);
+    EXPECT_EQ(read_credential(app, credential_target()).text, token);
+    // Only a token that fits in a header line is sent.
+    EXPECT_EQ(read_token(app),
+              is_visible_ascii(token) ? std::optional<std::string>(token) : std::nullopt);
   }
 }
 
