@@ -83,9 +83,10 @@ TEST_F(Keyring, EmptyAndInvalidTokens) {
   store.write(CREDENTIAL_TARGET,
               "ab\xFF"
               "c");
-  EXPECT_EQ(read_token(app),
+  EXPECT_EQ(read_credential(app, CREDENTIAL_TARGET).text,
             "ab\uFFFD"
             "c");
+  EXPECT_EQ(read_token(app), std::nullopt);
 }
 
 // Sign in through the stand-in, then a new program instance finds the session.
