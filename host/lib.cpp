@@ -37,8 +37,9 @@ void* context_thread_main(void* arg) {
 }
 
 // Builds the context on a thread of its own with an 8 MiB stack.
-std::shared_ptr<AppContext> materialise_context() {
+std::shared_ptr<AppContext> materialise_context(const std::string& version) {
   ContextThreadResult result;
+  result.inputs.version = version;
   result.inputs.assets = &assets::embedded_assets();
   result.inputs.global_script_digests = page_script_digests();
   pthread_attr_t attr;
@@ -102,7 +103,7 @@ void setup_app(App& app) {
   app.create_tray(tray);
 }
 
-int run(const std::vector<std::string>& args) {
+int run(const std::vector<std::string>& args, const std::string& version) {
   HostBuilder builder;
   builder.on_second_instance = on_second_instance;
   builder.managed.push_back([](ManagedState& s) { s.manage(std::make_shared<PendingUpdate>()); });
@@ -127,7 +128,7 @@ int run(const std::vector<std::string>& args) {
     options.args.push_back(a);
   }
 
-  std::shared_ptr<const AppContext> context = materialise_context();
+  std::shared_ptr<const AppContext> context = materialise_context(version);
   try {
     return run_host(std::move(builder), std::move(context), options);
   } catch (const std::exception& e) {

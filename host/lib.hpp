@@ -10,8 +10,9 @@
 
 namespace velmo {
 
-// Assembles, builds and runs the host; answers the process's exit code.
-int run(const std::vector<std::string>& args);
+// Assembles, builds and runs the host as the given version; answers the
+// process's exit code.
+int run(const std::vector<std::string>& args, const std::string& version);
 
 // Runs once the event loop is ready and the window exists.
 void setup_app(App& app);
