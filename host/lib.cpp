@@ -9,6 +9,7 @@
 
 #include "commands/auth_flow.hpp"
 #include "commands/pending_update.hpp"
+#include "commands/updates/settings.hpp"
 #include "context/app_context.hpp"
 #include "dispatch.hpp"
 #include "platform/host.hpp"
@@ -129,6 +130,10 @@ int run(const std::vector<std::string>& args, const std::string& version) {
   }
 
   std::shared_ptr<const AppContext> context = materialise_context(version);
+  // The program file is fixed now, before an update can replace it.
+  builder.managed.push_back([id = context->identifier](ManagedState& s) {
+    s.manage(std::make_shared<updates::UpdaterSettings>(updates::program_updater_settings(id)));
+  });
   try {
     return run_host(std::move(builder), std::move(context), options);
   } catch (const std::exception& e) {
