@@ -148,6 +148,8 @@ PackageDownload download_package(
   body.progress = &progress;
   CurlEasy easy = prepare(url, how, body.ex, on_package_body, &body);
   if (!easy) return result;
+  // Larger pieces: fewer writes, digest calls and progress events to the page.
+  curl_easy_setopt(easy.get(), CURLOPT_BUFFERSIZE, 256L * 1024);
   CURLcode rc = curl_easy_perform(easy.get());
   result.status = body.ex.status;
   result.got = body.got;
