@@ -5,6 +5,7 @@ import { fakeBridge as bridge } from "../core/testing/fakeBridge";
 import "../core/bridge";
 import { TooltipProvider } from "../ui/primitives/overlays";
 import { INFO, type ShownToast } from "./testSupport";
+import { stubResizeObserver } from "../ui/testing";
 
 vi.mock("../core/bridge", async () => (await import("../core/testing/fakeBridge")).fakeBridgeModule);
 const shown = vi.hoisted(() => [] as ShownToast[]);
@@ -102,14 +103,7 @@ describe("UpdatePill", () => {
   });
 
   it("after a failure offers to try again, with the host's text as its hint, and tries with a new check", async () => {
-    vi.stubGlobal(
-      "ResizeObserver",
-      class {
-        observe() {}
-        unobserve() {}
-        disconnect() {}
-      },
-    );
+    stubResizeObserver();
     const user = userEvent.setup({ advanceTimers: vi.advanceTimersByTime });
     await mount();
     await offer();

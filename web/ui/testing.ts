@@ -1,4 +1,7 @@
-// Test helpers for code that reads media queries and draws on canvases.
+// Test helpers for code that reads media queries, draws on canvases or
+// lays out popups (which jsdom does not).
+
+import { vi } from "vitest";
 
 type Listener = (event: MediaQueryListEvent) => void;
 
@@ -37,6 +40,18 @@ export function fakeMediaQueries(initial: Record<string, boolean> = {}): FakeMed
       window.matchMedia = original;
     },
   };
+}
+
+/** A ResizeObserver that observes nothing, for popups laid out by Radix; undo with vi.unstubAllGlobals. */
+export function stubResizeObserver(): void {
+  vi.stubGlobal(
+    "ResizeObserver",
+    class {
+      observe() {}
+      unobserve() {}
+      disconnect() {}
+    },
+  );
 }
 
 export const REDUCED_MOTION = "(prefers-reduced-motion: reduce)";

@@ -9,6 +9,7 @@ import { CommandDialog, CommandInput, CommandList } from "./command";
 import { Switch, ToggleGroup, ToggleGroupItem } from "./controls";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogTitle } from "./dialog";
 import { Select, SelectTrigger, SelectValue } from "./select";
+import { stubResizeObserver } from "../testing";
 
 afterEach(() => {
   cleanup();
@@ -102,14 +103,7 @@ describe("primitives", () => {
   });
 
   it("the command dialog carries its hidden title and description", async () => {
-    vi.stubGlobal(
-      "ResizeObserver",
-      class {
-        observe() {}
-        unobserve() {}
-        disconnect() {}
-      },
-    );
+    stubResizeObserver();
     render(
       <CommandDialog open>
         <CommandInput placeholder="Jump to" />

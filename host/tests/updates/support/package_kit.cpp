@@ -50,13 +50,6 @@ std::string header_of(const Member& m) {
   return block;
 }
 
-std::string read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 std::string unbase64(const std::string& text) {
   std::string out(text.size(), '\0');
   std::size_t len = 0;
@@ -76,6 +69,13 @@ std::string base64(const std::string& bytes) {
 }
 
 }  // namespace
+
+std::string file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 std::string gzip(const std::string& bytes) {
   z_stream z{};
@@ -147,7 +147,7 @@ std::string program_package(const std::string& program) {
 
 std::string sign_with_test_key(const std::string& bytes, const std::string& trusted_comment) {
   if (sodium_init() < 0) throw std::runtime_error("sodium_init");
-  auto key = nlohmann::json::parse(read_all(VELMO_RELEASE_KEY_FILE));
+  auto key = nlohmann::json::parse(file_bytes(VELMO_RELEASE_KEY_FILE));
   std::string seed = unbase64(key["seed"].get<std::string>());
   std::string id_hex = key["keyId"].get<std::string>();
   std::string key_id;

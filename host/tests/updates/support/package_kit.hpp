@@ -30,6 +30,9 @@ std::string other_machines_program(std::size_t size = 4096);
 // The package of a program: one member "brask-velmo".
 std::string program_package(const std::string& program);
 
+// The whole content of a file.
+std::string file_bytes(const std::string& path);
+
 // Signs like the release feed (prehashed Ed25519 with the test release key)
 // and answers the base64 signature text the manifest carries.
 std::string sign_with_test_key(const std::string& bytes, const std::string& trusted_comment);

@@ -1,7 +1,6 @@
 #include "support/update_rig.hpp"
 
 #include <fstream>
-#include <sstream>
 
 #include "support/package_kit.hpp"
 #include "tests/support/command_calls.hpp"
@@ -68,10 +67,7 @@ std::vector<nlohmann::json> UpdateRig::progress() {
 }
 
 std::string UpdateRig::program_bytes() const {
-  std::ifstream in(program, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return file_bytes(program);
 }
 
 std::vector<std::string> UpdateRig::folder_entries() const {
