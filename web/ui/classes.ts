@@ -34,3 +34,11 @@ export function mergeClasses(...values: ClassValue[]): string {
   names.forEach((name, index) => lastByKey.set(conflictKey(name), index));
   return names.filter((name, index) => lastByKey.get(conflictKey(name)) === index).join(" ");
 }
+
+/**
+ * The data-slot of a trigger: none when it lends itself to its child
+ * (asChild), so that a button used as a trigger keeps its own slot and look.
+ */
+export function triggerSlot(slot: string, asChild: boolean | undefined): { "data-slot"?: string } {
+  return asChild ? {} : { "data-slot": slot };
+}

@@ -8,6 +8,8 @@ import { Button } from "./button";
 import { CommandDialog, CommandInput, CommandList } from "./command";
 import { Switch, ToggleGroup, ToggleGroupItem } from "./controls";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogTitle } from "./dialog";
+import { DropdownMenu, DropdownMenuTrigger } from "./menu";
+import { Hint, TooltipProvider } from "./overlays";
 import { Select, SelectTrigger, SelectValue } from "./select";
 import { stubResizeObserver } from "../testing";
 
@@ -100,6 +102,27 @@ describe("primitives", () => {
     expect(screen.queryByRole("button", { name: "Close" })).toBeNull();
     await userEvent.setup({ pointerEventsCheck: 0 }).click(document.querySelector('[data-slot="dialog-overlay"]')!);
     expect(screen.queryByRole("dialog")).not.toBeNull();
+  });
+
+  it("a button that triggers a hint or a menu keeps its own slot and look", () => {
+    render(
+      <TooltipProvider>
+        <Hint label="More">
+          <Button>Hinted</Button>
+        </Hint>
+        <DropdownMenu>
+          <DropdownMenuTrigger asChild>
+            <Button variant="outline">Menu</Button>
+          </DropdownMenuTrigger>
+        </DropdownMenu>
+        <DropdownMenu>
+          <DropdownMenuTrigger>Plain</DropdownMenuTrigger>
+        </DropdownMenu>
+      </TooltipProvider>,
+    );
+    expect(screen.getByRole("button", { name: "Hinted" }).dataset.slot).toBe("button");
+    expect(screen.getByRole("button", { name: "Menu" }).dataset).toMatchObject({ slot: "button", variant: "outline" });
+    expect(screen.getByRole("button", { name: "Plain" }).dataset.slot).toBe("dropdown-menu-trigger");
   });
 
   it("the command dialog carries its hidden title and description", async () => {
