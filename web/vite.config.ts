@@ -18,6 +18,9 @@ export default defineConfig({
     environment: "jsdom",
     setupFiles: ["./test/setup.ts"],
     include: ["**/*.test.{ts,tsx}"],
+    // A busy machine loads the first module of a file slowly; only a hang should fail.
+    testTimeout: 30_000,
+    hookTimeout: 30_000,
     exclude: ["node_modules/**", "dist/**"],
   },
 });

@@ -137,7 +137,9 @@ describe("Updated to", () => {
     ]);
     const onWhatsNew = vi.fn();
     await mount(onWhatsNew);
-    expect(localStorage.getItem(pill.VERSION_SEEN_KEY)).toBe(running);
+    await vi.waitFor(() => expect(localStorage.getItem(pill.VERSION_SEEN_KEY)).toBe(running));
+    // The greeting waits for the release log when there is one to show.
+    if (greets) await vi.waitFor(() => expect(shown).not.toHaveLength(0));
     const greeting = shown.filter((t) => String(t.message).startsWith("Updated to"));
     expect(greeting).toHaveLength(greets ? 1 : 0);
     if (!greets) return;
@@ -158,6 +160,7 @@ describe("Updated to", () => {
     bridge.answer("plugin:app|version", "0.5.0");
     bridge.fail("update_changelog", "Couldn't reach the update server.");
     await mount();
+    await vi.waitFor(() => expect(shown).not.toHaveLength(0));
     expect(shown).toMatchObject([{ message: "Updated to Velmo 0.5.0", options: { description: undefined } }]);
   });
 
@@ -168,6 +171,8 @@ describe("Updated to", () => {
       throw new Error("full");
     });
     await mount();
+    await vi.waitFor(() => expect(bridge.callsOf("plugin:app|version")).toHaveLength(1));
+    await settle();
     setItem.mockRestore();
     expect(shown).toEqual([]);
   });

@@ -35,8 +35,13 @@ beforeEach(async () => {
 
 afterEach(cleanup);
 
+// Mounted once its three reads have been answered.
 async function mount() {
   render(<pane.UpdatesPane />);
+  await vi.waitFor(() => {
+    for (const cmd of ["plugin:app|version", "app_environment", "update_changelog"])
+      expect(bridge.callsOf(cmd)).toHaveLength(1);
+  });
   await act(() => new Promise((r) => setTimeout(r, 0)));
 }
 
