@@ -1,13 +1,12 @@
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
+import { inZone, local, restoreClockAfterEach, setNow } from "../test/clock";
 
 vi.mock("../core/bridge", async () => (await import("../core/testing/fakeBridge")).fakeBridgeModule);
 
 const { fakeBridge } = await import("../core/testing/fakeBridge");
 const { dayLabel, notePoints, releaseDate, releaseDay, releaseLog } = await import("./releaseLog");
 
-afterEach(() => {
-  vi.unstubAllEnvs();
-});
+restoreClockAfterEach();
 
 describe("notePoints", () => {
   it.each([
@@ -21,30 +20,34 @@ describe("notePoints", () => {
   });
 });
 
-describe("release days", () => {
-  it("reads a calendar day as that local day, also west of Greenwich", () => {
-    vi.stubEnv("TZ", "America/Los_Angeles");
+describe("release days west of Greenwich", () => {
+  inZone("America/Los_Angeles");
+
+  it("a calendar day is that local day, not the evening before", () => {
     const day = releaseDate("2025-06-02")!;
     expect([day.getFullYear(), day.getMonth(), day.getDate(), day.getHours()]).toEqual([2025, 5, 2, 0]);
-    expect(releaseDay("2025-06-02", new Date(2025, 5, 2, 23, 30))).toBe("Today");
-    expect(releaseDay("2025-06-02", new Date(2025, 5, 3, 0, 5))).toBe("Yesterday");
+    setNow(local(2025, 6, 2, 23, 30));
+    expect(releaseDay("2025-06-02")).toBe("Today");
+    setNow(local(2025, 6, 3, 0, 5));
+    expect(releaseDay("2025-06-02")).toBe("Yesterday");
   });
+});
+
+describe("dayLabel", () => {
+  const weekday = (d: Date) => d.toLocaleDateString(undefined, { weekday: "long" });
+  const month = (d: Date) => d.toLocaleDateString(undefined, { month: "long" });
 
   it("names the day as the conversation does", () => {
-    const now = new Date(2025, 5, 12, 10, 0); // a Thursday
-    expect(dayLabel(new Date(2025, 5, 10, 23, 0), now)).toBe(new Date(2025, 5, 10).toLocaleDateString(undefined, { weekday: "long" }));
-    const weekday = (d: Date) => d.toLocaleDateString(undefined, { weekday: "long" });
-    const month = (d: Date) => d.toLocaleDateString(undefined, { month: "long" });
-    const week = new Date(2025, 5, 5);
-    expect(dayLabel(week, now)).toBe(`${weekday(week)}, ${month(week)} 5th`);
+    setNow(local(2025, 6, 12, 10)); // a Thursday
+    expect(dayLabel(local(2025, 6, 10, 23))).toBe("Tuesday");
+    const week = local(2025, 6, 5);
+    expect(dayLabel(week)).toBe(`${weekday(week)}, ${month(week)} 5th`);
     for (const [d, suffix] of [[1, "st"], [2, "nd"], [3, "rd"], [11, "th"], [12, "th"], [13, "th"], [21, "st"], [22, "nd"], [31, "st"]] as const) {
-      const t = new Date(2025, 0, d);
-      expect(dayLabel(t, now)).toBe(`${weekday(t)}, ${month(t)} ${d}${suffix}`);
+      const t = local(2025, 1, d);
+      expect(dayLabel(t)).toBe(`${weekday(t)}, ${month(t)} ${d}${suffix}`);
     }
-    const lastYear = new Date(2024, 11, 24);
-    expect(dayLabel(lastYear, now)).toBe(`${weekday(lastYear)}, ${month(lastYear)} 24th, 2024`);
-    const future = new Date(2025, 5, 13);
-    expect(dayLabel(future, now)).toBe(`${weekday(future)}, ${month(future)} 13th`);
+    expect(dayLabel(local(2024, 12, 24))).toBe("Tuesday, December 24th, 2024");
+    expect(dayLabel(local(2025, 6, 13))).toBe("Friday, June 13th");
   });
 
   it("shows a date it cannot read as it stands", () => {

@@ -2,6 +2,7 @@
 // their days as the page names days.
 
 import { invoke } from "../core/bridge";
+import { calendarDaysFromToday } from "../shell/time";
 
 export type Release = { version: string; date: string; notes: string };
 
@@ -41,20 +42,19 @@ function ordinal(day: number): string {
 }
 
 /** "Today", "Yesterday", a weekday within the week, else the long date. */
-export function dayLabel(t: Date, now = new Date()): string {
-  const start = (d: Date) => new Date(d.getFullYear(), d.getMonth(), d.getDate()).getTime();
-  const days = Math.round((start(now) - start(t)) / 86_400_000);
+export function dayLabel(t: Date): string {
+  const days = -calendarDaysFromToday(t);
   const weekday = t.toLocaleDateString(undefined, { weekday: "long" });
   if (days === 0) return "Today";
   if (days === 1) return "Yesterday";
   if (days >= 2 && days <= 6) return weekday;
   const month = t.toLocaleDateString(undefined, { month: "long" });
-  const year = t.getFullYear() === now.getFullYear() ? "" : `, ${t.getFullYear()}`;
+  const year = t.getFullYear() === new Date().getFullYear() ? "" : `, ${t.getFullYear()}`;
   return `${weekday}, ${month} ${t.getDate()}${ordinal(t.getDate())}${year}`;
 }
 
 /** The release's day as the log shows it; an unreadable date shows as it stands. */
-export function releaseDay(text: string, now = new Date()): string {
+export function releaseDay(text: string): string {
   const date = releaseDate(text);
-  return date ? dayLabel(date, now) : text;
+  return date ? dayLabel(date) : text;
 }
