@@ -121,6 +121,8 @@ after(async () => {
 
 test("a tampered package is refused and the program runs on unchanged", async () => {
   const before = sha256(program);
+  // The "Updated to" greeting rests on what the page stored before a restart.
+  await session.execute(`localStorage.setItem("e2e.before-restart", "kept")`);
   await control("/release", { version: "0.5.0", notes: NOTES, package: packagePath, tamper: true });
   await recordProgress();
   if (SHOWN) {
@@ -192,6 +194,7 @@ test("the signed package replaces the program and the same process restarts as 0
   driver.stop();
   await attach();
   assert.equal(await runningVersion(), "0.5.0");
+  assert.equal(await session.execute(`return localStorage.getItem("e2e.before-restart")`), "kept");
   if (SHOWN) {
     await session.waitFor(`return document.body.innerText.includes("Updated to Velmo 0.5.0")`, { timeout: 20000 });
     assert.ok(await textShown("Threads open beside the conversation."));
