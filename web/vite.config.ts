@@ -26,6 +26,8 @@ export default defineConfig({
   test: {
     environment: "jsdom",
     setupFiles: ["./test/setup.ts"],
+    // The suite shares the machine with builds and other suites under ctest.
+    testTimeout: 20_000,
     include: ["**/*.test.{ts,tsx}"],
     // A busy machine loads the first module of a file slowly; only a hang should fail.
     testTimeout: 30_000,

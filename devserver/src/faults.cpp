@@ -20,6 +20,8 @@ nlohmann::json Fault::to_json() const {
   j["body"] = body ? nlohmann::json(*body) : nlohmann::json();
   j["breakAfter"] = break_after ? nlohmann::json(*break_after) : nlohmann::json();
   j["bytesPerSecond"] = bytes_per_second ? nlohmann::json(*bytes_per_second) : nlohmann::json();
+  j["readBytesPerSecond"] =
+      read_bytes_per_second ? nlohmann::json(*read_bytes_per_second) : nlohmann::json();
   return j;
 }
 
@@ -47,6 +49,10 @@ Fault Fault::from_json(const nlohmann::json& j) {
   if (auto r = number("bytesPerSecond")) {
     if (*r < 1) bad_request("\"bytesPerSecond\" must be at least 1.");
     f.bytes_per_second = static_cast<std::uint64_t>(*r);
+  }
+  if (auto r = number("readBytesPerSecond")) {
+    if (*r < 1) bad_request("\"readBytesPerSecond\" must be at least 1.");
+    f.read_bytes_per_second = static_cast<std::size_t>(*r);
   }
   if (j.contains("noContentLength")) f.no_content_length = j["noContentLength"].get<bool>();
   if (j.contains("noAnswer")) f.no_answer = j["noAnswer"].get<bool>();

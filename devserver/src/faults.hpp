@@ -1,5 +1,6 @@
 // Faults that tests script on a route: a status, a delay, a body broken off
-// or slowed down, an answer without Content-Length, or no answer at all.
+// or sent slowly, an answer without Content-Length, no answer at all, a body
+// read slowly, headers taken from or added to the answer.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -23,7 +24,8 @@ struct Fault {
   bool no_content_length = false;
   std::optional<std::uint64_t> bytes_per_second;  // send the body no faster than this
   bool no_answer = false;
-  std::vector<std::string> strip_headers;  // lower-case names removed from the answer
+  std::optional<std::size_t> read_bytes_per_second;  // read the request body no faster
+  std::vector<std::string> strip_headers;            // lower-case names removed from the answer
   std::vector<std::pair<std::string, std::string>> add_headers;  // set on the answer
 
   nlohmann::json to_json() const;
