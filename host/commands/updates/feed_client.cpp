@@ -1,103 +1,23 @@
 #include "commands/updates/feed_client.hpp"
 
-#include "commands/curl_easy.hpp"
+#include "platform/http_client.hpp"
 
 namespace velmo::updates {
 namespace {
 
-// What both kinds of request share while curl runs.
-struct Exchange {
-  CURL* easy = nullptr;
-  bool head_done = false;  // a final (not 1xx, not a followed 3xx) head arrived
-  long status = 0;
-};
+// Redirects the release host may send, each to http or https only.
+constexpr long kMaxRedirects = 5;
+// Larger pieces: fewer writes, digest calls and progress events to the page.
+constexpr long kPackagePiece = 256 * 1024;
 
-std::size_t on_head_line(char* line, std::size_t size, std::size_t n, void* data) {
-  auto* ex = static_cast<Exchange*>(data);
-  std::string_view text(line, size * n);
-  if (text == "\r\n" || text == "\n") {
-    long code = 0;
-    curl_easy_getinfo(ex->easy, CURLINFO_RESPONSE_CODE, &code);
-    if (code >= 200 && (code < 300 || code >= 400)) {
-      ex->head_done = true;
-      ex->status = code;
-    }
-  }
-  return size * n;
-}
-
-CurlEasy prepare(const std::string& url, const FeedRequest& how, Exchange& ex,
-                 curl_write_callback on_body, void* body_data) {
-  curl_init_once();
-  CurlEasy easy(curl_easy_init());
-  if (!easy) return easy;
-  ex.easy = easy.get();
-  set_exchange(easy.get(), url, on_body, body_data, on_head_line, &ex);
-  curl_easy_setopt(easy.get(), CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy.get(), CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy.get(), CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(easy.get(), CURLOPT_CONNECTTIMEOUT,
-                   static_cast<long>(how.connect_limit.count()));
-  if (how.total_limit.count() > 0)
-    curl_easy_setopt(easy.get(), CURLOPT_TIMEOUT, static_cast<long>(how.total_limit.count()));
-  if (how.stall_limit.count() > 0) {
-    curl_easy_setopt(easy.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy.get(), CURLOPT_LOW_SPEED_TIME,
-                     static_cast<long>(how.stall_limit.count()));
-  }
-  if (!how.user_agent.empty())
-    curl_easy_setopt(easy.get(), CURLOPT_USERAGENT, how.user_agent.c_str());
-  if (how.max_bytes > 0)
-    curl_easy_setopt(easy.get(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(how.max_bytes));
-  return easy;
-}
-
-struct SmallBody {
-  Exchange ex;
-  std::uint64_t max = 0;
-  std::string body;
-};
-
-std::size_t on_small_body(char* data, std::size_t size, std::size_t n, void* self) {
-  auto* b = static_cast<SmallBody*>(self);
-  std::size_t bytes = size * n;
-  if (b->max && b->body.size() + bytes > b->max) return 0;
-  b->body.append(data, bytes);
-  return bytes;
-}
-
-struct PackageBody {
-  Exchange ex;
-  const FeedRequest* how = nullptr;
-  const std::function<bool(std::string_view)>* keep = nullptr;
-  const std::function<void(std::uint64_t, std::optional<std::uint64_t>)>* progress = nullptr;
-  std::uint64_t got = 0;
-  PackageDownload::End stopped = PackageDownload::End::complete;
-};
-
-std::size_t on_package_body(char* data, std::size_t size, std::size_t n, void* self) {
-  auto* p = static_cast<PackageBody*>(self);
-  std::size_t bytes = size * n;
-  if (p->ex.status != 200) {
-    // Only a 200 answer carries the package; nothing else is kept.
-    p->stopped = PackageDownload::End::status;
-    return 0;
-  }
-  if (p->how->max_bytes && p->got + bytes > p->how->max_bytes) {
-    p->stopped = PackageDownload::End::too_large;
-    return 0;
-  }
-  if (!(*p->keep)(std::string_view(data, bytes))) {
-    p->stopped = PackageDownload::End::sink_failed;
-    return 0;
-  }
-  p->got += bytes;
-  curl_off_t length = -1;
-  curl_easy_getinfo(p->ex.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-  (*p->progress)(p->got, length >= 0
-                             ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(length))
-                             : std::nullopt);
-  return bytes;
+HttpSettings client_settings(const FeedRequest& how) {
+  HttpSettings settings;
+  settings.connect_limit = how.connect_limit;
+  if (how.total_limit.count() > 0) settings.total_limit = how.total_limit;
+  if (how.stall_limit.count() > 0) settings.stall_limit = how.stall_limit;
+  if (!how.user_agent.empty()) settings.user_agent = how.user_agent;
+  settings.max_redirects = kMaxRedirects;
+  return settings;
 }
 
 }  // namespace
@@ -118,18 +38,19 @@ bool web_address(std::string_view url) {
 FeedReply fetch_feed_file(const std::string& url, const FeedRequest& how) {
   FeedReply reply;
   if (!web_address(url)) return reply;
-  SmallBody body;
-  body.max = how.max_bytes;
-  CurlEasy easy = prepare(url, how, body.ex, on_small_body, &body);
-  if (!easy) return reply;
-  CURLcode rc = curl_easy_perform(easy.get());
-  reply.status = body.ex.status;
-  if (!body.ex.head_done) {
-    reply.end = FeedReply::End::unreachable;
-  } else {
-    reply.end = rc == CURLE_OK ? FeedReply::End::whole : FeedReply::End::broken;
-    reply.body = std::move(body.body);
-  }
+  HttpExchange exchange("GET", url);
+  std::string body;
+  exchange.on_data([&](std::string_view piece) {
+    if (how.max_bytes && body.size() + piece.size() > how.max_bytes) return false;
+    body.append(piece);
+    return true;
+  });
+  HttpExchange::Outcome outcome = HttpClient(client_settings(how)).perform(exchange);
+  if (!exchange.head()) return reply;
+  reply.status = exchange.head()->status;
+  reply.end =
+      outcome == HttpExchange::Outcome::complete ? FeedReply::End::whole : FeedReply::End::broken;
+  reply.body = std::move(body);
   return reply;
 }
 
@@ -137,33 +58,54 @@ PackageDownload download_package(
     const std::string& url, const FeedRequest& how,
     const std::function<bool(std::string_view)>& keep,
     const std::function<void(std::uint64_t, std::optional<std::uint64_t>)>& progress) {
+  using End = PackageDownload::End;
   PackageDownload result;
   if (!web_address(url)) {
-    result.end = PackageDownload::End::refused_url;
+    result.end = End::refused_url;
     return result;
   }
-  PackageBody body;
-  body.how = &how;
-  body.keep = &keep;
-  body.progress = &progress;
-  CurlEasy easy = prepare(url, how, body.ex, on_package_body, &body);
-  if (!easy) return result;
-  // Larger pieces: fewer writes, digest calls and progress events to the page.
-  curl_easy_setopt(easy.get(), CURLOPT_BUFFERSIZE, 256L * 1024);
-  CURLcode rc = curl_easy_perform(easy.get());
-  result.status = body.ex.status;
-  result.got = body.got;
-  using End = PackageDownload::End;
-  if (rc == CURLE_FILESIZE_EXCEEDED) {
-    result.end = End::too_large;
-  } else if (!body.ex.head_done) {
-    result.end = rc == CURLE_UNSUPPORTED_PROTOCOL ? End::refused_url : End::unreachable;
-  } else if (body.ex.status != 200) {
+  HttpSettings settings = client_settings(how);
+  settings.receive_buffer = kPackagePiece;
+  HttpExchange exchange("GET", url);
+  std::optional<std::uint64_t> total;
+  End stopped = End::complete;
+  exchange.on_head([&](const HttpHead& head) {
+    // Only a 200 answer carries the package; nothing else is kept.
+    if (head.status != 200) return false;
+    total = head.content_length();
+    if (how.max_bytes && total && *total > how.max_bytes) {
+      stopped = End::too_large;
+      return false;
+    }
+    return true;
+  });
+  exchange.on_data([&](std::string_view piece) {
+    if (how.max_bytes && result.got + piece.size() > how.max_bytes) {
+      stopped = End::too_large;
+      return false;
+    }
+    if (!keep(piece)) {
+      stopped = End::sink_failed;
+      return false;
+    }
+    result.got += piece.size();
+    progress(result.got, total);
+    return true;
+  });
+  HttpExchange::Outcome outcome = HttpClient(std::move(settings)).perform(exchange);
+  if (!exchange.head()) {
+    result.end = End::unreachable;
+    return result;
+  }
+  result.status = exchange.head()->status;
+  if (stopped != End::complete) {
+    result.end = stopped;
+  } else if (result.status != 200) {
     result.end = End::status;
-  } else if (body.stopped != End::complete) {
-    result.end = body.stopped;
   } else {
-    result.end = rc == CURLE_OK ? End::complete : End::broken;
+    // The body is whole only when every announced byte came.
+    bool whole = outcome == HttpExchange::Outcome::complete && (!total || result.got == *total);
+    result.end = whole ? End::complete : End::broken;
   }
   return result;
 }

@@ -1,10 +1,10 @@
 #include "commands/updates/install.hpp"
 
+#include "commands/auth/service.hpp"
 #include "commands/updates/feed_client.hpp"
 #include "commands/updates/minisign.hpp"
 #include "commands/updates/package.hpp"
 #include "commands/updates/texts.hpp"
-#include "commands/user_agent.hpp"
 #include "platform/staged_files.hpp"
 
 namespace velmo::updates {

@@ -3,24 +3,21 @@
 
 #include <chrono>
 
-#include "commands/http_status_text.hpp"
-#include "commands/pending_update.hpp"
-#include "commands/updates.hpp"
+#include "commands/auth/http_status_text.hpp"
+#include "commands/auth/service.hpp"
+#include "commands/updates/commands.hpp"
 #include "commands/updates/feed_client.hpp"
 #include "commands/updates/install.hpp"
 #include "commands/updates/manifest.hpp"
+#include "commands/updates/pending_update.hpp"
 #include "commands/updates/release_log.hpp"
 #include "commands/updates/settings.hpp"
 #include "commands/updates/texts.hpp"
-#include "commands/user_agent.hpp"
 #include "context/app_context.hpp"
 #include "dispatch.hpp"
 
-namespace velmo {
+namespace velmo::updates {
 namespace {
-
-using updates::FeedReply;
-using updates::UpdaterSettings;
 
 constexpr std::uint64_t kMaxManifestBytes = 256 * 1024;
 constexpr std::uint64_t kMaxLogBytes = 4 * 1024 * 1024;
@@ -29,27 +26,28 @@ std::string status_refusal(long status, const std::string& url) {
   return http_status_text(static_cast<std::uint16_t>(status)) + " for url (" + url + ")";
 }
 
+}  // namespace
+
 Reply update_check(App& app, const Invocation&) {
   const auto& settings = app.state().get<UpdaterSettings>();
-  updates::FeedRequest how;
+  FeedRequest how;
   how.connect_limit = settings.connect_limit;
   how.total_limit = settings.manifest_limit;
   how.user_agent = USER_AGENT;
   how.max_bytes = kMaxManifestBytes;
   const std::string url = settings.manifest_url();
-  FeedReply reply = updates::fetch_feed_file(url, how);
-  if (reply.end == FeedReply::End::unreachable) return Reply::failure(updates::texts::kUnreachable);
+  FeedReply reply = fetch_feed_file(url, how);
+  if (reply.end == FeedReply::End::unreachable) return Reply::failure(texts::kUnreachable);
   if (reply.status != 200) return Reply::failure(status_refusal(reply.status, url));
-  if (reply.end != FeedReply::End::whole)
-    return Reply::failure(updates::texts::kManifestUnreadable);
-  updates::ManifestRead read = updates::read_manifest(reply.body, settings.platform);
+  if (reply.end != FeedReply::End::whole) return Reply::failure(texts::kManifestUnreadable);
+  ManifestRead read = read_manifest(reply.body, settings.platform);
   if (!read.release) return Reply::failure(read.error);
 
   const SemVer& current = app.context().version;
-  std::optional<updates::OfferedRelease> newer;
+  std::optional<OfferedRelease> newer;
   if (current < read.release->version) newer = std::move(read.release);
   std::optional<std::string> info;
-  if (newer) info = updates::update_info_text(*newer, current);
+  if (newer) info = update_info_text(*newer, current);
   auto& pending = app.state().get<PendingUpdate>();
   {
     std::lock_guard lock(pending.mutex);
@@ -59,16 +57,16 @@ Reply update_check(App& app, const Invocation&) {
 }
 
 Reply update_install(App& app, const Invocation&) {
-  std::optional<updates::OfferedRelease> offer;
+  std::optional<OfferedRelease> offer;
   auto& pending = app.state().get<PendingUpdate>();
   {
     std::lock_guard lock(pending.mutex);
     offer.swap(pending.update);
   }
-  if (!offer) return Reply::failure(updates::texts::kNothingPending);
+  if (!offer) return Reply::failure(texts::kNothingPending);
 
   const auto& settings = app.state().get<UpdaterSettings>();
-  updates::InstallTrust trust;
+  InstallTrust trust;
   auto key = app.context().plugins.find("updater");
   if (key != app.context().plugins.end() && key->contains("pubkey") && (*key)["pubkey"].is_string())
     trust.public_key = (*key)["pubkey"].get<std::string>();
@@ -77,34 +75,25 @@ Reply update_install(App& app, const Invocation&) {
     app.emit("update:progress", Json{{"got", got}, {"total", total ? Json(*total) : Json()}});
   };
   // Answers only when the new program did not start.
-  return Reply::failure(updates::install_release(*offer, settings, trust, progress));
+  return Reply::failure(install_release(*offer, settings, trust, progress));
 }
 
 Reply update_changelog(App& app, const Invocation&) {
   const auto& settings = app.state().get<UpdaterSettings>();
-  const std::string url =
-      updates::changelog_url(settings.release_dir, std::chrono::system_clock::now());
-  updates::FeedRequest how;
+  const std::string url = changelog_url(settings.release_dir, std::chrono::system_clock::now());
+  FeedRequest how;
   how.connect_limit = settings.changelog_limit;
   how.total_limit = settings.changelog_limit;
   how.max_bytes = kMaxLogBytes;  // and no user agent of the program's
-  FeedReply reply = updates::fetch_feed_file(url, how);
-  if (reply.end == FeedReply::End::unreachable) return Reply::failure(updates::texts::kUnreachable);
+  FeedReply reply = fetch_feed_file(url, how);
+  if (reply.end == FeedReply::End::unreachable) return Reply::failure(texts::kUnreachable);
   if (reply.status == 404) return Reply::of(Json::array());
   if (reply.status >= 400 && reply.status <= 599)
     return Reply::failure(status_refusal(reply.status, url));
-  if (reply.end != FeedReply::End::whole) return Reply::failure(updates::texts::kLogUnreadable);
-  auto log = updates::read_release_log(reply.body);
-  if (!log) return Reply::failure(updates::texts::kLogUnreadable);
+  if (reply.end != FeedReply::End::whole) return Reply::failure(texts::kLogUnreadable);
+  auto log = read_release_log(reply.body);
+  if (!log) return Reply::failure(texts::kLogUnreadable);
   return Reply::text(*log);
 }
 
-}  // namespace
-
-void register_update_commands(CommandTable& t) {
-  t.add("update_check", RunsOn::task, update_check);
-  t.add("update_install", RunsOn::task, update_install);
-  t.add("update_changelog", RunsOn::task, update_changelog);
-}
-
-}  // namespace velmo
+}  // namespace velmo::updates
