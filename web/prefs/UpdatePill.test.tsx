@@ -5,7 +5,7 @@ import { fakeBridge as bridge } from "../core/testing/fakeBridge";
 import "../core/bridge";
 import { TooltipProvider } from "../ui/primitives/overlays";
 import { INFO, type ShownToast } from "./testSupport";
-import { stubResizeObserver } from "../ui/testing";
+import { stubResizeObserver } from "../ui/testing/resizeObserver";
 
 vi.mock("../core/bridge", async () => (await import("../core/testing/fakeBridge")).fakeBridgeModule);
 const shown = vi.hoisted(() => [] as ShownToast[]);

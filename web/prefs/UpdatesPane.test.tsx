@@ -3,7 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { fakeBridge as bridge } from "../core/testing/fakeBridge";
 import "../core/bridge";
-import { deferred } from "../shell/testSupport";
+import { deferred } from "../core/testing/deferred";
 import { INFO, type ShownToast } from "./testSupport";
 
 vi.mock("../core/bridge", async () => (await import("../core/testing/fakeBridge")).fakeBridgeModule);

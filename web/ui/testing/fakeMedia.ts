@@ -1,7 +1,4 @@
-// Test helpers for code that reads media queries, draws on canvases or
-// lays out popups (which jsdom does not).
-
-import { vi } from "vitest";
+// Test helpers for code that reads media queries and draws on canvases.
 
 type Listener = (event: MediaQueryListEvent) => void;
 
@@ -40,18 +37,6 @@ export function fakeMediaQueries(initial: Record<string, boolean> = {}): FakeMed
       window.matchMedia = original;
     },
   };
-}
-
-/** A ResizeObserver that observes nothing, for popups laid out by Radix; undo with vi.unstubAllGlobals. */
-export function stubResizeObserver(): void {
-  vi.stubGlobal(
-    "ResizeObserver",
-    class {
-      observe() {}
-      unobserve() {}
-      disconnect() {}
-    },
-  );
 }
 
 export const REDUCED_MOTION = "(prefers-reduced-motion: reduce)";
