@@ -70,6 +70,11 @@ PackageDownload download_package(
   std::optional<std::uint64_t> total;
   End stopped = End::complete;
   exchange.on_head([&](const HttpHead& head) {
+    // A redirect that reaches us leads off the web: http and https only.
+    if (head.status >= 300 && head.status < 400 && head.header("location")) {
+      stopped = End::refused_url;
+      return false;
+    }
     // Only a 200 answer carries the package; nothing else is kept.
     if (head.status != 200) return false;
     total = head.content_length();
