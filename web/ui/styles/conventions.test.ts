@@ -2,27 +2,18 @@
 // square corners, component classes named "bv-" (frame parts "hud-"), and
 // states as data- attributes rather than classes.
 
-import { readdirSync, readFileSync } from "node:fs";
-import path from "node:path";
 import { describe, expect, it } from "vitest";
 
-const WEB = path.resolve(__dirname, "../..");
-
-function sheets(dir: string): string[] {
-  const found: string[] = [];
-  for (const entry of readdirSync(dir, { withFileTypes: true })) {
-    if (entry.name === "node_modules" || entry.name === "dist" || entry.name.startsWith(".")) continue;
-    const full = path.join(dir, entry.name);
-    if (entry.isDirectory()) found.push(...sheets(full));
-    else if (entry.name.endsWith(".css")) found.push(full);
-  }
-  return found;
-}
+const raw = import.meta.glob<string>(["../../**/*.css", "!../../node_modules/**", "!../../dist/**"], {
+  query: "?raw",
+  import: "default",
+  eager: true,
+});
 
 const withoutComments = (css: string) => css.replace(/\/\*[\s\S]*?\*\//g, "");
-const SHEETS = sheets(WEB).map((file) => ({
-  name: path.relative(WEB, file),
-  css: withoutComments(readFileSync(file, "utf8")),
+const SHEETS = Object.entries(raw).map(([file, css]) => ({
+  name: file.replace(/^(\.\.\/)+/, ""),
+  css: withoutComments(css),
 }));
 
 // Selectors only: what stands before each "{".
@@ -56,7 +47,10 @@ function roundedRules(css: string): string[] {
 
 describe("the style sheet's conventions", () => {
   it("finds the sheets", () => {
-    expect(SHEETS.map((s) => s.name)).toEqual(expect.arrayContaining(["ui/base.css", "ui/styles/frame.css"]));
+    const names = SHEETS.map((s) => s.name);
+    expect(names).toEqual(expect.arrayContaining(["prefs/updates.css", "conversation/markup/markup.css"]));
+    expect(names.some((name) => name.endsWith("frame.css"))).toBe(true);
+    expect(names.some((name) => name.includes("node_modules"))).toBe(false);
   });
 
   it.each(SHEETS.map((s) => [s.name, s.css]))("%s: square corners only", (_name, css) => {
