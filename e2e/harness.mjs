@@ -16,6 +16,9 @@ export const OUT_DIR = process.env.VELMO_E2E_OUT ?? ".";
 // presigned storage) when driven by automation.
 const STAND_IN_CERT = fileURLToPath(new URL("../devserver/testdata/tls/cert.pem", import.meta.url));
 
+// What every end-to-end run of the program is started with.
+const programArgs = () => ["--automation", `--automation-ca=${STAND_IN_CERT}`];
+
 export async function freePort() {
   const server = net.createServer();
   server.listen(0, "127.0.0.1");
@@ -48,9 +51,23 @@ export class Driver {
     await waitForPort(port);
     return new Driver(port, proc);
   }
+  // A driver for a program that runs already (see `startInspectable`): it
+  // neither starts nor ends the program.
+  static async attach(inspectorPort) {
+    await waitForPort(inspectorPort, 30000);
+    const port = await freePort();
+    const proc = spawn("WebKitWebDriver", [`--port=${port}`, `--target=127.0.0.1:${inspectorPort}`], {
+      stdio: "ignore",
+    });
+    await waitForPort(port);
+    const driver = new Driver(port, proc);
+    driver.attached = true;
+    return driver;
+  }
   constructor(port, proc) {
     this.base = `http://127.0.0.1:${port}`;
     this.proc = proc;
+    this.attached = false;
   }
   async call(method, p, body) {
     const r = await fetch(this.base + p, {
@@ -67,14 +84,10 @@ export class Driver {
     return json.value;
   }
   async session(args = []) {
-    const value = await this.call("POST", "/session", {
-      capabilities: {
-        alwaysMatch: {
-          browserName: "brask-velmo",
-          "webkitgtk:browserOptions": { binary: BIN, args: ["--automation", `--automation-ca=${STAND_IN_CERT}`, ...args] },
-        },
-      },
-    });
+    const browser = { browserName: "brask-velmo" };
+    if (!this.attached)
+      browser["webkitgtk:browserOptions"] = { binary: BIN, args: [...programArgs(), ...args] };
+    const value = await this.call("POST", "/session", { capabilities: { alwaysMatch: browser } });
     return new Session(this, value.sessionId);
   }
   stop() {
@@ -180,6 +193,18 @@ export class Session {
       // The window hides instead of closing; the driver ends the process anyway.
     }
   }
+}
+
+// Starts the program itself, open to WebDriver on an inspector port of its
+// own, so that a driver can attach to it (and again after it restarted in
+// place) without owning it.
+export async function startInspectable(program, args = []) {
+  const inspectorPort = await freePort();
+  const proc = spawn(program, [...programArgs(), ...args], {
+    env: { ...process.env, WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspectorPort}` },
+    stdio: "ignore",
+  });
+  return { proc, pid: proc.pid, inspectorPort };
 }
 
 // The service stand-in on the port the program is built against.

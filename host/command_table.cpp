@@ -10,6 +10,7 @@
 #include "commands/transfer/reveal.hpp"
 #include "commands/transfer/upload_part.hpp"
 #include "commands/transfer/upload_stream.hpp"
+#include "commands/updates/commands.hpp"
 #include "dispatch.hpp"
 
 namespace velmo {
@@ -44,6 +45,10 @@ const CommandTable& command_table() {
     t.add("upload_part", R::task, transfer::upload_part);
     t.add("file_save", R::task, transfer::file_save);
     t.add("file_reveal", R::main_thread, transfer::file_reveal);
+    // Self-update.
+    t.add("update_check", R::task, updates::update_check);
+    t.add("update_install", R::task, updates::update_install);
+    t.add("update_changelog", R::task, updates::update_changelog);
     return t;
   }();
   return table;

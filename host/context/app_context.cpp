@@ -18,7 +18,7 @@ std::vector<std::string> AppContext::script_digests_for(std::string_view) const 
 
 AppContext build_context(const ContextInputs& inputs) {
   AppContext ctx;
-  auto version = SemVer::parse("0.4.1");
+  auto version = SemVer::parse(inputs.version);
   if (!version) throw std::logic_error("invalid version");
   ctx.version = *version;
   ctx.windows.push_back(WindowSettings{});

@@ -10,6 +10,7 @@
 #include "context/assets.hpp"
 #include "context/csp.hpp"
 #include "context/semver.hpp"
+#include "context/version.hpp"
 
 namespace velmo {
 
@@ -69,6 +70,7 @@ struct AppContext {
 
 // What start-up captures for the context thread.
 struct ContextInputs {
+  std::string version = build::VERSION;
   const assets::AssetTable* assets = nullptr;
   std::vector<std::string> global_script_digests;
 };

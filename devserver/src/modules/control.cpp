@@ -1,6 +1,7 @@
 // The control interface for tests: act as another user, script faults, read
 // the request log, reset. Loopback only (checked in App::dispatch).
 #include "../app.hpp"
+#include "../util.hpp"
 #include "../views.hpp"
 
 namespace devserver {
@@ -69,7 +70,15 @@ void add_control_routes(App& app) {
 
   app.router.add("POST", "/_control/release", [&app](Request& req) {
     json body = req.body_json();
-    app.release.set_release(str_field(body, "version"), opt_str(body, "notes").value_or(""));
+    std::optional<std::string> package;
+    if (auto path = opt_str(body, "package")) {
+      package = read_file(*path);
+      if (!package) bad_request("That package file cannot be read.");
+    }
+    bool tamper =
+        body.contains("tamper") && body["tamper"].is_boolean() && body["tamper"].get<bool>();
+    app.release.set_release(str_field(body, "version"), opt_str(body, "notes").value_or(""),
+                            std::move(package), tamper);
     return data_response(app.release.latest(req.origin()));
   });
 
