@@ -15,6 +15,16 @@ import { deferred, serveWorkspaces, shownMood } from "./testSupport";
 
 vi.mock("../core/bridge", async () => (await import("../core/testing/fakeBridge")).fakeBridgeModule);
 vi.mock("../ui/brand/MascotView", async () => (await import("./testSupport")).fakeMascotModule);
+// The chat itself has its own tests; here it only names the workspace and offers the ways out.
+vi.mock("./ChatRoot", () => ({
+  ChatRoot: ({ workspace, onSwitch, onSignOut }: { workspace: Workspace; onSwitch: () => void; onSignOut: () => void }) => (
+    <div>
+      <h1>{workspace.name}</h1>
+      <button onClick={onSwitch}>Switch workspace</button>
+      <button onClick={onSignOut}>Sign out</button>
+    </div>
+  ),
+}));
 
 const ana = aUser({ id: "u1", email: "ana@example.com", name: "Ana Ito" });
 const harbour = aWorkspace({ id: "w1", name: "Harbour" });
