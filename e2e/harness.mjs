@@ -4,7 +4,7 @@
 
 import { execFileSync, spawn } from "node:child_process";
 import { once } from "node:events";
-import { mkdirSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import net from "node:net";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -103,10 +103,13 @@ export function trayTooltip() {
   const gdbus = (...args) => execFileSync("gdbus", ["call", "--session", ...args], { encoding: "utf8", timeout: 5000, maxBuffer: 256 * 1024 * 1024 });
   try {
     const names = gdbus("--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.ListNames");
-    const item = names.match(/org\.kde\.StatusNotifierItem-[0-9-]+/);
-    if (!item) return null;
+    // The newest program still running: an earlier window may linger hidden.
+    const items = [...names.matchAll(/org\.kde\.StatusNotifierItem-(\d+)-\d+/g)]
+      .filter((m) => existsSync(`/proc/${m[1]}`))
+      .sort((a, b) => Number(b[1]) - Number(a[1]));
+    if (!items.length) return null;
     const tip = gdbus(
-      "--dest", item[0], "--object-path", "/StatusNotifierItem",
+      "--dest", items[0][0], "--object-path", "/StatusNotifierItem",
       "--method", "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", "ToolTip",
     );
     // (<('', [(w, h, [bytes…])], 'Title', '')>,): the title is the last text but one.
