@@ -4,7 +4,7 @@
 // re-export (for example `export { ShortcutsSheet } from "../prefs/ShortcutsSheet";`).
 
 import { XIcon } from "lucide-react";
-import type { ComponentType, ReactNode } from "react";
+import { useEffect, type ComponentType, type ReactNode } from "react";
 import { conversationName } from "../conversation/markup/formats";
 import { own } from "../core/idMap";
 import type { Person } from "../core/records";
@@ -20,7 +20,27 @@ export type OpenConversation = (conversationId: string) => void;
 
 /** The active conversation (made anew for each). */
 export function ConversationView({ channelId }: { channelId: string }) {
-  const { state } = useChat();
+  const { state, api, dispatch } = useChat();
+  const fresh = state.fresh.has(channelId);
+  // Its latest page, as the message list will load it: replies and reads rely on loaded messages.
+  useEffect(() => {
+    if (fresh) return;
+    let current = true;
+    const asked = Date.now();
+    api.messages(channelId).then(
+      (page) => {
+        if (!current) return;
+        const messages = Array.isArray(page?.messages) ? page.messages : [];
+        dispatch({ type: "page", channelId, messages, hasMore: page?.hasMore === true, older: false, asked });
+      },
+      () => {},
+    );
+    return () => {
+      current = false;
+    };
+    // Once per conversation shown; a page that lands makes it fresh.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [channelId]);
   const c = own(state.channels, channelId);
   const name = c ? conversationName(c, state.me, state.people) : channelId;
   return (
