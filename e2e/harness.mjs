@@ -4,7 +4,7 @@
 
 import { execFileSync, spawn } from "node:child_process";
 import { once } from "node:events";
-import { mkdirSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import net from "node:net";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -95,6 +95,54 @@ export class Driver {
   }
 }
 
+// W3C WebDriver key values.
+export const KEYS = {
+  Control: "\uE009",
+  Alt: "\uE00A",
+  Shift: "\uE008",
+  Meta: "\uE03D",
+  Enter: "\uE007",
+  Escape: "\uE00C",
+  Tab: "\uE004",
+  ArrowUp: "\uE013",
+  ArrowDown: "\uE015",
+  ArrowLeft: "\uE012",
+  ArrowRight: "\uE014",
+};
+
+// The tray's tooltip title as a notifier host reads it: the ToolTip property
+// of the program's StatusNotifierItem on the session bus; null without one.
+export function trayTooltip() {
+  const gdbus = (...args) => execFileSync("gdbus", ["call", "--session", ...args], { encoding: "utf8", timeout: 5000, maxBuffer: 256 * 1024 * 1024 });
+  try {
+    const names = gdbus("--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.ListNames");
+    // The newest program still running: an earlier window may linger hidden.
+    const items = [...names.matchAll(/org\.kde\.StatusNotifierItem-(\d+)-\d+/g)]
+      .filter((m) => existsSync(`/proc/${m[1]}`))
+      .sort((a, b) => Number(b[1]) - Number(a[1]));
+    if (!items.length) return null;
+    const tip = gdbus(
+      "--dest", items[0][0], "--object-path", "/StatusNotifierItem",
+      "--method", "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", "ToolTip",
+    );
+    // (<('', [(w, h, [bytes…])], 'Title', '')>,): the title is the last text but one.
+    const texts = [...tip.matchAll(/'((?:[^'\\]|\\.)*)'/g)].map((m) => m[1]);
+    return texts.length >= 2 ? texts[texts.length - 2] : null;
+  } catch {
+    return null;
+  }
+}
+
+// Asks `read` every 200 ms until it answers `want` or `timeout` passes; gives the last answer.
+export async function eventually(read, want, timeout = 20000) {
+  let last;
+  for (const end = Date.now() + timeout; Date.now() < end; await new Promise((r) => setTimeout(r, 200))) {
+    last = await read();
+    if (last === want) return last;
+  }
+  return last;
+}
+
 export class Session {
   constructor(driver, id) {
     this.driver = driver;
@@ -168,6 +216,42 @@ export class Session {
   }
   click(element) {
     return this.call("POST", `/element/${element}/click`, {});
+  }
+  // A key chord through W3C actions, as a keyboard sends it: every key goes
+  // down in order, then up in reverse. Names are those of KEYS or one character.
+  async chord(...names) {
+    const keys = names.map((n) => KEYS[n] ?? n);
+    const actions = [...keys.map((value) => ({ type: "keyDown", value })), ...keys.reverse().map((value) => ({ type: "keyUp", value }))];
+    await this.call("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions }] });
+    await this.call("DELETE", "/actions");
+  }
+  // Presses the pointer on an element's centre, moves it by (dx, dy) in a few
+  // steps and releases it.
+  async drag(element, dx, dy = 0) {
+    const steps = [1, 2, 3, 4].map((i) => ({
+      type: "pointerMove",
+      duration: 50,
+      origin: "pointer",
+      x: Math.round(dx / 4),
+      y: Math.round(dy / 4),
+      i,
+    }));
+    await this.call("POST", "/actions", {
+      actions: [
+        {
+          type: "pointer",
+          id: "mouse",
+          parameters: { pointerType: "mouse" },
+          actions: [
+            { type: "pointerMove", duration: 0, origin: { "element-6066-11e4-a52e-4f735466cecf": element }, x: 0, y: 0 },
+            { type: "pointerDown", button: 0 },
+            ...steps.map(({ i: _i, ...step }) => step),
+            { type: "pointerUp", button: 0 },
+          ],
+        },
+      ],
+    });
+    await this.call("DELETE", "/actions");
   }
   async fill(element, text) {
     await this.call("POST", `/element/${element}/clear`, {});

@@ -12,6 +12,7 @@ nlohmann::json Fault::to_json() const {
                    {"delayMs", delay_ms},
                    {"noContentLength", no_content_length},
                    {"noAnswer", no_answer},
+                   {"closeUnanswered", close_unanswered},
                    {"stripHeaders", strip_headers}};
   nlohmann::json headers = nlohmann::json::object();
   for (const auto& [name, value] : add_headers) headers[name] = value;
@@ -63,6 +64,7 @@ Fault Fault::from_json(const nlohmann::json& j) {
       f.add_headers.emplace_back(name, value.get<std::string>());
     }
   }
+  if (j.contains("closeUnanswered")) f.close_unanswered = j["closeUnanswered"].get<bool>();
   if (j.contains("stripHeaders"))
     for (const auto& h : j["stripHeaders"]) f.strip_headers.push_back(h.get<std::string>());
   return f;

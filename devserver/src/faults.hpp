@@ -24,6 +24,7 @@ struct Fault {
   bool no_content_length = false;
   std::optional<std::uint64_t> bytes_per_second;  // send the body no faster than this
   bool no_answer = false;
+  bool close_unanswered = false;  // the connection closes at once, with no answer
   std::optional<std::size_t> read_bytes_per_second;  // read the request body no faster
   std::vector<std::string> strip_headers;            // lower-case names removed from the answer
   std::vector<std::pair<std::string, std::string>> add_headers;  // set on the answer

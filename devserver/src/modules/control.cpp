@@ -152,6 +152,21 @@ void add_control_routes(App& app) {
     return data_response(workspace_json(ws, members.front()));
   });
 
+  // A large workspace for benchmarks: generated people and conversations.
+  app.router.add("POST", "/_control/generate", [&app](Request& req) {
+    json body = req.body_json();
+    auto count = [&](const char* key, int fallback) {
+      int n = body.contains(key) && body[key].is_number_integer() ? body[key].get<int>() : fallback;
+      if (n < 0 || n > 20000) bad_request(std::string("\"") + key + "\" must be 0 to 20000.");
+      return n;
+    };
+    int conversations = count("conversations", 300), people = count("people", 2000);
+    std::lock_guard lock(app.store.mutex);
+    if (!generate_workspace(app.store, workspace_of(app, body), conversations, people))
+      not_found("No such workspace.");
+    return data_response({{"conversations", conversations}, {"people", people}});
+  });
+
   app.router.add("POST", "/_control/as/{user}/{action}", [&app](Request& req) {
     json body = req.body_json();
     std::string action = req.params["action"];
