@@ -1,11 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { codeBlockAround, codeTool, inCodeBlock, listTool, wrapSelection, type Edit } from "./edits";
+import { writeMarked } from "./testing/marked";
 
-function shown(edit: Edit | null): string | null {
-  if (!edit) return null;
-  const { text, start, end } = edit;
-  return start === end ? text.slice(0, start) + "|" + text.slice(start) : text.slice(0, start) + "|" + text.slice(start, end) + "|" + text.slice(end);
-}
+const shown = (edit: Edit | null) => (edit ? writeMarked(edit) : null);
 
 describe("inCodeBlock", () => {
   it.each<[string, string, number, boolean]>([

@@ -1,26 +1,15 @@
 import { describe, expect, it } from "vitest";
 import { composerKey, takesKey, type ComposerKeyAction, type ComposerKeyInput } from "./keys";
+import { parseMarked, writeMarked } from "./testing/marked";
 
-/** "|" marks the caret (or two of them a selection) in a written text. */
-function at(marked: string): { text: string; start: number; end: number } {
-  const start = marked.indexOf("|");
-  const rest = marked.slice(0, start) + marked.slice(start + 1);
-  const second = rest.indexOf("|");
-  const end = second === -1 ? start : second;
-  return { text: second === -1 ? rest : rest.slice(0, second) + rest.slice(second + 1), start, end };
-}
-
-/** An action in the same notation: an edit as its marked text. */
 function shown(action: ComposerKeyAction): string {
-  if (action.kind !== "edit") return action.kind;
-  const { text, start, end } = action;
-  return start === end ? text.slice(0, start) + "|" + text.slice(start) : text.slice(0, start) + "|" + text.slice(start, end) + "|" + text.slice(end);
+  return action.kind === "edit" ? writeMarked(action) : action.kind;
 }
 
 type Mods = Partial<Pick<ComposerKeyInput, "shift" | "ctrl" | "meta" | "alt" | "repeat" | "composing">>;
 
 function press(marked: string, key: string, mods: Mods = {}, more: Partial<ComposerKeyInput> = {}): string {
-  return shown(composerKey({ ...at(marked), key, enterSends: true, listFlag: false, ...mods, ...more }));
+  return shown(composerKey({ ...parseMarked(marked), key, enterSends: true, listFlag: false, ...mods, ...more }));
 }
 
 describe("composer keys: sending", () => {
@@ -114,7 +103,7 @@ describe("composer keys: mentions first", () => {
     ["no candidates: Enter sends", "Enter", {}, mention(0, 0), { kind: "send" }],
     ["the IME keeps its arrows", "ArrowDown", { composing: true }, mention(3, 0), { kind: "pass" }],
   ])("%s", (_, key, mods, more, expected) => {
-    expect(composerKey({ ...at("@an|"), key, enterSends: true, listFlag: false, ...mods, ...more })).toEqual(expected);
+    expect(composerKey({ ...parseMarked("@an|"), key, enterSends: true, listFlag: false, ...mods, ...more })).toEqual(expected);
   });
 
   it("passes Escape on to the window", () => {
