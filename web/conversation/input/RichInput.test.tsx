@@ -157,6 +157,16 @@ describe("RichInput typing", () => {
     expect(field.querySelector("img")).toBeNull();
   });
 
+  it("reads the break the web view leaves after deleting everything as an empty field", () => {
+    const { field, onChange } = setup("abc");
+    field.replaceChildren(document.createElement("br"));
+    caret(field, 0);
+    fireEvent.input(field);
+    expect(onChange).toHaveBeenLastCalledWith("");
+    expect(field.childNodes).toHaveLength(0);
+    expect(field.hasAttribute("data-empty")).toBe(true);
+  });
+
   it("keeps an unknown token as text", () => {
     const { field } = setup("x :bv-nosuch");
     typeInto(field, field.firstChild as Text, 12, ":");

@@ -120,6 +120,11 @@ describe("richText of what the web view leaves behind", () => {
     ["blocks in a row", "<div>a</div><div>b</div>", "a\nb"],
     ["a block after a newline adds none", "a\n<div>b</div>", "a\nb"],
     ["a plain break", "a<br>b", "a\nb"],
+    ["the break left when everything was deleted", "<br>", ""],
+    ["a last break shows no line of its own", "a<br>", "a"],
+    ["after a newline it only shows the empty line", "a\n<br>", "a\n"],
+    ["two last breaks", "a<br><br>", "a\n"],
+    ["a last break inside a block", "a<div>b<br></div>", "a\nb"],
     ["the tail break gives nothing", 'a\n<br data-tail="">', "a\n"],
     ["a styled span is inline", 'a<span style="font-weight: 700">b</span>c', "abc"],
     ["zero-width spaces go", "a\u200Bb", "ab"],
@@ -204,6 +209,12 @@ describe("caret offsets", () => {
     const inner = el.childNodes[1].firstChild!;
     expect(textOffsetOf(el, inner, 0)).toBe(2);
     expect(positionOfOffset(el, 2)).toEqual({ node: inner, offset: 0 });
+    expect(positionOfOffset(el, 1)).toEqual({ node: el.firstChild, offset: 1 });
+  });
+
+  it("reads a position after a last break as the end", () => {
+    const el = html("a<br>");
+    expect(textOffsetOf(el, el, 2)).toBe(1);
     expect(positionOfOffset(el, 1)).toEqual({ node: el.firstChild, offset: 1 });
   });
 

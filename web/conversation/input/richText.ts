@@ -125,9 +125,15 @@ function opensLine(el: Element, text: string): boolean {
 
 type Stop = { node: Node; offset: number; at: number | null };
 
-/** Serialises under root; when `stop` is given, notes the text length reached at its position. */
+/**
+ * Serialises under root; when `stop` is given, notes the text length reached
+ * at its position. A break with nothing after it shows no line of its own,
+ * so it gives nothing, as the tail break does: the web view leaves one
+ * behind when everything is deleted.
+ */
 function serialise(root: Node, stop: Stop | null): string {
   let text = "";
+  let afterBreak = -1;
   const mark = (node: Node, offset: number) => {
     if (stop && stop.at === null && stop.node === node && stop.offset === offset) stop.at = text.length;
   };
@@ -146,6 +152,7 @@ function serialise(root: Node, stop: Stop | null): string {
     if (atom !== null) {
       mark(el, 0);
       text += atom;
+      if (el.nodeName === "BR" && atom !== "") afterBreak = text.length;
       return;
     }
     if (opensLine(el, text)) text += "\n";
@@ -160,6 +167,8 @@ function serialise(root: Node, stop: Stop | null): string {
     mark(parent, children.length);
   };
   walkChildren(root);
+  if (afterBreak === text.length) text = text.slice(0, -1);
+  if (stop && stop.at !== null) stop.at = Math.min(stop.at, text.length);
   return text;
 }
 
