@@ -1,7 +1,8 @@
 // Formats under a zone with daylight saving, on a fixed clock.
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 
-// The process's zone: Node applies a change of TZ at once.
+// The process's zone, before the tables below build their local times
+// (Node applies a change of TZ at once).
 vi.stubEnv("TZ", "America/New_York");
 
 import {
@@ -146,6 +147,7 @@ describe("invalid times", () => {
     ["an empty text", ""],
     ["a bad text", "yesterday-ish"],
     ["an impossible date", "2024-13-45T99:99:99Z"],
+    ["a day the month does not have", "2024-02-31T10:00:00.000Z"],
     ["NaN", NaN],
     ["Infinity", Infinity],
     ["past the last instant", 8.64e15 + 1],

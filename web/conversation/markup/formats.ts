@@ -6,6 +6,7 @@
 // know), the formats fall back to the default locale in the local zone, then
 // to a fixed numeric form with English names.
 import type { Channel } from "../../core/records";
+import { isKnownZone, readTime } from "../../shell/time";
 import { personOf, type PeopleMap } from "./mentions";
 
 /** Process-wide display preferences; the chat root sets them from the user's preferences. */
@@ -29,17 +30,6 @@ const MONTHS = [
   "November",
   "December",
 ];
-
-/** The instant of a time, or null when it is none (unparseable, NaN, out of range). */
-export function toInstant(t: TimeInput): Date | null {
-  let ms: number;
-  if (t instanceof Date) ms = t.getTime();
-  else if (typeof t === "number") ms = t;
-  else if (typeof t === "string") ms = Date.parse(t);
-  else return null;
-  const d = new Date(ms);
-  return Number.isNaN(d.getTime()) ? null : d;
-}
 
 // Formatters are costly to build and rows format on every render: keep a
 // few, keyed by what they were built with.
@@ -80,26 +70,16 @@ function numericTime(d: Date, clock24: boolean): string {
   return ((h + 11) % 12) + 1 + ":" + mm + (h < 12 ? " AM" : " PM");
 }
 
-/** True when the web view's Intl knows the zone name. */
-export function knownZone(zone: string): boolean {
-  try {
-    formatter("en", { timeZone: zone });
-    return true;
-  } catch {
-    return false;
-  }
-}
-
 /**
  * The local time of day, hour and two-digit minutes, 12-hour with AM/PM
  * unless clock24. Given a zone (another person's), the time there; an
  * unknown zone answers "" so the caller shows no local time.
  */
 export function formatTime(t: TimeInput, clock24: boolean = displayPrefs.clock24, zone?: string): string {
-  const d = toInstant(t);
+  const d = readTime(t);
   if (!d) return "";
   if (zone !== undefined) {
-    if (!knownZone(zone)) return "";
+    if (!isKnownZone(zone)) return "";
     return localised(d, { ...clockOptions(clock24), timeZone: zone }) ?? "";
   }
   return localised(d, clockOptions(clock24)) ?? numericTime(d, clock24);
@@ -148,7 +128,7 @@ function nameOf(d: Date, part: "weekday" | "month"): string {
  * between local midnights, so a daylight-saving day still counts as one.
  */
 export function dayLabel(t: TimeInput): string {
-  const d = toInstant(t);
+  const d = readTime(t);
   if (!d) return "";
   const today = new Date();
   const days = Math.round((localMidnight(today) - localMidnight(d)) / DAY_MS);
@@ -163,7 +143,7 @@ export function dayLabel(t: TimeInput): string {
 
 /** "just now", "5m ago", "3h ago", then the day label. */
 export function relativeTime(t: TimeInput): string {
-  const d = toInstant(t);
+  const d = readTime(t);
   if (!d) return "";
   const s = Math.round((Date.now() - d.getTime()) / 1000);
   if (s < 60) return "just now";

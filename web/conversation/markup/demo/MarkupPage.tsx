@@ -76,7 +76,7 @@ function Row({ name, label, children }: { name: string; label: string; children:
 
 export function MarkupPage({ view }: { view: string }) {
   const [action, setAction] = useState("none");
-  const [status, setStatus] = useState({ payload: "none", stray: "pending", asWritten: "pending" });
+  const [status, setStatus] = useState({ payload: "none", stray: "pending", asWritten: "pending", copied: "no" });
   const body = useRef<HTMLDivElement>(null);
   const options: RenderOptions = {
     me: RENDER_ME,
@@ -103,6 +103,16 @@ export function MarkupPage({ view }: { view: string }) {
       asWritten: changed.length ? changed.join(" ") : "all",
     }));
   }, [view]);
+
+  // "Copy code" marks itself for a moment only: keep that it happened.
+  useEffect(() => {
+    const observer = new MutationObserver((changes) => {
+      if (changes.some((c) => (c.target as Element).hasAttribute("data-done")))
+        setStatus((s) => ({ ...s, copied: "yes" }));
+    });
+    if (body.current) observer.observe(body.current, { subtree: true, attributeFilter: ["data-done"] });
+    return () => observer.disconnect();
+  }, []);
 
   // A payload that ran would set the flag at any time: keep looking.
   useEffect(() => {
@@ -148,12 +158,14 @@ export function MarkupPage({ view }: { view: string }) {
         data-stray={status.stray}
         data-as-written={status.asWritten}
         data-action={action}
+        data-copied={status.copied}
       >
         <span>view: {view}</span>
         <span>payload: {status.payload}</span>
         <span>stray markup: {status.stray}</span>
         <span>as written: {status.asWritten}</span>
         <span>last action: {action}</span>
+        <span>copied: {status.copied}</span>
       </header>
       <div ref={body} className="bv-markup-body">
         {rows}
