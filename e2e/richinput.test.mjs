@@ -6,11 +6,9 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { buildTestPage } from "./gallery-site.mjs";
-import { Driver } from "./harness.mjs";
+import { startTestPage, testPageUrl } from "./test-page.mjs";
 
 const ENTRY = "conversation/input/demo/index.html";
-const pageUrl = (query = "") => `app://localhost/_test/${ENTRY}${query}`;
 
 // WebDriver's key codes; a modifier stays down in one send until sent again.
 const KEY = {
@@ -23,25 +21,20 @@ const KEY = {
   down: "\uE015",
 };
 
-let page, driver, session;
+let app, session;
 
 before(async () => {
-  const started = await Promise.allSettled([buildTestPage(ENTRY, { base: "/_test/", publicDir: false }), Driver.start()]);
-  [page, driver] = started.map((s) => s.value);
-  const failed = started.find((s) => s.status === "rejected");
-  if (failed) throw failed.reason;
-  session = await driver.session([`--test-pages=${page.outDir}`]);
+  app = await startTestPage(ENTRY);
+  session = app.session;
 });
 
 after(async () => {
-  await session?.close();
-  driver?.stop();
-  await page?.remove();
+  await app?.stop();
 });
 
 /** Opens the page afresh and gives its field, focused by a click. */
 async function openField(query = "") {
-  await session.call("POST", "/url", { url: pageUrl(query) });
+  await session.call("POST", "/url", { url: testPageUrl(ENTRY, query) });
   await session.waitFor(`return !!document.querySelector(".bv-rich-input");`, { timeout: 30000 });
   const field = await session.find(".bv-rich-input");
   await session.click(field);
