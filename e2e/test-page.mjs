@@ -16,9 +16,18 @@ export async function startTestPage(entry, { env } = {}) {
     await page?.remove();
     throw failed.reason;
   }
-  const session = await driver.session([`--test-pages=${page.outDir}`]);
+  const args = [`--test-pages=${page.outDir}`];
+  let session = await driver.session(args);
   return {
-    session,
+    get session() {
+      return session;
+    },
+    /** Ends the program and starts it again on the same profile and keyring. */
+    async restart() {
+      await session.close();
+      session = await driver.session(args);
+      return session;
+    },
     async stop() {
       await session.close();
       driver.stop();
