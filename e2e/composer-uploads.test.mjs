@@ -38,7 +38,7 @@ test("a large file goes as parts with its text, and a cancelled picture leaves n
   const sha256 = await session.execute(`return document.querySelector(".bv-cp-samples").dataset.sha256;`);
   await session.click(field);
   await session.type(field, "Figures attached");
-  await session.clickButton("Send");
+  await session.click(await session.find("button[aria-label='Send']"));
 
   const sending = await session.waitFor(
     `const s = document.querySelector(".bv-cp-upload[data-upload='soundings.bin'] .bv-cp-upload-status");

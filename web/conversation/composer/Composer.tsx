@@ -38,6 +38,7 @@ import { emoticonsOn, isTooLong } from "../markup/outgoing";
 import { SCHEDULE_PRESETS, scheduledToast } from "../../shell/presets";
 import { codeTool, listTool, wrapSelection, type Edit } from "./edits";
 import { EmojiPicker } from "./EmojiPicker";
+import { keyEventInput } from "./keyEvent";
 import { composerKey, takesKey } from "./keys";
 import { LengthCounter } from "./LengthCounter";
 import { MentionPopup } from "./MentionPopup";
@@ -260,16 +261,7 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
     const h = field.current;
     if (!h) return;
     const action = composerKey({
-      text: h.value,
-      start: h.selectionStart,
-      end: h.selectionEnd,
-      key: event.key,
-      shift: event.shiftKey,
-      ctrl: event.ctrlKey,
-      meta: event.metaKey,
-      alt: event.altKey,
-      repeat: event.repeat,
-      composing: event.nativeEvent.isComposing || event.keyCode === 229,
+      ...keyEventInput(event, h),
       enterSends,
       listFlag: listFlag.current,
       mention: mention && candidates.length > 0 ? { count: candidates.length, index: mention.index } : null,

@@ -2,6 +2,7 @@
 // enter-sends on, so the real web view's editing can be watched: the value,
 // the caret's text offsets and what was sent show in the status line.
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
+import { keyEventInput } from "../../composer/keyEvent";
 import { composerKey, takesKey } from "../../composer/keys";
 import { RichInput, type RichInputHandle } from "../RichInput";
 import "./rich-input-page.css";
@@ -27,16 +28,7 @@ export function RichInputPage({ initial }: { initial: string }) {
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
     const h = handle.current!;
     const action = composerKey({
-      text: h.value,
-      start: h.selectionStart,
-      end: h.selectionEnd,
-      key: event.key,
-      shift: event.shiftKey,
-      ctrl: event.ctrlKey,
-      meta: event.metaKey,
-      alt: event.altKey,
-      repeat: event.repeat,
-      composing: event.nativeEvent.isComposing,
+      ...keyEventInput(event, h),
       enterSends: true,
       listFlag: false,
     });
