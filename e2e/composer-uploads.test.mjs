@@ -41,7 +41,7 @@ test("a large file goes as parts with its text, and a cancelled picture leaves n
   await session.click(await session.find("button[aria-label='Send']"));
 
   const sending = await session.waitFor(
-    `const s = document.querySelector(".bv-cp-upload[data-upload='soundings.bin'] .bv-cp-upload-status");
+    `const s = document.querySelector(".bv-cp-upload[data-upload='soundings.zip'] .bv-cp-upload-status");
      return s && /^Sending · \\d+(\\.\\d)? [KM]?B of 30\\.0 MB$/.test(s.textContent) && s.textContent;`,
     { timeout: 60000 },
   );
@@ -58,12 +58,12 @@ test("a large file goes as parts with its text, and a cancelled picture leaves n
   assert.equal(await uploadRow("figure.png"), null, "the row left without an error");
 
   const message = await session.waitFor(
-    `const row = [...document.querySelectorAll(".bv-cp-message")].find((r) => r.querySelector(".bv-cp-file"));
+    `const row = [...document.querySelectorAll(".bv-cp-message")].find((r) => r.querySelector(".bv-cp-file")?.textContent.startsWith("soundings.zip"));
      return row && { text: row.querySelector(".bv-cp-body").textContent, file: row.querySelector(".bv-cp-file").textContent };`,
     { timeout: 120000 },
   );
   assert.equal(message.text, "Figures attached");
-  assert.match(message.file, /^soundings\.bin · 30\.0 MB$/);
+  assert.match(message.file, /^soundings\.zip · 30\.0 MB$/);
   await session.waitFor(`return !document.querySelector(".bv-uploads");`, { timeout: 20000 });
   await session.screenshot("uploads-done.png");
 
@@ -81,12 +81,15 @@ test("a large file goes as parts with its text, and a cancelled picture leaves n
   // Nothing of the picture ever arrives; the large file's bytes are the ones sent.
   await new Promise((r) => setTimeout(r, 9000));
   const stored = await storedMessages(page);
-  assert.deepEqual(stored.filter((m) => m.file).map((m) => m.file.name), ["soundings.bin"]);
-  const file = stored.find((m) => m.file).file;
-  const bytes = await fetch(`${page.devserver.base}${chat}/messages/${stored.find((m) => m.file).id}/file`, {
+  const ours = stored.filter((m) => m.file && m.senderId === "u-ana");
+  assert.deepEqual(ours.map((m) => m.file.name), ["soundings.zip"]);
+  const file = ours[0].file;
+  const bytes = await fetch(`${page.devserver.base}${chat}/messages/${ours[0].id}/file`, {
     headers: { Authorization: `Bearer ${page.token}` },
   }).then((r) => r.arrayBuffer());
   assert.equal(bytes.byteLength, file.size);
   assert.equal(createHash("sha256").update(Buffer.from(bytes)).digest("hex"), sha256);
-  assert.equal(await session.execute(`return document.querySelectorAll(".bv-cp-file").length;`), 1);
+  const shown = await session.execute(`return [...document.querySelectorAll(".bv-cp-file")].map((f) => f.textContent);`);
+  assert.equal(shown.filter((t) => t.startsWith("figure.png")).length, 0);
+  assert.equal(shown.filter((t) => t.startsWith("soundings.zip")).length, 1);
 });

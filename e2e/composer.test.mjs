@@ -70,7 +70,9 @@ test("bold, a picked mention and an emoji picture go out as the service's text",
 test("two clicks on Send, and Enter with a repeated Enter, each give one message", async () => {
   const field = await openConversation(page);
   await session.type(field, "clicked twice");
-  const send = await session.find("button[aria-label='Send']");
+  const { x, y } = await session.execute(`
+    const r = document.querySelector("button[aria-label='Send']").getBoundingClientRect();
+    return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };`);
   await session.call("POST", "/actions", {
     actions: [
       {
@@ -78,7 +80,7 @@ test("two clicks on Send, and Enter with a repeated Enter, each give one message
         id: "mouse",
         parameters: { pointerType: "mouse" },
         actions: [
-          { type: "pointerMove", origin: { "element-6066-11e4-a52e-4f710f8a3c8a": send }, x: 0, y: 0 },
+          { type: "pointerMove", origin: "viewport", x, y },
           { type: "pointerDown", button: 0 },
           { type: "pointerUp", button: 0 },
           { type: "pointerDown", button: 0 },

@@ -108,9 +108,9 @@ export function ComposerPage({ workspaceId, me, start }: Props) {
       g.fillRect(0, 0, 32, 32);
       canvas.toBlob((blob) => resolve(blob!), "image/png");
     });
-    setSample({ sha256: hex, name: "soundings.bin" });
+    setSample({ sha256: hex, name: "soundings.zip" });
     setDropped({
-      files: [new File([big], "soundings.bin", { type: "application/octet-stream" }), new File([png], "figure.png", { type: "image/png" })],
+      files: [new File([big], "soundings.zip", { type: "application/zip" }), new File([png], "figure.png", { type: "image/png" })],
     });
   };
 
