@@ -67,6 +67,8 @@ test("a large file goes as parts with its text, and a cancelled picture leaves n
   await session.waitFor(`return !document.querySelector(".bv-uploads");`, { timeout: 20000 });
   await session.screenshot("uploads-done.png");
 
+  // The stand-in logs the picture's PUT once its held answer is due.
+  await new Promise((r) => setTimeout(r, 9000));
   const log = await page.devserver.control("/requests");
   const parts = log.filter((r) => r.method === "PUT" && r.path.startsWith("/storage/"));
   assert.equal(parts.length, 4, JSON.stringify(parts.map((r) => r.path)));
@@ -79,7 +81,6 @@ test("a large file goes as parts with its text, and a cancelled picture leaves n
   assert.equal(completes.length, 1, "one complete in all");
 
   // Nothing of the picture ever arrives; the large file's bytes are the ones sent.
-  await new Promise((r) => setTimeout(r, 9000));
   const stored = await storedMessages(page);
   const ours = stored.filter((m) => m.file && m.senderId === "u-ana");
   assert.deepEqual(ours.map((m) => m.file.name), ["soundings.zip"]);
