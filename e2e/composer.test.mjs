@@ -28,6 +28,8 @@ test("someone typing shows above the composer", async () => {
     { timeout: 10000 },
   );
   assert.equal(line, "Ben Okafor is typing…");
+  // Typing again keeps the line up for the picture, however slow this machine is.
+  await page.devserver.control("/as/u-ben/typing", { channelId: "c-general" });
   await session.screenshot("composer-typing.png");
 });
 
