@@ -6,65 +6,63 @@
 #include "context/app_context.hpp"
 
 namespace velmo {
-
-// The opener's scope: mailto:*, tel:*, http://* and https://*. The URL must
-// parse as an absolute URL; its scheme is matched without regard to case.
-bool opener_url_allowed(std::string_view url) {
-  for (unsigned char c : url)
-    if (c <= 0x20 || c == 0x7F) return false;
-  GUri* uri = g_uri_parse(std::string(url).c_str(), G_URI_FLAGS_NONE, nullptr);
-  if (!uri) return false;
-  std::string scheme = g_uri_get_scheme(uri);
-  bool has_host = g_uri_get_host(uri) != nullptr;
-  g_uri_unref(uri);
-  for (char& c : scheme) c = static_cast<char>(g_ascii_tolower(c));
-  if (scheme == "mailto" || scheme == "tel") return true;
-  if (scheme != "http" && scheme != "https") return false;
-  // "http://" exactly: an authority must follow the scheme.
-  return has_host && url.substr(scheme.size(), 3) == "://";
-}
-
 namespace {
+
 bool automation = false;
+
+Reply open_url(const Invocation& inv, const UrlScope* scope) {
+  std::string url = args::text(inv, "url");
+  if (!scope || !scope->allows(url)) return Reply::failure("Not allowed to open url " + url);
+  GError* error = nullptr;
+  if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
+    std::string message = error ? error->message : "cannot open " + url;
+    g_clear_error(&error);
+    return Reply::failure(message);
+  }
+  return Reply::null();
 }
+
+// The window commands act on the caller's own window.
+Reply on_window(App& app, const Invocation& inv, bool (Window::*op)()) {
+  Window* window = inv.window ? app.window(*inv.window) : nullptr;
+  if (!window) return Reply::failure("window not found");
+  (window->*op)();
+  return Reply::null();
+}
+
+Reply run_plugin(App& app, const Invocation& inv) {
+  const std::string& name = inv.name;
+  auto decision = app.context().permissions.check(name, inv.window, inv.local);
+  if (!decision.allowed) return Reply::failure(plugin_refusal(name));
+  if (name == "plugin:app|version") return Reply::of(app.context().version.to_string());
+  if (name == "plugin:app|name") return Reply::of(app.context().package.product_name);
+  if (name == "plugin:opener|open_url") return open_url(inv, decision.scope);
+  if (name == "plugin:window|show") return on_window(app, inv, &Window::show);
+  if (name == "plugin:window|set_focus") return on_window(app, inv, &Window::set_focus);
+  return Reply::failure("Command " + name + " not found");
+}
+
+}  // namespace
 
 void set_automation(bool on) {
   automation = on;
 }
 
 bool plugin_handler(App& app, const Invocation& inv, Responder& respond) {
-  const std::string& name = inv.name;
-  if (automation && name == "plugin:automation|emit") {
-    // WebDriver runs only: lets a test send an event through the host.
-    app.emit(inv.args.value("event", ""), inv.args.value("payload", Json()));
-    respond(Reply::null());
-  } else if (name == "plugin:app|version") {
-    respond(Reply::of(app.context().version.to_string()));
-  } else if (name == "plugin:app|name") {
-    respond(Reply::of(app.context().package.product_name));
-  } else if (name == "plugin:opener|open_url") {
-    std::string url;
-    try {
-      url = args::text(inv, "url");
-    } catch (const ArgError& e) {
-      respond(Reply::failure(e.what()));
-      return true;
+  Reply reply;
+  try {
+    if (automation && inv.name == "plugin:automation|emit") {
+      // WebDriver runs only, outside the grant: lets a test send an event
+      // through the host.
+      app.emit(args::text(inv, "event"), args::value(inv, "payload"));
+      reply = Reply::null();
+    } else {
+      reply = run_plugin(app, inv);
     }
-    if (!opener_url_allowed(url)) {
-      respond(Reply::failure("Not allowed to open url " + url));
-      return true;
-    }
-    GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
-      std::string message = error ? error->message : "cannot open " + url;
-      g_clear_error(&error);
-      respond(Reply::failure(message));
-      return true;
-    }
-    respond(Reply::null());
-  } else {
-    return false;
+  } catch (const std::exception& e) {
+    reply = Reply::failure(e.what());
   }
+  respond(std::move(reply));
   return true;
 }
 

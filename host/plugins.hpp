@@ -8,8 +8,9 @@
 
 namespace velmo {
 
-// Plug-in commands of the page ("plugin:<name>|<command>"); answers false
-// for a name it does not know.
+// Plug-in commands of the page ("plugin:<name>|<command>"): checked against
+// the context's grant before anything runs; a granted name without a body
+// answers "not found". Answers through `respond` exactly once; always true.
 bool plugin_handler(App& app, const Invocation& inv, Responder& respond);
 
 // Turns on the commands that only WebDriver runs may use.
@@ -17,8 +18,5 @@ void set_automation(bool on);
 
 // The program's own URL schemes besides the app origin and ipc.
 std::map<std::string, SchemeHandler> extra_schemes();
-
-// URLs the opener may hand to the system: mailto:, tel:, http: and https:.
-bool opener_url_allowed(std::string_view url);
 
 }  // namespace velmo

@@ -463,7 +463,7 @@ class LinuxApp final : public App {
     if (scheme == "app") {
       respond(serve_asset(req));
     } else if (scheme == "ipc") {
-      serve_ipc(std::move(req), std::move(respond));
+      serve_ipc(std::move(req), caller_of(request), std::move(respond));
     } else if (auto it = builder_.schemes.find(scheme); it != builder_.schemes.end()) {
       serve_shared_scheme(it->second, std::move(req), std::move(respond));
     } else {
@@ -530,8 +530,23 @@ class LinuxApp final : public App {
     return response;
   }
 
+  struct Caller {
+    std::optional<std::string> window;  // the label of the web view's window
+    bool local = false;                 // the page is the application's own
+  };
+
+  Caller caller_of(WebKitURISchemeRequest* request) const {
+    Caller caller;
+    WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+    if (!view || !main_ || main_->view() != view) return caller;
+    caller.window = main_->label();
+    const gchar* page = webkit_web_view_get_uri(view);
+    caller.local = page && std::string_view(page).rfind(std::string(kAppOrigin) + "/", 0) == 0;
+    return caller;
+  }
+
   // Commands are taken only from the program's own page.
-  void serve_ipc(SchemeRequest req, SchemeResponder respond) {
+  void serve_ipc(SchemeRequest req, const Caller& caller, SchemeResponder respond) {
     const std::string* origin = req.header("origin");
     if (req.method == "OPTIONS") {
       SchemeResponse preflight = ipc_answer(204, "");
@@ -548,6 +563,8 @@ class LinuxApp final : public App {
       return;
     }
     Invocation inv;
+    inv.window = caller.window;
+    inv.local = caller.local;
     std::string path = req.path.substr(0, req.path.find('?'));
     if (!path.empty() && path[0] == '/') path.erase(0, 1);
     char* name = g_uri_unescape_string(path.c_str(), nullptr);
