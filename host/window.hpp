@@ -12,6 +12,8 @@ Window* main_window(App& app);
 
 // Un-minimises, shows and focuses the main window; each failure is ignored.
 void show_main_window(App& app);
+// The same, taking the focus with the desktop's activation token when one came.
+void show_main_window(App& app, const std::string& activation_token);
 
 struct WindowEvent {
   enum class Kind { close_requested, other } kind = Kind::other;

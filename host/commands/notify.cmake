@@ -12,3 +12,19 @@ add_executable(notify_tests ${VELMO_NOTIFY_TEST_SOURCES})
 target_link_libraries(notify_tests PRIVATE velmo_app velmo_test_common GTest::gtest_main)
 gtest_discover_tests(notify_tests TEST_PREFIX "notify." DISCOVERY_TIMEOUT 60)
 
+
+# The desktop notifier against a notification server of the test's own on
+# a private bus.
+if(NOT TARGET PkgConfig::X11)
+  pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+endif()
+add_executable(notify_session_tests
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/notify/session/fdo_notifier_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/shell/notification_server.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/shell/session.cpp)
+target_link_libraries(notify_session_tests PRIVATE velmo_platform_linux PkgConfig::X11
+                      GTest::gtest_main)
+target_compile_definitions(notify_session_tests PRIVATE VELMO_PROGRAM="$<TARGET_FILE:brask-velmo>")
+set_target_properties(notify_session_tests PROPERTIES CROSSCOMPILING_EMULATOR
+  "${CMAKE_CURRENT_SOURCE_DIR}/tests/support/with-session.sh;--no-x;--no-keyring")
+gtest_discover_tests(notify_session_tests TEST_PREFIX "notify." DISCOVERY_TIMEOUT 60)

@@ -15,10 +15,12 @@
 #include "context/content_type.hpp"
 #include "platform/host.hpp"
 #include "platform/linux/command_probe.hpp"
+#include "platform/linux/fdo_notifier.hpp"
 #include "platform/linux/main_thread.hpp"
 #include "platform/linux/secret_store.hpp"
 #include "platform/linux/sni_tray.hpp"
 #include "platform/linux/xdg_autostart.hpp"
+#include "platform/page_notifications.hpp"
 #include "platform/page_scripts.hpp"
 #include "window.hpp"
 
@@ -44,6 +46,16 @@ class GioProcessLauncher final : public ProcessLauncher {
   }
 };
 
+// Without a session bus there is nobody to show notifications to.
+class NoNotifier final : public Notifier {
+ public:
+  Id show(const Notice&, NoticeEvents) override { return next_++; }
+  void close(Id) override {}
+
+ private:
+  Id next_ = 1;
+};
+
 class LinuxApp;
 
 class WebWindow final : public Window {
@@ -65,6 +77,10 @@ class WebWindow final : public Window {
   }
   bool set_focus() override {
     on_main([w = window_] { gtk_window_present(w); });
+    return true;
+  }
+  bool use_activation_token(const std::string& token) override {
+    on_main([w = window_, token] { gtk_window_set_startup_id(w, token.c_str()); });
     return true;
   }
   GtkWindow* gtk_window() const { return window_; }
@@ -178,6 +194,13 @@ class LinuxApp final : public App {
     for (const auto& a : args)
       if (a.rfind("velmo:", 0) == 0) launch_links_.push_back(a);
     g_application_hold(G_APPLICATION(gapp_));
+    if (bus_)
+      notifier_ = std::make_unique<FdoNotifier>(
+          bus_, FdoNotifier::Identity{context_->package.product_name, context_->identifier,
+                                      context_->identifier});
+    else
+      notifier_ = std::make_unique<NoNotifier>();
+    page_notices_ = std::make_unique<PageNotifications>(*this, *notifier_);
     try {
       create_web_context();
       create_main_window();
@@ -260,6 +283,7 @@ class LinuxApp final : public App {
     webkit_settings_set_enable_back_forward_navigation_gestures(ws, FALSE);
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), this);
+    g_signal_connect(view, "show-notification", G_CALLBACK(on_show_notification), this);
 
     GtkWidget* window = gtk_application_window_new(gapp_);
     gtk_window_set_title(GTK_WINDOW(window), settings->title.c_str());
@@ -336,6 +360,51 @@ class LinuxApp final : public App {
       return TRUE;
     }
     return FALSE;
+  }
+
+  struct NoticeBinding {
+    LinuxApp* app;
+    PageNotifications::Key key;
+  };
+
+  // The page's notifications go to the desktop through the notifier; the web
+  // view shows nothing of its own.
+  static gboolean on_show_notification(WebKitWebView*, WebKitNotification* n, gpointer data) {
+    auto* self = static_cast<LinuxApp*>(data);
+    const gchar* title = webkit_notification_get_title(n);
+    const gchar* body = webkit_notification_get_body(n);
+    g_object_ref(n);
+    PageNotice page;
+    page.click = [n] { webkit_notification_clicked(n); };
+    page.close = [n] {
+      g_object_ref(n);
+      webkit_notification_close(n);
+      g_object_unref(n);
+    };
+    auto key = self->page_notices_->show(Notice{title ? title : "", body ? body : ""}, page);
+    if (!self->page_notices_->is_open(key)) {
+      g_object_unref(n);
+      return TRUE;
+    }
+    g_signal_connect_data(
+        n, "closed", G_CALLBACK(on_notification_closed), new NoticeBinding{self, key},
+        [](gpointer p, GClosure*) { delete static_cast<NoticeBinding*>(p); }, GConnectFlags(0));
+    return TRUE;
+  }
+
+  // The page closed it, or we did on the desktop's word.
+  static void on_notification_closed(WebKitNotification* n, gpointer data) {
+    auto* binding = static_cast<NoticeBinding*>(data);
+    binding->app->page_notices_->page_closed(binding->key);
+    g_signal_handlers_disconnect_by_func(n, reinterpret_cast<gpointer>(on_notification_closed),
+                                         data);
+    // Still inside the object's own signal: let go of it afterwards.
+    g_idle_add(
+        [](gpointer object) -> gboolean {
+          g_object_unref(object);
+          return G_SOURCE_REMOVE;
+        },
+        n);
   }
 
   // Link clicks and new windows never take the web view away from the page:
@@ -608,6 +677,8 @@ class LinuxApp final : public App {
   std::unique_ptr<WebWindow> main_;
   std::map<std::string, std::unique_ptr<SniTray>> trays_;
   std::unique_ptr<CommandProbe> probe_;
+  std::unique_ptr<Notifier> notifier_;
+  std::unique_ptr<PageNotifications> page_notices_;
   SecretServiceStore secrets_;
   XdgAutostart autostart_;
   GioProcessLauncher launcher_;

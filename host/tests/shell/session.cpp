@@ -127,7 +127,7 @@ unsigned long X11Windows::find(pid_t pid, const std::string& title) {
   unsigned long found = 0;
   if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return 0;
   for (unsigned int i = 0; i < count && !found; ++i)
-    if (window_pid(d, children[i]) == pid && window_title(d, children[i]) == title)
+    if ((pid == 0 || window_pid(d, children[i]) == pid) && window_title(d, children[i]) == title)
       found = children[i];
   if (children) XFree(children);
   return found;
