@@ -49,3 +49,12 @@ target_compile_definitions(shell_session_tests PRIVATE
 add_dependencies(shell_session_tests brask-velmo)
 gtest_discover_tests(shell_session_tests TEST_PREFIX "shell." DISCOVERY_TIMEOUT 60
                      PROPERTIES TIMEOUT 300)
+
+# The desktop for the end-to-end tests: a notification server of their own
+# and the window manager's close button.
+add_executable(velmo-test-desktop
+  tests/shell/desktop_tool.cpp tests/shell/notification_server.cpp tests/shell/session.cpp)
+target_include_directories(velmo-test-desktop PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(velmo-test-desktop PRIVATE PkgConfig::X11 PkgConfig::GIO
+                      nlohmann_json::nlohmann_json)
+target_compile_definitions(velmo-test-desktop PRIVATE VELMO_PROGRAM="$<TARGET_FILE:brask-velmo>")
