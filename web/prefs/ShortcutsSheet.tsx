@@ -3,6 +3,9 @@ import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } f
 import { altKey, modKey } from "./platformWords";
 import "./prefs.css";
 
+// Keys drawn as one symbol; the mono face lacks them, so they take the text face.
+const SYMBOLS = new Set(["⌘", "⌥", "⇧", "↑", "↓", "⌫"]);
+
 type Shortcut = { keys: string[]; does: string };
 type Group = { name: string; shortcuts: Shortcut[] };
 
@@ -66,7 +69,7 @@ function Section({ group }: { group: Group }) {
             <span className="bv-shortcut-does">{s.does}</span>
             <span className="bv-shortcut-keys">
               {s.keys.map((k, i) => (
-                <kbd key={i} className="bv-key">
+                <kbd key={i} className="bv-key" data-symbol={SYMBOLS.has(k) ? "" : undefined}>
                   {k}
                 </kbd>
               ))}
