@@ -3,6 +3,15 @@ import react from "@vitejs/plugin-react";
 
 // The host serves the build from its own origin; every asset keeps a
 // content hash so the embedded table can be cached forever by name.
+// Tests read dates and numbers in one locale and zone whatever the machine's;
+// the workers take these from the environment they start with. Tests that
+// need another zone set TZ themselves (test/clock.ts).
+const env = (globalThis as { process?: { env: Record<string, string | undefined> } }).process?.env;
+if (env?.VITEST) {
+  env.LC_ALL = "en_US.UTF-8";
+  env.TZ = "UTC";
+}
+
 export default defineConfig({
   plugins: [react()],
   publicDir: "public",

@@ -1,14 +1,13 @@
 // The sign-in form's own rules, apart from the screen so they can be read at a glance.
 
-/** Something, "@", something, ".", something; none of them white space or "@". */
-const EMAIL_SHAPE = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
+import { isEmailAddress } from "../core/email";
 
 export const EMAIL_REFUSED = "Enter the email address you use for Torvane.";
 
 /** The trimmed address when it has the shape of an e-mail address, else null. */
 export function acceptableEmail(typed: string): string | null {
   const address = typed.trim();
-  return EMAIL_SHAPE.test(address) ? address : null;
+  return isEmailAddress(address) ? address : null;
 }
 
 /** The toast note when the browser signed in another account than the one typed. */
