@@ -85,7 +85,12 @@ bool Program::wait_exit() {
   return wait_until([this] { return exited(); });
 }
 
-X11Windows::X11Windows() : display_(XOpenDisplay(nullptr)) {}
+X11Windows::X11Windows() : display_(XOpenDisplay(nullptr)) {
+  // A window can go away between listing it and reading it (the web view's
+  // processes come and go): such a read simply finds nothing, instead of
+  // ending the test through Xlib's default handler.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+}
 
 X11Windows::~X11Windows() {
   if (display_) XCloseDisplay(static_cast<Display*>(display_));
