@@ -7,10 +7,14 @@ import { once } from "node:events";
 import { mkdirSync, writeFileSync } from "node:fs";
 import net from "node:net";
 import path from "node:path";
+import { fileURLToPath } from "node:url";
 
 export const BIN = process.env.VELMO_BIN;
 export const DEVSERVER = process.env.VELMO_DEVSERVER;
 export const OUT_DIR = process.env.VELMO_E2E_OUT ?? ".";
+// The stand-in's certificate: the program trusts it for transfers (its
+// presigned storage) when driven by automation.
+const STAND_IN_CERT = fileURLToPath(new URL("../devserver/testdata/tls/cert.pem", import.meta.url));
 
 export async function freePort() {
   const server = net.createServer();
@@ -66,7 +70,7 @@ export class Driver {
       capabilities: {
         alwaysMatch: {
           browserName: "brask-velmo",
-          "webkitgtk:browserOptions": { binary: BIN, args: ["--automation", ...args] },
+          "webkitgtk:browserOptions": { binary: BIN, args: ["--automation", `--automation-ca=${STAND_IN_CERT}`, ...args] },
         },
       },
     });
@@ -183,9 +187,21 @@ export async function startDevserver(extra = []) {
     });
     proc.once("exit", (code) => reject(new Error(`the stand-in exited with ${code}`)));
   });
+  const base = "http://127.0.0.1:4100";
   return {
     proc,
-    base: "http://127.0.0.1:4100",
+    base,
+    /** Calls the stand-in's control interface; answers the envelope's data. */
+    async control(p, body, method = body === undefined ? "GET" : "POST") {
+      const r = await fetch(base + "/_control" + p, {
+        method,
+        headers: { "Content-Type": "application/json" },
+        body: body === undefined ? undefined : JSON.stringify(body),
+      });
+      const json = await r.json();
+      if (!r.ok) throw new Error(`${method} /_control${p}: ${r.status} ${JSON.stringify(json)}`);
+      return json.data;
+    },
     stop() {
       proc.kill();
     },

@@ -9,6 +9,7 @@
 
 #include "commands/auth_flow.hpp"
 #include "commands/pending_update.hpp"
+#include "commands/transfer/settings.hpp"
 #include "context/app_context.hpp"
 #include "dispatch.hpp"
 #include "platform/host.hpp"
@@ -116,6 +117,7 @@ int run(const std::vector<std::string>& args) {
   builder.window_event = hide_on_close;
 
   HostOptions options;
+  [[maybe_unused]] std::string automation_ca;
   for (const auto& a : args) {
 #ifdef VELMO_AUTOMATION
     if (a == "--automation") {
@@ -123,9 +125,22 @@ int run(const std::vector<std::string>& args) {
       set_automation(true);
       continue;
     }
+    if (a.rfind("--automation-ca=", 0) == 0) {
+      automation_ca = a.substr(std::strlen("--automation-ca="));
+      continue;
+    }
 #endif
     options.args.push_back(a);
   }
+#ifdef VELMO_AUTOMATION
+  // End-to-end runs: transfers trust the stand-in's certificate (its
+  // presigned storage), and only under automation.
+  if (options.automation && !automation_ca.empty()) {
+    transfer::TransferSettings settings = transfer::transfer_settings();
+    settings.extra_ca_file = automation_ca;
+    transfer::testing::use_transfer_settings(std::move(settings));
+  }
+#endif
 
   std::shared_ptr<const AppContext> context = materialise_context();
   try {

@@ -30,7 +30,7 @@ import type {
   ThreadSummary,
   UploadTarget,
 } from "./records";
-import { uploadBlob, type PartRecord } from "./uploadBlob";
+import { abortUpload, forgetUpload, throwIfCancelled, uploadBlob, type PartRecord } from "./uploadBlob";
 
 /** A time sent to the service: a Date, or an ISO text passed on as it is. */
 export type TimeInput = Date | string;
@@ -104,6 +104,8 @@ export interface ShareOptions {
   onProgress?: (sent: number, total: number) => void;
   /** The bytes are with the service; it is now storing the file. */
   onStored?: () => void;
+  /** Calls the share off until its bytes are stored; it then fails with "cancelled". */
+  signal?: AbortSignal;
 }
 
 export interface NewCall {
@@ -303,36 +305,52 @@ export function createApiClient(workspaceId: string) {
     closePoll: (messageId: string) => post<Message>(`${message(messageId)}/poll/close`, {}),
 
     shareFile: async (channelId: string, file: File, options: ShareOptions): Promise<Message> => {
-      const { uploadId, threadId, body, onProgress, onStored } = options;
-      const target = await post<UploadTarget>(`${channel(channelId)}/uploads`, {
-        name: file.name,
-        size: file.size,
-        ...(threadId ? { threadId } : {}),
-      });
-      const uploadPath = `${chat}/uploads/${enc(target.token)}`;
-      let parts: PartRecord[];
+      const { uploadId, threadId, body, onProgress, onStored, signal } = options;
+      // A cancel reaches the host at once, whatever step the share is in, so
+      // an upload opened meanwhile is refused there.
+      const stop = () => abortUpload(uploadId);
+      signal?.addEventListener("abort", stop);
+      let engineRan = false;
       try {
-        parts = await uploadBlob(
-          uploadId,
-          file,
-          {
-            parts: target.parts,
-            partSize: target.partSize,
-            apiPath: target.parts ? null : uploadPath,
-            contentType: target.contentType,
-          },
-          onProgress,
-        );
-      } catch (e) {
-        del(uploadPath).catch(() => {});
-        throw e;
+        throwIfCancelled(signal);
+        const target = await post<UploadTarget>(`${channel(channelId)}/uploads`, {
+          name: file.name,
+          size: file.size,
+          ...(threadId ? { threadId } : {}),
+        });
+        const uploadPath = `${chat}/uploads/${enc(target.token)}`;
+        let parts: PartRecord[];
+        try {
+          throwIfCancelled(signal);
+          engineRan = true;
+          parts = await uploadBlob(
+            uploadId,
+            file,
+            {
+              parts: target.parts,
+              partSize: target.partSize,
+              apiPath: target.parts ? null : uploadPath,
+              contentType: target.contentType,
+            },
+            onProgress,
+            signal,
+          );
+          throwIfCancelled(signal);
+        } catch (e) {
+          del(uploadPath).catch(() => {});
+          throw e;
+        }
+        onStored?.();
+        return await post<Message>(`${channel(channelId)}/uploads/complete`, {
+          token: target.token,
+          ...(target.parts ? { parts } : {}),
+          ...(body ? { body } : {}),
+        });
+      } finally {
+        signal?.removeEventListener("abort", stop);
+        // The engine forgets its own marks; one left by a cancel before it ran is dropped here.
+        if (signal?.aborted && !engineRan) forgetUpload(uploadId);
       }
-      onStored?.();
-      return post<Message>(`${channel(channelId)}/uploads/complete`, {
-        token: target.token,
-        ...(target.parts ? { parts } : {}),
-        ...(body ? { body } : {}),
-      });
     },
 
     attachExisting: (

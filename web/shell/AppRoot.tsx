@@ -1,9 +1,11 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { listWorkspaces, UNAUTHORIZED_EVENT } from "../core/api";
+import { drafts } from "../core/drafts";
 import { authSession, authSignOut } from "../core/host";
+import { clearLocalCache } from "../core/localCache";
+import { outbox } from "../core/outbox";
 import type { User, Workspace } from "../core/records";
 import { TooltipProvider } from "../ui/primitives/overlays";
-import { clearLocalCache } from "./localCache";
 import { OfflineScreen } from "./OfflineScreen";
 import { forgetWorkspaceObject, readRememberedId, readRememberedWorkspace, rememberWorkspace } from "./remembered";
 import { SignInScreen } from "./SignInScreen";
@@ -96,17 +98,21 @@ export function AppRoot() {
   );
 
   const signOut = useCallback(async () => {
+    const leaving = userRef.current?.id ?? "";
+    // From here on nothing is sent or written for this user: what was queued is given up.
+    outbox.unbind();
+    drafts.unbind({ flush: false });
     try {
       await authSignOut();
     } catch {
       // Signed out here whatever the host says.
     }
-    await clearLocalCache();
+    await clearLocalCache({ reason: "signOut", userId: leaving });
     forgetWorkspaceObject();
     verifyMark.current = null;
     setUser(null);
     setWorkspace(null);
-  }, [setUser, setWorkspace]);
+  }, [userRef, setUser, setWorkspace]);
 
   useEffect(() => {
     void checkSession();
@@ -129,7 +135,10 @@ export function AppRoot() {
       dropRunningCheck();
       setUser(null);
       setWorkspace(null);
-      void clearLocalCache();
+      // Unsent messages and drafts stay stored for this user's next sign-in.
+      outbox.unbind();
+      drafts.unbind();
+      void clearLocalCache({ reason: "unauthorized" });
     };
     window.addEventListener(UNAUTHORIZED_EVENT, signOutLocally);
     return () => window.removeEventListener(UNAUTHORIZED_EVENT, signOutLocally);

@@ -89,6 +89,16 @@ std::optional<UploadEntry> take_entry(const std::string& id) {
   return entry;
 }
 
+// Takes the id's entry out of the table only while it still holds this task.
+std::optional<UploadEntry> take_entry_of(const std::string& id, const UploadTask& task) {
+  std::lock_guard lock(UPLOAD_TASKS.mutex);
+  auto it = UPLOAD_TASKS.entries.find(id);
+  if (it == UPLOAD_TASKS.entries.end() || !it->second.task.same_as(task)) return std::nullopt;
+  UploadEntry entry = std::move(it->second);
+  UPLOAD_TASKS.entries.erase(it);
+  return entry;
+}
+
 }  // namespace
 
 Reply upload_open(App& app, const Invocation& inv) {
@@ -110,6 +120,8 @@ Reply upload_open(App& app, const Invocation& inv) {
   } else {
     return Reply::failure(NOT_A_TARGET);
   }
+  // Cancelled before it opened: no request at all.
+  if (is_aborted(id)) return Reply::failure(CANCELLED);
 
   ChunkChannel channel = make_chunk_channel();
   auto transfer = std::make_shared<Transfer>(transfer_client(), target);
@@ -149,6 +161,13 @@ Reply upload_open(App& app, const Invocation& inv) {
   }
   // The replaced upload's body ends after its queued chunks; its task runs on.
   replaced.reset();
+  // An abort that came while this was opening found no entry to stop; its
+  // mark is looked at only now that the entry is in the table, so no abort
+  // falls between the two.
+  if (is_aborted(id)) {
+    if (std::optional<UploadEntry> mine = take_entry_of(id, task)) mine->task.abort();
+    return Reply::failure(CANCELLED);
+  }
   return Reply::null();
 }
 
@@ -160,7 +179,7 @@ Reply upload_chunk(App&, const Invocation& inv) {
   {
     std::lock_guard lock(UPLOAD_TASKS.mutex);
     auto it = UPLOAD_TASKS.entries.find(*id);
-    if (it == UPLOAD_TASKS.entries.end()) return Reply::failure(CANCELLED);
+    if (it == UPLOAD_TASKS.entries.end() || it->second.finishing) return Reply::failure(CANCELLED);
     sender = it->second.sender;
   }
   bool queued = sender.send(std::make_shared<const std::string>(inv.body));
@@ -174,15 +193,16 @@ Reply upload_finish(App&, const Invocation& inv) {
   {
     std::lock_guard lock(UPLOAD_TASKS.mutex);
     auto it = UPLOAD_TASKS.entries.find(id);
-    if (it != UPLOAD_TASKS.entries.end()) {
+    if (it != UPLOAD_TASKS.entries.end() && !it->second.finishing) {
       // With its last sender gone the body ends after the queued chunks.
       it->second.sender.release();
+      it->second.finishing = true;
       task = it->second.task;
-      UPLOAD_TASKS.entries.erase(it);
     }
   }
   if (!task) return Reply::failure(CANCELLED);
   UploadResult result = task->wait();
+  take_entry_of(id, *task);
   switch (result.kind) {
     case UploadResult::Kind::aborted:
       return Reply::failure(CANCELLED);
