@@ -8,13 +8,10 @@
 
 namespace velmo {
 
-// Plug-in commands of the page ("plugin:<name>|<command>"): checked against
-// the context's grant before anything runs; a granted name without a body
-// answers "not found". Answers through `respond` exactly once; always true.
+// The bodies of the plug-in commands this host has ("plugin:<name>|<command>"),
+// run once the ipc path has checked the context's grant; answers false for a
+// name it has no body for.
 bool plugin_handler(App& app, const Invocation& inv, Responder& respond);
-
-// Turns on the commands that only WebDriver runs may use.
-void set_automation(bool on);
 
 // The program's own URL schemes besides the app origin and ipc.
 std::map<std::string, SchemeHandler> extra_schemes();

@@ -1,7 +1,5 @@
 #include "platform/page_notifications.hpp"
 
-#include "window.hpp"
-
 namespace velmo {
 
 PageNotifications::Key PageNotifications::show(const Notice& notice, PageNotice page) {
@@ -20,7 +18,7 @@ void PageNotifications::activated(Key key, const std::string& token) {
   auto it = open_.find(key);
   if (it == open_.end()) return;
   auto click = it->second.page.click;
-  show_main_window(app_, token);
+  if (bring_forward_) bring_forward_(token);
   if (click) click();
 }
 

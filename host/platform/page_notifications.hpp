@@ -2,8 +2,8 @@
 
 #include <functional>
 #include <map>
+#include <string>
 
-#include "platform/app.hpp"
 #include "platform/notifier.hpp"
 
 namespace velmo {
@@ -20,8 +20,12 @@ struct PageNotice {
 class PageNotifications {
  public:
   using Key = std::uint64_t;
+  // Brings the window forward, with the desktop's activation token (empty
+  // when none came).
+  using BringForward = std::function<void(const std::string& activation_token)>;
 
-  PageNotifications(App& app, Notifier& notifier) : app_(app), notifier_(notifier) {}
+  PageNotifications(Notifier& notifier, BringForward bring_forward)
+      : notifier_(notifier), bring_forward_(std::move(bring_forward)) {}
 
   Key show(const Notice& notice, PageNotice page);
   // The page closed it (or dropped it).
@@ -37,8 +41,8 @@ class PageNotifications {
   void activated(Key key, const std::string& token);
   void closed(Key key);
 
-  App& app_;
   Notifier& notifier_;
+  BringForward bring_forward_;
   Key next_ = 1;
   std::map<Key, Open> open_;
 };

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "context/app_context.hpp"
+#include "dispatch.hpp"
+#include "platform/ipc_protocol.hpp"
 #include "plugins.hpp"
 #include "tests/fake_app.hpp"
 
@@ -17,20 +22,27 @@ const PluginGrant& grant() {
   return app.context().permissions;
 }
 
+// A command from the page as the ipc path routes it: the grant, then the
+// plug-in bodies or the dispatcher.
 Reply run(FakeApp& app, const std::string& name, std::optional<std::string> window = "main",
           bool local = true, Json args = Json::object()) {
+  HostBuilder builder;
+  builder.plugin_handler = plugin_handler;
+  builder.invoke_handler = [](App& a, Invocation inv, Responder respond) {
+    invoke_handler(a, command_table(), std::move(inv), std::move(respond));
+  };
   Invocation inv;
   inv.name = name;
   inv.args = std::move(args);
   inv.window = std::move(window);
   inv.local = local;
-  std::optional<Reply> reply;
-  Responder respond = [&](Reply r) {
-    EXPECT_FALSE(reply) << "answered twice";
-    reply = std::move(r);
-  };
-  EXPECT_TRUE(plugin_handler(app, inv, respond));
-  return reply.value_or(Reply::failure("no answer"));
+  std::promise<Reply> answer;
+  auto once = std::make_shared<std::atomic<int>>(0);
+  route_page_command(app, builder, std::move(inv), [&answer, once](Reply r) {
+    EXPECT_EQ(once->fetch_add(1), 0) << "answered twice";
+    if (*once == 1) answer.set_value(std::move(r));
+  });
+  return answer.get_future().get();
 }
 
 TEST(PluginGrant, AllowsExactlyTheCommandsOfTheTable) {
@@ -195,6 +207,17 @@ TEST(PluginGrant, CheckByNameWindowAndPage) {
   EXPECT_EQ(run(app, "plugin:app|version").value, "0.4.1");
   EXPECT_EQ(run(app, "plugin:app|name").value, "Velmo");
   EXPECT_EQ(app.window_.calls, (std::vector<std::string>{"show", "focus"}));
+}
+
+TEST(PluginGrant, ApplicationCommandsAreNotChecked) {
+  FakeApp app;
+  for (std::optional<std::string> window :
+       {std::optional<std::string>("other"), std::optional<std::string>()}) {
+    Reply env = run(app, "app_environment", window, false);
+    EXPECT_TRUE(env.ok) << env.error;
+    Reply update = run(app, "update_check", window, false);
+    EXPECT_EQ(update.error.find("not allowed by ACL"), std::string::npos) << update.error;
+  }
 }
 
 TEST(PluginGrant, AnotherWindowMayRunNothing) {

@@ -1,7 +1,6 @@
 #include "commands/notify/notification_commands.hpp"
 
-#include "dispatch.hpp"
-#include "shell.hpp"
+#include "commands/shell/links.hpp"
 
 namespace velmo {
 
@@ -41,12 +40,6 @@ Reply native_notification_permission(App&, const Invocation& inv) {
 Reply native_notification_send(App&, const Invocation& inv) {
   read_native_notification(inv);
   return Reply::failure("native notifications are macOS-only; use the plugin");
-}
-
-void register_notify_commands(CommandTable& t) {
-  t.add("notification_status", RunsOn::task, notification_status);
-  t.add("native_notification_permission", RunsOn::task, native_notification_permission);
-  t.add("native_notification_send", RunsOn::task, native_notification_send);
 }
 
 }  // namespace velmo

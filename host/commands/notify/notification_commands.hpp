@@ -8,8 +8,6 @@
 
 namespace velmo {
 
-class CommandTable;
-
 // What the page's native send path names; values that fail their rules are absent.
 struct NativeNotification {
   std::string title;
@@ -28,8 +26,5 @@ NativeNotification read_native_notification(const Invocation& inv);
 Reply notification_status(App& app, const Invocation& inv);
 Reply native_notification_permission(App& app, const Invocation& inv);
 Reply native_notification_send(App& app, const Invocation& inv);
-
-// The three notification commands, each a task.
-void register_notify_commands(CommandTable& table);
 
 }  // namespace velmo

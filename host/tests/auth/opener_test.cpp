@@ -31,6 +31,21 @@ TEST(Opener, RefusedUrlsOpenNothing) {
   Responder respond = [&](Reply r) { reply = std::move(r); };
   ASSERT_TRUE(plugin_handler(app, missing, respond));
   EXPECT_FALSE(reply->ok);
+  EXPECT_TRUE(app.desktop_.calls().empty());
+}
+
+TEST(Opener, AUrlInScopeGoesToTheDesktop) {
+  testing::FakeApp app;
+  Invocation inv;
+  inv.name = "plugin:opener|open_url";
+  inv.args = {{"url", "https://torvane.example/help"}};
+  inv.window = "main";
+  inv.local = true;
+  std::optional<Reply> reply;
+  Responder respond = [&](Reply r) { reply = std::move(r); };
+  ASSERT_TRUE(plugin_handler(app, inv, respond));
+  EXPECT_TRUE(reply->ok) << reply->error;
+  EXPECT_EQ(app.desktop_.calls(), std::vector<std::string>{"uri https://torvane.example/help"});
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ TEST(NotificationCommands, PermissionIsTrueAndShowsNothing) {
   }
   EXPECT_TRUE(app.window_.calls.empty());
   EXPECT_TRUE(app.events.empty());
-  EXPECT_TRUE(app.launcher_.started.empty());
+  EXPECT_TRUE(app.desktop_.calls().empty());
 }
 
 TEST(NotificationCommands, EveryValidSendAnswersThatItIsMacOnly) {

@@ -3,7 +3,6 @@
 #include <map>
 
 #include "platform/page_notifications.hpp"
-#include "tests/fake_app.hpp"
 
 namespace velmo {
 namespace {
@@ -42,10 +41,10 @@ struct PageSide {
   }
 };
 
-TEST(PageNotifications, ChoosingOneShowsTheWindowWithItsTokenAndClicksIt) {
-  testing::FakeApp app;
+TEST(PageNotifications, ChoosingOneBringsTheWindowForwardWithItsTokenAndClicksIt) {
   FakeNotifier notifier;
-  PageNotifications notices(app, notifier);
+  std::vector<std::string> forward;
+  PageNotifications notices(notifier, [&](const std::string& token) { forward.push_back(token); });
   PageSide page, other;
   notices.show({"Ben", "Lunch?"}, page.notice());
   notices.show({"Eli", "Hi"}, other.notice());
@@ -54,21 +53,19 @@ TEST(PageNotifications, ChoosingOneShowsTheWindowWithItsTokenAndClicksIt) {
   EXPECT_EQ(notifier.shown[0].body, "Lunch?");
 
   notifier.activate(7, "tok");
-  EXPECT_EQ(app.window_.calls,
-            (std::vector<std::string>{"token tok", "unminimize", "show", "focus"}));
+  EXPECT_EQ(forward, std::vector<std::string>{"tok"});
   EXPECT_EQ(page.clicks, 1);
   EXPECT_EQ(other.clicks, 0);
 
-  app.window_.calls.clear();
   notifier.activate(8, "");
-  EXPECT_EQ(app.window_.calls, (std::vector<std::string>{"unminimize", "show", "focus"}));
+  EXPECT_EQ(forward, (std::vector<std::string>{"tok", ""}));
   EXPECT_EQ(other.clicks, 1);
 }
 
 TEST(PageNotifications, ClosingOnEitherSideClosesTheOther) {
-  testing::FakeApp app;
   FakeNotifier notifier;
-  PageNotifications notices(app, notifier);
+  int forwarded = 0;
+  PageNotifications notices(notifier, [&](const std::string&) { ++forwarded; });
   PageSide by_desktop, by_page;
   auto first = notices.show({"a", "b"}, by_desktop.notice());
   auto second = notices.show({"c", "d"}, by_page.notice());
@@ -85,19 +82,8 @@ TEST(PageNotifications, ClosingOnEitherSideClosesTheOther) {
   EXPECT_EQ(by_page.closes, 0);
   notifier.activate(8, "");
   EXPECT_EQ(by_page.clicks, 0);
-  EXPECT_TRUE(app.window_.calls.empty());
+  EXPECT_EQ(forwarded, 0);
   EXPECT_EQ(notices.open(), 0u);
-}
-
-TEST(PageNotifications, WithoutTheWindowAClickStillReachesThePage) {
-  testing::FakeApp app;
-  app.has_window = false;
-  FakeNotifier notifier;
-  PageNotifications notices(app, notifier);
-  PageSide page;
-  notices.show({"a", "b"}, page.notice());
-  notifier.activate(7, "tok");
-  EXPECT_EQ(page.clicks, 1);
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "commands/shell/commands.hpp"
+#include "commands/shell/links.hpp"
+#include "commands/shell/tray.hpp"
+#include "commands/shell/window.hpp"
 #include "lib.hpp"
-#include "shell.hpp"
 #include "tests/fake_app.hpp"
-#include "window.hpp"
 
 namespace velmo {
 namespace {
@@ -37,6 +39,15 @@ TEST(MainWindow, ShowRunsEveryStepEvenWhenOneFails) {
   } app;
   show_main_window(app);
   EXPECT_EQ(app.failing.calls, kShown);
+}
+
+TEST(MainWindow, ADesktopActivationTokenComesBeforeTheFocus) {
+  FakeApp app;
+  show_main_window(app, "token-1");
+  EXPECT_EQ(app.window_.calls, (Strings{"token token-1", "unminimize", "show", "focus"}));
+  app.window_.calls.clear();
+  show_main_window(app, "");
+  EXPECT_EQ(app.window_.calls, kShown);
 }
 
 TEST(MainWindow, CloseHidesOnlyTheMainWindow) {
