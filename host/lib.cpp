@@ -120,6 +120,12 @@ int run(const std::vector<std::string>& args) {
 #ifdef VELMO_TEST_BUILD
     if (a == "--automation") {
       options.automation = true;
+      set_automation(true);
+      continue;
+    }
+    // Test pages of the web client, served only under automation.
+    if (a.rfind("--test-pages=", 0) == 0) {
+      options.test_pages = a.substr(std::strlen("--test-pages="));
       continue;
     }
     // End-to-end runs: transfers trust the stand-in's certificate (its

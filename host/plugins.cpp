@@ -32,12 +32,42 @@ std::optional<Reply> run_plugin(App& app, const Invocation& inv) {
   return std::nullopt;
 }
 
+#ifdef VELMO_TEST_BUILD
+bool automation = false;
+
+// WebDriver runs only, and outside the grant, which knows no such names.
+std::optional<Reply> run_automation(App& app, const Invocation& inv) {
+  if (!automation) return std::nullopt;
+  if (inv.name == "plugin:automation|emit") {
+    // Lets a test send an event through the host.
+    app.emit(args::text(inv, "event"), args::value(inv, "payload"));
+    return Reply::null();
+  }
+  if (inv.name == "plugin:automation|fail") {
+    // A failure whose body is exactly the text given, so a test can show the
+    // page's bridge what no command answers.
+    return Reply::failure_written(inv.args.value("body", ""));
+  }
+  return std::nullopt;
+}
+#endif
+
 }  // namespace
+
+#ifdef VELMO_TEST_BUILD
+void set_automation(bool on) {
+  automation = on;
+}
+#endif
 
 bool plugin_handler(App& app, const Invocation& inv, Responder& respond) {
   std::optional<Reply> reply;
   try {
-    reply = run_plugin(app, inv);
+#ifdef VELMO_TEST_BUILD
+    reply = run_automation(app, inv);
+    if (!reply)
+#endif
+      reply = run_plugin(app, inv);
   } catch (const std::exception& e) {
     reply = Reply::failure(e.what());
   }

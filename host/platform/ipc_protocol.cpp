@@ -21,7 +21,7 @@ SchemeResponse ipc_answer(int status, std::string json_body) {
 
 SchemeResponse ipc_reply(const Reply& reply) {
   if (reply.ok) return ipc_answer(200, reply.dump());
-  return ipc_answer(400, to_json_text(Json(reply.error)));
+  return ipc_answer(400, reply.failure_text());
 }
 
 IpcRequest read_ipc_request(SchemeRequest request, const IpcCaller& caller) {
@@ -64,7 +64,14 @@ void route_page_command(App& app, const HostBuilder& builder, Invocation inv, Re
     if (builder.invoke_handler) builder.invoke_handler(app, std::move(inv), std::move(reply));
     return;
   }
-  if (!app.context().permissions.check(inv.name, inv.window, inv.local).allowed) {
+#ifdef VELMO_TEST_BUILD
+  // The automation seams sit outside the grant; the handler serves them only
+  // in WebDriver runs.
+  bool seam = inv.name.rfind("plugin:automation|", 0) == 0;
+#else
+  bool seam = false;
+#endif
+  if (!seam && !app.context().permissions.check(inv.name, inv.window, inv.local).allowed) {
     reply(Reply::failure(plugin_refusal(inv.name)));
     return;
   }

@@ -287,5 +287,19 @@ TEST(PluginGrant, ADenyInTheCapabilityWins) {
   EXPECT_TRUE(g.check("plugin:window|set_focus", "main", true).allowed);
 }
 
+// The test build's automation seams pass the grant, which knows no such
+// names, and answer only in WebDriver runs.
+TEST(PluginGrant, AutomationSeamsOnlyUnderAutomation) {
+  FakeApp app;
+  Json args{{"body", "\"Files up to 500 MB.\""}};
+  Reply off = run(app, "plugin:automation|fail", "main", true, args);
+  EXPECT_EQ(off.error, "Command plugin:automation|fail not found");
+  set_automation(true);
+  Reply on = run(app, "plugin:automation|fail", "main", true, args);
+  set_automation(false);
+  EXPECT_FALSE(on.ok);
+  EXPECT_EQ(on.failure_text(), "\"Files up to 500 MB.\"");
+}
+
 }  // namespace
 }  // namespace velmo

@@ -216,25 +216,27 @@ void sign_in_task(App& app, Flow flow) {
   boost::system::error_code ignored;
   flow.acceptor->close(ignored);
 
+  auto& flows = app.state().get<AuthFlow>();
   bool current = false;
   {
-    auto& pending = app.state().get<AuthFlow>();
-    std::lock_guard lock(pending.mutex);
-    if (pending.pending && *pending.pending == flow.state) {
-      pending.pending.reset();
+    std::lock_guard lock(flows.mutex);
+    if (flows.pending && *flows.pending == flow.state) {
+      flows.pending.reset();
       current = true;
     }
-    --pending.running_tasks;
   }
-  if (!current) return;
-
-  Json result = outcome.user ? Json{{"user", *outcome.user}} : Json{{"error", outcome.message}};
-  app.emit("auth:browser", result);
-  // Brought to the front, but left minimised if it was.
-  if (Window* window = main_window(app)) {
-    window->show();
-    window->set_focus();
+  if (current) {
+    Json result = outcome.user ? Json{{"user", *outcome.user}} : Json{{"error", outcome.message}};
+    app.emit("auth:browser", result);
+    // Brought to the front, but left minimised if it was.
+    if (Window* window = main_window(app)) {
+      window->show();
+      window->set_focus();
+    }
   }
+  // Counted out only once everything the flow does is done.
+  std::lock_guard lock(flows.mutex);
+  --flows.running_tasks;
 }
 
 }  // namespace

@@ -30,17 +30,6 @@ void LinuxApp::on_automation_started(WebKitWebContext*, WebKitAutomationSession*
                    data);
 }
 
-// Lets a WebDriver test send an event through the host; outside the
-// plug-in grant, which knows no such command.
-void LinuxApp::emit_for_automation(const Invocation& inv, Responder& reply) {
-  try {
-    emit(args::text(inv, "event"), args::value(inv, "payload"));
-    reply(Reply::null());
-  } catch (const ArgError& e) {
-    reply(Reply::failure(e.what()));
-  }
-}
-
 void LinuxApp::start_command_probe() {
   const char* wanted = std::getenv("VELMO_COMMAND_PROBE");
   if (!bus_ || !wanted || std::strcmp(wanted, "1") != 0) return;

@@ -28,12 +28,6 @@ void LinuxApp::serve_ipc(SchemeRequest req, const IpcCaller& caller, SchemeRespo
 }
 
 void LinuxApp::run_command(Invocation inv, Responder reply) {
-#ifdef VELMO_TEST_BUILD
-  if (options_.automation && inv.name == "plugin:automation|emit") {
-    emit_for_automation(inv, reply);
-    return;
-  }
-#endif
   route_page_command(*this, builder_, std::move(inv), std::move(reply));
 }
 

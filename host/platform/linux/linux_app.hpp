@@ -101,7 +101,6 @@ class LinuxApp final : public App {
   // start-up benchmark's marks.
   void allow_automation();
   void start_command_probe();
-  void emit_for_automation(const Invocation& inv, Responder& reply);
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
                                     gpointer data);
 #endif
