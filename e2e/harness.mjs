@@ -420,3 +420,69 @@ export async function startSignedIn(email = "ana@velmo.test") {
     },
   };
 }
+
+export const DESKTOP_TOOL = process.env.VELMO_TEST_DESKTOP;
+
+// A notification server of the test's own on the session's bus: records each
+// Notify and CloseNotification, and sends the signals a desktop would.
+export async function startNotificationServer(capabilities = ["actions", "body", "body-markup"]) {
+  const proc = spawn(DESKTOP_TOOL, ["notifications", ...capabilities], { stdio: ["pipe", "pipe", "inherit"] });
+  const events = [];
+  let buffer = "";
+  proc.stdout.setEncoding("utf8");
+  proc.stdout.on("data", (chunk) => {
+    buffer += chunk;
+    let newline;
+    while ((newline = buffer.indexOf("\n")) >= 0) {
+      const line = buffer.slice(0, newline);
+      buffer = buffer.slice(newline + 1);
+      if (!line) continue;
+      events.push(JSON.parse(line));
+    }
+  });
+  const server = {
+    events,
+    notifies: () => events.filter((e) => e.event === "notify"),
+    closes: () => events.filter((e) => e.event === "close").map((e) => e.id),
+    // The first event after `from` (an index into events) that `match` accepts.
+    async next(match, { from = 0, timeout = 15000 } = {}) {
+      const end = Date.now() + timeout;
+      for (;;) {
+        const found = events.slice(from).find(match);
+        if (found) return found;
+        if (Date.now() > end) throw new Error(`no such notification event (saw ${JSON.stringify(events)})`);
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      }
+    },
+    action(id, { key = "default", token } = {}) {
+      proc.stdin.write(JSON.stringify(token === undefined ? { action: id, key } : { action: id, key, token }) + "\n");
+    },
+    closed(id, reason = 2) {
+      proc.stdin.write(JSON.stringify({ closed: id, reason }) + "\n");
+    },
+    stop() {
+      proc.stdin.end();
+      proc.kill();
+    },
+  };
+  await server.next((e) => e.event === "ready");
+  return server;
+}
+
+// The window manager's close button on the program's window.
+export function closeWindow(title = "Velmo") {
+  execFileSync(DESKTOP_TOOL, ["close-window", title]);
+}
+
+export function windowShown(title = "Velmo") {
+  return JSON.parse(execFileSync(DESKTOP_TOOL, ["window-shown", title], { encoding: "utf8" }));
+}
+
+export async function waitUntil(check, { timeout = 15000, what = "a condition" } = {}) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    if (await check()) return;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}

@@ -4,6 +4,7 @@
 #include "commands/auth/browser_sign_in.hpp"
 #include "commands/auth/session.hpp"
 #include "commands/media/disk_cache.hpp"
+#include "commands/notify/notification_commands.hpp"
 #include "commands/shell/commands.hpp"
 #include "commands/shell/links.hpp"
 #include "commands/transfer/download.hpp"
@@ -34,6 +35,10 @@ const CommandTable& command_table() {
     t.add("auth_browser_start", R::task, auth_browser_start);
     t.add("api_request", R::task, api_request);
     t.add("api_form_upload", R::task, api_form_upload);
+    // Notifications.
+    t.add("notification_status", R::task, notification_status);
+    t.add("native_notification_permission", R::task, native_notification_permission);
+    t.add("native_notification_send", R::task, native_notification_send);
     // Media.
     t.add("media_cache_clear", R::task, media_cache_clear);
     // Transfers.

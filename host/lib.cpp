@@ -113,6 +113,9 @@ int run(const std::vector<std::string>& args, const std::string& version) {
   builder.plugin_handler = plugin_handler;
   builder.setup = setup_app;
   builder.window_event = hide_on_close;
+  builder.on_notification_chosen = [](App& app, const std::string& token) {
+    show_main_window(app, token);
+  };
 
   HostOptions options;
   for (const auto& a : args) {

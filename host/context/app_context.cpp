@@ -28,6 +28,7 @@ AppContext build_context(const ContextInputs& inputs) {
       {"deep-link", {{"desktop", {{"schemes", {"velmo"}}}}}},
       {"updater", {{"pubkey", channel::UPDATER_PUBKEY}}},
   };
+  ctx.permissions = resolve_grant(plugin_catalogue(), main_capability());
   ctx.default_window_icon = load_default_icon();
   ctx.assets = inputs.assets;
   ctx.global_script_digests = inputs.global_script_digests;

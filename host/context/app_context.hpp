@@ -9,6 +9,7 @@
 
 #include "context/assets.hpp"
 #include "context/csp.hpp"
+#include "context/plugin_grant.hpp"
 #include "context/semver.hpp"
 #include "context/version.hpp"
 
@@ -57,6 +58,8 @@ struct AppContext {
   CspPolicy csp;
   CspPolicy dev_csp;
   nlohmann::json plugins;
+  // Which plug-in commands the page may run.
+  PluginGrant permissions;
   std::optional<Icon> default_window_icon;
   const assets::AssetTable* assets = nullptr;
   // Digests of the scripts the host places into every page; added to
