@@ -145,6 +145,9 @@ TEST(RealtimeControl, DropClosesAUsersSocketsWithoutAccess) {
   auto heard = ana.listen(3000);
   EXPECT_TRUE(heard.closed);
   EXPECT_FALSE(any_of_type(heard.texts, "access"));
+  // The client may hear the close before the server has let the socket go.
+  for (int i = 0; i < 100 && !sockets_of(s, "u-ana").empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(sockets_of(s, "u-ana").size(), 0u);
   // The user may connect again at once.
   WsClient again(s.port, ticket(s, s.token_for("ana@velmo.test")));
@@ -267,7 +270,8 @@ TEST(Realtime, NotifyIsFalseWhileTheRecipientIsPausedOrHasMuted) {
   EXPECT_EQ(ben_posts("d-ana-ben", "Lunch?")["notify"], false);
   EXPECT_EQ(ben_posts("c-general", "<@u-ana> look")["notify"], false);
   // Ben takes his reaction back, then gives it again.
-  post_json(s.base() + "/_control/as/u-ben/react", {{"messageId", mine["id"]}, {"emoji", "\U0001F44B"}});
+  post_json(s.base() + "/_control/as/u-ben/react",
+            {{"messageId", mine["id"]}, {"emoji", "\U0001F44B"}});
   a.next("chat.reaction");
   EXPECT_EQ(ben_reacts(mine["id"])["notify"], false);
   // A pause only quiets the notifications: the status still says "dnd".
