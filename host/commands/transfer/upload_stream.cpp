@@ -51,7 +51,10 @@ class UploadBodyStream : public BodySource {
         }
         return {Status::wait};
       }
-      if (poll.state == ChunkReceiver::State::closed) return {Status::end};
+      // A body that ends short of its declared length is cut off at once,
+      // rather than left for the service to wait out.
+      if (poll.state == ChunkReceiver::State::closed)
+        return {sent_ == total_ ? Status::end : Status::fail};
       last_chunk_ = std::chrono::steady_clock::now();
       current_ = std::move(poll.chunk);
       offset_ = 0;

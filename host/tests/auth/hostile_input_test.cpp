@@ -35,7 +35,7 @@ SchemeRequest ipc_post(const std::string& command, std::string body) {
 // What the page would get back: the transport's own refusal, or the answer
 // of the command it ran.
 SchemeResponse through_ipc(FakeApp& app, SchemeRequest request) {
-  IpcRequest read = read_ipc_request(std::move(request));
+  IpcRequest read = read_ipc_request(std::move(request), IpcCaller{std::nullopt, true});
   if (auto* refused = std::get_if<SchemeResponse>(&read)) return *refused;
   return ipc_reply(testing::call(app, std::get<Invocation>(std::move(read))));
 }

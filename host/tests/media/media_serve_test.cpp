@@ -232,16 +232,15 @@ TEST_F(MediaServe, NoHeadFromTheServiceAnswers502) {
   }
 }
 
-TEST_F(MediaServe, ABodyThatBreaksOffKeepsTheStatusWithAnEmptyBody) {
+TEST_F(MediaServe, ABodyThatBreaksOffBeforeItsLengthIs502AndNothingIsStored) {
   LoopbackServer server([](const SeenRequest&) {
     return std::string(
         "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 100\r\n\r\nonly part");
   });
   point_at(server);
   SchemeResponse answer = serve_media(app_, get(kPath));
-  EXPECT_EQ(answer.status, 200);
-  EXPECT_EQ(answer.body, "");
-  EXPECT_EQ(answer.headers.back(), (std::pair<std::string, std::string>{"content-length", "0"}));
+  EXPECT_EQ(answer.status, 502);
+  EXPECT_EQ(answer.body.find("only part"), std::string::npos);
   EXPECT_FALSE(fs::exists(media_cache_paths(app(), kPath)->bin));
 }
 
