@@ -382,5 +382,33 @@ TEST_F(BrowserSignIn, AgainstTheStandIn) {
   EXPECT_EQ(session.value["id"], "u-ben");
 }
 
+// A token answer nested far deeper than any real one is unreadable, not a
+// crash: the flow ends with its failure and nothing is stored.
+TEST_F(BrowserSignIn, ADeepExchangeAnswerFromTheStandInEndsTheFlow) {
+  if (!testing::devserver_available()) GTEST_SKIP() << "stand-in not built";
+  testing::DevServer service({"--auto-sign-in", "ben@velmo.test"});
+  ASSERT_TRUE(service.running());
+  app.use_service(service.api_base(), service.origin());
+  std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  Json fault = {{"path", "/api/desktop/token"}, {"times", 1}, {"status", 200}, {"body", deep}};
+  auto added = testing::plain_http("POST", service.origin() + "/_control/faults", fault.dump());
+  ASSERT_EQ(added.status, 200) << added.body;
+
+  Reply r = call(app, "auth_browser_start", {{"email", "ben@velmo.test"}});
+  ASSERT_TRUE(r.ok) << r.error;
+  auto site = testing::plain_http("GET", r.value.get<std::string>());
+  ASSERT_EQ(site.status, 303) << site.body;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(site.location, m,
+                               std::regex("http://127\\.0\\.0\\.1:([0-9]+)(/callback\\?.*)")))
+      << site.location;
+  auto port = static_cast<unsigned short>(std::stoi(m[1]));
+  raw_exchange(port, "GET " + m[2].str() + " HTTP/1.1\r\n\r\n");
+  wait_for_flows_to_end(app);
+  ASSERT_EQ(events().size(), 1u);
+  EXPECT_EQ(events()[0].second, (Json{{"error", "The sign-in did not complete."}}));
+  EXPECT_EQ(app.credentials_.items.count(CREDENTIAL_TARGET), 0u);
+}
+
 }  // namespace
 }  // namespace velmo
