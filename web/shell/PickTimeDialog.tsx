@@ -21,7 +21,7 @@ export type PickTimeDialogProps = {
   clock24?: boolean;
 };
 
-const DAY_FORMAT = new Intl.DateTimeFormat(undefined, { weekday: "long", month: "long", day: "numeric" });
+const DAY_FORMAT = new Intl.DateTimeFormat("en-US", { weekday: "long", month: "long", day: "numeric" });
 
 function startOfToday(): Date {
   const today = new Date();

@@ -102,8 +102,8 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
   const filesRef = useRef(files);
   const [mention, setMention] = useState<Mention | null>(null);
   const [calculation, setCalculation] = useState<Calculation | null>(null);
-  // The highlight belongs to the word it was moved for: a new word starts at the top.
-  const [commandHighlight, setCommandHighlight] = useState({ word: "", index: 0 });
+  // The highlight belongs to the word it was moved for: every new word starts at the top.
+  const [commandHighlight, setCommandHighlight] = useState<{ word: string | null; index: number }>({ word: null, index: 0 });
   const [commandsDismissed, setCommandsDismissed] = useState(false);
   const [pickTimeOpen, setPickTimeOpen] = useState(false);
   const listFlag = useRef(false);
@@ -201,7 +201,9 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
     const collapsed = (field.current?.selectionStart ?? caret) === caret;
     const sum = collapsed && !inCodeBlock(next, caret) ? trailingCalculation(next.slice(0, caret)) : null;
     setCalculation(sum ? { answer: sum.answer, at: caret } : null);
-    if (!COMMAND_WORD.test(next)) setCommandsDismissed(false);
+    const word = COMMAND_WORD.exec(next)?.[1].toLowerCase() ?? null;
+    if (word === null) setCommandsDismissed(false);
+    setCommandHighlight((held) => (held.word === word ? held : { word, index: 0 }));
   };
 
   const apply = (edit: Edit) => {
@@ -373,7 +375,7 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
     if (keepsFromWindow(action)) event.stopPropagation();
     switch (action.kind) {
       case "commandHighlight":
-        setCommandHighlight({ word: commandWord ?? "", index: action.index });
+        setCommandHighlight({ word: commandWord, index: action.index });
         break;
       case "commandPick":
         if (commands[action.index]) pickCommand(commands[action.index], action.byTab ? "tab" : "enter");
