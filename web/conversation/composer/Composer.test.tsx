@@ -91,6 +91,7 @@ const valueOf = (field: HTMLElement) => field.textContent;
 const sendButton = () => screen.getByRole("button", { name: "Send" });
 const enter = (field: HTMLElement, init: KeyboardEventInit = {}) => fireEvent.keyDown(field, { key: "Enter", ...init });
 const nextFrame = () => act(() => vi.advanceTimersByTime(20));
+const key = (field: HTMLElement, k: string, init: KeyboardEventInit = {}) => act(() => void fireEvent.keyDown(field, { key: k, ...init }));
 
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "requestAnimationFrame", "cancelAnimationFrame", "performance", "Date"] });
@@ -446,7 +447,6 @@ describe("Composer scheduling", () => {
 describe("Composer slash commands", () => {
   const names = () => [...document.querySelectorAll(".bv-command-option .bv-command-name")].map((n) => n.textContent);
   const active = () => document.querySelector(".bv-command-option[data-active] .bv-command-name")?.textContent;
-  const key = (field: HTMLElement, k: string, init: KeyboardEventInit = {}) => act(() => void fireEvent.keyDown(field, { key: k, ...init }));
 
   it("lists the commands offered here after a slash, narrowed by the letters typed", () => {
     const t = setup();
@@ -610,7 +610,6 @@ describe("Composer slash commands", () => {
 
 describe("Composer calculator", () => {
   const offer = () => document.querySelector(".bv-calc-popup");
-  const key = (field: HTMLElement, k: string, init: KeyboardEventInit = {}) => act(() => void fireEvent.keyDown(field, { key: k, ...init }));
 
   it("offers the sum before the caret and Tab puts it in, caret after it", () => {
     const t = setup();

@@ -72,12 +72,19 @@ function noModifiers(k: ComposerKeyInput): boolean {
   return !k.shift && !k.ctrl && !k.meta && !k.alt;
 }
 
+/** Where the arrows move a list's highlight, wrapping at both ends; null for other keys. */
+function movedHighlight(key: string, index: number, count: number): number | null {
+  if (key === "ArrowDown") return (index + 1) % count;
+  if (key === "ArrowUp") return (index - 1 + count) % count;
+  return null;
+}
+
 function commandKey(k: ComposerKeyInput): ComposerKeyAction | null {
   const c = k.commands;
   if (!c || c.count <= 0 || k.composing) return null;
   const index = Math.min(Math.max(c.index, 0), c.count - 1);
-  if (k.key === "ArrowDown") return { kind: "commandHighlight", index: (index + 1) % c.count };
-  if (k.key === "ArrowUp") return { kind: "commandHighlight", index: (index - 1 + c.count) % c.count };
+  const moved = movedHighlight(k.key, index, c.count);
+  if (moved !== null) return { kind: "commandHighlight", index: moved };
   if (k.key === "Tab") return { kind: "commandPick", index, byTab: true };
   // "/" alone goes on, and Enter sends it as a message.
   if (k.key === "Enter" && !k.shift && k.text.trim().length > 1) return { kind: "commandPick", index, byTab: false };
@@ -100,8 +107,8 @@ function mentionKey(k: ComposerKeyInput): ComposerKeyAction | null {
   // During a composition the arrows and Tab belong to the IME.
   if (!m || m.count <= 0 || k.composing) return null;
   const index = Math.min(Math.max(m.index, 0), m.count - 1);
-  if (k.key === "ArrowDown") return { kind: "mentionHighlight", index: (index + 1) % m.count };
-  if (k.key === "ArrowUp") return { kind: "mentionHighlight", index: (index - 1 + m.count) % m.count };
+  const moved = movedHighlight(k.key, index, m.count);
+  if (moved !== null) return { kind: "mentionHighlight", index: moved };
   if (k.key === "Enter" || k.key === "Tab") return { kind: "mentionPick", index };
   if (k.key === "Escape") return { kind: "mentionClose" };
   return null;
