@@ -31,8 +31,15 @@ async function clearField() {
   await session.waitFor(`return document.querySelector(".bv-composer-input").textContent === "";`);
 }
 
-test("the mention list shows each person's face", async () => {
+/** Opens #general with an empty field: the draft of the test before may have reached the cache before its clearing did. */
+async function openEmpty() {
   const field = await openConversation(page);
+  if ((await fieldValue()) !== "") await clearField();
+  return field;
+}
+
+test("the mention list shows each person's face", async () => {
+  const field = await openEmpty();
   await session.type(field, "@B");
   const faces = await session.waitFor(`
     const faces = [...document.querySelectorAll(".bv-mention-option .bv-face")];
@@ -45,7 +52,7 @@ test("the mention list shows each person's face", async () => {
 });
 
 test("slash commands: the list, Tab to fill, Enter to run", async () => {
-  const field = await openConversation(page);
+  const field = await openEmpty();
   await session.type(field, "/");
   const listed = await session.waitFor(`
     const list = document.querySelector("[role=listbox][aria-label=Commands]");
@@ -74,7 +81,7 @@ test("slash commands: the list, Tab to fill, Enter to run", async () => {
 });
 
 test("a sum typed before '=' is offered and Tab puts it in", async () => {
-  const field = await openConversation(page);
+  const field = await openEmpty();
   await session.type(field, "I paid 12 x 3 =");
   const offered = await session.waitFor(`return document.querySelector(".bv-calc-popup")?.textContent;`);
   assert.equal(offered, "= 36Tab");
@@ -86,7 +93,7 @@ test("a sum typed before '=' is offered and Tab puts it in", async () => {
 });
 
 test("a custom time from the schedule menu schedules the message", async () => {
-  const field = await openConversation(page);
+  const field = await openEmpty();
   await session.type(field, "standup notes later");
   await session.click(await session.find("button[aria-label='Schedule message']"));
   await session.click(await session.findXPath(`//*[@role="menuitem"][normalize-space()="Custom time…"]`));
@@ -112,6 +119,13 @@ test("a custom time from the schedule menu schedules the message", async () => {
     timeout: 15000,
   });
   assert.equal(await fieldValue(), "");
+  const held = await fetch(`${page.devserver.base}${CHAT}/scheduled`, { headers: { Authorization: `Bearer ${page.token}` } });
+  const entries = (await held.json()).data.filter((s) => s.channelId === "c-general");
+  assert.deepEqual(
+    entries.map((s) => s.body),
+    ["standup notes later"],
+  );
+  assert.ok(Date.parse(entries[0].sendAt) - Date.now() > 60_000, entries[0].sendAt);
   const scheduled = await page.devserver.control(`/requests?prefix=${encodeURIComponent(`${CHAT}/channels/c-general/scheduled`)}`);
   assert.deepEqual(
     scheduled.map((r) => [r.method, r.status]),
