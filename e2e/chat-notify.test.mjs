@@ -63,7 +63,9 @@ test("a direct message notifies while the window is hidden, its text as plain te
   assert.equal(notifiesSince(from).length, 1, "one notification, none of the web view's own beside it");
 });
 
-test("a mention in a channel notifies with the channel in its title", async () => {
+test("a mention in the open channel notifies while the window is hidden, with the channel in its title", async () => {
+  // Open but out of sight: the page must know it has no focus.
+  assert.equal(await session.execute("return document.querySelector('.bv-main')?.dataset.conversation"), "c-general");
   const from = server.events.length;
   await as(devserver, "u-ben", "post", { channelId: "c-general", body: "<@u-ana> can you check the notes?" });
   const shown = await server.next((e) => e.event === "notify", { from });
