@@ -162,16 +162,12 @@ export function StatusDialog(props: SheetProps) {
   return <SheetStandIn {...props} title="Set a status" />;
 }
 
-export function ShortcutsSheet(props: SheetProps) {
-  return <SheetStandIn {...props} title="Keyboard shortcuts" />;
-}
+export { ShortcutsSheet } from "../prefs/ShortcutsSheet";
 
 // ---- bars and badges ----------------------------------------------------------------------------
 
 /** The line under the top bar that asks for the permission to notify. */
-export function NotifyBanner() {
-  return null;
-}
+export { NotifyBanner } from "../prefs/NotifyBanner";
 
 /** The update control of the top bar; its "What's new" opens Preferences at Updates. */
 export function UpdatePill(_: { onWhatsNew: () => void }) {
