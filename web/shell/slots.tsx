@@ -76,11 +76,7 @@ export function ScheduledPane() {
   return <PaneStandIn title="Scheduled" />;
 }
 
-/** Made anew for each user; its "Set a status" asks the layout for the status dialog. */
-export function ProfilePane({ userId }: { userId: string; onSetStatus: () => void }) {
-  const { state } = useChat();
-  return <PaneStandIn title="Profile">{own(state.people, userId)?.name ?? "Someone"}</PaneStandIn>;
-}
+export { ProfilePane } from "./ProfilePane";
 
 /** The activity list of the Activity view; null until it exists, so the view shows its fallback. */
 export const ActivityList: ComponentType<{ onOpen: OpenConversation; onUnavailable: () => void }> | null = null;
@@ -110,9 +106,7 @@ export function NewMessageDialog(_: DialogViewProps) {
   return <DialogStandIn title="New message" />;
 }
 
-export function DirectoryDialog(_: DialogViewProps) {
-  return <DialogStandIn title="People" />;
-}
+export { DirectoryDialog } from "./DirectoryDialog";
 
 export function ConversationDetails(_: DialogViewProps & { channelId: string; start?: "add" | "leave" }) {
   return <DialogStandIn title="Details" />;
