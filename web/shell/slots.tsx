@@ -5,13 +5,10 @@
 
 import { XIcon } from "lucide-react";
 import type { ComponentType, ReactNode } from "react";
-import { conversationName } from "../conversation/markup/formats";
-import { own } from "../core/idMap";
 import type { Person } from "../core/records";
 import { useChat } from "../core/useChat";
 import { Button } from "../ui/primitives/button";
 import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from "../ui/primitives/dialog";
-import { MascotView } from "../ui/brand/MascotView";
 import type { PrefPaneKey } from "../prefs/preferences";
 
 export type OpenConversation = (conversationId: string) => void;
@@ -19,22 +16,7 @@ export type OpenConversation = (conversationId: string) => void;
 // ---- the main view and the panes ---------------------------------------------------------
 
 /** The active conversation (made anew for each). */
-export function ConversationView({ channelId }: { channelId: string }) {
-  const { state } = useChat();
-  const c = own(state.channels, channelId);
-  const name = c ? conversationName(c, state.me, state.people) : channelId;
-  return (
-    <section className="bv-conv" aria-label={name}>
-      <header className="bv-conv-head">
-        <h2 className="bv-conv-name">{c?.kind === "channel" ? `#${name}` : name}</h2>
-        {c?.topic && <p className="bv-conv-topic">{c.topic}</p>}
-      </header>
-      <div className="bv-conv-body">
-        <MascotView mood="search" className="bv-empty-mascot" />
-      </div>
-    </section>
-  );
-}
+export { ConversationView } from "../conversation/list/ConversationView";
 
 function PaneStandIn({ title, children }: { title: string; children?: ReactNode }) {
   const { dispatch } = useChat();
