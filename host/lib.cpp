@@ -143,6 +143,8 @@ int run(const std::vector<std::string>& args) {
     transfer::TransferSettings settings = transfer::transfer_settings();
     settings.extra_ca_file = automation_ca;
     transfer::testing::use_transfer_settings(std::move(settings));
+    // The page shows pictures from the stand-in's https listener too.
+    options.trusted_cert = automation_ca;
   }
 #endif
 

@@ -229,7 +229,21 @@ class LinuxApp final : public App {
     if (options_.automation) {
       webkit_web_context_set_automation_allowed(web_context_, TRUE);
       g_signal_connect(web_context_, "automation-started", G_CALLBACK(on_automation_started), this);
+      if (!options_.trusted_cert.empty()) trust_certificate(options_.trusted_cert);
     }
+  }
+
+  // End-to-end runs only: the stand-in's self-signed certificate, for its https listener.
+  void trust_certificate(const std::string& pem_file) {
+    GError* error = nullptr;
+    GTlsCertificate* cert = g_tls_certificate_new_from_file(pem_file.c_str(), &error);
+    if (!cert) {
+      g_warning("automation certificate not loaded: %s", error ? error->message : "unknown");
+      g_clear_error(&error);
+      return;
+    }
+    webkit_web_context_allow_tls_certificate_for_host(web_context_, cert, "127.0.0.1");
+    g_object_unref(cert);
   }
 
   void register_scheme(const std::string& scheme) {
