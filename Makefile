@@ -1,6 +1,11 @@
 # Front door of the project: `make run` and `make test` set everything up first.
+# `make build` and `make test` work in the test build ($(BUILD)): the tests,
+# and a program that allows WebDriver automation for the end-to-end tests.
+# `make run` runs the program as it ships, from its own default build.
 BUILD ?= build
+RUN_BUILD ?= $(BUILD)-run
 JOBS ?= $(shell nproc)
+BUILD_TYPE ?= RelWithDebInfo
 
 .PHONY: setup build run test bench clean format
 
@@ -8,11 +13,13 @@ setup:
 	@scripts/setup.sh
 
 build: setup
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$${BUILD_TYPE:-RelWithDebInfo} >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVELMO_TEST_BUILD=ON >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
-	@scripts/run.sh $(BUILD)
+run: setup
+	@cmake -S . -B $(RUN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVELMO_TEST_BUILD=OFF >/dev/null
+	@cmake --build $(RUN_BUILD) -j $(JOBS) --target brask-velmo velmo-devserver
+	@scripts/run.sh $(RUN_BUILD)
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900
@@ -24,4 +31,4 @@ format:
 	@git ls-files '*.cpp' '*.hpp' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) web/dist
+	rm -rf $(BUILD) $(RUN_BUILD) web/dist

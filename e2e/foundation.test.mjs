@@ -45,7 +45,8 @@ test("every HTML answer carries the production policy", async () => {
   const csp = await session.executeAsync(
     "fetch('/some/route').then((r) => done(r.headers.get('content-security-policy')));",
   );
-  assert.match(csp, /script-src 'self' 'wasm-unsafe-eval'( 'sha256-[A-Za-z0-9+/=]{44}')+/);
+  // The host's scripts are user scripts, outside the policy: no inline script is allowed.
+  assert.match(csp, /script-src 'self' 'wasm-unsafe-eval'(;|$)/);
   assert.match(csp, /default-src 'self'/);
   assert.match(csp, /object-src 'none'/);
 });

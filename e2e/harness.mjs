@@ -82,6 +82,51 @@ export class Driver {
   }
 }
 
+// W3C WebDriver key values.
+export const KEYS = {
+  Control: "\uE009",
+  Alt: "\uE00A",
+  Shift: "\uE008",
+  Meta: "\uE03D",
+  Enter: "\uE007",
+  Escape: "\uE00C",
+  Tab: "\uE004",
+  ArrowUp: "\uE013",
+  ArrowDown: "\uE015",
+  ArrowLeft: "\uE012",
+  ArrowRight: "\uE014",
+};
+
+// The tray's tooltip title as a notifier host reads it: the ToolTip property
+// of the program's StatusNotifierItem on the session bus; null without one.
+export function trayTooltip() {
+  const gdbus = (...args) => execFileSync("gdbus", ["call", "--session", ...args], { encoding: "utf8", timeout: 5000, maxBuffer: 256 * 1024 * 1024 });
+  try {
+    const names = gdbus("--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.ListNames");
+    const item = names.match(/org\.kde\.StatusNotifierItem-[0-9-]+/);
+    if (!item) return null;
+    const tip = gdbus(
+      "--dest", item[0], "--object-path", "/StatusNotifierItem",
+      "--method", "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", "ToolTip",
+    );
+    // (<('', [(w, h, [bytes…])], 'Title', '')>,): the title is the last text but one.
+    const texts = [...tip.matchAll(/'((?:[^'\\]|\\.)*)'/g)].map((m) => m[1]);
+    return texts.length >= 2 ? texts[texts.length - 2] : null;
+  } catch {
+    return null;
+  }
+}
+
+// Asks `read` every 200 ms until it answers `want` or `timeout` passes; gives the last answer.
+export async function eventually(read, want, timeout = 20000) {
+  let last;
+  for (const end = Date.now() + timeout; Date.now() < end; await new Promise((r) => setTimeout(r, 200))) {
+    last = await read();
+    if (last === want) return last;
+  }
+  return last;
+}
+
 export class Session {
   constructor(driver, id) {
     this.driver = driver;
@@ -112,7 +157,8 @@ export class Session {
       [cmd, args],
     );
   }
-  async waitFor(predicateScript, { timeout = 15000, args = [] } = {}) {
+  // Generous by default: on a loaded machine a cold web view takes a while.
+  async waitFor(predicateScript, { timeout = 30000, args = [] } = {}) {
     const end = Date.now() + timeout;
     let last;
     while (Date.now() < end) {
@@ -121,6 +167,14 @@ export class Session {
       await new Promise((r) => setTimeout(r, 100));
     }
     throw new Error(`timed out waiting for: ${predicateScript} (last: ${JSON.stringify(last)})`);
+  }
+  // Waits for a dialog to be open and done with its opening animation, so
+  // that its buttons take clicks.
+  waitForDialog(role = "alertdialog") {
+    return this.waitFor(
+      `const d = document.querySelector("[role=${role}]");
+       return !!d && d.getAnimations({ subtree: true }).every((a) => a.playState !== "running");`,
+    );
   }
   async find(css) {
     const value = await this.call("POST", "/element", { using: "css selector", value: css });
@@ -131,20 +185,57 @@ export class Session {
     return Object.values(value)[0];
   }
   // Clicks like a person would: when something (a toast) covers the
-  // button, waits for it to go away and tries again.
-  async clickButton(name, timeout = 20000) {
+  // button, or it is still moving into place, waits and tries again.
+  // `within` is an XPath to look inside, such as a dialog.
+  async clickButton(name, timeout = 20000, within = "") {
     const end = Date.now() + timeout;
     for (;;) {
       try {
-        return await this.click(await this.findXPath(`//button[normalize-space()=${JSON.stringify(name)}]`));
+        return await this.click(await this.findXPath(`${within}//button[normalize-space()=${JSON.stringify(name)}]`));
       } catch (e) {
-        if (!/click intercepted/.test(e.message) || Date.now() > end) throw e;
+        if (!/click intercepted|not interactable/.test(e.message) || Date.now() > end) throw e;
         await new Promise((r) => setTimeout(r, 250));
       }
     }
   }
   click(element) {
     return this.call("POST", `/element/${element}/click`, {});
+  }
+  // A key chord through W3C actions, as a keyboard sends it: every key goes
+  // down in order, then up in reverse. Names are those of KEYS or one character.
+  async chord(...names) {
+    const keys = names.map((n) => KEYS[n] ?? n);
+    const actions = [...keys.map((value) => ({ type: "keyDown", value })), ...keys.reverse().map((value) => ({ type: "keyUp", value }))];
+    await this.call("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions }] });
+    await this.call("DELETE", "/actions");
+  }
+  // Presses the pointer on an element's centre, moves it by (dx, dy) in a few
+  // steps and releases it.
+  async drag(element, dx, dy = 0) {
+    const steps = [1, 2, 3, 4].map((i) => ({
+      type: "pointerMove",
+      duration: 50,
+      origin: "pointer",
+      x: Math.round(dx / 4),
+      y: Math.round(dy / 4),
+      i,
+    }));
+    await this.call("POST", "/actions", {
+      actions: [
+        {
+          type: "pointer",
+          id: "mouse",
+          parameters: { pointerType: "mouse" },
+          actions: [
+            { type: "pointerMove", duration: 0, origin: { "element-6066-11e4-a52e-4f735466cecf": element }, x: 0, y: 0 },
+            { type: "pointerDown", button: 0 },
+            ...steps.map(({ i: _i, ...step }) => step),
+            { type: "pointerUp", button: 0 },
+          ],
+        },
+      ],
+    });
+    await this.call("DELETE", "/actions");
   }
   async fill(element, text) {
     await this.call("POST", `/element/${element}/clear`, {});
@@ -269,6 +360,16 @@ export async function storeSignedInToken(devserver, email) {
     input: signIn.data.token,
   });
   return signIn.data.token;
+}
+
+// The program with no token, against a seeded stand-in whose sign-in page
+// signs `email` in at once, with the test's own browser to follow it.
+export async function startSignedOut(email = "ana@velmo.test") {
+  const browser = installFakeBrowser();
+  const devserver = await startDevserver(["--seed", "--auto-sign-in", email]);
+  const driver = await Driver.start();
+  const session = await driver.session();
+  return { browser, devserver, driver, session };
 }
 
 // The program signed in as a seeded user against a seeded stand-in, with its

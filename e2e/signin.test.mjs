@@ -4,7 +4,8 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { after, before, test } from "node:test";
 
-import { Driver, followSignIn, installFakeBrowser, startDevserver } from "./harness.mjs";
+import { accountItem } from "./chat-journey.mjs";
+import { followSignIn, startDevserver, startSignedOut } from "./harness.mjs";
 
 let driver, session, devserver, browser;
 
@@ -21,18 +22,10 @@ async function restart() {
   session = await driver.session();
 }
 
-const control = (path, body, method = "POST") =>
-  fetch(devserver.base + "/_control" + path, {
-    method,
-    headers: { "Content-Type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  }).then((r) => r.json());
+const control = (...args) => devserver.control(...args);
 
 before(async () => {
-  browser = installFakeBrowser();
-  devserver = await startDevserver(["--seed", "--auto-sign-in", "ana@velmo.test"]);
-  driver = await Driver.start();
-  session = await driver.session();
+  ({ browser, devserver, driver, session } = await startSignedOut());
 });
 
 after(async () => {
@@ -55,12 +48,12 @@ test("signing in through the browser lands in the workspace", async () => {
   const page = await followSignIn(url);
   assert.equal(page.status, 200);
   await session.waitFor(
-    "return !!document.querySelector('.bv-hold[data-workspace], .bv-picker[data-phase=\"ready\"]')",
+    "return !!document.querySelector('.bv-app[data-workspace], .bv-picker[data-phase=\"ready\"]')",
   );
   if (await session.execute("return !!document.querySelector('.bv-picker')")) {
     await session.screenshot("e2e-picker.png");
     await session.click(await session.find("button.bv-ws-row"));
-    await session.waitFor("return !!document.querySelector('.bv-hold[data-workspace]')");
+    await session.waitFor("return !!document.querySelector('.bv-app[data-workspace]')");
   }
   await session.screenshot("e2e-workspace.png");
   const token = storedToken();
@@ -69,22 +62,28 @@ test("signing in through the browser lands in the workspace", async () => {
 });
 
 test("a restart restores the session and the workspace", async () => {
-  const chosen = await session.execute("return document.querySelector('.bv-hold').dataset.workspace");
+  const chosen = await session.execute("return document.querySelector('.bv-app').dataset.workspace");
   await restart();
-  await session.waitFor("return !!document.querySelector('.bv-hold[data-workspace]')");
-  assert.equal(await session.execute("return document.querySelector('.bv-hold').dataset.workspace"), chosen);
+  await session.waitFor("return !!document.querySelector('.bv-app[data-workspace]')");
+  assert.equal(await session.execute("return document.querySelector('.bv-app').dataset.workspace"), chosen);
 });
 
 test("without the service the offline screen shows, and the app recovers", async () => {
   devserver.stop();
   await restart();
   await session.waitFor("return !!document.querySelector('.bv-offline[data-phase=\"offline\"]')");
+  const texts = await session.execute(
+    "return [...document.querySelectorAll('.bv-offline p')].map((p) => p.textContent.trim())",
+  );
+  assert.ok(texts.includes("Could not reach Torvane. You are still signed in — check your connection."), texts.join(" | "));
+  // Under it, the session check's own reason in a muted line.
+  assert.ok((await session.execute("return document.querySelector('.bv-offline-reason')?.textContent ?? ''")).length > 0);
   await session.screenshot("e2e-offline.png");
   devserver = await startDevserver(["--seed", "--auto-sign-in", "ana@velmo.test"]);
   // The stand-in lost its sessions with its memory: sign in there again
   // under the stored token's user is impossible, so the app asks again.
   await session.waitFor(
-    "return !!document.querySelector('.bv-hold[data-workspace], .bv-signin')",
+    "return !!document.querySelector('.bv-app[data-workspace], .bv-signin')",
     { timeout: 30000 },
   );
 });
@@ -94,9 +93,11 @@ test("signing out clears the keyring", async () => {
     await session.fill(await session.find("#signin-email"), "ana@velmo.test");
     await session.clickButton("Continue");
     await followSignIn(await browser.next());
-    await session.waitFor("return !!document.querySelector('.bv-hold[data-workspace]')");
+    await session.waitFor("return !!document.querySelector('.bv-app[data-workspace]')");
   }
-  await session.clickButton("Sign out");
+  await accountItem(session, "Sign out");
+  await session.waitForDialog();
+  await session.clickButton("Sign out", 20000, "//*[@role='alertdialog']");
   await session.waitFor("return !!document.querySelector('.bv-signin')");
   assert.equal(storedToken(), "");
 });
@@ -105,7 +106,7 @@ test("a 401 from the service signs out locally", async () => {
   await session.fill(await session.find("#signin-email"), "ana@velmo.test");
   await session.clickButton("Continue");
   await followSignIn(await browser.next());
-  await session.waitFor("return !!document.querySelector('.bv-hold[data-workspace]')");
+  await session.waitFor("return !!document.querySelector('.bv-app[data-workspace]')");
   await control("/faults", { path: "/api/workspaces", method: "GET", status: 401,
                              body: { message: "Signed out", error: "UNAUTHORIZED" } });
   await restart();

@@ -31,20 +31,11 @@ class CommandTable {
   std::vector<CommandEntry> entries_;
 };
 
-// Every command of this build.
+// Every command of this build (host/command_table.cpp).
 const CommandTable& command_table();
-
-// The commands whose whole body lives in the dispatcher, and the message-link take.
-void add_inline_commands(CommandTable& table);
 
 // Runs main-thread commands inline and starts task commands on the runtime;
 // answers through `respond` exactly once.
 void invoke_handler(App& app, const CommandTable& table, Invocation invocation, Responder respond);
-
-// Tooltip text for an unread count.
-std::string unread_tooltip(std::uint32_t count);
-
-// The JSON text of `app_environment`, members in order.
-std::string app_environment_text();
 
 }  // namespace velmo

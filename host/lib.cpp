@@ -1,22 +1,25 @@
 #include "lib.hpp"
 
-#include <glib.h>
 #include <pthread.h>
 
 #include <cstring>
 #include <iostream>
 #include <memory>
 
-#include "commands/auth_flow.hpp"
-#include "commands/pending_update.hpp"
-#include "commands/transfer/settings.hpp"
+#include "commands/auth/auth_flow.hpp"
+#include "commands/auth/service.hpp"
+#include "commands/media/chunk_store.hpp"
+#include "commands/media/disk_cache.hpp"
+#include "commands/media/prefetch.hpp"
+#include "commands/shell/links.hpp"
+#include "commands/shell/tray.hpp"
+#include "commands/shell/window.hpp"
+#include "commands/updates/pending_update.hpp"
 #include "context/app_context.hpp"
 #include "dispatch.hpp"
 #include "platform/host.hpp"
-#include "platform/page_scripts.hpp"
+#include "platform/http_client.hpp"
 #include "plugins.hpp"
-#include "shell.hpp"
-#include "window.hpp"
 
 namespace velmo {
 namespace {
@@ -41,7 +44,8 @@ void* context_thread_main(void* arg) {
 std::shared_ptr<AppContext> materialise_context() {
   ContextThreadResult result;
   result.inputs.assets = &assets::embedded_assets();
-  result.inputs.global_script_digests = page_script_digests();
+  // The host places no inline script into the page (its scripts are user
+  // scripts, outside the policy), so script-src carries no digest.
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, 8 * 1024 * 1024);
@@ -62,14 +66,13 @@ std::shared_ptr<AppContext> materialise_context() {
 
 }  // namespace
 
-std::vector<MenuItemSpec> tray_menu(bool launch_on_login) {
-  using K = MenuItemSpec::Kind;
-  return {
-      {K::item, "show", "Show Velmo", true, false},
-      {K::check, "login", "Launch on Login", true, launch_on_login},
-      {K::separator, "", "", true, false},
-      {K::item, "quit", "Quit Velmo", true, false},
-  };
+void manage_state(ManagedState& state) {
+  state.manage(std::make_shared<PendingUpdate>());
+  state.manage(std::make_shared<AuthFlow>());
+  state.manage(std::make_shared<Service>(ServiceConfig::of_this_build()));
+  state.manage(std::make_shared<MediaDir>());
+  state.manage(std::make_shared<ChunkStore>());
+  state.manage(std::make_shared<MediaInflight>());
 }
 
 void setup_app(App& app) {
@@ -77,16 +80,10 @@ void setup_app(App& app) {
   app.listen("deep-link://new-url",
              [&app](const Json& payload) { on_new_deep_links(app, payload); });
 
-  const char* data_home = g_get_user_data_dir();
-  if (data_home && *data_home)
-    set_media_dir(std::filesystem::path(data_home) / app.context().identifier / "media");
+  if (auto data = app.folders().local_data())
+    app.state().get<MediaDir>().set(*data / app.context().identifier / "media");
 
-  bool login = false;
-  try {
-    login = app.autostart().is_enabled();
-  } catch (const std::exception&) {
-    login = false;
-  }
+  bool login = launch_on_login(app);
 
   TraySpec tray;
   tray.id = "main-tray";
@@ -106,9 +103,8 @@ void setup_app(App& app) {
 int run(const std::vector<std::string>& args) {
   HostBuilder builder;
   builder.on_second_instance = on_second_instance;
-  builder.managed.push_back([](ManagedState& s) { s.manage(std::make_shared<PendingUpdate>()); });
+  builder.managed.push_back(manage_state);
   builder.schemes = extra_schemes();
-  builder.managed.push_back([](ManagedState& s) { s.manage(std::make_shared<AuthFlow>()); });
   builder.invoke_handler = [](App& app, Invocation inv, Responder respond) {
     invoke_handler(app, command_table(), std::move(inv), std::move(respond));
   };
@@ -117,9 +113,8 @@ int run(const std::vector<std::string>& args) {
   builder.window_event = hide_on_close;
 
   HostOptions options;
-  [[maybe_unused]] std::string automation_ca;
   for (const auto& a : args) {
-#ifdef VELMO_AUTOMATION
+#ifdef VELMO_TEST_BUILD
     if (a == "--automation") {
       options.automation = true;
       set_automation(true);
@@ -129,24 +124,20 @@ int run(const std::vector<std::string>& args) {
       options.test_pages = a.substr(std::strlen("--test-pages="));
       continue;
     }
+    // End-to-end runs: transfers trust the stand-in's certificate (its
+    // presigned storage), and only under automation.
     if (a.rfind("--automation-ca=", 0) == 0) {
-      automation_ca = a.substr(std::strlen("--automation-ca="));
+      std::string pem = a.substr(std::strlen("--automation-ca="));
+      builder.managed.push_back([pem](ManagedState& state) {
+        state.manage(std::make_shared<TestTrustAnchors>(TestTrustAnchors{pem}));
+      });
+      // The page shows pictures from the stand-in's https listener too.
+      options.trusted_cert = pem;
       continue;
     }
 #endif
     options.args.push_back(a);
   }
-#ifdef VELMO_AUTOMATION
-  // End-to-end runs: transfers trust the stand-in's certificate (its
-  // presigned storage), and only under automation.
-  if (options.automation && !automation_ca.empty()) {
-    transfer::TransferSettings settings = transfer::transfer_settings();
-    settings.extra_ca_file = automation_ca;
-    transfer::testing::use_transfer_settings(std::move(settings));
-    // The page shows pictures from the stand-in's https listener too.
-    options.trusted_cert = automation_ca;
-  }
-#endif
 
   std::shared_ptr<const AppContext> context = materialise_context();
   try {

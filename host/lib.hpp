@@ -1,22 +1,22 @@
 #pragma once
 
-#include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "media_dir.hpp"  // media_dir(), set by `setup_app`
 #include "platform/app.hpp"
 
 namespace velmo {
 
+class ManagedState;
+
 // Assembles, builds and runs the host; answers the process's exit code.
 int run(const std::vector<std::string>& args);
 
+// The per-application state every family looks up by type, registered once
+// at start: the pending update and sign-in, the service, the media state.
+void manage_state(ManagedState& state);
+
 // Runs once the event loop is ready and the window exists.
 void setup_app(App& app);
-
-// The tray menu of `setup_app`, in order.
-std::vector<MenuItemSpec> tray_menu(bool launch_on_login);
 
 }  // namespace velmo

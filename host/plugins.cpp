@@ -1,8 +1,8 @@
 #include "plugins.hpp"
 
-#include <gio/gio.h>
+#include <glib.h>
 
-#include "commands/media.hpp"
+#include "commands/media/scheme.hpp"
 #include "context/app_context.hpp"
 
 namespace velmo {
@@ -24,6 +24,7 @@ bool opener_url_allowed(std::string_view url) {
   return has_host && url.substr(scheme.size(), 3) == "://";
 }
 
+#ifdef VELMO_TEST_BUILD
 namespace {
 bool automation = false;
 }
@@ -31,14 +32,25 @@ bool automation = false;
 void set_automation(bool on) {
   automation = on;
 }
+#endif
 
 bool plugin_handler(App& app, const Invocation& inv, Responder& respond) {
   const std::string& name = inv.name;
+#ifdef VELMO_TEST_BUILD
   if (automation && name == "plugin:automation|emit") {
     // WebDriver runs only: lets a test send an event through the host.
     app.emit(inv.args.value("event", ""), inv.args.value("payload", Json()));
     respond(Reply::null());
-  } else if (name == "plugin:app|version") {
+    return true;
+  }
+  if (automation && name == "plugin:automation|fail") {
+    // WebDriver runs only: a failure whose body is exactly the text given,
+    // so a test can show the page's bridge what no command answers.
+    respond(Reply::failure_written(inv.args.value("body", "")));
+    return true;
+  }
+#endif
+  if (name == "plugin:app|version") {
     respond(Reply::of(app.context().version.to_string()));
   } else if (name == "plugin:app|name") {
     respond(Reply::of(app.context().package.product_name));
@@ -54,11 +66,8 @@ bool plugin_handler(App& app, const Invocation& inv, Responder& respond) {
       respond(Reply::failure("Not allowed to open url " + url));
       return true;
     }
-    GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
-      std::string message = error ? error->message : "cannot open " + url;
-      g_clear_error(&error);
-      respond(Reply::failure(message));
+    if (auto error = app.desktop().open_uri(url)) {
+      respond(Reply::failure(*error));
       return true;
     }
     respond(Reply::null());

@@ -12,8 +12,10 @@ namespace velmo {
 // for a name it does not know.
 bool plugin_handler(App& app, const Invocation& inv, Responder& respond);
 
+#ifdef VELMO_TEST_BUILD
 // Turns on the commands that only WebDriver runs may use.
 void set_automation(bool on);
+#endif
 
 // The program's own URL schemes besides the app origin and ipc.
 std::map<std::string, SchemeHandler> extra_schemes();

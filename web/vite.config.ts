@@ -1,8 +1,6 @@
 import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
 
-// The host serves the build from its own origin; every asset keeps a
-// content hash so the embedded table can be cached forever by name.
 // Tests read dates and numbers in one locale and zone whatever the machine's;
 // the workers take these from the environment they start with. Tests that
 // need another zone set TZ themselves (test/clock.ts).
@@ -12,6 +10,8 @@ if (env?.VITEST) {
   env.TZ = "UTC";
 }
 
+// The host serves the build from its own origin; every asset keeps a
+// content hash so the embedded table can be cached forever by name.
 export default defineConfig({
   plugins: [react()],
   publicDir: "public",
@@ -21,6 +21,11 @@ export default defineConfig({
     assetsInlineLimit: 0,
     modulePreload: { polyfill: false },
     target: "es2022",
+    // Every script is "index-<hash>.js", lazily loaded ones included: the
+    // asset table names them by hash, not after their modules.
+    rollupOptions: {
+      output: { entryFileNames: "assets/index-[hash].js", chunkFileNames: "assets/index-[hash].js" },
+    },
   },
   server: { port: 1420, strictPort: true },
   test: {

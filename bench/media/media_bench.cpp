@@ -14,11 +14,8 @@
 #include <functional>
 #include <thread>
 
-#include "commands/media.hpp"
-#include "commands/media_cache.hpp"
-#include "commands/media_chunks.hpp"
-#include "commands/media_client.hpp"
-#include "media_dir.hpp"
+#include "commands/media/disk_cache.hpp"
+#include "commands/media/scheme.hpp"
 #include "tests/media/support/devserver.hpp"
 #include "tests/media/support/media_dir_fixture.hpp"
 
@@ -76,9 +73,8 @@ size_t curl_fetch(const std::string& url, const std::string& token) {
   return total;
 }
 
-void wait_for_downloads() {
-  while (media_store_testing::inflight_count() > 0)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+void wait_for_downloads(velmo::testing::MediaTestApp& app) {
+  while (app.inflight().size() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 }  // namespace
@@ -95,10 +91,10 @@ int main() {
 
   // 1. Disk hit of a 4 MiB range against reading the bytes straight from the file.
   {
-    set_media_dir_for_testing(root / "media");
+    app.state().get<MediaDir>().set(root / "media");
     const std::string path = "/workspaces/w/chat/messages/bench-disk/file";
-    media_cache_store(path, velmo::testing::patterned_bytes(5'000'000), "video/mp4");
-    const fs::path bin = media_cache_paths(path)->bin;
+    media_cache_store(app, path, velmo::testing::patterned_bytes(5'000'000), "video/mp4");
+    const fs::path bin = media_cache_paths(app, path)->bin;
     double ours = median_ms([&] {
       auto r = serve_media(app, get(path, "bytes=0-"));
       if (r.body.size() != 4'194'304) std::abort();
@@ -110,14 +106,14 @@ int main() {
       if (in.gcount() != 4'194'304) std::abort();
     });
     report("disk hit, 4 MiB range (bvfile)", ours, plain, "read the same bytes from the file");
-    set_media_dir_for_testing(std::nullopt);
+    app.state().manage(std::make_shared<MediaDir>());
   }
 
   velmo::testing::Devserver server;
   server.control("POST", "/_control/uploads", {{"partThreshold", 600'000'000}});
   const std::string token = server.sign_in("ana@velmo.test");
   app.set_token(token);
-  set_media_api_base_for_testing(server.api_base());
+  app.use_service(server.api_base());
 
   // 2. Pass-through of a 20 MiB file (no media folder, so nothing is stored) against curl.
   {
@@ -140,7 +136,7 @@ int main() {
         server.upload(token, "huge.mp4", velmo::testing::patterned_bytes(48 << 20));
     const std::string range = "bytes=1048576-2097151";
     serve_media(app, get(path, range));
-    wait_for_downloads();
+    wait_for_downloads(app);
     double ours = median_ms([&] {
       auto r = serve_media(app, get(path, range));
       if (r.status != 206 || r.body.size() != (1u << 20)) std::abort();

@@ -9,8 +9,8 @@
 #include <future>
 #include <iostream>
 
-#include "commands/credential_target.hpp"
-#include "commands/service_urls.hpp"
+#include "commands/auth/credential_store.hpp"
+#include "commands/auth/service.hpp"
 #include "dispatch.hpp"
 #include "support/harness.hpp"
 #include "support/stand_in.hpp"
@@ -137,13 +137,13 @@ int run(int argc, char** argv) {
     }
   }
   fs::create_directory(work.path() / "Downloads");
-  t::use_test_settings(work.path() / "Downloads");
   t::StandIn stand_in;
-  velmo::override_service_urls_for_testing(stand_in.api_base(), std::nullopt);
   std::string token = stand_in.sign_in();
   // One streamed PUT, whatever the size.
   stand_in.data("POST", "/_control/uploads", {{"partThreshold", 1ull << 40}});
   velmo::testing::FakeApp app;
+  t::use_test_settings(app, work.path() / "Downloads");
+  app.use_service(stand_in.api_base());
   app.credentials_.items[velmo::CREDENTIAL_TARGET] = token;
 
   std::string up1 = new_upload(stand_in, token, size);

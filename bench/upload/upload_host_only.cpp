@@ -14,8 +14,7 @@
 #include <mutex>
 #include <thread>
 
-#include "commands/credential_target.hpp"
-#include "commands/service_urls.hpp"
+#include "commands/auth/credential_store.hpp"
 #include "support/harness.hpp"
 #include "tests/support/command_calls.hpp"
 #include "tests/support/plain_http.hpp"
@@ -97,11 +96,11 @@ Json parts(App& app, const fs::path& file, std::uint64_t size, const Json& urls,
 }
 
 int run(const std::string& origin, const fs::path& file) {
-  t::use_test_settings(std::nullopt);
-  velmo::override_service_urls_for_testing(origin + "/api", std::nullopt);
   std::string token =
       rest("POST", origin + "/_control/sign-in", {{"email", "ana@velmo.test"}}, "")["token"];
   velmo::testing::FakeApp app;
+  t::use_test_settings(app, std::nullopt);
+  app.use_service(origin + "/api");
   app.credentials_.items[velmo::CREDENTIAL_TARGET] = token;
   std::uint64_t size = fs::file_size(file);
 

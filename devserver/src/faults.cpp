@@ -12,6 +12,7 @@ nlohmann::json Fault::to_json() const {
                    {"delayMs", delay_ms},
                    {"noContentLength", no_content_length},
                    {"noAnswer", no_answer},
+                   {"closeUnanswered", close_unanswered},
                    {"stripHeaders", strip_headers}};
   j["status"] = status ? nlohmann::json(*status) : nlohmann::json();
   j["body"] = body ? nlohmann::json(*body) : nlohmann::json();
@@ -48,6 +49,7 @@ Fault Fault::from_json(const nlohmann::json& j) {
   }
   if (j.contains("noContentLength")) f.no_content_length = j["noContentLength"].get<bool>();
   if (j.contains("noAnswer")) f.no_answer = j["noAnswer"].get<bool>();
+  if (j.contains("closeUnanswered")) f.close_unanswered = j["closeUnanswered"].get<bool>();
   if (j.contains("stripHeaders"))
     for (const auto& h : j["stripHeaders"]) f.strip_headers.push_back(h.get<std::string>());
   return f;

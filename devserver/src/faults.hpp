@@ -22,6 +22,7 @@ struct Fault {
   std::optional<std::size_t> break_after;  // send only this many body bytes, then close
   bool no_content_length = false;
   bool no_answer = false;
+  bool close_unanswered = false;  // the connection closes at once, with no answer
   std::optional<std::size_t> read_bytes_per_second;  // read the request body no faster
   std::vector<std::string> strip_headers;            // lower-case names removed from the answer
 

@@ -166,6 +166,10 @@ awaitable<void> serve(App& app, Stream& stream, bool tls, asio::ip::address remo
     bool keep_alive = req.raw.keep_alive();
 
     if (fault && fault->delay_ms > 0) co_await pause(fault->delay_ms);
+    if (fault && fault->close_unanswered) {
+      app.log.record(req, 0, app.user_of(req), fault->id);
+      co_return;
+    }
     if (fault && fault->no_answer) {
       app.log.record(req, 0, app.user_of(req), fault->id);
       co_await pause(10 * 60 * 1000);

@@ -162,6 +162,8 @@ void load_seed(Store& s, const std::string& data_dir) {
   std::string read_until = iso_time(Clock::now() - std::chrono::hours(6));
   for (auto& [id, c] : s.channels)
     for (auto& [uid, m] : c.members) m.last_read_at = std::min(read_until, iso_time(clock));
+  for (const auto& uid : s.channels["c-general"].member_ids)
+    s.thread_reads[uid + "/m-thread"] = iso_time(clock);
   s.saved["u-ana"] = {"m-pdf"};
   s.next_id = 1000;
 }

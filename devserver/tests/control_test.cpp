@@ -83,6 +83,18 @@ TEST(Control, NoAnswerLeavesTheClientWaitingAndDelayStillAnswers) {
   EXPECT_EQ(get(s.base() + "/releases/velmo/dev/latest.json").status, 200);
 }
 
+TEST(Control, CloseUnansweredEndsTheConnectionAtOnce) {
+  TestServer s;
+  post_json(s.base() + "/_control/faults",
+            {{"path", "/releases/velmo/dev/latest.json"}, {"closeUnanswered", true}, {"times", 1}});
+  Call c;
+  c.url = s.base() + "/releases/velmo/dev/latest.json";
+  c.timeout_ms = 5000;
+  Reply r = send(c);
+  EXPECT_EQ(r.curl_code, CURLE_GOT_NOTHING);
+  EXPECT_EQ(get(s.base() + "/releases/velmo/dev/latest.json").status, 200);
+}
+
 TEST(Control, RequestLogKeepsTheHeadersThatMatterButNeverTheToken) {
   TestServer s;
   std::string token = s.token_for("ben@velmo.test");

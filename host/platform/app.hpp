@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "platform/command.hpp"
 #include "platform/managed_state.hpp"
+#include "platform/result.hpp"
 
 namespace velmo {
 
@@ -34,14 +36,14 @@ class TrayIcon {
   virtual bool set_menu_checked(const std::string& item_id, bool checked) = 0;
 };
 
-// The system's secret store, holding one secret per target name.
+// The system's secret store, holding one secret per target name. Failures
+// read "<operation> failed: <reason>".
 class CredentialStore {
  public:
   virtual ~CredentialStore() = default;
-  // The stored bytes; nullopt when absent. Throws std::runtime_error with
-  // "<operation> failed: <reason>" when the store cannot be read.
-  virtual std::optional<std::string> read(const std::string& target) = 0;
-  virtual void write(const std::string& target, const std::string& secret) = 0;
+  // The stored bytes; nullopt when absent.
+  virtual Result<std::optional<std::string>> read(const std::string& target) = 0;
+  virtual Failure write(const std::string& target, const std::string& secret) = 0;
   // Never fails: a missing entry or an unreachable store is ignored.
   virtual void remove(const std::string& target) = 0;
 };
@@ -50,17 +52,38 @@ class CredentialStore {
 class Autostart {
  public:
   virtual ~Autostart() = default;
-  virtual bool is_enabled() = 0;  // throws std::runtime_error when unreadable
-  virtual void enable() = 0;      // throws std::runtime_error on failure
-  virtual void disable() = 0;     // throws std::runtime_error on failure
+  virtual Result<bool> is_enabled() = 0;
+  virtual Failure enable() = 0;
+  virtual Failure disable() = 0;
 };
 
-// Starts a program without waiting for it.
-class ProcessLauncher {
+// What the desktop does with files, folders and links. Each call answers
+// the system's error text when it fails.
+class Desktop {
  public:
-  virtual ~ProcessLauncher() = default;
-  // nullopt when started; the system's error text otherwise.
-  virtual std::optional<std::string> spawn(const std::vector<std::string>& argv) = 0;
+  virtual ~Desktop() = default;
+  // Opens a file with the program the system associates with it.
+  virtual Failure open_file(const std::filesystem::path& file) = 0;
+  // Shows an entry selected in its folder in the file manager, or opens the
+  // folder when no file manager can show it.
+  virtual Failure show_item(const std::filesystem::path& entry) = 0;
+  // Opens a web or mail link in the system's handler.
+  virtual Failure open_uri(const std::string& uri) = 0;
+  // Starts the desktop's notification settings.
+  virtual Failure open_notification_settings() = 0;
+  // Whether the system takes a file of this name and these first bytes for
+  // a program, script, library or desktop entry.
+  virtual bool is_program_type(const std::string& name, std::string_view head) = 0;
+};
+
+// The user's folders as the desktop names them.
+class KnownFolders {
+ public:
+  virtual ~KnownFolders() = default;
+  // nullopt when the user has none.
+  virtual std::optional<std::filesystem::path> downloads() = 0;
+  // The per-user local application data folder; nullopt when unknown.
+  virtual std::optional<std::filesystem::path> local_data() = 0;
 };
 
 struct MenuItemSpec {
@@ -101,11 +124,13 @@ class App {
 
   virtual Window* window(std::string_view label) = 0;
   virtual TrayIcon* tray(std::string_view id) = 0;
-  // Creates and shows a tray icon; throws std::runtime_error on failure.
+  // Creates and shows a tray icon; throws std::runtime_error on failure,
+  // which ends the set-up.
   virtual TrayIcon& create_tray(const TraySpec& spec) = 0;
   virtual CredentialStore& credentials() = 0;
   virtual Autostart& autostart() = 0;
-  virtual ProcessLauncher& processes() = 0;
+  virtual Desktop& desktop() = 0;
+  virtual KnownFolders& folders() = 0;
 
   // Sends an event to every web view and every host listener; failures are ignored.
   virtual void emit(const std::string& event, const Json& payload) = 0;

@@ -12,7 +12,11 @@
 
 namespace velmo {
 
-struct WindowEvent;
+// An event of a window, as the window-event hook sees it.
+struct WindowEvent {
+  enum class Kind { close_requested, other } kind = Kind::other;
+  bool prevent_close = false;
+};
 
 // What the program registers with the web-view host before it is built.
 struct HostBuilder {

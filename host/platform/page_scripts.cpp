@@ -1,8 +1,5 @@
 #include "platform/page_scripts.hpp"
 
-#include <openssl/evp.h>
-#include <openssl/sha.h>
-
 namespace velmo {
 
 const std::vector<std::string>& page_scripts() {
@@ -38,18 +35,6 @@ const std::vector<std::string>& page_scripts() {
 });)JS",
   };
   return scripts;
-}
-
-std::vector<std::string> page_script_digests() {
-  std::vector<std::string> out;
-  for (const auto& script : page_scripts()) {
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(script.data()), script.size(), digest);
-    unsigned char b64[4 * ((SHA256_DIGEST_LENGTH + 2) / 3) + 1];
-    EVP_EncodeBlock(b64, digest, SHA256_DIGEST_LENGTH);
-    out.push_back("'sha256-" + std::string(reinterpret_cast<char*>(b64)) + "'");
-  }
-  return out;
 }
 
 }  // namespace velmo

@@ -8,7 +8,6 @@
 #include "context/app_context.hpp"
 #include "context/content_type.hpp"
 #include "context/csp.hpp"
-#include "platform/page_scripts.hpp"
 
 namespace velmo {
 namespace {
@@ -121,14 +120,17 @@ TEST(Csp, DevelopmentPolicyDiffersInTwoDirectives) {
 }
 
 TEST(Csp, PageDigestsJoinScriptSrc) {
-  auto digests = page_script_digests();
-  ASSERT_FALSE(digests.empty());
-  for (const auto& d : digests) {
-    EXPECT_EQ(d.size(), 53u) << d;
-    EXPECT_EQ(d.rfind("'sha256-", 0), 0u);
-  }
-  auto d = directives(csp_text(production_csp(), digests));
-  EXPECT_EQ(d["script-src"].rfind("'self' 'wasm-unsafe-eval' 'sha256-", 0), 0u);
+  const std::string digest = "'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU='";
+  auto d = directives(csp_text(production_csp(), {digest}));
+  EXPECT_EQ(d["script-src"], "'self' 'wasm-unsafe-eval' " + digest);
+  // The host's own scripts are user scripts, outside the policy: the page's
+  // answer allows no inline script at all.
+  ContextInputs inputs;
+  inputs.assets = &table();
+  AppContext ctx = build_context(inputs);
+  EXPECT_TRUE(ctx.script_digests_for("/index.html").empty());
+  EXPECT_EQ(directives(csp_text(ctx.csp, ctx.script_digests_for("/index.html")))["script-src"],
+            "'self' 'wasm-unsafe-eval'");
 }
 
 TEST(Context, IdentityVersionWindowAndPlugins) {

@@ -4,10 +4,12 @@
 #include <future>
 #include <thread>
 
-#include "commands/auth_flow.hpp"
-#include "commands/credential_target.hpp"
+#include "commands/auth/auth_flow.hpp"
+#include "commands/auth/credential_store.hpp"
+#include "commands/shell/commands.hpp"
+#include "commands/shell/links.hpp"
+#include "commands/shell/tray.hpp"
 #include "dispatch.hpp"
-#include "shell.hpp"
 #include "tests/fake_app.hpp"
 #include "tests/support/command_calls.hpp"
 
@@ -96,11 +98,11 @@ TEST(Dispatch, AppEnvironmentIsByteExactAndStable) {
 TEST(Dispatch, NotificationSettingsStartsTheSettingsProgram) {
   FakeApp app;
   EXPECT_TRUE(call(app, "open_notification_settings").ok);
-  ASSERT_EQ(app.launcher_.started.size(), 1u);
-  app.launcher_.error = "Failed to execute child process (No such file or directory)";
+  EXPECT_EQ(app.desktop_.calls(), std::vector<std::string>{"notification settings"});
+  app.desktop_.error = "Failed to execute child process (No such file or directory)";
   Reply r = call(app, "open_notification_settings");
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.error, *app.launcher_.error);
+  EXPECT_EQ(r.error, *app.desktop_.error);
 }
 
 TEST(Dispatch, BrowserCancelClearsThePendingFlow) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -40,15 +41,16 @@ struct FakeTray : TrayIcon {
 struct FakeCredentials : CredentialStore {
   std::map<std::string, std::string> items;
   std::vector<std::string> calls;
-  std::optional<std::string> read(const std::string& target) override {
+  Result<std::optional<std::string>> read(const std::string& target) override {
     calls.push_back("read " + target);
     auto it = items.find(target);
-    if (it == items.end()) return std::nullopt;
-    return it->second;
+    if (it == items.end()) return Result<std::optional<std::string>>::ok(std::nullopt);
+    return Result<std::optional<std::string>>::ok(it->second);
   }
-  void write(const std::string& target, const std::string& secret) override {
+  Failure write(const std::string& target, const std::string& secret) override {
     calls.push_back("write " + target);
     items[target] = secret;
+    return std::nullopt;
   }
   void remove(const std::string& target) override {
     calls.push_back("remove " + target);
@@ -59,33 +61,75 @@ struct FakeCredentials : CredentialStore {
 struct FakeAutostart : Autostart {
   bool enabled = false;
   bool fail_read = false, fail_write = false;
-  bool is_enabled() override {
-    if (fail_read) throw std::runtime_error("unreadable");
-    return enabled;
+  Result<bool> is_enabled() override {
+    if (fail_read) return Result<bool>::failure("unreadable");
+    return Result<bool>::ok(enabled);
   }
-  void enable() override {
-    if (fail_write) throw std::runtime_error("cannot write");
+  Failure enable() override {
+    if (fail_write) return "cannot write";
     enabled = true;
+    return std::nullopt;
   }
-  void disable() override {
-    if (fail_write) throw std::runtime_error("cannot write");
+  Failure disable() override {
+    if (fail_write) return "cannot write";
     enabled = false;
+    return std::nullopt;
   }
 };
 
-struct FakeLauncher : ProcessLauncher {
-  std::vector<std::vector<std::string>> started;
-  std::optional<std::string> error;
-  std::optional<std::string> spawn(const std::vector<std::string>& argv) override {
-    started.push_back(argv);
+// Records what the desktop is asked to do ("open <file>", "show <entry>",
+// "uri <uri>", "notification settings"); every call answers `error`.
+struct FakeDesktop : Desktop, KnownFolders {
+  std::optional<std::string> open_file(const std::filesystem::path& file) override {
+    return record("open " + file.string());
+  }
+  std::optional<std::string> show_item(const std::filesystem::path& entry) override {
+    return record("show " + entry.string());
+  }
+  std::optional<std::string> open_uri(const std::string& uri) override {
+    return record("uri " + uri);
+  }
+  std::optional<std::string> open_notification_settings() override {
+    return record("notification settings");
+  }
+  bool is_program_type(const std::string&, std::string_view) override { return false; }
+  std::optional<std::filesystem::path> downloads() override {
+    std::lock_guard lock(mutex);
+    return downloads_folder;
+  }
+  std::optional<std::filesystem::path> local_data() override {
+    std::lock_guard lock(mutex);
+    return data_folder;
+  }
+  std::vector<std::string> calls() {
+    std::lock_guard lock(mutex);
+    return calls_;
+  }
+  std::optional<std::string> record(std::string call) {
+    std::lock_guard lock(mutex);
+    calls_.push_back(std::move(call));
     return error;
   }
+
+  std::mutex mutex;
+  std::vector<std::string> calls_;
+  std::optional<std::string> error;
+  std::optional<std::filesystem::path> downloads_folder, data_folder;
 };
 
-// An App that records what commands and hooks do to the desktop.
+// An App that records what commands and hooks do to the desktop, with the
+// program's managed state.
 class FakeApp : public App {
  public:
   FakeApp();
+
+  // Points the service at a local peer (`api_base` ends in "/api").
+  void use_service(const std::string& api_base, const std::string& site_origin = {});
+  // Shorter limits for tests of time-outs.
+  void set_api_timeout(std::chrono::milliseconds limit);
+  void set_sign_in_timeout(std::chrono::milliseconds limit);
+  // Browser sign-ins whose task is still running.
+  int running_sign_in_tasks();
 
   const AppContext& context() const override { return *context_; }
   ManagedState& state() override { return state_; }
@@ -102,7 +146,8 @@ class FakeApp : public App {
   }
   CredentialStore& credentials() override { return credentials_; }
   Autostart& autostart() override { return autostart_; }
-  ProcessLauncher& processes() override { return launcher_; }
+  Desktop& desktop() override { return *desktop_in_use; }
+  KnownFolders& folders() override { return desktop_; }
   void emit(const std::string& event, const Json& payload) override {
     std::lock_guard lock(mutex_);
     events.emplace_back(event, payload);
@@ -119,7 +164,8 @@ class FakeApp : public App {
   FakeTray tray_;
   FakeCredentials credentials_;
   FakeAutostart autostart_;
-  FakeLauncher launcher_;
+  FakeDesktop desktop_;
+  Desktop* desktop_in_use = &desktop_;  // tests may put a real desktop here
   bool has_window = true, has_tray = true;
   std::optional<TraySpec> tray_spec;
   std::mutex mutex_;

@@ -2,6 +2,7 @@
 // offered, how a typed command is read, and the run that decides whether the
 // text stays, goes or comes back.
 
+import { failureText } from "../core/failure";
 import type { ChannelKind } from "../core/records";
 import { STATUS_TEXT_LIMIT } from "../prefs/status";
 
@@ -205,9 +206,6 @@ export type SlashOutcome =
   /** It ran: empty the composer; if `done` gives false, put the typed text back. */
   | { kind: "ran"; done: Promise<boolean> };
 
-function failureMessage(error: unknown): string {
-  return error instanceof Error && error.message !== "" ? error.message : COMMAND_FAILED;
-}
 
 function isThenable(value: unknown): value is PromiseLike<unknown> {
   return typeof value === "object" && value !== null && typeof (value as { then?: unknown }).then === "function";
@@ -230,7 +228,7 @@ export function runSlashCommand(text: string, context: CommandContext, hasAttach
   try {
     result = command.run(context, parsed.rest);
   } catch (error) {
-    return { kind: "refused", message: failureMessage(error) };
+    return { kind: "refused", message: failureText(error, COMMAND_FAILED) };
   }
   const done = isThenable(result)
     ? Promise.resolve(result).then(

@@ -1,6 +1,6 @@
 // The REST surface of one workspace. Holds no state: create it as often as needed.
 
-import { ApiError, apiCall, formQuery, formUpload, encodeQueryValue, queryString } from "./api";
+import { ApiError, apiCall, apiCallShaped, formQuery, formUpload, encodeQueryValue, queryString } from "./api";
 import type {
   ActivityItem,
   ActivityUnread,
@@ -39,8 +39,17 @@ function iso(time: TimeInput): string {
   return typeof time === "string" ? time : time.toISOString();
 }
 
-function isListPage<T>(answer: unknown): answer is ListPage<T> {
-  return typeof answer === "object" && answer !== null && !Array.isArray(answer);
+function isList<T>(data: unknown): data is T[] {
+  return Array.isArray(data);
+}
+
+function isListPage<T>(data: unknown): data is ListPage<T> {
+  return typeof data === "object" && data !== null && Array.isArray((data as { items?: unknown }).items);
+}
+
+/** A bare list (an older service) or a list page. */
+function isListOrPage<T>(data: unknown): data is T[] | ListPage<T> {
+  return isList<T>(data) || isListPage<T>(data);
 }
 
 function containsFolded(text: string | null | undefined, needle: string | undefined): boolean {
@@ -54,6 +63,10 @@ function hasItems(list: readonly string[] | undefined): list is readonly string[
 
 function isNotFound(error: unknown): boolean {
   return error instanceof ApiError && error.status === 404;
+}
+
+function isLinksAnswer(data: unknown): data is LinkEntry[] | LinksPage {
+  return isList(data) || (typeof data === "object" && data !== null && isList((data as { links?: unknown }).links));
 }
 
 /** Channels answered either as a bare list or as a page. */
@@ -129,6 +142,10 @@ export interface SearchFilters {
 export function createApiClient(workspaceId: string) {
   const chat = `/workspaces/${workspaceId}/chat`;
   const get = <T>(path: string) => apiCall<T>("GET", path);
+  // Answers whose shape the client itself works on: anything else fails as an ApiError.
+  const getList = <T>(path: string) => apiCallShaped("GET", path, isList<T>);
+  const getListOrPage = <T>(path: string) => apiCallShaped("GET", path, isListOrPage<T>);
+  const getPage = <T>(path: string) => apiCallShaped("GET", path, isListPage<T>);
   const post = <T = void>(path: string, body: unknown) => apiCall<T>("POST", path, body);
   const patch = <T = void>(path: string, body: unknown) => apiCall<T>("PATCH", path, body);
   const put = <T = void>(path: string, body: unknown) => apiCall<T>("PUT", path, body);
@@ -161,7 +178,7 @@ export function createApiClient(workspaceId: string) {
 
     peoplePage: async ({ limit, cursor, q, ids }: PeopleQuery = {}): Promise<ListPage<Person>> => {
       const query = queryString({ limit: limit ?? 50, cursor, q, ids: ids?.join(",") });
-      const answer = await get<Person[] | ListPage<Person>>(`${chat}/people${query}`);
+      const answer = await getListOrPage<Person>(`${chat}/people${query}`);
       if (isListPage<Person>(answer)) return answer;
       const items = answer.filter(
         (p) => (!hasItems(ids) || ids.includes(p.userId)) && containsFolded(p.name, q),
@@ -180,7 +197,7 @@ export function createApiClient(workspaceId: string) {
         cursor,
         ids: ids?.join(","),
       });
-      const answer = await get<Channel[] | ListPage<Channel>>(`${chat}/channels${query}`);
+      const answer = await getListOrPage<Channel>(`${chat}/channels${query}`);
       if (isListPage<Channel>(answer)) return answer;
       const items = byIds
         ? answer.filter((c) => ids.includes(c.id))
@@ -190,12 +207,12 @@ export function createApiClient(workspaceId: string) {
 
     browse: async ({ q, limit, cursor }: SearchQuery = {}): Promise<ListPage<Channel>> => {
       try {
-        return await get<ListPage<Channel>>(`${chat}/channels/browse${queryString({ q, limit: limit ?? 50, cursor })}`);
+        return await getPage<Channel>(`${chat}/channels/browse${queryString({ q, limit: limit ?? 50, cursor })}`);
       } catch (e) {
         if (!isNotFound(e)) throw e;
       }
       // A service without the browse route: pick the public channels from the full list.
-      const all = channelItems(await get<Channel[] | ListPage<Channel>>(`${chat}/channels`));
+      const all = channelItems(await getListOrPage<Channel>(`${chat}/channels`));
       const items = all
         .filter((c) => c.kind === "channel" && !c.isPrivate && !c.archived && containsFolded(c.name, q))
         .sort((a, b) => (a.name ?? "").localeCompare(b.name ?? ""));
@@ -204,7 +221,7 @@ export function createApiClient(workspaceId: string) {
 
     members: async (channelId: string, { q, limit, cursor }: SearchQuery = {}): Promise<ListPage<MemberEntry>> => {
       try {
-        return await get<ListPage<MemberEntry>>(
+        return await getPage<MemberEntry>(
           `${channel(channelId)}/members${queryString({ q, limit: limit ?? 50, cursor })}`,
         );
       } catch (e) {
@@ -212,8 +229,8 @@ export function createApiClient(workspaceId: string) {
       }
       // A service without the members route: join the conversation's member ids with the people list.
       const [channels, people] = await Promise.all([
-        get<Channel[] | ListPage<Channel>>(`${chat}/channels`),
-        get<Person[]>(`${chat}/people`),
+        getListOrPage<Channel>(`${chat}/channels`),
+        getList<Person>(`${chat}/people`),
       ]);
       const memberIds = new Set(channelItems(channels).find((c) => c.id === channelId)?.memberIds ?? []);
       const items = people.filter((p) => memberIds.has(p.userId) && containsFolded(p.name, q));
@@ -374,8 +391,10 @@ export function createApiClient(workspaceId: string) {
     links: (channelId: string) => get<LinkEntry[]>(`${channel(channelId)}/links`),
 
     linksPage: async (channelId: string, before?: string | null): Promise<LinksPage> => {
-      const answer = await get<LinkEntry[] | LinksPage>(
+      const answer = await apiCallShaped(
+        "GET",
         `${channel(channelId)}/links${queryString({ limit: 40, before })}`,
+        isLinksAnswer,
       );
       return Array.isArray(answer) ? { links: answer, hasMore: false, nextBefore: null } : answer;
     },

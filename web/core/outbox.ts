@@ -12,6 +12,7 @@
 import { ApiError } from "./api";
 import type { ApiClient } from "./apiClient";
 import type { ChatDispatch } from "./chatActions";
+import { failureText as messageOf } from "./failure";
 import { parentOf } from "./chatReducer";
 import type { LocalCache, OutboxEntry } from "./localCache";
 import type { Message } from "./records";
@@ -32,9 +33,7 @@ export function isRetryable(failure: unknown): boolean {
 
 /** The text a failed message shows. */
 export function failureText(failure: unknown): string {
-  if (isRetryable(failure)) return UNREACHABLE_TEXT;
-  if (failure instanceof Error && failure.message !== "") return failure.message;
-  return NOT_SENT_TEXT;
+  return isRetryable(failure) ? UNREACHABLE_TEXT : messageOf(failure, NOT_SENT_TEXT);
 }
 
 /** A fresh client id: "c_" and a random UUID without its dashes. */

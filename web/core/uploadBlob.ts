@@ -176,7 +176,7 @@ async function partUpload(
         setSent(n, end - start);
         return;
       } catch (e) {
-        const text = typeof e === "string" ? e : UPLOAD_FAILED;
+        const { message: text } = hostFailure(e, UPLOAD_FAILED);
         if (text === CANCELLED) throw new ApiError(0, CANCELLED);
         setSent(n, 0);
         if (attempt >= PART_ATTEMPTS) throw new ApiError(0, `${text} The upload stopped — try again.`);

@@ -5,6 +5,7 @@
 
 import { ApiError } from "./api";
 import type { ApiClient } from "./apiClient";
+import { failureText } from "./failure";
 import type { Message } from "./records";
 import { scopeKey, type ScopeKey } from "./scopeKey";
 import { isCancelled, UPLOAD_FAILED } from "./uploadBlob";
@@ -301,7 +302,7 @@ export class UploadQueueModel {
       }
       this.uncertain.add(id);
     }
-    const text = error instanceof Error && error.message !== "" ? error.message : UPLOAD_FAILED;
+    const text = failureText(error, UPLOAD_FAILED);
     this.update(id, { phase: "failed", error: text, final: FINAL_FAILURE.test(text) });
     this.release(item.scope);
   }

@@ -5,6 +5,7 @@ import { MascotView } from "../ui/brand/MascotView";
 import type { Mood } from "../ui/brand/moods";
 import { Button } from "../ui/primitives/button";
 import { ScreenBar, ScreenTitle } from "./ScreenBar";
+import { SignOutButton } from "./SignOutButton";
 import "./shell.css";
 
 export type { AccessReason };
@@ -33,7 +34,7 @@ export type AccessScreenProps = {
   reason: AccessReason;
   workspace: Workspace;
   onSwitch: () => void;
-  onSignOut: () => void;
+  onSignOut: () => unknown;
   onRetry: () => void;
 };
 
@@ -57,9 +58,7 @@ export function AccessScreen({ reason, workspace, onSwitch, onSignOut, onRetry }
             <Button variant={reason.kind === "error" ? "outline" : "default"} onClick={onSwitch}>
               Other workspace
             </Button>
-            <Button variant="outline" onClick={onSignOut}>
-              Sign out
-            </Button>
+            <SignOutButton onSignOut={onSignOut} />
           </div>
         </section>
       </main>

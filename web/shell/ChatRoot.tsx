@@ -17,7 +17,7 @@ export type ChatRootProps = {
   user: User;
   workspace: Workspace;
   onSwitch: () => void;
-  onSignOut: () => void;
+  onSignOut: () => unknown;
 };
 
 /** Everything one open workspace owns, made once per mount. */

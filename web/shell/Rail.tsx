@@ -16,7 +16,7 @@ import {
   ZapIcon,
   ArrowLeftRightIcon,
 } from "lucide-react";
-import type { ReactNode } from "react";
+import { useState, type ReactNode } from "react";
 import { formatTime } from "../conversation/markup/formats";
 import { own } from "../core/idMap";
 import { useChat } from "../core/useChat";
@@ -42,6 +42,7 @@ import { FOCUS_CHOICES, PAUSE_CHOICES } from "./quietChoices";
 import { badgeText, railBadges, type Badge } from "./railBadges";
 import { keyLabel } from "./Sidebar";
 import { StatusCorner } from "./slots";
+import { SignOutDialog } from "./SignOutButton";
 import { quietState, untilText, useQuietCalls } from "./useQuietCalls";
 
 export type RailProps = {
@@ -187,7 +188,7 @@ export type AccountMenuProps = {
   onStatus: () => void;
   onPrefs: () => void;
   onSwitch: () => void;
-  onSignOut: () => void;
+  onSignOut: () => unknown;
 };
 
 /** The own face: profile, status, away, pause, focus, preferences and the ways out. */
@@ -199,96 +200,100 @@ export function AccountMenu({ onProfile, onStatus, onPrefs, onSwitch, onSignOut 
   const presence = presenceOf(me);
   const status = activeStatus(me);
   const name = me?.name || "You";
+  const [signingOut, setSigningOut] = useState(false);
   let statusItem: ReactNode;
   if (!status) statusItem = "Set a status";
   else if (!status.text?.trim()) statusItem = "Edit status";
   else statusItem = status.text;
   return (
-    <DropdownMenu>
-      <DropdownMenuTrigger asChild>
-        <button type="button" className="bv-me" aria-label="Account">
-          <StatusCorner online={state.connected} away={away}>
-            <Avatar person={me} name={name} size={34} online={state.connected} away={away} />
-          </StatusCorner>
-        </button>
-      </DropdownMenuTrigger>
-      <DropdownMenuContent side="right" align="end" className="bv-account-menu">
-        <DropdownMenuLabel>
-          <span className="bv-me-name">{name}</span>
-          {presence && (
-            <span className="bv-me-presence">
-              {presence.glyph} {presence.words}
-            </span>
+    <>
+      <DropdownMenu>
+        <DropdownMenuTrigger asChild>
+          <button type="button" className="bv-me" aria-label="Account">
+            <StatusCorner online={state.connected} away={away}>
+              <Avatar person={me} name={name} size={34} online={state.connected} away={away} />
+            </StatusCorner>
+          </button>
+        </DropdownMenuTrigger>
+        <DropdownMenuContent side="right" align="end" className="bv-account-menu">
+          <DropdownMenuLabel>
+            <span className="bv-me-name">{name}</span>
+            {presence && (
+              <span className="bv-me-presence">
+                {presence.glyph} {presence.words}
+              </span>
+            )}
+          </DropdownMenuLabel>
+          <DropdownMenuItem onSelect={onProfile}>
+            <UserIcon aria-hidden="true" />
+            Profile
+          </DropdownMenuItem>
+          <DropdownMenuItem onSelect={onStatus}>
+            {status?.emoji ? <span className="bv-me-emoji">{status.emoji}</span> : <SmileIcon aria-hidden="true" />}
+            {statusItem}
+          </DropdownMenuItem>
+          <DropdownMenuItem onSelect={() => void calls.setAway(!away)}>
+            {away ? "Set yourself as active" : "Set yourself as away"}
+          </DropdownMenuItem>
+          <DropdownMenuSeparator />
+          {pausedUntil ? (
+            <DropdownMenuItem onSelect={() => void calls.resume()}>
+              Resume notifications
+              <DropdownMenuShortcut>{untilText(pausedUntil)}</DropdownMenuShortcut>
+            </DropdownMenuItem>
+          ) : (
+            <DropdownMenuSub>
+              <DropdownMenuSubTrigger>
+                <BellOffIcon aria-hidden="true" />
+                Pause notifications
+              </DropdownMenuSubTrigger>
+              <DropdownMenuSubContent>
+                {PAUSE_CHOICES.map((choice) => (
+                  <DropdownMenuItem key={choice.minutes} onSelect={() => void calls.pause(choice.minutes)}>
+                    For {choice.label}
+                  </DropdownMenuItem>
+                ))}
+                <DropdownMenuItem onSelect={() => void calls.pauseUntilTomorrow()}>Until tomorrow, 9:00</DropdownMenuItem>
+              </DropdownMenuSubContent>
+            </DropdownMenuSub>
           )}
-        </DropdownMenuLabel>
-        <DropdownMenuItem onSelect={onProfile}>
-          <UserIcon aria-hidden="true" />
-          Profile
-        </DropdownMenuItem>
-        <DropdownMenuItem onSelect={onStatus}>
-          {status?.emoji ? <span className="bv-me-emoji">{status.emoji}</span> : <SmileIcon aria-hidden="true" />}
-          {statusItem}
-        </DropdownMenuItem>
-        <DropdownMenuItem onSelect={() => void calls.setAway(!away)}>
-          {away ? "Set yourself as active" : "Set yourself as away"}
-        </DropdownMenuItem>
-        <DropdownMenuSeparator />
-        {pausedUntil ? (
-          <DropdownMenuItem onSelect={() => void calls.resume()}>
-            Resume notifications
-            <DropdownMenuShortcut>{untilText(pausedUntil)}</DropdownMenuShortcut>
+          {focusUntil ? (
+            <DropdownMenuItem onSelect={() => void calls.endFocus()}>
+              End focus
+              <DropdownMenuShortcut>{untilText(focusUntil)}</DropdownMenuShortcut>
+            </DropdownMenuItem>
+          ) : (
+            <DropdownMenuSub>
+              <DropdownMenuSubTrigger>
+                <TelescopeIcon aria-hidden="true" />
+                Focus mode
+              </DropdownMenuSubTrigger>
+              <DropdownMenuSubContent>
+                {FOCUS_CHOICES.map((choice) => (
+                  <DropdownMenuItem key={choice.minutes} onSelect={() => void calls.focus(choice.minutes)}>
+                    {choice.label}
+                  </DropdownMenuItem>
+                ))}
+              </DropdownMenuSubContent>
+            </DropdownMenuSub>
+          )}
+          <DropdownMenuSeparator />
+          <DropdownMenuItem onSelect={onPrefs}>
+            <SettingsIcon aria-hidden="true" />
+            Preferences
+            <DropdownMenuShortcut>{keyLabel(",")}</DropdownMenuShortcut>
           </DropdownMenuItem>
-        ) : (
-          <DropdownMenuSub>
-            <DropdownMenuSubTrigger>
-              <BellOffIcon aria-hidden="true" />
-              Pause notifications
-            </DropdownMenuSubTrigger>
-            <DropdownMenuSubContent>
-              {PAUSE_CHOICES.map((choice) => (
-                <DropdownMenuItem key={choice.minutes} onSelect={() => void calls.pause(choice.minutes)}>
-                  For {choice.label}
-                </DropdownMenuItem>
-              ))}
-              <DropdownMenuItem onSelect={() => void calls.pauseUntilTomorrow()}>Until tomorrow, 9:00</DropdownMenuItem>
-            </DropdownMenuSubContent>
-          </DropdownMenuSub>
-        )}
-        {focusUntil ? (
-          <DropdownMenuItem onSelect={() => void calls.endFocus()}>
-            End focus
-            <DropdownMenuShortcut>{untilText(focusUntil)}</DropdownMenuShortcut>
+          <DropdownMenuItem onSelect={onSwitch}>
+            <ArrowLeftRightIcon aria-hidden="true" />
+            Switch workspace
           </DropdownMenuItem>
-        ) : (
-          <DropdownMenuSub>
-            <DropdownMenuSubTrigger>
-              <TelescopeIcon aria-hidden="true" />
-              Focus mode
-            </DropdownMenuSubTrigger>
-            <DropdownMenuSubContent>
-              {FOCUS_CHOICES.map((choice) => (
-                <DropdownMenuItem key={choice.minutes} onSelect={() => void calls.focus(choice.minutes)}>
-                  {choice.label}
-                </DropdownMenuItem>
-              ))}
-            </DropdownMenuSubContent>
-          </DropdownMenuSub>
-        )}
-        <DropdownMenuSeparator />
-        <DropdownMenuItem onSelect={onPrefs}>
-          <SettingsIcon aria-hidden="true" />
-          Preferences
-          <DropdownMenuShortcut>{keyLabel(",")}</DropdownMenuShortcut>
-        </DropdownMenuItem>
-        <DropdownMenuItem onSelect={onSwitch}>
-          <ArrowLeftRightIcon aria-hidden="true" />
-          Switch workspace
-        </DropdownMenuItem>
-        <DropdownMenuItem onSelect={onSignOut}>
-          <LogOutIcon aria-hidden="true" />
-          Sign out
-        </DropdownMenuItem>
-      </DropdownMenuContent>
-    </DropdownMenu>
+          <DropdownMenuItem onSelect={() => setSigningOut(true)}>
+            <LogOutIcon aria-hidden="true" />
+            Sign out
+          </DropdownMenuItem>
+        </DropdownMenuContent>
+      </DropdownMenu>
+      <SignOutDialog open={signingOut} onOpenChange={setSigningOut} onSignOut={onSignOut} />
+    </>
   );
 }

@@ -33,7 +33,7 @@ import {
 import { Spinner } from "./Spinner";
 import "./workspace.css";
 
-export type WorkspaceLayoutProps = { onSwitch: () => void; onSignOut: () => void };
+export type WorkspaceLayoutProps = { onSwitch: () => void; onSignOut: () => unknown };
 
 /** The previous theme back after a failed change, leaving every other preference as it is now. */
 export function withThemeBack(now: Preferences, previous: unknown): Preferences {

@@ -15,10 +15,3 @@ export function otherAccountNote(typed: string, signedIn: string): string | null
   if (typed.toLowerCase() === signedIn.toLowerCase()) return null;
   return `Not ${typed}: your browser was signed in as this account. Sign out from your avatar to change.`;
 }
-
-/** The text of a failed sign-in; "cancelled" stays as it is so the caller can recognise it. */
-export function failureText(reason: unknown): string {
-  if (typeof reason === "string" && reason !== "") return reason;
-  if (reason instanceof Error && reason.message !== "") return reason.message;
-  return "The browser sign-in did not finish.";
-}

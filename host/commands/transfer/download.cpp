@@ -7,16 +7,14 @@
 #include <cerrno>
 #include <cstring>
 
-#include "commands/api.hpp"
-#include "commands/credential_store.hpp"
-#include "commands/service_urls.hpp"
-#include "commands/transfer/desktop.hpp"
-#include "commands/transfer/header_text.hpp"
+#include "commands/auth/api.hpp"
+#include "commands/auth/credential_store.hpp"
+#include "commands/auth/service.hpp"
 #include "commands/transfer/progress.hpp"
-#include "commands/transfer/settings.hpp"
+#include "commands/transfer/saved_file.hpp"
 #include "commands/transfer/transfer_client.hpp"
-#include "commands/utf8_text.hpp"
 #include "platform/app.hpp"
+#include "platform/text.hpp"
 
 namespace velmo::transfer {
 namespace {
@@ -29,10 +27,6 @@ constexpr char DOWNLOAD_CUT_OFF[] = "The download was cut off. Try again.";
 constexpr char PART_SUFFIX[] = "braskvelmo-part";
 // Saved files never carry an execute bit (the umask may take more away).
 constexpr mode_t FILE_MODE = 0666;
-
-bool is_control(char32_t c) {
-  return c <= 0x1F || (c >= 0x7F && c <= 0x9F);
-}
 
 bool is_forbidden(char32_t c) {
   switch (c) {
@@ -115,7 +109,6 @@ struct SaveJob {
   App& app;
   std::string id;
   std::string file_name;
-  TransferSettings settings;
   std::optional<std::string> failure;  // set by a handler that stopped the request
   bool cut_off_possible = false;       // the part file is being written
   DownloadTarget target;
@@ -131,14 +124,13 @@ struct SaveJob {
     }
   }
 
-  bool begin(const ResponseHead& head) {
+  bool begin(const HttpHead& head) {
     if (head.status < 200 || head.status > 299) {
       failure = NOT_AVAILABLE;
       return false;
     }
     total = head.content_length().value_or(0);
-    std::optional<std::filesystem::path> folder =
-        settings.downloads_folder ? settings.downloads_folder() : std::nullopt;
+    std::optional<std::filesystem::path> folder = app.folders().downloads();
     if (!folder) {
       failure = NO_DOWNLOADS;
       return false;
@@ -213,16 +205,16 @@ Reply file_save(App& app, const Invocation& inv) {
   bool open = args::boolean(inv, "open");
   if (!is_api_path(path)) return Reply::failure(NOT_AN_API_PATH);
 
-  SaveJob job{app, id, file_name, transfer_settings(), {}, false, {}, {}};
-  Transfer transfer(transfer_client(), api_base() + path);
+  SaveJob job{app, id, file_name, {}, false, {}, {}};
+  HttpExchange transfer("GET", service_config(app).api_base + path);
   if (std::optional<std::string> token = read_token(app)) {
     // A token that cannot be a header value is not sent as one.
     if (!is_visible_ascii(*token)) return Reply::failure(UNREACHABLE);
-    transfer.add_header("Authorization: Bearer " + *token);
+    transfer.set_bearer(*token);
   }
-  transfer.on_head([&job](const ResponseHead& head) { return job.begin(head); });
+  transfer.on_head([&job](const HttpHead& head) { return job.begin(head); });
   transfer.on_data([&job](std::string_view data) { return job.piece(data); });
-  Transfer::Outcome outcome = transfer.run();
+  HttpExchange::Outcome outcome = HttpClient(transfer_client(app)).perform(transfer);
 
   if (!transfer.head()) return Reply::failure(UNREACHABLE);
   if (job.failure) {
@@ -230,7 +222,7 @@ Reply file_save(App& app, const Invocation& inv) {
     job.drop_reservation();
     return Reply::failure(*job.failure);
   }
-  if (outcome != Transfer::Outcome::complete) {
+  if (outcome != HttpExchange::Outcome::complete) {
     // The body broke off: nothing of it stays.
     if (job.fd >= 0) ::close(job.fd);
     std::error_code ignored;
@@ -250,7 +242,7 @@ Reply file_save(App& app, const Invocation& inv) {
     job.drop_reservation();
     return Reply::failure(error);
   }
-  if (open && job.settings.desktop) open_saved_file(*job.settings.desktop, job.target.path);
+  if (open) open_saved_file(app.desktop(), job.target.path);
   return Reply::of(utf8_lossy(job.target.path.string()));
 }
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "commands/transfer/settings.hpp"
+#include "platform/app.hpp"
 
 namespace velmo::transfer {
 namespace {
@@ -28,11 +28,9 @@ bool is_within(const std::filesystem::path& entry, const std::filesystem::path& 
   return true;
 }
 
-Reply file_reveal(App&, const Invocation& inv) {
+Reply file_reveal(App& app, const Invocation& inv) {
   std::string path = args::text(inv, "path");
-  TransferSettings settings = transfer_settings();
-  std::optional<std::filesystem::path> folder =
-      settings.downloads_folder ? settings.downloads_folder() : std::nullopt;
+  std::optional<std::filesystem::path> folder = app.folders().downloads();
   if (!folder) return Reply::failure("No Downloads folder.");
   std::optional<std::filesystem::path> entry = resolve_entry(path);
   if (!entry) {
@@ -43,8 +41,7 @@ Reply file_reveal(App&, const Invocation& inv) {
   }
   std::filesystem::path base = resolve_entry(*folder).value_or(*folder);
   if (!is_within(*entry, base)) return Reply::failure("Not a file Brask Velmo saved.");
-  if (!settings.desktop) return Reply::failure("No file manager.");
-  if (std::optional<std::string> error = settings.desktop->show_item(*entry))
+  if (std::optional<std::string> error = app.desktop().show_item(*entry))
     return Reply::failure(*error);
   return Reply::null();
 }

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <memory>
 
-#include "commands/transfer/header_text.hpp"
 #include "commands/transfer/progress.hpp"
 #include "commands/transfer/transfer_client.hpp"
 #include "commands/transfer/upload_registry.hpp"
 #include "commands/transfer/upload_stream.hpp"
 #include "platform/app.hpp"
+#include "platform/text.hpp"
 
 namespace velmo::transfer {
 namespace {
@@ -45,15 +45,9 @@ class PartBodyStream : public BodySource {
 }  // namespace
 
 std::optional<std::uint32_t> parse_part_number(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    if (value > 0xFFFFFFFFull) return std::nullopt;
-  }
-  return static_cast<std::uint32_t>(value);
+  std::optional<std::uint64_t> value = parse_decimal(text);
+  if (!value || *value > 0xFFFFFFFFull) return std::nullopt;
+  return static_cast<std::uint32_t>(*value);
 }
 
 Reply upload_part(App& app, const Invocation& inv) {
@@ -69,9 +63,9 @@ Reply upload_part(App& app, const Invocation& inv) {
   if (!inv.raw) return Reply::failure(expected_bytes_error());
 
   auto bytes = std::make_shared<const std::string>(inv.body);
-  Transfer transfer(transfer_client(), *url);
-  transfer.put(bytes->size(), std::make_unique<PartBodyStream>(bytes, app, *id, *n));
-  Transfer::Outcome outcome = transfer.run();
+  HttpExchange transfer("PUT", *url);
+  transfer.stream_body(bytes->size(), std::make_unique<PartBodyStream>(bytes, app, *id, *n));
+  HttpClient(transfer_client(app)).perform(transfer);
 
   if (is_aborted(*id)) return Reply::failure(CANCELLED);
   const auto& head = transfer.head();
@@ -81,7 +75,6 @@ Reply upload_part(App& app, const Invocation& inv) {
     if (etag && is_visible_ascii(*etag)) return Reply::of(*etag);
     return Reply::failure("Storage did not confirm the part.");
   }
-  (void)outcome;
   return Reply::failure("Storage answered " + std::to_string(head->status) + ".");
 }
 

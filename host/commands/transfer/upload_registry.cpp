@@ -10,7 +10,7 @@ AbortedUploads ABORTED_UPLOADS;
 UploadTask::UploadTask() : state_(std::make_shared<State>()) {}
 
 void UploadTask::abort() const {
-  std::shared_ptr<TransferControl> control;
+  std::shared_ptr<HttpControl> control;
   std::function<void()> close_receiver;
   {
     std::lock_guard lock(state_->mutex);
@@ -29,7 +29,7 @@ UploadResult UploadTask::wait() const {
   return *state_->result;
 }
 
-void UploadTask::attach(std::shared_ptr<TransferControl> control,
+void UploadTask::attach(std::shared_ptr<HttpControl> control,
                         std::function<void()> close_receiver) const {
   std::lock_guard lock(state_->mutex);
   state_->control = std::move(control);

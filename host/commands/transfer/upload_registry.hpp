@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "commands/api.hpp"
+#include "commands/auth/api.hpp"
 #include "commands/transfer/chunk_channel.hpp"
-#include "commands/transfer/transfer_client.hpp"
+#include "platform/http_client.hpp"
 
 namespace velmo::transfer {
 
@@ -32,7 +32,7 @@ class UploadTask {
   UploadResult wait() const;
 
   // Ties the handle to its request before the task starts.
-  void attach(std::shared_ptr<TransferControl> control, std::function<void()> close_receiver) const;
+  void attach(std::shared_ptr<HttpControl> control, std::function<void()> close_receiver) const;
   // Used by the task itself when it ends.
   void finish(UploadResult result) const;
   bool aborted() const;
@@ -45,7 +45,7 @@ class UploadTask {
     std::condition_variable done_cv;
     std::optional<UploadResult> result;
     bool aborted = false;
-    std::shared_ptr<TransferControl> control;
+    std::shared_ptr<HttpControl> control;
     std::function<void()> close_receiver;
   };
   std::shared_ptr<State> state_;

@@ -2,15 +2,15 @@
 
 #include <cstring>
 
-#include "commands/credential_store.hpp"
-#include "commands/service_urls.hpp"
-#include "commands/transfer/header_text.hpp"
+#include "commands/auth/api.hpp"
+#include "commands/auth/credential_store.hpp"
+#include "commands/auth/service.hpp"
 #include "commands/transfer/progress.hpp"
-#include "commands/transfer/settings.hpp"
+#include "commands/transfer/transfer_client.hpp"
 #include "commands/transfer/upload_registry.hpp"
-#include "commands/utf8_text.hpp"
 #include "platform/app.hpp"
 #include "platform/runtime.hpp"
+#include "platform/text.hpp"
 
 namespace velmo::transfer {
 namespace {
@@ -56,21 +56,17 @@ class UploadBodyStream : public BodySource {
 };
 
 // Sends the request and reads the service's whole answer.
-void upload_task(std::shared_ptr<Transfer> transfer, UploadTask task) {
-  std::string body;
-  transfer->on_data([&body](std::string_view piece) {
-    body.append(piece);
-    return true;
-  });
-  Transfer::Outcome outcome = transfer->run();
+void upload_task(HttpSettings client, std::shared_ptr<HttpExchange> transfer, UploadTask task) {
+  HttpExchange::Outcome outcome = HttpClient(std::move(client)).perform(*transfer);
   UploadResult result;
-  if (outcome == Transfer::Outcome::cancelled) {
+  if (outcome == HttpExchange::Outcome::cancelled) {
     result.kind = UploadResult::Kind::aborted;
   } else if (const auto& head = transfer->head()) {
     result.kind = UploadResult::Kind::reply;
     result.reply.status = static_cast<std::uint16_t>(head->status);
     // An answer whose body could not be read still counts, with no body.
-    if (outcome == Transfer::Outcome::complete) result.reply.body = utf8_lossy(body);
+    if (outcome == HttpExchange::Outcome::complete)
+      result.reply.body = utf8_lossy(transfer->body());
   } else {
     result.kind = UploadResult::Kind::failure;
     result.message = UPLOAD_CUT_OFF;
@@ -115,7 +111,7 @@ Reply upload_open(App& app, const Invocation& inv) {
     if (!starts_with_https(*url)) return Reply::failure(NOT_A_TARGET);
     target = *url;
   } else if (api_path && is_api_path(*api_path)) {
-    target = api_base() + *api_path;
+    target = service_config(app).api_base + *api_path;
     with_token = true;
   } else {
     return Reply::failure(NOT_A_TARGET);
@@ -124,27 +120,29 @@ Reply upload_open(App& app, const Invocation& inv) {
   if (is_aborted(id)) return Reply::failure(CANCELLED);
 
   ChunkChannel channel = make_chunk_channel();
-  auto transfer = std::make_shared<Transfer>(transfer_client(), target);
+  auto transfer = std::make_shared<HttpExchange>("PUT", target);
   // A header the client cannot send fails the request, as a refused URL does.
   bool sendable = is_visible_ascii(content_type);
-  transfer->add_header("Content-Type: " + content_type);
+  transfer->add_header("Content-Type", content_type);
   if (with_token) {
     if (std::optional<std::string> token = read_token(app)) {
       sendable = sendable && is_visible_ascii(*token);
-      transfer->add_header("Authorization: Bearer " + *token);
+      transfer->set_bearer(*token);
     }
   }
-  std::shared_ptr<TransferControl> control = transfer->control();
-  channel.receiver->on_ready([weak = std::weak_ptr<TransferControl>(control)] {
+  std::shared_ptr<HttpControl> control = transfer->control();
+  channel.receiver->on_ready([weak = std::weak_ptr<HttpControl>(control)] {
     if (auto c = weak.lock()) c->wake();
   });
-  transfer->put(total, std::make_unique<UploadBodyStream>(channel.receiver, id, app, total));
+  transfer->stream_body(total,
+                        std::make_unique<UploadBodyStream>(channel.receiver, id, app, total));
   channel.receiver.reset();
 
   UploadTask task;
   task.attach(control, channel.close_receiver);
   if (sendable) {
-    Runtime::get().spawn([transfer, task] { upload_task(transfer, task); });
+    Runtime::get().spawn(
+        [client = transfer_client(app), transfer, task] { upload_task(client, transfer, task); });
   } else {
     transfer.reset();
     task.finish({UploadResult::Kind::failure, {}, UPLOAD_CUT_OFF});

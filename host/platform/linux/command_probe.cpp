@@ -1,7 +1,5 @@
 #include "platform/linux/command_probe.hpp"
 
-#include <cstdlib>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -23,18 +21,6 @@ constexpr char kProbeXml[] = R"XML(<node>
 </node>)XML";
 
 }  // namespace
-
-std::unique_ptr<CommandProbe> start_command_probe(GDBusConnection* bus, CommandRunner run) {
-#ifdef VELMO_AUTOMATION
-  const char* wanted = std::getenv("VELMO_COMMAND_PROBE");
-  if (bus && wanted && std::strcmp(wanted, "1") == 0)
-    return std::make_unique<CommandProbe>(bus, std::move(run));
-#else
-  (void)bus;
-  (void)run;
-#endif
-  return nullptr;
-}
 
 CommandProbe::CommandProbe(GDBusConnection* bus, CommandRunner run)
     : bus_(G_DBUS_CONNECTION(g_object_ref(bus))), run_(std::move(run)) {

@@ -11,14 +11,9 @@ namespace velmo::linux_host {
 
 // Lets a test on the session bus run commands the way the page does, to see
 // state that only the page could see otherwise (the link queue, the tray
-// tooltip). Exists only in builds that allow automation, and only when the
-// environment asks for it with VELMO_COMMAND_PROBE=1.
-class CommandProbe;
-
+// tooltip). Exists only in test builds, and only when the environment asks
+// for it with VELMO_COMMAND_PROBE=1.
 using CommandRunner = std::function<void(Invocation, Responder)>;
-
-// nullptr when the probe is not wanted or not built in.
-std::unique_ptr<CommandProbe> start_command_probe(GDBusConnection* bus, CommandRunner run);
 
 class CommandProbe {
  public:

@@ -2,8 +2,6 @@
 
 #include <libsecret/secret.h>
 
-#include <stdexcept>
-
 namespace velmo::linux_host {
 namespace {
 
@@ -25,34 +23,35 @@ const SecretSchema* schema() {
 
 // Failures name the store's operation as the rest of the program knows it,
 // followed by the Secret Service's own text.
-[[noreturn]] void fail(const char* operation, GError* error) {
+std::string failure(const char* operation, GError*& error) {
   std::string message =
       std::string(operation) +
       " failed: " + (error && error->message && *error->message ? error->message : "unknown error");
   g_clear_error(&error);
-  throw std::runtime_error(message);
+  return message;
 }
 
 }  // namespace
 
-std::optional<std::string> SecretServiceStore::read(const std::string& target) {
+Result<std::optional<std::string>> SecretServiceStore::read(const std::string& target) {
+  using Read = Result<std::optional<std::string>>;
   GError* error = nullptr;
   SecretValue* value = secret_password_lookup_binary_sync(schema(), nullptr, &error, "service",
                                                           target.c_str(), nullptr);
   if (error) {
     if (value) secret_value_unref(value);
-    fail("read_credential", error);
+    return Read::failure(failure("read_credential", error));
   }
-  if (!value) return std::nullopt;
+  if (!value) return Read::ok(std::nullopt);
   gsize length = 0;
   const gchar* bytes = secret_value_get(value, &length);
   // Exactly the stored bytes: no terminator, no trimming.
   std::string secret = bytes && length ? std::string(bytes, length) : std::string();
   secret_value_unref(value);
-  return secret;
+  return Read::ok(std::move(secret));
 }
 
-void SecretServiceStore::write(const std::string& target, const std::string& secret) {
+Failure SecretServiceStore::write(const std::string& target, const std::string& secret) {
   GError* error = nullptr;
   SecretValue* value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()),
                                         "application/octet-stream");
@@ -61,7 +60,8 @@ void SecretServiceStore::write(const std::string& target, const std::string& sec
       secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT, target.c_str(), value,
                                         nullptr, &error, "service", target.c_str(), nullptr);
   secret_value_unref(value);
-  if (error || !stored) fail("write_credential", error);
+  if (error || !stored) return failure("write_credential", error);
+  return std::nullopt;
 }
 
 void SecretServiceStore::remove(const std::string& target) {

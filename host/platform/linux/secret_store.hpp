@@ -8,8 +8,8 @@ namespace velmo::linux_host {
 // its "service" attribute, holding the secret's bytes as they are.
 class SecretServiceStore final : public CredentialStore {
  public:
-  std::optional<std::string> read(const std::string& target) override;
-  void write(const std::string& target, const std::string& secret) override;
+  Result<std::optional<std::string>> read(const std::string& target) override;
+  Failure write(const std::string& target, const std::string& secret) override;
   void remove(const std::string& target) override;
 };
 

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <stdexcept>
 #include <system_error>
 
 namespace velmo::linux_host {
@@ -40,26 +39,26 @@ fs::path XdgAutostart::entry_path() const {
   return fs::path(g_get_user_config_dir()) / "autostart" / (app_id_ + ".desktop");
 }
 
-bool XdgAutostart::is_enabled() {
+Result<bool> XdgAutostart::is_enabled() {
   std::error_code ec;
   bool exists = fs::exists(entry_path(), ec);
-  if (ec) throw std::runtime_error(ec.message());
-  if (!exists) return false;
+  if (ec) return Result<bool>::failure(ec.message());
+  if (!exists) return Result<bool>::ok(false);
   GKeyFile* file = g_key_file_new();
   GError* error = nullptr;
   bool enabled = g_key_file_load_from_file(file, entry_path().c_str(), G_KEY_FILE_NONE, &error);
   if (enabled) enabled = !g_key_file_get_boolean(file, "Desktop Entry", "Hidden", nullptr);
   g_clear_error(&error);
   g_key_file_free(file);
-  return enabled;
+  return Result<bool>::ok(enabled);
 }
 
-void XdgAutostart::enable() {
+Failure XdgAutostart::enable() {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) throw std::runtime_error(ec.message());
+  if (ec) return ec.message();
   fs::create_directories(entry_path().parent_path(), ec);
-  if (ec) throw std::runtime_error(ec.message());
+  if (ec) return ec.message();
   fs::path tmp = entry_path();
   tmp += ".tmp";
   {
@@ -72,16 +71,18 @@ void XdgAutostart::enable() {
         << "Terminal=false\n"
         << "X-GNOME-Autostart-enabled=true\n";
     out.flush();
-    if (!out) throw std::runtime_error("cannot write " + tmp.string());
+    if (!out) return "cannot write " + tmp.string();
   }
   fs::rename(tmp, entry_path(), ec);
-  if (ec) throw std::runtime_error(ec.message());
+  if (ec) return ec.message();
+  return std::nullopt;
 }
 
-void XdgAutostart::disable() {
+Failure XdgAutostart::disable() {
   std::error_code ec;
   fs::remove(entry_path(), ec);
-  if (ec) throw std::runtime_error(ec.message());
+  if (ec) return ec.message();
+  return std::nullopt;
 }
 
 }  // namespace velmo::linux_host

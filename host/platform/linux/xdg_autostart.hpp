@@ -11,9 +11,9 @@ namespace velmo::linux_host {
 class XdgAutostart final : public Autostart {
  public:
   XdgAutostart(std::string app_id, std::string product_name);
-  bool is_enabled() override;
-  void enable() override;
-  void disable() override;
+  Result<bool> is_enabled() override;
+  Failure enable() override;
+  Failure disable() override;
 
   std::filesystem::path entry_path() const;
 

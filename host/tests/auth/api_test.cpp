@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "commands/api.hpp"
-#include "commands/api_client.hpp"
-#include "commands/credential_target.hpp"
-#include "commands/service_urls.hpp"
+#include "commands/auth/api.hpp"
+#include "commands/auth/api_client.hpp"
+#include "commands/auth/credential_store.hpp"
+#include "commands/auth/service.hpp"
 #include "tests/auth/support/loopback_server.hpp"
 #include "tests/fake_app.hpp"
 #include "tests/support/command_calls.hpp"
@@ -23,13 +23,7 @@ constexpr char kUnreachable[] = "Could not reach Torvane. Check your connection.
 
 class ApiProxy : public ::testing::Test {
  protected:
-  void point_at(const std::string& origin) {
-    override_service_urls_for_testing(origin + "/api", origin);
-  }
-  void TearDown() override {
-    override_service_urls_for_testing(std::nullopt, std::nullopt);
-    override_api_timeout_for_testing(std::nullopt);
-  }
+  void point_at(const std::string& origin) { app.use_service(origin + "/api", origin); }
   Reply request(const std::string& method, const std::string& path, Json body = nullptr) {
     return call(app, "api_request", {{"method", method}, {"path", path}, {"body", body}});
   }
@@ -149,7 +143,7 @@ TEST_F(ApiProxy, NoAnswerIsUnreachable) {
 
   LoopbackServer silent([](const SeenRequest&) { return ScriptedAnswer{"", true}; });
   point_at(silent.origin());
-  override_api_timeout_for_testing(std::chrono::milliseconds(300));
+  app.set_api_timeout(std::chrono::milliseconds(300));
   EXPECT_EQ(request("GET", "/me").error, kUnreachable);
 }
 

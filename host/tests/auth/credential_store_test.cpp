@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "commands/credential_store.hpp"
+#include "commands/auth/credential_store.hpp"
 #include "dispatch.hpp"
 #include "tests/fake_app.hpp"
 #include "tests/support/command_calls.hpp"
@@ -11,11 +11,11 @@ namespace {
 using testing::FakeApp;
 
 struct BrokenStore : CredentialStore {
-  std::optional<std::string> read(const std::string&) override {
-    throw std::runtime_error("read_credential failed: no such bus");
+  Result<std::optional<std::string>> read(const std::string&) override {
+    return Result<std::optional<std::string>>::failure("read_credential failed: no such bus");
   }
-  void write(const std::string&, const std::string&) override {
-    throw std::runtime_error("write_credential failed: no such bus");
+  Failure write(const std::string&, const std::string&) override {
+    return "write_credential failed: no such bus";
   }
   void remove(const std::string&) override { ++removals; }
   int removals = 0;

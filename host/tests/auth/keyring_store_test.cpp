@@ -2,9 +2,9 @@
 
 #include <regex>
 
-#include "commands/browser_sign_in.hpp"
-#include "commands/credential_store.hpp"
-#include "commands/service_urls.hpp"
+#include "commands/auth/browser_sign_in.hpp"
+#include "commands/auth/credential_store.hpp"
+#include "commands/auth/service.hpp"
 #include "platform/linux/secret_store.hpp"
 #include "tests/auth/support/loopback_server.hpp"
 #include "tests/fake_app.hpp"
@@ -19,6 +19,13 @@ struct KeyringApp : testing::FakeApp {
   CredentialStore& credentials() override { return store; }
 };
 
+// What the keyring holds for the token's entry (a failed read fails the test).
+std::optional<std::string> stored(linux_host::SecretServiceStore& store) {
+  auto read = store.read(CREDENTIAL_TARGET);
+  EXPECT_TRUE(read.ok()) << read.error();
+  return read.ok() ? read.value() : std::nullopt;
+}
+
 class Keyring : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -30,7 +37,7 @@ class Keyring : public ::testing::Test {
 };
 
 TEST_F(Keyring, AbsentEntryReadsAsNothing) {
-  EXPECT_EQ(store.read(CREDENTIAL_TARGET), std::nullopt);
+  EXPECT_EQ(stored(store), std::nullopt);
   KeyringApp app;
   CredentialRead read = read_credential(app, CREDENTIAL_TARGET);
   EXPECT_TRUE(read.ok()) << *read.error;
@@ -46,7 +53,7 @@ TEST_F(Keyring, TokensComeBackByteForByte) {
        {std::string("first"), std::string("  spaced\ttoken \n"), std::string("nul\0inside", 10),
         std::string("\u00E9\u20AC"), std::string(4096, 'k')}) {
     ASSERT_EQ(write_credential(app, credential_target(), token), std::nullopt);
-    EXPECT_EQ(store.read(CREDENTIAL_TARGET), token);
+    EXPECT_EQ(stored(store), token);
     EXPECT_EQ(read_token(app), token);
   }
 }
@@ -57,17 +64,17 @@ TEST_F(Keyring, WriteReplacesAndDeleteRemoves) {
   ASSERT_EQ(write_credential(app, credential_target(), "two"), std::nullopt);
   EXPECT_EQ(read_token(app), "two");
   delete_credential(app, CREDENTIAL_TARGET);
-  EXPECT_EQ(store.read(CREDENTIAL_TARGET), std::nullopt);
+  EXPECT_EQ(stored(store), std::nullopt);
   // Another target is a separate entry.
   store.write("BraskVelmo/other", "x");
-  EXPECT_EQ(store.read(CREDENTIAL_TARGET), std::nullopt);
+  EXPECT_EQ(stored(store), std::nullopt);
   store.remove("BraskVelmo/other");
 }
 
 TEST_F(Keyring, EmptyAndInvalidTokens) {
   KeyringApp app;
   ASSERT_EQ(write_credential(app, credential_target(), ""), std::nullopt);
-  EXPECT_EQ(store.read(CREDENTIAL_TARGET), "");
+  EXPECT_EQ(stored(store), "");
   EXPECT_EQ(read_token(app), std::nullopt);
   store.write(CREDENTIAL_TARGET,
               "ab\xFF"
@@ -82,9 +89,9 @@ TEST_F(Keyring, SignInSurvivesARestart) {
   if (!testing::devserver_available()) GTEST_SKIP() << "stand-in not built";
   testing::DevServer service({"--auto-sign-in", "chloe@velmo.test"});
   ASSERT_TRUE(service.running());
-  override_service_urls_for_testing(service.api_base(), service.origin());
   {
     KeyringApp first;
+    first.use_service(service.api_base(), service.origin());
     Reply r = testing::call(first, "auth_browser_start", {{"email", "chloe@velmo.test"}});
     ASSERT_TRUE(r.ok) << r.error;
     auto site = testing::plain_http("GET", r.value.get<std::string>());
@@ -94,38 +101,29 @@ TEST_F(Keyring, SignInSurvivesARestart) {
     std::string page = testing::raw_exchange(static_cast<unsigned short>(std::stoi(m[1])),
                                              "GET " + m[2].str() + " HTTP/1.1\r\n\r\n");
     EXPECT_NE(page.find("You're signed in"), std::string::npos);
-    for (int i = 0; i < 3000 && running_sign_in_tasks() > 0; ++i)
+    for (int i = 0; i < 3000 && first.running_sign_in_tasks() > 0; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::lock_guard lock(first.mutex_);
     ASSERT_EQ(first.events.size(), 1u);
     EXPECT_EQ(first.events[0].second["user"]["id"], "u-chloe");
   }
   KeyringApp second;
+  second.use_service(service.api_base(), service.origin());
   Reply session = testing::call(second, "auth_session");
   ASSERT_TRUE(session.ok) << session.error;
   EXPECT_EQ(session.value["id"], "u-chloe");
   EXPECT_TRUE(testing::call(second, "auth_sign_out").ok);
-  EXPECT_EQ(store.read(CREDENTIAL_TARGET), std::nullopt);
-  override_service_urls_for_testing(std::nullopt, std::nullopt);
+  EXPECT_EQ(stored(store), std::nullopt);
 }
 
 // Without a Secret Service, reads and writes fail with our own operation's name.
 int probe_without_a_secret_service() {
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/velmo-bus", 1);
   linux_host::SecretServiceStore broken;
-  std::string read_error;
-  std::string write_error;
-  try {
-    broken.read(CREDENTIAL_TARGET);
-  } catch (const std::exception& e) {
-    read_error = e.what();
-  }
-  try {
-    broken.write(CREDENTIAL_TARGET, "secret-token-1");
-  } catch (const std::exception& e) {
-    write_error = e.what();
-  }
-  broken.remove(CREDENTIAL_TARGET);  // never throws
+  auto read = broken.read(CREDENTIAL_TARGET);
+  std::string read_error = read.ok() ? "" : read.error();
+  std::string write_error = broken.write(CREDENTIAL_TARGET, "secret-token-1").value_or("");
+  broken.remove(CREDENTIAL_TARGET);  // never fails
   std::fprintf(stderr, "%s|%s\n", read_error.c_str(), write_error.c_str());
   bool good = read_error.rfind("read_credential failed: ", 0) == 0 && read_error.size() > 24 &&
               write_error.rfind("write_credential failed: ", 0) == 0 &&

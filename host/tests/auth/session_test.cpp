@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "commands/credential_target.hpp"
-#include "commands/service_urls.hpp"
+#include "commands/auth/credential_store.hpp"
+#include "commands/auth/service.hpp"
 #include "tests/auth/support/loopback_server.hpp"
 #include "tests/fake_app.hpp"
 #include "tests/support/command_calls.hpp"
@@ -18,8 +18,7 @@ using testing::SeenRequest;
 
 class Session : public ::testing::Test {
  protected:
-  void point_at(const std::string& api) { override_service_urls_for_testing(api, std::nullopt); }
-  void TearDown() override { override_service_urls_for_testing(std::nullopt, std::nullopt); }
+  void point_at(const std::string& api) { app.use_service(api); }
   bool has_token() { return app.credentials_.items.count(CREDENTIAL_TARGET) != 0; }
   FakeApp app;
 };

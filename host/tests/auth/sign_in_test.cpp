@@ -4,10 +4,10 @@
 #include <regex>
 #include <thread>
 
-#include "commands/auth_flow.hpp"
-#include "commands/browser_sign_in.hpp"
-#include "commands/credential_target.hpp"
-#include "commands/service_urls.hpp"
+#include "commands/auth/auth_flow.hpp"
+#include "commands/auth/browser_sign_in.hpp"
+#include "commands/auth/credential_store.hpp"
+#include "commands/auth/service.hpp"
 #include "tests/auth/support/loopback_server.hpp"
 #include "tests/fake_app.hpp"
 #include "tests/support/command_calls.hpp"
@@ -39,11 +39,11 @@ struct Started {
   unsigned short port = 0;
 };
 
-void wait_for_flows_to_end() {
+void wait_for_flows_to_end(FakeApp& app) {
   // Not a timing assertion: each flow ends by its callback or its deadline.
-  for (int i = 0; i < 6000 && running_sign_in_tasks() > 0; ++i)
+  for (int i = 0; i < 6000 && app.running_sign_in_tasks() > 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_EQ(running_sign_in_tasks(), 0);
+  ASSERT_EQ(app.running_sign_in_tasks(), 0);
 }
 
 class BrowserSignIn : public ::testing::Test {
@@ -54,13 +54,9 @@ class BrowserSignIn : public ::testing::Test {
       if (on_exchange) on_exchange();
       return exchange_answer;
     });
-    override_service_urls_for_testing(token_server->origin() + "/api", "https://site.test");
+    app.use_service(token_server->origin() + "/api", "https://site.test");
   }
-  void TearDown() override {
-    wait_for_flows_to_end();
-    override_service_urls_for_testing(std::nullopt, std::nullopt);
-    override_sign_in_timeout_for_testing(std::nullopt);
-  }
+  void TearDown() override { wait_for_flows_to_end(app); }
 
   Started start(const std::string& email = "ana@velmo.test") {
     Reply r = call(app, "auth_browser_start", {{"email", email}});
@@ -128,7 +124,7 @@ TEST_F(BrowserSignIn, StartRefusesBadAddressesAndLeavesThePendingFlow) {
 }
 
 TEST_F(BrowserSignIn, StartAnswersTheSitePageAndMakesTheFlowCurrent) {
-  override_sign_in_timeout_for_testing(std::chrono::milliseconds(200));
+  app.set_sign_in_timeout(std::chrono::milliseconds(200));
   Started s = start(" \tAna+Work@Velmo.Test\u00A0");
   EXPECT_EQ(s.email, "Ana%2BWork%40Velmo.Test");
   EXPECT_EQ(pending(), s.state);
@@ -147,7 +143,7 @@ TEST_F(BrowserSignIn, CompletesWithTheTokenWrappedOrAtTheTopLevel) {
     exchange_answer = http_answer(200, body);
     Started s = start();
     EXPECT_EQ(callback(s), kSignedInPage);
-    wait_for_flows_to_end();
+    wait_for_flows_to_end(app);
     EXPECT_EQ(app.credentials_.items[CREDENTIAL_TARGET], "tok-XYZ");
     ASSERT_EQ(events().size(), 1u);
     EXPECT_EQ(events()[0].first, "auth:browser");
@@ -182,7 +178,7 @@ TEST_F(BrowserSignIn, StrayRequestsDoNotEndTheFlow) {
                 s.port, "POST /callback?state=" + s.state + "&code=a&code=c0de-1 HTTP/1.1\r\n\r\n"),
             kSignedInPage);
   close(silent);
-  wait_for_flows_to_end();
+  wait_for_flows_to_end(app);
   EXPECT_EQ(exchanges().size(), 1u);
   EXPECT_EQ(Json::parse(exchanges()[0].body)["code"], "c0de-1");
   EXPECT_EQ(events().size(), 1u);
@@ -218,7 +214,7 @@ TEST_F(BrowserSignIn, ExchangeOutcomes) {
     exchange_answer = c.answer;
     Started s = start();
     EXPECT_EQ(callback(s), c.page);
-    wait_for_flows_to_end();
+    wait_for_flows_to_end(app);
     ASSERT_EQ(events().size(), 1u);
     EXPECT_EQ(events()[0].second, c.event);
     EXPECT_EQ(app.credentials_.items.count(CREDENTIAL_TARGET), c.stored ? 1u : 0u);
@@ -226,7 +222,7 @@ TEST_F(BrowserSignIn, ExchangeOutcomes) {
 }
 
 TEST_F(BrowserSignIn, UnreachableExchange) {
-  override_service_urls_for_testing(
+  app.use_service(
       [] {
         LoopbackServer gone([](const SeenRequest&) { return http_answer(200, ""); });
         return gone.origin() + "/api";
@@ -234,7 +230,7 @@ TEST_F(BrowserSignIn, UnreachableExchange) {
       "https://site.test");
   Started s = start();
   EXPECT_EQ(callback(s), failed_page("Could not reach Torvane to finish signing in."));
-  wait_for_flows_to_end();
+  wait_for_flows_to_end(app);
   ASSERT_EQ(events().size(), 1u);
   EXPECT_EQ(events()[0].second, (Json{{"error", "Could not reach Torvane to finish signing in."}}));
 }
@@ -243,7 +239,7 @@ TEST_F(BrowserSignIn, CancelThenCallback) {
   Started s = start();
   EXPECT_TRUE(call(app, "auth_browser_cancel").ok);
   EXPECT_EQ(callback(s), kCalledOffPage);
-  wait_for_flows_to_end();
+  wait_for_flows_to_end(app);
   EXPECT_TRUE(events().empty());
   EXPECT_TRUE(app.credentials_.items.empty());
   EXPECT_TRUE(exchanges().empty());
@@ -255,7 +251,7 @@ TEST_F(BrowserSignIn, CalledOffWhileTheServiceAnswersRevokesTheNewToken) {
   on_exchange = [this] { call(app, "auth_browser_cancel"); };
   Started s = start();
   EXPECT_EQ(callback(s), kCalledOffPage);
-  wait_for_flows_to_end();
+  wait_for_flows_to_end(app);
   EXPECT_TRUE(events().empty());
   EXPECT_TRUE(app.credentials_.items.empty());
   auto seen = token_server->requests();
@@ -270,7 +266,7 @@ TEST_F(BrowserSignIn, ANewerFlowReplacesTheOlder) {
   Started second = start();
   EXPECT_EQ(callback(first), kCalledOffPage);
   EXPECT_EQ(callback(second), kSignedInPage);
-  wait_for_flows_to_end();
+  wait_for_flows_to_end(app);
   ASSERT_EQ(events().size(), 1u);
   EXPECT_TRUE(events()[0].second.contains("user"));
   EXPECT_EQ(exchanges().size(), 1u);
@@ -279,9 +275,11 @@ TEST_F(BrowserSignIn, ANewerFlowReplacesTheOlder) {
 
 TEST_F(BrowserSignIn, CredentialFailureIsTheOutcome) {
   struct FailingStore : CredentialStore {
-    std::optional<std::string> read(const std::string&) override { return std::nullopt; }
-    void write(const std::string&, const std::string&) override {
-      throw std::runtime_error("write_credential failed: the keyring is locked");
+    Result<std::optional<std::string>> read(const std::string&) override {
+      return Result<std::optional<std::string>>::ok(std::nullopt);
+    }
+    Failure write(const std::string&, const std::string&) override {
+      return "write_credential failed: the keyring is locked";
     }
     void remove(const std::string&) override {}
   };
@@ -289,7 +287,7 @@ TEST_F(BrowserSignIn, CredentialFailureIsTheOutcome) {
     FailingStore store;
     CredentialStore& credentials() override { return store; }
   } failing;
-  override_sign_in_timeout_for_testing(std::nullopt);
+  failing.use_service(token_server->origin() + "/api", "https://site.test");
   Reply r = call(failing, "auth_browser_start", {{"email", "ana@velmo.test"}});
   ASSERT_TRUE(r.ok);
   std::string url = r.value;
@@ -297,7 +295,7 @@ TEST_F(BrowserSignIn, CredentialFailureIsTheOutcome) {
   auto port = static_cast<unsigned short>(std::stoi(url.substr(url.find("&port=") + 6)));
   EXPECT_EQ(raw_exchange(port, "GET /callback?code=c&state=" + state + " HTTP/1.1\r\n\r\n"),
             failed_page("write_credential failed: the keyring is locked"));
-  wait_for_flows_to_end();
+  wait_for_flows_to_end(failing);
   std::lock_guard lock(failing.mutex_);
   ASSERT_EQ(failing.events.size(), 1u);
   EXPECT_EQ(failing.events[0].second,
@@ -305,9 +303,9 @@ TEST_F(BrowserSignIn, CredentialFailureIsTheOutcome) {
 }
 
 TEST_F(BrowserSignIn, DeadlineEndsTheFlow) {
-  override_sign_in_timeout_for_testing(std::chrono::milliseconds(300));
+  app.set_sign_in_timeout(std::chrono::milliseconds(300));
   Started s = start();
-  wait_for_flows_to_end();
+  wait_for_flows_to_end(app);
   ASSERT_EQ(events().size(), 1u);
   EXPECT_EQ(events()[0].second, (Json{{"error", "The browser sign-in timed out. Try again."}}));
   EXPECT_EQ(app.window_.calls, (std::vector<std::string>{"show", "focus"}));
@@ -318,16 +316,16 @@ TEST_F(BrowserSignIn, DeadlineEndsTheFlow) {
   app.events.clear();
   start();
   call(app, "auth_browser_cancel");
-  wait_for_flows_to_end();
+  wait_for_flows_to_end(app);
   EXPECT_TRUE(events().empty());
 }
 
 TEST_F(BrowserSignIn, DeadlineAbandonsARunningExchange) {
   exchange_answer = ScriptedAnswer{"", true};
-  override_sign_in_timeout_for_testing(std::chrono::milliseconds(800));
+  app.set_sign_in_timeout(std::chrono::milliseconds(800));
   Started s = start();
   EXPECT_EQ(callback(s), "");  // dropped without a page
-  wait_for_flows_to_end();
+  wait_for_flows_to_end(app);
   ASSERT_EQ(events().size(), 1u);
   EXPECT_EQ(events()[0].second, (Json{{"error", "The browser sign-in timed out. Try again."}}));
   EXPECT_TRUE(app.credentials_.items.empty());
@@ -338,7 +336,7 @@ TEST_F(BrowserSignIn, TheTokenAppearsInNoOutput) {
   ::testing::internal::CaptureStderr();
   Started s = start();
   std::string page = callback(s);
-  wait_for_flows_to_end();
+  wait_for_flows_to_end(app);
   Reply session_call =
       call(app, "api_request", {{"method", "POST"}, {"path", "/auth/sign-out"}, {"body", nullptr}});
   std::string out = ::testing::internal::GetCapturedStdout();
@@ -355,7 +353,7 @@ TEST_F(BrowserSignIn, AgainstTheStandIn) {
   if (!testing::devserver_available()) GTEST_SKIP() << "stand-in not built";
   testing::DevServer service({"--auto-sign-in", "ben@velmo.test"});
   ASSERT_TRUE(service.running());
-  override_service_urls_for_testing(service.api_base(), service.origin());
+  app.use_service(service.api_base(), service.origin());
   Reply r = call(app, "auth_browser_start", {{"email", "ben@velmo.test"}});
   ASSERT_TRUE(r.ok) << r.error;
   auto site = testing::plain_http("GET", r.value.get<std::string>());
@@ -366,7 +364,7 @@ TEST_F(BrowserSignIn, AgainstTheStandIn) {
       << site.location;
   auto port = static_cast<unsigned short>(std::stoi(m[1]));
   EXPECT_EQ(raw_exchange(port, "GET " + m[2].str() + " HTTP/1.1\r\n\r\n"), kSignedInPage);
-  wait_for_flows_to_end();
+  wait_for_flows_to_end(app);
   ASSERT_EQ(events().size(), 1u);
   EXPECT_EQ(events()[0].second["user"]["id"], "u-ben");
   ASSERT_EQ(app.credentials_.items.count(CREDENTIAL_TARGET), 1u);

@@ -2,11 +2,12 @@
 
 #include <regex>
 
-#include "commands/api.hpp"
-#include "commands/browser_sign_in.hpp"
-#include "commands/http_status_text.hpp"
-#include "commands/user_agent.hpp"
-#include "commands/utf8_text.hpp"
+#include "commands/auth/api.hpp"
+#include "commands/auth/browser_sign_in.hpp"
+#include "commands/auth/http_status_text.hpp"
+#include "commands/auth/service.hpp"
+#include "platform/encoding.hpp"
+#include "platform/text.hpp"
 
 namespace velmo {
 namespace {

@@ -6,10 +6,10 @@
 #include <chrono>
 #include <thread>
 
-#include "commands/media_cache.hpp"
-#include "commands/media_chunks.hpp"
-#include "commands/media_client.hpp"
-#include "media_dir.hpp"
+#include "commands/media/chunk_store.hpp"
+#include "commands/media/disk_cache.hpp"
+#include "commands/media/media_client.hpp"
+#include "commands/media/prefetch.hpp"
 #include "support/devserver.hpp"
 #include "support/loopback_server.hpp"
 #include "support/media_dir_fixture.hpp"
@@ -52,43 +52,42 @@ bool wait_until(const std::function<bool()>& done) {
 
 class MediaChunkStore : public testing::MediaDirTest {
  protected:
-  testing::MediaTestApp& app_ = app();
+  testing::MediaTestApp& app_ = *MediaDirTest::app_;
 };
 
 TEST_F(MediaChunkStore, KeepsNinetySixChunksFirstInFirstOut) {
   for (std::uint64_t i = 0; i < MAX_CHUNKS; ++i)
-    ASSERT_TRUE(store_fetched_chunks(kPath, i, {100'000'000, "x/y"}, "c"));
-  EXPECT_EQ(media_store_testing::chunk_count(), 96u);
+    ASSERT_TRUE(store_fetched_chunks(app().chunks(), kPath, i, {100'000'000, "x/y"}, "c"));
+  EXPECT_EQ(app().chunks().chunk_count(), 96u);
   // Fetched again: new bytes, same place at the front.
-  ASSERT_TRUE(store_fetched_chunks(kPath, 0, {100'000'000, "x/y"}, "again"));
-  EXPECT_EQ(media_store_testing::order().front(), (ChunkKey{kPath, 0}));
+  ASSERT_TRUE(store_fetched_chunks(app().chunks(), kPath, 0, {100'000'000, "x/y"}, "again"));
+  EXPECT_EQ(app().chunks().order().front(), (ChunkKey{kPath, 0}));
   // The 97th new chunk pushes out the one inserted first.
-  ASSERT_TRUE(store_fetched_chunks(kPath, 96, {100'000'000, "x/y"}, "c"));
-  EXPECT_EQ(media_store_testing::chunk_count(), 96u);
-  EXPECT_FALSE(media_store_testing::has_chunk(kPath, 0));
-  EXPECT_TRUE(media_store_testing::has_chunk(kPath, 1));
-  EXPECT_TRUE(media_store_testing::has_chunk(kPath, 96));
-  EXPECT_EQ(media_store_testing::order().front(), (ChunkKey{kPath, 1}));
+  ASSERT_TRUE(store_fetched_chunks(app().chunks(), kPath, 96, {100'000'000, "x/y"}, "c"));
+  EXPECT_EQ(app().chunks().chunk_count(), 96u);
+  EXPECT_FALSE(app().chunks().has_chunk(kPath, 0));
+  EXPECT_TRUE(app().chunks().has_chunk(kPath, 1));
+  EXPECT_TRUE(app().chunks().has_chunk(kPath, 96));
+  EXPECT_EQ(app().chunks().order().front(), (ChunkKey{kPath, 1}));
 }
 
 TEST_F(MediaChunkStore, CutsAnAnswerIntoMebibyteChunksFromItsFirstIndex) {
   std::string body(2 * CHUNK_SIZE + 5, 'b');
   body[CHUNK_SIZE] = 'X';
-  ASSERT_TRUE(store_fetched_chunks(kPath, 3, {10 * CHUNK_SIZE, "x/y"}, body));
-  EXPECT_EQ(media_store_testing::order(),
-            (std::deque<ChunkKey>{{kPath, 3}, {kPath, 4}, {kPath, 5}}));
-  EXPECT_EQ(media_store_testing::meta(kPath)->total, 10 * CHUNK_SIZE);
+  ASSERT_TRUE(store_fetched_chunks(app().chunks(), kPath, 3, {10 * CHUNK_SIZE, "x/y"}, body));
+  EXPECT_EQ(app().chunks().order(), (std::deque<ChunkKey>{{kPath, 3}, {kPath, 4}, {kPath, 5}}));
+  EXPECT_EQ(app().chunks().meta(kPath)->total, 10 * CHUNK_SIZE);
   // An empty body records the total but gives no chunk.
-  ASSERT_TRUE(store_fetched_chunks("/other", 0, {7, "x/y"}, ""));
-  EXPECT_EQ(media_store_testing::meta("/other")->total, 7u);
-  EXPECT_FALSE(media_store_testing::has_chunk("/other", 0));
+  ASSERT_TRUE(store_fetched_chunks(app().chunks(), "/other", 0, {7, "x/y"}, ""));
+  EXPECT_EQ(app().chunks().meta("/other")->total, 7u);
+  EXPECT_FALSE(app().chunks().has_chunk("/other", 0));
 }
 
 TEST_F(MediaChunkStore, AnswersARangeFromOneRequestForTheMissingChunk) {
   const std::string file = testing::patterned_bytes(3 * CHUNK_SIZE + 10);
   LoopbackServer server(ranged_file(file));
-  set_media_api_base_for_testing(server.base() + "/api");
-  set_media_dir_for_testing(std::nullopt);  // no background download to store
+  point_media_at(server.base() + "/api");
+  without_media_dir();  // no background download to store
 
   auto answer = serve_from_chunks(app_, kPath, ByteRange{1000, 1999});
   ASSERT_TRUE(answer);
@@ -119,7 +118,7 @@ TEST_F(MediaChunkStore, AnswersARangeFromOneRequestForTheMissingChunk) {
 
 TEST_F(MediaChunkStore, SendsTheTokenWhenOneIsStored) {
   LoopbackServer server(ranged_file("0123456789"));
-  set_media_api_base_for_testing(server.base() + "/api");
+  point_media_at(server.base() + "/api");
   app_.set_token("tok-1");
   ASSERT_TRUE(serve_from_chunks(app_, kPath, ByteRange{2, 4}));
   EXPECT_EQ(server.requests().at(0).headers["authorization"], "Bearer tok-1");
@@ -149,12 +148,12 @@ TEST_F(MediaChunkStore, GivesUpWhereTheServiceCannotServeChunks) {
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
-    media_store_testing::reset();
+    app().reset_media_state();
     LoopbackServer server(c.script);
-    set_media_api_base_for_testing(server.base() + "/api");
+    point_media_at(server.base() + "/api");
     EXPECT_FALSE(serve_from_chunks(app_, kPath, ByteRange{0, 4}));
     EXPECT_EQ(server.requests().size(), 1u);  // a failed fetch is not repeated
-    EXPECT_FALSE(media_store_testing::meta(kPath));
+    EXPECT_FALSE(app().chunks().meta(kPath));
   }
 }
 
@@ -163,17 +162,18 @@ TEST_F(MediaChunkStore, AChunkTooShortIsTriedTwiceThenGivenUp) {
     return LoopbackServer::response(206, {{"Content-Range", "bytes 0-1048575/5000"}},
                                     std::string(50, 'x'));
   });
-  set_media_api_base_for_testing(server.base() + "/api");
+  point_media_at(server.base() + "/api");
   EXPECT_FALSE(serve_from_chunks(app_, kPath, ByteRange{100, 200}));
   // The second attempt finds chunk 0 present and asks nothing more.
   EXPECT_EQ(server.requests().size(), 1u);
 }
 
 TEST_F(MediaChunkStore, AStartBeyondAKnownTotalIs416WithOnlyItsContentRange) {
-  ASSERT_TRUE(store_fetched_chunks(kPath, 0, {5000, "text/plain"}, std::string(5000, 'x')));
-  set_media_dir_for_testing(std::nullopt);
+  ASSERT_TRUE(
+      store_fetched_chunks(app().chunks(), kPath, 0, {5000, "text/plain"}, std::string(5000, 'x')));
+  without_media_dir();
   LoopbackServer server([](const SeenRequest&) { return std::string(); });
-  set_media_api_base_for_testing(server.base() + "/api");
+  point_media_at(server.base() + "/api");
   auto answer = serve_from_chunks(app_, kPath, ByteRange{5000, std::nullopt});
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->status, 416);
@@ -184,7 +184,8 @@ TEST_F(MediaChunkStore, AStartBeyondAKnownTotalIs416WithOnlyItsContentRange) {
 
 TEST_F(MediaChunkStore, ARangeSpanningMoreThanTheStorePushesItsOwnChunksOut) {
   const std::uint64_t total = 100 * CHUNK_SIZE;
-  ASSERT_TRUE(store_fetched_chunks(kPath, 0, {total, "x/y"}, std::string(CHUNK_SIZE, 'a')));
+  ASSERT_TRUE(
+      store_fetched_chunks(app().chunks(), kPath, 0, {total, "x/y"}, std::string(CHUNK_SIZE, 'a')));
   LoopbackServer server([](const SeenRequest& r) {
     auto range = parse_byte_range(&r.headers.at("range"));
     return LoopbackServer::response(
@@ -193,19 +194,19 @@ TEST_F(MediaChunkStore, ARangeSpanningMoreThanTheStorePushesItsOwnChunksOut) {
                                std::to_string(*range->end) + "/104857600"}},
         std::string(*range->end - range->start + 1, 'b'));
   });
-  set_media_api_base_for_testing(server.base() + "/api");
+  point_media_at(server.base() + "/api");
   EXPECT_FALSE(serve_from_chunks(app_, kPath, ByteRange{0, 98 * CHUNK_SIZE - 1}));
   ASSERT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(server.requests()[0].headers["range"], "bytes=1048576-102760447");
-  EXPECT_LE(media_store_testing::chunk_count(), MAX_CHUNKS);
+  EXPECT_LE(app().chunks().chunk_count(), MAX_CHUNKS);
 }
 
 TEST_F(MediaChunkStore, ABrokenStoreGivesEveryRangeUpAtOnce) {
   LoopbackServer server(ranged_file("0123456789"));
-  set_media_api_base_for_testing(server.base() + "/api");
-  media_store_testing::break_store();
+  point_media_at(server.base() + "/api");
+  app().chunks().break_for_testing();
   EXPECT_FALSE(serve_from_chunks(app_, kPath, ByteRange{0, 4}));
-  EXPECT_FALSE(store_fetched_chunks(kPath, 0, {10, "x/y"}, "0123456789"));
+  EXPECT_FALSE(store_fetched_chunks(app().chunks(), kPath, 0, {10, "x/y"}, "0123456789"));
   EXPECT_FALSE(run_download_trigger(app_, kPath));
   EXPECT_TRUE(server.requests().empty());
 }
@@ -219,20 +220,20 @@ TEST_F(MediaChunkStore, TriggerStartsOneDownloadOnlyForSmallFilesNotOnDisk) {
     wait_until([&] { return release.load(); });
     return LoopbackServer::response(200, {{"Content-Type", "image/png"}}, file);
   });
-  set_media_api_base_for_testing(server.base() + "/api");
+  point_media_at(server.base() + "/api");
 
-  ASSERT_TRUE(store_fetched_chunks("/big", 0, {CACHE_FILE_MAX + 1, "x/y"}, "x"));
+  ASSERT_TRUE(store_fetched_chunks(app().chunks(), "/big", 0, {CACHE_FILE_MAX + 1, "x/y"}, "x"));
   EXPECT_FALSE(run_download_trigger(app_, "/big"));
   EXPECT_FALSE(run_download_trigger(app_, "/never-seen"));
 
-  ASSERT_TRUE(store_fetched_chunks(kPath, 0, {CACHE_FILE_MAX, "image/png"}, "x"));
+  ASSERT_TRUE(store_fetched_chunks(app().chunks(), kPath, 0, {CACHE_FILE_MAX, "image/png"}, "x"));
   EXPECT_TRUE(run_download_trigger(app_, kPath));
-  EXPECT_TRUE(media_store_testing::inflight(kPath));
+  EXPECT_TRUE(app().inflight().contains(kPath));
   EXPECT_FALSE(run_download_trigger(app_, kPath));  // one at a time per file
   release = true;
-  ASSERT_TRUE(wait_until([&] { return !media_store_testing::inflight(kPath); }));
-  EXPECT_EQ(testing::read_file(media_cache_paths(kPath)->bin), file);
-  EXPECT_EQ(testing::read_file(media_cache_paths(kPath)->type), "image/png");
+  ASSERT_TRUE(wait_until([&] { return !app().inflight().contains(kPath); }));
+  EXPECT_EQ(testing::read_file(media_cache_paths(app(), kPath)->bin), file);
+  EXPECT_EQ(testing::read_file(media_cache_paths(app(), kPath)->type), "image/png");
   EXPECT_FALSE(run_download_trigger(app_, kPath));  // now on disk
   std::size_t whole = 0;
   for (const auto& r : server.requests()) whole += r.headers.count("range") == 0;
@@ -242,20 +243,20 @@ TEST_F(MediaChunkStore, TriggerStartsOneDownloadOnlyForSmallFilesNotOnDisk) {
 TEST_F(MediaChunkStore, AFailedDownloadLeavesTheInflightSetToo) {
   LoopbackServer server(
       [](const SeenRequest&) { return LoopbackServer::response(500, {}, "down"); });
-  set_media_api_base_for_testing(server.base() + "/api");
-  ASSERT_TRUE(store_fetched_chunks(kPath, 0, {10, "x/y"}, "0123456789"));
+  point_media_at(server.base() + "/api");
+  ASSERT_TRUE(store_fetched_chunks(app().chunks(), kPath, 0, {10, "x/y"}, "0123456789"));
   EXPECT_TRUE(run_download_trigger(app_, kPath));
-  ASSERT_TRUE(wait_until([&] { return !media_store_testing::inflight(kPath); }));
-  EXPECT_FALSE(fs::exists(media_cache_paths(kPath)->bin));
+  ASSERT_TRUE(wait_until([&] { return !app().inflight().contains(kPath); }));
+  EXPECT_FALSE(fs::exists(media_cache_paths(app(), kPath)->bin));
   // Still not on disk, so a later answer starts another one.
   EXPECT_TRUE(run_download_trigger(app_, kPath));
-  ASSERT_TRUE(wait_until([&] { return !media_store_testing::inflight(kPath); }));
+  ASSERT_TRUE(wait_until([&] { return !app().inflight().contains(kPath); }));
 }
 
 TEST_F(MediaChunkStore, ABrokenInflightSetOnlyStopsNewDownloads) {
   LoopbackServer server(ranged_file("0123456789"));
-  set_media_api_base_for_testing(server.base() + "/api");
-  media_store_testing::break_inflight();
+  point_media_at(server.base() + "/api");
+  app().inflight().break_for_testing();
   auto answer = serve_from_chunks(app_, kPath, ByteRange{0, 4});
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->body, "01234");

@@ -4,9 +4,8 @@
 #include <chrono>
 #include <thread>
 
-#include "commands/media.hpp"
-#include "commands/media_cache.hpp"
-#include "media_dir.hpp"
+#include "commands/media/disk_cache.hpp"
+#include "commands/media/scheme.hpp"
 #include "support/media_dir_fixture.hpp"
 #include "tests/fake_app.hpp"
 
@@ -27,7 +26,7 @@ TEST_F(MediaDiskCache, KeyIsTheSha256OfExactlyThePath) {
   EXPECT_EQ(media_cache_key(kPath), kKey);
   EXPECT_EQ(media_cache_key("abc"),
             "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-  auto paths = media_cache_paths(kPath);
+  auto paths = media_cache_paths(app(), kPath);
   ASSERT_TRUE(paths);
   EXPECT_EQ(paths->bin, dir_ / (kKey + ".bin"));
   EXPECT_EQ(paths->type, dir_ / (kKey + ".type"));
@@ -48,8 +47,8 @@ TEST_F(MediaDiskCache, StoresBodiesOfOneByteToFortyMebibytes) {
   for (const auto& c : cases) {
     const std::string path = "/workspaces/w/chat/messages/s" + std::to_string(c.size) + "/file";
     const std::string body(c.size, 'x');
-    media_cache_store(path, body, "image/png");
-    auto paths = media_cache_paths(path);
+    media_cache_store(app(), path, body, "image/png");
+    auto paths = media_cache_paths(app(), path);
     EXPECT_EQ(fs::exists(paths->bin), c.kept) << c.size;
     if (c.kept) {
       EXPECT_EQ(fs::file_size(paths->bin), c.size);
@@ -62,8 +61,8 @@ TEST_F(MediaDiskCache, StoresBodiesOfOneByteToFortyMebibytes) {
 }
 
 TEST_F(MediaDiskCache, LookupGivesTheBytesAndTheStoredTypeUnchanged) {
-  media_cache_store(kPath, "hello", " text/plain; charset=utf-8 ");
-  auto hit = media_cache_lookup(kPath);
+  media_cache_store(app(), kPath, "hello", " text/plain; charset=utf-8 ");
+  auto hit = media_cache_lookup(app(), kPath);
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->bytes, "hello");
   EXPECT_EQ(hit->content_type, " text/plain; charset=utf-8 ");
@@ -72,20 +71,20 @@ TEST_F(MediaDiskCache, LookupGivesTheBytesAndTheStoredTypeUnchanged) {
 TEST_F(MediaDiskCache, AMissingOrUnreadableTypeReadsAsOctetStream) {
   for (std::optional<std::string> type :
        {std::optional<std::string>(), std::optional<std::string>("image/\xff\xfepng")}) {
-    media_cache_store(kPath, "bytes", "image/png");
-    auto paths = media_cache_paths(kPath);
+    media_cache_store(app(), kPath, "bytes", "image/png");
+    auto paths = media_cache_paths(app(), kPath);
     fs::remove(paths->type);
     if (type) write_file(paths->type, *type);
-    auto hit = media_cache_lookup(kPath);
+    auto hit = media_cache_lookup(app(), kPath);
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->content_type, "application/octet-stream");
   }
 }
 
 TEST_F(MediaDiskCache, StoringAgainReplacesBothFiles) {
-  media_cache_store(kPath, "first", "text/plain");
-  media_cache_store(kPath, "second!", "text/csv");
-  auto hit = media_cache_lookup(kPath);
+  media_cache_store(app(), kPath, "first", "text/plain");
+  media_cache_store(app(), kPath, "second!", "text/csv");
+  auto hit = media_cache_lookup(app(), kPath);
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->bytes, "second!");
   EXPECT_EQ(hit->content_type, "text/csv");
@@ -97,19 +96,19 @@ TEST_F(MediaDiskCache, ConcurrentStoresOfOneFileNeverMix) {
   std::vector<std::thread> writers;
   for (int i = 0; i < kWriters; ++i)
     writers.emplace_back(
-        [i] { media_cache_store(kPath, std::string(kSize, char('a' + i)), "x/y"); });
+        [this, i] { media_cache_store(app(), kPath, std::string(kSize, char('a' + i)), "x/y"); });
   for (auto& t : writers) t.join();
-  const std::string stored = read_file(media_cache_paths(kPath)->bin);
+  const std::string stored = read_file(media_cache_paths(app(), kPath)->bin);
   ASSERT_EQ(stored.size(), kSize);
   EXPECT_EQ(stored, std::string(kSize, stored[0]));
 }
 
 TEST_F(MediaDiskCache, AHitMarksTheFileAsJustUsed) {
-  media_cache_store(kPath, "bytes", "text/plain");
-  const fs::path bin = media_cache_paths(kPath)->bin;
+  media_cache_store(app(), kPath, "bytes", "text/plain");
+  const fs::path bin = media_cache_paths(app(), kPath)->bin;
   const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(48);
   fs::last_write_time(bin, old_time);
-  ASSERT_TRUE(media_cache_lookup(kPath));
+  ASSERT_TRUE(media_cache_lookup(app(), kPath));
   // The touch runs on the blocking pool without being awaited.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (fs::last_write_time(bin) == old_time && std::chrono::steady_clock::now() < deadline)
@@ -124,22 +123,22 @@ TEST_F(MediaDiskCache, TouchNeverCreatesAFile) {
 }
 
 TEST_F(MediaDiskCache, WithoutAMediaFolderEverythingMissesAndNothingIsStored) {
-  set_media_dir_for_testing(std::nullopt);
-  EXPECT_FALSE(media_cache_paths(kPath));
-  media_cache_store(kPath, "bytes", "text/plain");
-  EXPECT_FALSE(media_cache_lookup(kPath));
+  without_media_dir();
+  EXPECT_FALSE(media_cache_paths(app(), kPath));
+  media_cache_store(app(), kPath, "bytes", "text/plain");
+  EXPECT_FALSE(media_cache_lookup(app(), kPath));
   EXPECT_FALSE(fs::exists(root_ / "com.torvane.velmo"));
   EXPECT_TRUE(media_cache_clear(app(), Invocation{}).value.is_null());
 }
 
 TEST_F(MediaDiskCache, ClearRemovesTheFolderAndAnswersNull) {
-  media_cache_store(kPath, "bytes", "text/plain");
+  media_cache_store(app(), kPath, "bytes", "text/plain");
   write_file(dir_ / "other.tmp99", "partial");
   Reply reply = media_cache_clear(app(), Invocation{});
   EXPECT_TRUE(reply.ok);
   EXPECT_TRUE(reply.value.is_null());
   EXPECT_FALSE(fs::exists(dir_));
-  EXPECT_FALSE(media_cache_lookup(kPath));
+  EXPECT_FALSE(media_cache_lookup(app(), kPath));
   // Clearing an absent folder answers null as well.
   EXPECT_TRUE(media_cache_clear(app(), Invocation{}).value.is_null());
 }

@@ -1,7 +1,7 @@
 // The request rules of the media scheme: ids, routes and the Range header.
 #include <gtest/gtest.h>
 
-#include "commands/media.hpp"
+#include "commands/media/scheme.hpp"
 
 namespace velmo {
 namespace {

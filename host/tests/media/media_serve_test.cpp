@@ -5,12 +5,12 @@
 #include <future>
 #include <thread>
 
-#include "commands/media.hpp"
-#include "commands/media_cache.hpp"
-#include "commands/media_chunks.hpp"
-#include "commands/media_client.hpp"
+#include "commands/media/chunk_store.hpp"
+#include "commands/media/disk_cache.hpp"
+#include "commands/media/media_client.hpp"
+#include "commands/media/prefetch.hpp"
+#include "commands/media/scheme.hpp"
 #include "dispatch.hpp"
-#include "media_dir.hpp"
 #include "plugins.hpp"
 #include "support/devserver.hpp"
 #include "support/loopback_server.hpp"
@@ -38,10 +38,8 @@ SchemeRequest get(std::string path, std::optional<std::string> range = std::null
 
 class MediaServe : public testing::MediaDirTest {
  protected:
-  void point_at(const LoopbackServer& server) {
-    set_media_api_base_for_testing(server.base() + "/api");
-  }
-  testing::MediaTestApp& app_ = app();
+  void point_at(const LoopbackServer& server) { point_media_at(server.base() + "/api"); }
+  testing::MediaTestApp& app_ = *MediaDirTest::app_;
 };
 
 TEST_F(MediaServe, RefusesOtherMethodsAndPathsWith404AndNoRequest) {
@@ -69,7 +67,7 @@ TEST_F(MediaServe, RefusesOtherMethodsAndPathsWith404AndNoRequest) {
 
 TEST_F(MediaServe, DiskHitsOfAFiveMillionByteFile) {
   const std::string file = testing::patterned_bytes(5'000'000);
-  media_cache_store(kPath, file, "video/mp4");
+  media_cache_store(app(), kPath, file, "video/mp4");
   const H head{{"content-type", "video/mp4"},
                {"accept-ranges", "bytes"},
                {"cache-control", "private, max-age=31536000, immutable"}};
@@ -115,8 +113,8 @@ TEST_F(MediaServe, DiskHitsOfAFiveMillionByteFile) {
 }
 
 TEST_F(MediaServe, AStoredTypeThatIsNoHeaderValueAnswers502) {
-  media_cache_store(kPath, "bytes", "text/plain");
-  testing::write_file(media_cache_paths(kPath)->type, "text/plain\r\nx-evil: 1");
+  media_cache_store(app(), kPath, "bytes", "text/plain");
+  testing::write_file(media_cache_paths(app(), kPath)->type, "text/plain\r\nx-evil: 1");
   SchemeResponse answer = serve_media(app_, get(kPath));
   EXPECT_EQ(answer.status, 502);
   EXPECT_TRUE(answer.headers.empty());
@@ -143,7 +141,7 @@ TEST_F(MediaServe, PassThroughCopiesStatusHeadersAndBodyAndStoresA200First) {
                                {"content-length", "7"}}));
   EXPECT_EQ(answer.body, "PNGDATA");
   // Already on disk when the answer comes back.
-  auto hit = media_cache_lookup(kPath);
+  auto hit = media_cache_lookup(app(), kPath);
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->bytes, "PNGDATA");
   EXPECT_EQ(hit->content_type, "image/png");
@@ -181,7 +179,7 @@ TEST_F(MediaServe, OnlyA200WithABodyIsStored) {
     EXPECT_EQ(answer.body, c.body);
     EXPECT_EQ(answer.headers.back(), (std::pair<std::string, std::string>{
                                          "content-length", std::to_string(c.body.size())}));
-    EXPECT_FALSE(fs::exists(media_cache_paths(kPath)->bin));
+    EXPECT_FALSE(fs::exists(media_cache_paths(app(), kPath)->bin));
     // No token stored: no authorization sent.
     EXPECT_EQ(server.requests().at(0).headers.count("authorization"), 0u);
   }
@@ -192,7 +190,7 @@ TEST_F(MediaServe, RangesReachTheServiceByTheirOwnRules) {
     return LoopbackServer::response(206, {{"Content-Range", "bytes 0-0/1"}}, "x");
   });
   point_at(server);
-  set_media_dir_for_testing(std::nullopt);
+  without_media_dir();
   // Ranges that do not parse skip the chunk store and go as they came.
   for (const char* range : {"bytes=-500", "bytes=0-10,20-30", "bytes=9-5"}) {
     serve_media(app_, get(kPath, std::string(range)));
@@ -225,7 +223,7 @@ TEST_F(MediaServe, NoHeadFromTheServiceAnswers502) {
       point_at(*server);
     } else {
       LoopbackServer gone([](const SeenRequest&) { return ""; });
-      set_media_api_base_for_testing(gone.base() + "/api");
+      point_media_at(gone.base() + "/api");
     }
     SchemeResponse answer = serve_media(app_, get(kPath));
     EXPECT_EQ(answer.status, 502);
@@ -244,11 +242,11 @@ TEST_F(MediaServe, ABodyThatBreaksOffKeepsTheStatusWithAnEmptyBody) {
   EXPECT_EQ(answer.status, 200);
   EXPECT_EQ(answer.body, "");
   EXPECT_EQ(answer.headers.back(), (std::pair<std::string, std::string>{"content-length", "0"}));
-  EXPECT_FALSE(fs::exists(media_cache_paths(kPath)->bin));
+  EXPECT_FALSE(fs::exists(media_cache_paths(app(), kPath)->bin));
 }
 
 TEST_F(MediaServe, TheHandlerAnswersOnceFromATaskOfItsOwn) {
-  media_cache_store(kPath, "cached", "text/plain");
+  media_cache_store(app(), kPath, "cached", "text/plain");
   std::promise<std::pair<SchemeResponse, std::thread::id>> answered;
   auto calls = std::make_shared<std::atomic<int>>(0);
   media_scheme_handler(app_, get(kPath), [&answered, calls](SchemeResponse r) {
@@ -263,9 +261,7 @@ TEST_F(MediaServe, TheHandlerAnswersOnceFromATaskOfItsOwn) {
 
 TEST_F(MediaServe, TheSchemeAndTheCommandAreRegistered) {
   EXPECT_EQ(extra_schemes().count("bvfile"), 1u);
-  CommandTable table;
-  register_media_commands(table);
-  const CommandEntry* clear = table.find("media_cache_clear");
+  const CommandEntry* clear = command_table().find("media_cache_clear");
   ASSERT_NE(clear, nullptr);
   EXPECT_EQ(clear->runs_on, RunsOn::task);
 }

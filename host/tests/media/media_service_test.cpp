@@ -4,11 +4,11 @@
 #include <chrono>
 #include <thread>
 
-#include "commands/media.hpp"
-#include "commands/media_cache.hpp"
-#include "commands/media_chunks.hpp"
-#include "commands/media_client.hpp"
-#include "media_dir.hpp"
+#include "commands/media/chunk_store.hpp"
+#include "commands/media/disk_cache.hpp"
+#include "commands/media/media_client.hpp"
+#include "commands/media/prefetch.hpp"
+#include "commands/media/scheme.hpp"
 #include "support/devserver.hpp"
 #include "support/media_dir_fixture.hpp"
 
@@ -45,7 +45,7 @@ class MediaService : public testing::MediaDirTest {
   void SetUp() override {
     if (!server_) GTEST_SKIP() << "the service stand-in is not built";
     MediaDirTest::SetUp();
-    set_media_api_base_for_testing(server_->api_base());
+    point_media_at(server_->api_base());
     app().set_token(token_);
     server_->clear_faults();
     server_->clear_requests();
@@ -83,7 +83,7 @@ testing::Devserver* MediaService::server_ = nullptr;
 std::string MediaService::token_, MediaService::file_, MediaService::path_;
 
 TEST_F(MediaService, AFirstSmallRangeFetchesOneChunkAndStartsOneDownload) {
-  set_media_dir_for_testing(std::nullopt);
+  without_media_dir();
   SchemeResponse answer = serve_media(app(), get(path_, "bytes=0-131071"));
   EXPECT_EQ(answer.status, 206);
   EXPECT_EQ(answer.headers, (H{{"content-type", "video/mp4"},
@@ -92,8 +92,8 @@ TEST_F(MediaService, AFirstSmallRangeFetchesOneChunkAndStartsOneDownload) {
                                {"accept-ranges", "bytes"},
                                {"cache-control", "private, max-age=3600"}}));
   EXPECT_TRUE(answer.body == file_.substr(0, 131072));
-  EXPECT_TRUE(media_store_testing::has_chunk(path_, 0));
-  EXPECT_EQ(media_store_testing::meta(path_)->total, kTenMebibytes);
+  EXPECT_TRUE(app().chunks().has_chunk(path_, 0));
+  EXPECT_EQ(app().chunks().meta(path_)->total, kTenMebibytes);
   std::size_t whole = 0;
   EXPECT_TRUE(wait_for([&] {
     ranges_asked(&whole);
@@ -110,7 +110,7 @@ TEST_F(MediaService, AFirstSmallRangeFetchesOneChunkAndStartsOneDownload) {
 }
 
 TEST_F(MediaService, OpenRangesOfATenMebibyteFile) {
-  set_media_dir_for_testing(std::nullopt);
+  without_media_dir();
   struct Step {
     std::string range;
     int status;
@@ -154,7 +154,7 @@ TEST_F(MediaService, OpenRangesOfATenMebibyteFile) {
 }
 
 TEST_F(MediaService, AnOpenRangeTheChunksGiveUpGoesOutCappedAtFourMebibytes) {
-  set_media_dir_for_testing(std::nullopt);
+  without_media_dir();
   SchemeResponse answer = serve_media(app(), get(path_, "bytes=100-"));
   EXPECT_EQ(answer.status, 206);
   EXPECT_EQ(answer.body.size(), 4'194'304u);
@@ -168,7 +168,7 @@ TEST_F(MediaService, WithoutATokenTheService401PassesThroughAndNothingIsStored) 
   SchemeResponse answer = serve_media(app(), get(path_));
   EXPECT_EQ(answer.status, 401);
   EXPECT_NE(answer.body.find("\"message\""), std::string::npos);
-  EXPECT_FALSE(fs::exists(media_cache_paths(path_)->bin));
+  EXPECT_FALSE(fs::exists(media_cache_paths(app(), path_)->bin));
   auto log = server_->requests("/api/workspaces");
   ASSERT_EQ(log.size(), 1u);
   EXPECT_FALSE(log[0].at("headers").contains("authorization"));
@@ -190,9 +190,8 @@ TEST_F(MediaService, AWholeFileIsStoredThenServedFromDiskUntilCleared) {
 
 TEST_F(MediaService, ARangeAnswerBringsTheWholeFileToDisk) {
   EXPECT_EQ(serve_media(app(), get(path_, "bytes=0-99")).status, 206);
-  const fs::path bin = media_cache_paths(path_)->bin;
-  ASSERT_TRUE(
-      wait_for([&] { return media_store_testing::inflight_count() == 0 && fs::exists(bin); }));
+  const fs::path bin = media_cache_paths(app(), path_)->bin;
+  ASSERT_TRUE(wait_for([&] { return app().inflight().size() == 0 && fs::exists(bin); }));
   EXPECT_EQ(fs::file_size(bin), kTenMebibytes);
   server_->clear_requests();
   SchemeResponse answer = serve_media(app(), get(path_, "bytes=5000000-5000099"));
@@ -211,15 +210,18 @@ TEST_F(MediaService, AnAnswerThatBreaksOffKeepsItsStatusWithNoBody) {
   SchemeResponse broken = serve_media(app(), get(path_));
   EXPECT_EQ(broken.status, 200);
   EXPECT_TRUE(broken.body.empty());
-  EXPECT_FALSE(fs::exists(media_cache_paths(path_)->bin));
+  EXPECT_FALSE(fs::exists(media_cache_paths(app(), path_)->bin));
 }
 
 TEST_F(MediaService, AServiceThatNeverAnswersGives502AfterTheTimeLimit) {
   // Only the wait for the head is cut short here; the limits themselves are the client's.
-  MediaClient quick({std::string("BraskVelmo-Desktop/0.4.1"), std::chrono::seconds(20),
-                     std::chrono::milliseconds(300)});
+  HttpSettings settings = media_client().settings();
+  settings.total_limit = std::chrono::milliseconds(300);
+  HttpClient quick(std::move(settings));
   server_->add_fault({{"path", "/api" + path_}, {"noAnswer", true}, {"times", 1}});
-  EXPECT_FALSE(quick.get(server_->api_base() + path_, {}));
+  HttpExchange exchange("GET", server_->api_base() + path_);
+  quick.perform(exchange);
+  EXPECT_FALSE(exchange.head());
 }
 
 }  // namespace

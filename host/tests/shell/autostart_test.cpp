@@ -43,10 +43,10 @@ std::string read_key(const fs::path& file, const char* key) {
 TEST_F(AutostartEntry, EnableWritesTheEntryAndDisableRemovesIt) {
   const fs::path entry = config_home() / "autostart" / "com.torvane.velmo.desktop";
   EXPECT_EQ(autostart.entry_path(), entry);
-  EXPECT_FALSE(autostart.is_enabled());
+  EXPECT_FALSE(autostart.is_enabled().value());
   autostart.enable();
   EXPECT_TRUE(fs::exists(entry));
-  EXPECT_TRUE(autostart.is_enabled());
+  EXPECT_TRUE(autostart.is_enabled().value());
   EXPECT_EQ(read_key(entry, "Type"), "Application");
   EXPECT_EQ(read_key(entry, "Name"), "Velmo");
 
@@ -59,27 +59,27 @@ TEST_F(AutostartEntry, EnableWritesTheEntryAndDisableRemovesIt) {
   g_strfreev(argv);
 
   autostart.enable();  // again: still one entry
-  EXPECT_TRUE(autostart.is_enabled());
+  EXPECT_TRUE(autostart.is_enabled().value());
   autostart.disable();
   EXPECT_FALSE(fs::exists(entry));
-  EXPECT_FALSE(autostart.is_enabled());
-  EXPECT_NO_THROW(autostart.disable());
+  EXPECT_FALSE(autostart.is_enabled().value());
+  EXPECT_EQ(autostart.disable(), std::nullopt);
 }
 
 TEST_F(AutostartEntry, AHiddenEntryCountsAsOff) {
   fs::create_directories(autostart.entry_path().parent_path());
   std::ofstream(autostart.entry_path())
       << "[Desktop Entry]\nType=Application\nExec=x\nHidden=true\n";
-  EXPECT_FALSE(autostart.is_enabled());
+  EXPECT_FALSE(autostart.is_enabled().value());
   autostart.enable();
-  EXPECT_TRUE(autostart.is_enabled());
+  EXPECT_TRUE(autostart.is_enabled().value());
 }
 
 TEST_F(AutostartEntry, EnableFailsWhenTheFolderCannotBeMade) {
   // A file where the folder should be.
   std::ofstream(config_home() / "autostart") << "in the way";
-  EXPECT_THROW(autostart.enable(), std::runtime_error);
-  EXPECT_FALSE(autostart.is_enabled());
+  EXPECT_NE(autostart.enable(), std::nullopt);
+  EXPECT_FALSE(autostart.is_enabled().value());
   fs::remove(config_home() / "autostart");
 }
 

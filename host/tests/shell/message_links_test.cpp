@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "commands/shell/commands.hpp"
+#include "commands/shell/links.hpp"
+#include "commands/shell/tray.hpp"
 #include "dispatch.hpp"
 #include "lib.hpp"
-#include "shell.hpp"
 #include "tests/fake_app.hpp"
 
 namespace velmo {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "url_parse.hpp"
+#include "commands/shell/url_parse.hpp"
 
 namespace velmo {
 namespace {

@@ -3,10 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "commands/shell/commands.hpp"
+#include "commands/shell/links.hpp"
+#include "commands/shell/tray.hpp"
+#include "commands/shell/window.hpp"
 #include "lib.hpp"
-#include "shell.hpp"
 #include "tests/fake_app.hpp"
-#include "window.hpp"
 
 namespace velmo {
 namespace {

@@ -5,10 +5,11 @@
 #include <set>
 #include <sstream>
 
-#include "commands/credential_target.hpp"
-#include "commands/service_urls.hpp"
-#include "commands/transfer/desktop.hpp"
+#include "commands/auth/credential_store.hpp"
+#include "commands/auth/service.hpp"
 #include "commands/transfer/download.hpp"
+#include "commands/transfer/saved_file.hpp"
+#include "platform/linux/desktop.hpp"
 #include "support/harness.hpp"
 #include "support/stand_in.hpp"
 #include "support/temp_dir.hpp"
@@ -61,12 +62,11 @@ class DownloadTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    desktop = testing::use_test_settings(downloads.path());
-    override_service_urls_for_testing(stand_in->api_base(), std::nullopt);
+    desktop = testing::use_test_settings(app, downloads.path());
+    app.use_service(stand_in->api_base());
     app.credentials_.items[CREDENTIAL_TARGET] = *token;
     stand_in->request("DELETE", "/_control/faults");
   }
-  void TearDown() override { override_service_urls_for_testing(std::nullopt, std::nullopt); }
 
   Reply save(const std::string& path, const std::string& name, bool open = false,
              const std::string& id = "d1") {
@@ -85,7 +85,7 @@ class DownloadTest : public ::testing::Test {
   static inline std::string *token, *file, *file_path, *script_path;
   velmo::testing::FakeApp app;
   testing::TempDir downloads;
-  std::shared_ptr<testing::FakeDesktop> desktop;
+  velmo::testing::FakeDesktop* desktop = nullptr;
 };
 
 TEST_F(DownloadTest, SavesUnderTheSafeNameWithProgressToTheDeclaredSize) {
@@ -144,15 +144,14 @@ TEST_F(DownloadTest, RefusesPathsOutsideTheApiAndReportsUnreachableService) {
     testing::TestServer gone;
     closed_port = gone.port();
   }
-  override_service_urls_for_testing("http://127.0.0.1:" + std::to_string(closed_port) + "/api",
-                                    std::nullopt);
+  app.use_service("http://127.0.0.1:" + std::to_string(closed_port) + "/api");
   EXPECT_EQ(outcome(save(*file_path, "a.txt")),
             "error: Could not reach Torvane. Check your connection.");
   EXPECT_TRUE(listing(downloads.path()).empty());
 }
 
 TEST_F(DownloadTest, WithoutADownloadsFolderNothingIsSaved) {
-  testing::use_test_settings(std::nullopt);
+  testing::use_test_settings(app, std::nullopt);
   EXPECT_EQ(outcome(save(*file_path, "data.pdf")), "error: No Downloads folder.");
 }
 
@@ -194,6 +193,7 @@ TEST_F(DownloadTest, OpeningShowsRunnableFilesInsteadOfRunningThem) {
 
 TEST(RunsWhenOpened, TellsProgramsAndScriptsFromDocuments) {
   testing::TempDir dir;
+  linux_host::LinuxDesktop desktop;
   struct Case {
     std::string name, content;
     bool executable_bit, runs;
@@ -215,7 +215,7 @@ TEST(RunsWhenOpened, TellsProgramsAndScriptsFromDocuments) {
     fs::path p = dir.path() / c.name;
     std::ofstream(p, std::ios::binary) << c.content;
     if (c.executable_bit) fs::permissions(p, fs::perms::owner_exec, fs::perm_options::add);
-    EXPECT_EQ(runs_when_opened(p), c.runs) << c.name;
+    EXPECT_EQ(runs_when_opened(desktop, p), c.runs) << c.name;
   }
 }
 

@@ -3,8 +3,8 @@
 
 #include <fstream>
 
-#include "commands/transfer/desktop.hpp"
 #include "commands/transfer/reveal.hpp"
+#include "platform/linux/desktop.hpp"
 #include "support/file_manager_stub.hpp"
 #include "support/harness.hpp"
 #include "support/temp_dir.hpp"
@@ -23,10 +23,8 @@ class RevealTest : public ::testing::Test {
   void SetUp() override {
     downloads = root.path() / "Downloads";
     fs::create_directory(downloads);
-    TransferSettings settings;
-    settings.downloads_folder = [d = downloads] { return std::optional<fs::path>(d); };
-    settings.desktop = std::make_shared<SystemDesktop>();
-    velmo::transfer::testing::use_transfer_settings(settings);
+    app.desktop_.downloads_folder = downloads;
+    app.desktop_in_use = &desktop;
   }
   Reply reveal(const fs::path& p) {
     return file_reveal(app, json_call("file_reveal", {{"path", p.string()}}));
@@ -36,6 +34,7 @@ class RevealTest : public ::testing::Test {
   testing::TempDir root;
   fs::path downloads;
   velmo::testing::FakeApp app;
+  linux_host::LinuxDesktop desktop;
   testing::FileManagerStub file_manager;
 };
 
@@ -78,7 +77,7 @@ TEST(DownloadsFolder, ComesFromTheUsersDirectories) {
   fs::create_directories(config);
   std::ofstream(fs::path(config) / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"$HOME/Saved\"\n";
   g_reload_user_special_dirs_cache();
-  EXPECT_EQ(system_downloads_folder(), fs::path(home) / "Saved");
+  EXPECT_EQ(linux_host::LinuxDesktop().downloads(), fs::path(home) / "Saved");
 }
 
 TEST(IsWithin, ComparesWholeComponents) {

@@ -3,8 +3,8 @@
 #include <fstream>
 #include <future>
 
-#include "commands/credential_target.hpp"
-#include "commands/service_urls.hpp"
+#include "commands/auth/credential_store.hpp"
+#include "commands/auth/service.hpp"
 #include "dispatch.hpp"
 #include "support/harness.hpp"
 #include "support/stand_in.hpp"
@@ -43,11 +43,11 @@ TEST(TransferCommands, RegisteredWithTheirThreads) {
 // and comes back down through file_save byte for byte.
 TEST(TransferCommands, AFileGoesUpInSlicesAndComesBackIdentical) {
   testing::TempDir downloads;
-  testing::use_test_settings(downloads.path());
   testing::StandIn stand_in;
-  override_service_urls_for_testing(stand_in.api_base(), std::nullopt);
   std::string token = stand_in.sign_in();
   velmo::testing::FakeApp app;
+  testing::use_test_settings(app, downloads.path());
+  app.use_service(stand_in.api_base());
   app.credentials_.items[CREDENTIAL_TARGET] = token;
 
   std::string file(9 * 1024 * 1024 + 12345, '\0');
@@ -85,7 +85,6 @@ TEST(TransferCommands, AFileGoesUpInSlicesAndComesBackIdentical) {
   std::ifstream in(saved.value.get<std::string>(), std::ios::binary);
   std::string back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_TRUE(back == file) << "the stand-in holds other bytes";
-  override_service_urls_for_testing(std::nullopt, std::nullopt);
 }
 
 }  // namespace

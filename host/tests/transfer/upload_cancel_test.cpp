@@ -7,8 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "commands/credential_target.hpp"
-#include "commands/service_urls.hpp"
+#include "commands/auth/credential_store.hpp"
 #include "commands/transfer/upload_part.hpp"
 #include "commands/transfer/upload_registry.hpp"
 #include "commands/transfer/upload_stream.hpp"
@@ -35,16 +34,13 @@ std::string bytes_of(std::size_t size) {
 class UploadCancelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::use_test_settings(std::nullopt);
+    testing::use_test_settings(app, std::nullopt);
     token = stand_in.sign_in();
-    override_service_urls_for_testing(stand_in.api_base(), std::nullopt);
+    app.use_service(stand_in.api_base());
     app.credentials_.items[CREDENTIAL_TARGET] = token;
     id = ::testing::UnitTest::GetInstance()->current_test_info()->name();
   }
-  void TearDown() override {
-    forget_aborted(id);
-    override_service_urls_for_testing(std::nullopt, std::nullopt);
-  }
+  void TearDown() override { forget_aborted(id); }
 
   // Creates a pending upload of `size` bytes in #general.
   void create(std::size_t size, const std::string& name = "scan.pdf") {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "commands/service_urls.hpp"
+#include "commands/auth/service.hpp"
 #include "commands/transfer/upload_part.hpp"
 #include "commands/transfer/upload_registry.hpp"
 #include "support/harness.hpp"
@@ -64,7 +64,7 @@ TEST(UploadPart, ChecksItsHeadersBeforeItsBody) {
 class UploadPartTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::use_test_settings(std::nullopt);
+    testing::use_test_settings(app, std::nullopt);
     id = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     storage.answer_with([](const SeenRequest&) {
       return Answer{200, {{"ETag", "\"abc\""}}, "ignored"};
@@ -136,6 +136,7 @@ class AbortingApp : public velmo::testing::FakeApp {
 
 TEST_F(UploadPartTest, AnAbortStopsThePartAtItsNextSlice) {
   AbortingApp aborting;
+  testing::use_test_settings(aborting, std::nullopt);
   std::string bytes(1 << 20, 'q');
   EXPECT_EQ(outcome(upload_part(aborting, part_call(id, "1", storage.url("/s"), bytes))),
             "error: cancelled");
@@ -154,7 +155,6 @@ TEST_F(UploadPartTest, AMarkedUploadAnswersCancelledUntilForgotten) {
 
 // The stand-in's own presigned storage over its https listener.
 TEST(UploadPartStandIn, PartsReachStorageAndCompleteTheUpload) {
-  testing::use_test_settings(std::nullopt);
   testing::StandIn stand_in;
   std::string token = stand_in.sign_in();
   stand_in.data("POST", "/_control/uploads", {{"partSize", 600000}, {"partThreshold", 1000000}});
@@ -165,6 +165,7 @@ TEST(UploadPartStandIn, PartsReachStorageAndCompleteTheUpload) {
   for (std::size_t i = 0; i < file.size(); ++i) file[i] = static_cast<char>(i % 253);
 
   velmo::testing::FakeApp app;
+  testing::use_test_settings(app, std::nullopt);
   std::vector<std::future<Reply>> parts;
   for (std::uint32_t n = 1; n <= 3; ++n)
     parts.push_back(testing::start(upload_part, app,

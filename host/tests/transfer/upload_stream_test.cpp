@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "commands/credential_target.hpp"
-#include "commands/service_urls.hpp"
+#include "commands/auth/credential_store.hpp"
+#include "commands/auth/service.hpp"
 #include "commands/transfer/upload_registry.hpp"
 #include "commands/transfer/upload_stream.hpp"
 #include "support/harness.hpp"
@@ -24,12 +24,11 @@ using testing::TestServer;
 class UploadStreamTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::use_test_settings(std::nullopt);
-    override_service_urls_for_testing(api.url("/api"), std::nullopt);
+    testing::use_test_settings(app, std::nullopt);
+    app.use_service(api.url("/api"));
     app.credentials_.items[CREDENTIAL_TARGET] = "tok-1";
     id = ::testing::UnitTest::GetInstance()->current_test_info()->name();
   }
-  void TearDown() override { override_service_urls_for_testing(std::nullopt, std::nullopt); }
 
   Reply open(Json args) {
     args["uploadId"] = args.value("uploadId", id);
@@ -200,8 +199,7 @@ TEST_F(UploadStreamTest, AnUnreachableServiceCutsTheUploadOff) {
     TestServer gone;
     closed_port = gone.port();
   }
-  override_service_urls_for_testing("http://127.0.0.1:" + std::to_string(closed_port) + "/api",
-                                    std::nullopt);
+  app.use_service("http://127.0.0.1:" + std::to_string(closed_port) + "/api");
   ASSERT_EQ(outcome(open({{"total", 1}, {"apiPath", "/u"}})), "ok null");
   EXPECT_EQ(outcome(finish()),
             "error: The upload was cut off. Check your connection and try again.");

@@ -7,27 +7,37 @@
 #include <iterator>
 #include <thread>
 
-#include "commands/media_chunks.hpp"
-#include "commands/media_client.hpp"
-#include "media_dir.hpp"
+#include "commands/media/disk_cache.hpp"
 
 namespace velmo::testing {
 
-void MediaDirTest::SetUp() {
+MediaDirTest::MediaDirTest() {
   static std::atomic<int> counter{0};
   root_ = std::filesystem::temp_directory_path() /
           ("velmo-media-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
   std::filesystem::remove_all(root_);
   std::filesystem::create_directories(root_);
   dir_ = root_ / "com.torvane.velmo" / "media";
-  set_media_dir_for_testing(dir_);
-  media_store_testing::reset();
-  app().set_token(std::nullopt);
+  // Never deleted: a background download may still hold it after the test.
+  app_ = new MediaTestApp();
+  app_->state().get<MediaDir>().set(dir_);
 }
 
-MediaTestApp& MediaDirTest::app() {
-  static MediaTestApp* app = new MediaTestApp();
-  return *app;
+void MediaDirTest::without_media_dir() {
+  app_->state().manage(std::make_shared<MediaDir>());
+}
+
+ChunkStore& MediaTestApp::chunks() {
+  return state().get<ChunkStore>();
+}
+
+MediaInflight& MediaTestApp::inflight() {
+  return state().get<MediaInflight>();
+}
+
+void MediaTestApp::reset_media_state() {
+  state().manage(std::make_shared<ChunkStore>());
+  state().manage(std::make_shared<MediaInflight>());
 }
 
 void MediaTestApp::set_token(std::optional<std::string> token) {
@@ -37,16 +47,17 @@ void MediaTestApp::set_token(std::optional<std::string> token) {
     store_.remove("BraskVelmo/auth_token");
 }
 
-std::optional<std::string> MediaTestApp::LockedStore::read(const std::string& target) {
+Result<std::optional<std::string>> MediaTestApp::LockedStore::read(const std::string& target) {
   std::lock_guard lock(mutex);
   auto it = items.find(target);
-  if (it == items.end()) return std::nullopt;
-  return it->second;
+  if (it == items.end()) return Result<std::optional<std::string>>::ok(std::nullopt);
+  return Result<std::optional<std::string>>::ok(it->second);
 }
 
-void MediaTestApp::LockedStore::write(const std::string& target, const std::string& secret) {
+Failure MediaTestApp::LockedStore::write(const std::string& target, const std::string& secret) {
   std::lock_guard lock(mutex);
   items[target] = secret;
+  return std::nullopt;
 }
 
 void MediaTestApp::LockedStore::remove(const std::string& target) {
@@ -57,11 +68,8 @@ void MediaTestApp::LockedStore::remove(const std::string& target) {
 void MediaDirTest::TearDown() {
   // Background downloads of this test end before the next one starts.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (media_store_testing::inflight_count() > 0 && std::chrono::steady_clock::now() < deadline)
+  while (app_->inflight().size() > 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  set_media_dir_for_testing(std::nullopt);
-  set_media_api_base_for_testing(std::nullopt);
-  media_store_testing::reset();
   std::error_code ec;
   std::filesystem::remove_all(root_, ec);
 }

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "commands/media/chunk_store.hpp"
+#include "commands/media/prefetch.hpp"
 #include "tests/fake_app.hpp"
 
 namespace velmo::testing {
@@ -19,28 +21,40 @@ class MediaTestApp : public FakeApp {
   CredentialStore& credentials() override { return store_; }
   void set_token(std::optional<std::string> token);
 
+  // The media state of the application.
+  ChunkStore& chunks();
+  MediaInflight& inflight();
+  // Forgets every chunk and download in flight.
+  void reset_media_state();
+
  private:
   struct LockedStore : CredentialStore {
     std::mutex mutex;
     std::map<std::string, std::string> items;
-    std::optional<std::string> read(const std::string& target) override;
-    void write(const std::string& target, const std::string& secret) override;
+    Result<std::optional<std::string>> read(const std::string& target) override;
+    Failure write(const std::string& target, const std::string& secret) override;
     void remove(const std::string& target) override;
   } store_;
 };
 
-// A fresh media folder under the system's temporary folder for each test.
+// A fresh media folder under the system's temporary folder and a fresh App
+// for each test.
 class MediaDirTest : public ::testing::Test {
  protected:
-  void SetUp() override;
+  MediaDirTest();
   void TearDown() override;
 
-  // The App of media tasks: it outlives every background download, as the
-  // program's does.
-  static MediaTestApp& app();
+  // The App of this test's media tasks: it outlives every background
+  // download, as the program's does.
+  MediaTestApp& app() { return *app_; }
+  // Points media traffic at a local server.
+  void point_media_at(const std::string& api_base) { app_->use_service(api_base); }
+  // Turns the disk cache off, as an unset media folder does.
+  void without_media_dir();
 
   std::filesystem::path root_;
   std::filesystem::path dir_;  // the media folder (not created yet)
+  MediaTestApp* app_ = nullptr;
 };
 
 std::string read_file(const std::filesystem::path& path);

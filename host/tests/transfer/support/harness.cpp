@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include "platform/http_client.hpp"
+
 namespace velmo::transfer::testing {
 
 std::future<Reply> start(CommandFn fn, App& app, Invocation inv) {
@@ -25,31 +27,12 @@ std::vector<Json> events_named(velmo::testing::FakeApp& app, const std::string& 
   return out;
 }
 
-std::optional<std::string> FakeDesktop::open_default(const std::filesystem::path& file) {
-  std::lock_guard lock(mutex_);
-  calls_.push_back("open " + file.string());
-  return std::nullopt;
-}
-
-std::optional<std::string> FakeDesktop::show_item(const std::filesystem::path& entry) {
-  std::lock_guard lock(mutex_);
-  calls_.push_back("show " + entry.string());
-  return std::nullopt;
-}
-
-std::vector<std::string> FakeDesktop::calls() {
-  std::lock_guard lock(mutex_);
-  return calls_;
-}
-
-std::shared_ptr<FakeDesktop> use_test_settings(std::optional<std::filesystem::path> downloads) {
-  auto desktop = std::make_shared<FakeDesktop>();
-  TransferSettings settings;
-  settings.extra_ca_file = VELMO_TEST_CERT;
-  settings.downloads_folder = [downloads] { return downloads; };
-  settings.desktop = desktop;
-  velmo::transfer::testing::use_transfer_settings(settings);
-  return desktop;
+velmo::testing::FakeDesktop* use_test_settings(velmo::testing::FakeApp& app,
+                                               std::optional<std::filesystem::path> downloads) {
+  app.state().manage(std::make_shared<TestTrustAnchors>(TestTrustAnchors{VELMO_TEST_CERT}));
+  std::lock_guard lock(app.desktop_.mutex);
+  app.desktop_.downloads_folder = std::move(downloads);
+  return &app.desktop_;
 }
 
 std::string outcome(const Reply& reply) {

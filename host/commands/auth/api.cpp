@@ -1,0 +1,149 @@
+#include "commands/auth/api.hpp"
+
+#include <glib.h>
+
+#include "commands/auth/api_client.hpp"
+#include "commands/auth/credential_store.hpp"
+#include "commands/auth/service.hpp"
+#include "platform/text.hpp"
+
+namespace velmo {
+namespace {
+
+bool is_token_char(unsigned char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+bool is_token(std::string_view s) {
+  if (s.empty()) return false;
+  for (unsigned char c : s)
+    if (!is_token_char(c)) return false;
+  return true;
+}
+
+std::string compact_json(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+Reply send_and_reply(App& app, HttpExchange& request) {
+  if (auto token = read_token(app)) request.set_bearer(*token);
+  ApiResult result = send_api_call(app, request);
+  if (!result.response) return Reply::failure(UNREACHABLE_MESSAGE);
+  ApiReply reply{result.response->status, utf8_lossy(result.response->body)};
+  return Reply::text(reply_json(reply));
+}
+
+}  // namespace
+
+void JsonObjectWriter::key(std::string_view name) {
+  if (members_++ > 0) text_ += ',';
+  string_value(name);
+  text_ += ':';
+}
+
+void JsonObjectWriter::string_value(std::string_view value) {
+  text_ += compact_json(Json(std::string(value)));
+}
+
+bool is_api_path(std::string_view path) {
+  if (path.empty() || path[0] != '/') return false;
+  if (path.rfind("//", 0) == 0) return false;
+  if (path.find("://") != std::string_view::npos) return false;
+  if (path.find('\\') != std::string_view::npos) return false;
+  if (path.find("..") != std::string_view::npos) return false;
+  return true;
+}
+
+void write_status_field(JsonObjectWriter& writer, std::uint16_t status) {
+  writer.key("status");
+  writer.raw_value(std::to_string(status));
+}
+
+std::string reply_json(const ApiReply& reply) {
+  JsonObjectWriter writer;
+  write_status_field(writer, reply.status);
+  writer.key("body");
+  writer.string_value(reply.body);
+  return writer.finish();
+}
+
+std::optional<std::string> parse_method(std::string_view method) {
+  // Unicode upper-casing: "poſt" becomes "POST" before the token test.
+  gchar* upper = g_utf8_strup(method.data(), static_cast<gssize>(method.size()));
+  std::string result = upper ? upper : "";
+  g_free(upper);
+  if (!is_token(result)) return std::nullopt;
+  return result;
+}
+
+bool is_mime_type(std::string_view s) {
+  size_t i = 0;
+  auto token = [&] {
+    size_t start = i;
+    while (i < s.size() && is_token_char(static_cast<unsigned char>(s[i]))) ++i;
+    return i > start;
+  };
+  auto skip_space = [&] {
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+  };
+  if (!token() || i >= s.size() || s[i] != '/') return false;
+  ++i;
+  if (!token()) return false;
+  while (true) {
+    skip_space();
+    if (i == s.size()) return true;
+    if (s[i] != ';') return false;
+    ++i;
+    skip_space();
+    if (i == s.size()) return true;
+    if (!token() || i >= s.size() || s[i] != '=') return false;
+    ++i;
+    if (i < s.size() && s[i] == '"') {
+      ++i;
+      while (i < s.size() && s[i] != '"') {
+        if (s[i] == '\\') ++i;
+        ++i;
+      }
+      if (i >= s.size()) return false;
+      ++i;
+    } else if (!token()) {
+      return false;
+    }
+  }
+}
+
+Reply api_request(App& app, const Invocation& inv) {
+  std::string method = args::text(inv, "method");
+  std::string path = args::text(inv, "path");
+  Json body = args::value(inv, "body");
+  if (!is_api_path(path)) return Reply::failure("Not a Torvane API path.");
+  std::optional<std::string> verb = parse_method(method);
+  if (!verb) return Reply::failure("Unknown method.");
+
+  HttpExchange request(*verb, service_config(app).api_base + path);
+  accept_json(request);
+  if (!body.is_null()) request.set_body(compact_json(body), "application/json");
+  return send_and_reply(app, request);
+}
+
+Reply api_form_upload(App& app, const Invocation& inv) {
+  const std::string* path = inv.header("x-path");
+  if (!path || !is_visible_ascii(*path) || !is_api_path(*path))
+    return Reply::failure("Not a Torvane API path.");
+  const std::string* given_type = inv.header("x-content-type");
+  std::string content_type = given_type && is_visible_ascii(*given_type)
+                                 ? *given_type
+                                 : std::string("application/octet-stream");
+  if (!inv.raw) return Reply::failure("No file.");
+  if (inv.body.empty() || inv.body.size() > MAX_PHOTO_BYTES)
+    return Reply::failure("Pictures up to 10 MB.");
+  if (!is_mime_type(content_type)) return Reply::failure("Not a picture.");
+
+  HttpExchange request("POST", service_config(app).api_base + *path);
+  accept_json(request);
+  request.set_form(FormFile{"file", "photo", content_type, inv.body});
+  return send_and_reply(app, request);
+}
+
+}  // namespace velmo

@@ -1,0 +1,395 @@
+#include "commands/auth/browser_sign_in.hpp"
+
+#include <openssl/sha.h>
+
+#include <array>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+
+#include "commands/auth/api_client.hpp"
+#include "commands/auth/auth_flow.hpp"
+#include "commands/auth/credential_store.hpp"
+#include "commands/auth/service.hpp"
+#include "commands/shell/window.hpp"
+#include "platform/encoding.hpp"
+#include "platform/runtime.hpp"
+#include "platform/text.hpp"
+
+namespace velmo {
+namespace {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+  size_t pos = 0;
+  while ((pos = text.find(from, pos)) != std::string::npos) {
+    text.replace(pos, from.size(), to);
+    pos += to.size();
+  }
+  return text;
+}
+
+// Runs the flow's I/O until `done` or `until`. On time-out the pending
+// operation is called off through `cancel` and its handler drained.
+bool run_until(asio::io_context& io, const bool& done, Clock::time_point until,
+               const std::function<void()>& cancel) {
+  io.restart();
+  while (!done)
+    if (io.run_one_until(until) == 0) break;
+  if (done) return true;
+  cancel();
+  io.restart();
+  io.run();
+  return false;
+}
+
+void close_connection(tcp::socket& socket, bool shut_down_sending) {
+  boost::system::error_code ignored;
+  if (shut_down_sending) socket.shutdown(tcp::socket::shutdown_send, ignored);
+  socket.close(ignored);
+}
+
+// Failures to reach the browser are ignored: the flow goes on as if written.
+void write_reply(tcp::socket& socket, std::string_view reply) {
+  boost::system::error_code ignored;
+  asio::write(socket, asio::buffer(reply.data(), reply.size()), ignored);
+}
+
+std::string compact(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+struct Outcome {
+  std::optional<Json> user;  // set when signed in
+  std::string message;       // otherwise
+  bool called_off = false;   // the flow was no longer current
+  bool timed_out = false;    // the deadline passed; no page is written
+};
+
+Outcome message_outcome(std::string message) {
+  return {std::nullopt, std::move(message)};
+}
+
+Outcome called_off_outcome() {
+  return {std::nullopt, "cancelled", true};
+}
+
+Outcome timed_out_outcome() {
+  return {std::nullopt, SIGN_IN_TIMED_OUT, false, true};
+}
+
+void revoke(App& app, const std::string& token, Clock::time_point deadline) {
+  HttpExchange request("POST", service_config(app).api_base + "/auth/sign-out");
+  request.set_bearer(token);
+  request.set_body("{}", "application/json");
+  request.stop_at(deadline);
+  send_api_call(app, request);
+}
+
+// Trades the code for the token and keeps it when the flow is still current.
+Outcome exchange_code(App& app, const std::string& state, const std::string& code,
+                      const std::string& verifier, Clock::time_point deadline) {
+  HttpExchange request("POST", service_config(app).api_base + "/desktop/token");
+  request.set_body(compact(Json{{"code", code}, {"verifier", verifier}}), "application/json");
+  request.stop_at(deadline);
+  ApiResult result = send_api_call(app, request);
+  bool late = Clock::now() >= deadline;
+  if (!result.response) {
+    if (late) return timed_out_outcome();
+    return message_outcome("Could not reach Torvane to finish signing in.");
+  }
+  if (!result.response->body_complete && late) return timed_out_outcome();
+  Json answer = Json::parse(utf8_lossy(result.response->body), nullptr, false);
+  if (answer.is_discarded()) answer = nullptr;
+
+  std::uint16_t status = result.response->status;
+  if (status < 200 || status > 299) return message_outcome(sign_in_error_text(answer));
+  const Json& payload = answer.is_object() && answer.contains("data") ? answer["data"] : answer;
+  if (!payload.is_object() || !payload.contains("token") || !payload["token"].is_string() ||
+      !payload.contains("user"))
+    return message_outcome("The sign-in did not complete.");
+  std::string token = payload["token"].get<std::string>();
+  Json user = payload["user"];
+
+  if (!matches_pending_sign_in(app, state)) {
+    // Called off while the service was answering: end the new session at once.
+    revoke(app, token, deadline);
+    return called_off_outcome();
+  }
+  if (auto error = write_credential(app, credential_target(), token))
+    return message_outcome(*error);
+  return {std::move(user), {}};
+}
+
+std::string page_for(const Outcome& outcome) {
+  if (outcome.user)
+    return sign_in_reply_page("You're signed in",
+                              "Go back to <b>Brask Velmo</b>. You can close this tab.");
+  if (outcome.called_off)
+    return sign_in_reply_page("That sign-in was cancelled",
+                              "Go back to Brask Velmo and start again.");
+  return sign_in_reply_page("Sign-in did not finish", escape_page_text(outcome.message));
+}
+
+struct Flow {
+  std::shared_ptr<asio::io_context> io;
+  std::shared_ptr<tcp::acceptor> acceptor;
+  std::string state;
+  std::string verifier;
+};
+
+// Serves connections one at a time until this flow's own callback has been
+// answered or the deadline passes.
+Outcome serve_callbacks(App& app, Flow& flow, Clock::time_point deadline) {
+  asio::io_context& io = *flow.io;
+  while (true) {
+    tcp::socket socket(io);
+    bool accepted = false;
+    boost::system::error_code accept_error;
+    flow.acceptor->async_accept(socket, [&](boost::system::error_code ec) {
+      accept_error = ec;
+      accepted = true;
+    });
+    if (!run_until(io, accepted, deadline, [&] {
+          boost::system::error_code ignored;
+          flow.acceptor->cancel(ignored);
+        }))
+      return timed_out_outcome();
+    if (accept_error) continue;
+
+    std::array<char, CALLBACK_BUFFER_SIZE> buffer{};
+    size_t length = 0;
+    bool read = false;
+    boost::system::error_code read_error;
+    socket.async_read_some(asio::buffer(buffer), [&](boost::system::error_code ec, size_t n) {
+      read_error = ec;
+      length = n;
+      read = true;
+    });
+    Clock::time_point read_until = std::min(Clock::now() + CALLBACK_READ_TIMEOUT, deadline);
+    if (!run_until(io, read, read_until, [&] { close_connection(socket, false); })) {
+      if (Clock::now() >= deadline) return timed_out_outcome();
+      continue;  // silent connection: dropped without a reply
+    }
+    if (read_error) {
+      close_connection(socket, false);
+      continue;
+    }
+
+    std::optional<SignInCallback> callback =
+        parse_callback(std::string_view(buffer.data(), length));
+    if (!callback) {
+      write_reply(socket, REFUSAL_REPLY);
+      close_connection(socket, false);
+      continue;
+    }
+    if (callback->state != flow.state) {
+      write_reply(socket, sign_in_reply_page("That sign-in is not this app's",
+                                             "Go back to Brask Velmo and start again."));
+      close_connection(socket, false);
+      continue;
+    }
+
+    Outcome outcome = matches_pending_sign_in(app, flow.state)
+                          ? exchange_code(app, flow.state, callback->code, flow.verifier, deadline)
+                          : called_off_outcome();
+    if (outcome.timed_out) {
+      close_connection(socket, false);
+      return outcome;
+    }
+    write_reply(socket, page_for(outcome));
+    close_connection(socket, true);
+    return outcome;
+  }
+}
+
+void sign_in_task(App& app, Flow flow) {
+  Clock::time_point deadline = Clock::now() + service_config(app).sign_in_timeout;
+  Outcome outcome = serve_callbacks(app, flow, deadline);
+  boost::system::error_code ignored;
+  flow.acceptor->close(ignored);
+
+  auto& flows = app.state().get<AuthFlow>();
+  bool current = false;
+  {
+    std::lock_guard lock(flows.mutex);
+    if (flows.pending && *flows.pending == flow.state) {
+      flows.pending.reset();
+      current = true;
+    }
+  }
+  if (current) {
+    Json result = outcome.user ? Json{{"user", *outcome.user}} : Json{{"error", outcome.message}};
+    app.emit("auth:browser", result);
+    // Brought to the front, but left minimised if it was.
+    if (Window* window = main_window(app)) {
+      window->show();
+      window->set_focus();
+    }
+  }
+  // Counted out only once everything the flow does is done.
+  std::lock_guard lock(flows.mutex);
+  --flows.running_tasks;
+}
+
+}  // namespace
+
+std::string pkce_challenge(std::string_view verifier) {
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(verifier.data()), verifier.size(), digest);
+  return base64url(digest, sizeof digest);
+}
+
+bool is_sign_in_value(std::string_view text) {
+  if (text.empty() || text.size() > 200) return false;
+  for (unsigned char c : text)
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+          c == '_'))
+      return false;
+  return true;
+}
+
+bool is_sign_in_email(std::string_view address) {
+  size_t at = address.find('@');
+  if (at == std::string_view::npos || at == 0) return false;
+  std::string_view domain = address.substr(at + 1);
+  if (domain.find('.') == std::string_view::npos || domain.front() == '.') return false;
+  if (address.size() > MAX_EMAIL_BYTES || address.back() == '.') return false;
+  if (domain.find('@') != std::string_view::npos) return false;
+  for (char32_t c : code_points(address))
+    if (is_white_space(c) || is_control(c)) return false;
+  return true;
+}
+
+std::string new_flow_secret() {
+  return uuid_v4_hex() + uuid_v4_hex();
+}
+
+std::optional<SignInCallback> parse_callback(std::string_view request_bytes) {
+  std::string text = utf8_lossy(request_bytes);
+  if (text.empty()) return std::nullopt;
+  std::string line = text.substr(0, text.find('\n'));
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+
+  // The second word of the first line, words split at runs of White_Space.
+  std::vector<char32_t> cps = code_points(line);
+  std::vector<std::pair<size_t, size_t>> words;  // byte ranges
+  size_t offset = 0, start = 0;
+  bool in_word = false;
+  for (char32_t cp : cps) {
+    size_t width = cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+    if (is_white_space(cp)) {
+      if (in_word) words.emplace_back(start, offset);
+      in_word = false;
+    } else if (!in_word) {
+      in_word = true;
+      start = offset;
+    }
+    offset += width;
+  }
+  if (in_word) words.emplace_back(start, offset);
+  if (words.size() < 2) return std::nullopt;
+  std::string_view target =
+      std::string_view(line).substr(words[1].first, words[1].second - words[1].first);
+  constexpr std::string_view kPrefix = "/callback?";
+  if (target.size() < kPrefix.size() || target.substr(0, kPrefix.size()) != kPrefix)
+    return std::nullopt;
+
+  std::optional<std::string> code, state;
+  std::string_view query = target.substr(kPrefix.size());
+  size_t pos = 0;
+  while (pos <= query.size()) {
+    size_t amp = query.find('&', pos);
+    std::string_view piece =
+        query.substr(pos, amp == std::string_view::npos ? std::string_view::npos : amp - pos);
+    size_t eq = piece.find('=');
+    if (eq != std::string_view::npos) {
+      std::string_view name = piece.substr(0, eq), value = piece.substr(eq + 1);
+      if (name == "code") code = std::string(value);
+      if (name == "state") state = std::string(value);
+    }
+    if (amp == std::string_view::npos) break;
+    pos = amp + 1;
+  }
+  if (!code || !state || !is_sign_in_value(*code) || !is_sign_in_value(*state)) return std::nullopt;
+  return SignInCallback{std::move(*code), std::move(*state)};
+}
+
+std::string escape_page_text(std::string_view text) {
+  std::string out = replace_all(std::string(text), "&", "&amp;");
+  out = replace_all(std::move(out), "<", "&lt;");
+  out = replace_all(std::move(out), ">", "&gt;");
+  return replace_all(std::move(out), "\"", "&quot;");
+}
+
+std::string sign_in_reply_page(std::string_view title, std::string_view body) {
+  std::string page = replace_all(SIGN_IN_PAGE, "TITLE", title);
+  page = replace_all(std::move(page), "BODY", body);
+  return "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+         std::to_string(page.size()) + "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" +
+         page;
+}
+
+std::string sign_in_error_text(const Json& answer) {
+  if (answer.is_object()) {
+    auto it = answer.find("message");
+    if (it != answer.end() && it->is_string() && !it->get<std::string>().empty())
+      return it->get<std::string>();
+  }
+  return SIGN_IN_EXPIRED;
+}
+
+bool matches_pending_sign_in(App& app, const std::string& state) {
+  auto& flow = app.state().get<AuthFlow>();
+  std::lock_guard lock(flow.mutex);
+  return flow.pending && *flow.pending == state;
+}
+
+Reply auth_browser_start(App& app, const Invocation& inv) {
+  std::string email = trim_white_space(args::text(inv, "email"));
+  if (!is_sign_in_email(email)) return Reply::failure("Enter your email address.");
+
+  Flow flow;
+  try {
+    flow.verifier = new_flow_secret();
+    flow.state = new_flow_secret();
+  } catch (const std::exception& e) {
+    return Reply::failure(e.what());
+  }
+
+  flow.io = std::make_shared<asio::io_context>();
+  flow.acceptor = std::make_shared<tcp::acceptor>(*flow.io);
+  boost::system::error_code ec;
+  tcp::endpoint loopback(asio::ip::address_v4::loopback(), 0);
+  flow.acceptor->open(loopback.protocol(), ec);
+  if (!ec) flow.acceptor->bind(loopback, ec);
+  if (!ec) flow.acceptor->listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) return Reply::failure("Could not start the sign-in listener: " + ec.message());
+  tcp::endpoint bound = flow.acceptor->local_endpoint(ec);
+  if (ec) return Reply::failure(ec.message());
+
+  {
+    auto& pending = app.state().get<AuthFlow>();
+    std::lock_guard lock(pending.mutex);
+    pending.pending = flow.state;
+    ++pending.running_tasks;
+  }
+
+  std::string url = service_config(app).site_origin +
+                    "/desktop-auth?challenge=" + pkce_challenge(flow.verifier) +
+                    "&state=" + flow.state + "&port=" + std::to_string(bound.port()) +
+                    "&app=velmo&email=" + url_encode(email);
+
+  auto shared = std::make_shared<Flow>(std::move(flow));
+  Runtime::get().spawn([&app, shared] { sign_in_task(app, std::move(*shared)); });
+  return Reply::of(url);
+}
+
+}  // namespace velmo

@@ -1,0 +1,55 @@
+#include "commands/media/media_client.hpp"
+
+#include "commands/auth/credential_store.hpp"
+#include "commands/auth/service.hpp"
+#include "platform/text.hpp"
+
+namespace velmo {
+
+const std::string* UpstreamResponse::header(std::string_view name) const {
+  for (const auto& [key, value] : headers)
+    if (key == name) return &value;
+  return nullptr;
+}
+
+const HttpClient& media_client() {
+  // A function-local static: built once even when the first requests arrive together.
+  static const HttpClient client([] {
+    HttpSettings settings;
+    settings.user_agent = USER_AGENT;
+    settings.connect_limit = MEDIA_CONNECT_LIMIT;
+    settings.total_limit = MEDIA_TOTAL_LIMIT;
+    settings.reuse_connections = true;
+    return settings;
+  }());
+  return client;
+}
+
+std::optional<UpstreamResponse> media_get(App& app, const std::string& media_path,
+                                          const HeaderList& headers) {
+  HttpExchange exchange("GET", service_config(app).api_base + media_path);
+  for (const auto& [name, value] : headers) exchange.add_header(name, value);
+  HttpExchange::Outcome outcome = media_client().perform(exchange);
+  if (!exchange.head()) return std::nullopt;
+  UpstreamResponse response;
+  response.status = static_cast<int>(exchange.head()->status);
+  response.headers = exchange.head()->headers;
+  response.body_read = outcome == HttpExchange::Outcome::complete;
+  if (response.body_read) response.body = std::move(exchange.body());
+  return response;
+}
+
+HeaderList upstream_headers(App& app, const std::optional<std::string>& range) {
+  HeaderList headers;
+  if (auto token = read_token(app)) headers.emplace_back("authorization", "Bearer " + *token);
+  if (range) headers.emplace_back("range", *range);
+  return headers;
+}
+
+std::string upstream_content_type(const UpstreamResponse& response) {
+  const std::string* type = response.header("content-type");
+  if (type && is_visible_ascii(*type)) return *type;
+  return "application/octet-stream";
+}
+
+}  // namespace velmo

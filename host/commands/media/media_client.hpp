@@ -1,0 +1,48 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/http_client.hpp"
+
+namespace velmo {
+
+class App;
+
+inline constexpr std::chrono::seconds MEDIA_CONNECT_LIMIT{20};
+inline constexpr std::chrono::seconds MEDIA_TOTAL_LIMIT{120};
+
+// What the service answered once its response head arrived.
+struct UpstreamResponse {
+  int status = 0;
+  HeaderList headers;
+  std::string body;        // empty when reading it failed
+  bool body_read = false;  // false when the body broke off or ran out of time
+
+  // The first header of that (lower-case) name.
+  const std::string* header(std::string_view name) const;
+};
+
+// MEDIA_CLIENT, the one HTTP client of all media traffic: built on first
+// use, then shared by every task. Connections are kept between requests;
+// every request sends the program's user agent and has a limit on
+// connecting and one on the whole request, body included.
+const HttpClient& media_client();
+
+// A GET of a media path from the service with these extra headers
+// ("name", "value"). nullopt when no response head arrived (no connection,
+// a time limit, TLS, a bad URL).
+std::optional<UpstreamResponse> media_get(App& app, const std::string& media_path,
+                                          const HeaderList& headers);
+
+// The request headers of a media request to the service: "authorization"
+// with the token when there is one, then `range` when given.
+HeaderList upstream_headers(App& app, const std::optional<std::string>& range);
+
+// The response's "content-type" when usable as a header value, else
+// "application/octet-stream".
+std::string upstream_content_type(const UpstreamResponse& response);
+
+}  // namespace velmo

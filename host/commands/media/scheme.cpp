@@ -1,0 +1,201 @@
+#include "commands/media/scheme.hpp"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+#include "commands/auth/api.hpp"
+#include "commands/media/chunk_store.hpp"
+#include "commands/media/disk_cache.hpp"
+#include "commands/media/media_client.hpp"
+#include "commands/media/prefetch.hpp"
+#include "platform/runtime.hpp"
+#include "platform/text.hpp"
+
+namespace velmo {
+namespace {
+
+constexpr char DISK_CACHE_CONTROL[] = "private, max-age=31536000, immutable";
+constexpr char UPSTREAM_CACHE_CONTROL[] = "private, max-age=3600";
+
+SchemeResponse bare(int status) {
+  return SchemeResponse{status, {}, {}};
+}
+
+bool is_id_byte(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+}
+
+std::string_view trim_blank(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+// The header value after the usability checks shared by both range rules:
+// visible ASCII or tabs only, trimmed, beginning with "bytes=".
+std::optional<std::string_view> range_spec(const std::string* header) {
+  if (!header || !is_visible_ascii(*header)) return std::nullopt;
+  std::string_view value = trim_blank(*header);
+  if (value.substr(0, 6) != "bytes=") return std::nullopt;
+  return value;
+}
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+  return a > std::numeric_limits<std::uint64_t>::max() - b
+             ? std::numeric_limits<std::uint64_t>::max()
+             : a + b;
+}
+
+// A header value the web view accepts as it is: no control bytes but tab.
+bool is_passable_header_value(std::string_view value) {
+  for (unsigned char c : value)
+    if ((c < 32 && c != '\t') || c == 127) return false;
+  return true;
+}
+
+}  // namespace
+
+std::uint64_t ByteRange::last_wanted() const {
+  return end ? *end : saturating_add(start, OPEN_RANGE_SPAN - 1);
+}
+
+bool is_safe_id(std::string_view id) {
+  if (id.empty() || id.size() > 64) return false;
+  return std::all_of(id.begin(), id.end(), is_id_byte);
+}
+
+bool is_media_route(std::string_view path) {
+  std::array<std::string_view, 7> parts;
+  size_t count = 0;
+  size_t from = 0;
+  while (true) {
+    size_t slash = path.find('/', from);
+    if (count == parts.size()) return false;
+    parts[count++] = path.substr(from, slash == std::string_view::npos ? slash : slash - from);
+    if (slash == std::string_view::npos) break;
+    from = slash + 1;
+  }
+  return count == 7 && parts[0].empty() && parts[1] == "workspaces" && is_safe_id(parts[2]) &&
+         parts[3] == "chat" && parts[4] == "messages" && is_safe_id(parts[5]) && parts[6] == "file";
+}
+
+std::string media_path_of(const SchemeRequest& request) {
+  return request.path.substr(0, request.path.find('?'));
+}
+
+std::optional<std::uint64_t> parse_range_number(std::string_view text) {
+  return parse_decimal(text);
+}
+
+std::optional<ByteRange> parse_byte_range(const std::string* header) {
+  auto value = range_spec(header);
+  if (!value) return std::nullopt;
+  std::string_view rest = value->substr(6);
+  size_t dash = rest.find('-');
+  if (dash == std::string_view::npos) return std::nullopt;
+  auto start = parse_range_number(rest.substr(0, dash));
+  if (!start) return std::nullopt;
+  std::string_view end_text = rest.substr(dash + 1);
+  if (end_text.empty()) return ByteRange{*start, std::nullopt};
+  auto end = parse_range_number(end_text);
+  if (!end || *end < *start) return std::nullopt;
+  return ByteRange{*start, *end};
+}
+
+std::optional<std::string> forwarded_range(const std::string* header) {
+  auto value = range_spec(header);
+  if (!value || value->find('-') == std::string_view::npos) return std::nullopt;
+  std::string_view rest = value->substr(6);
+  size_t dash = rest.find('-');
+  std::string_view start_text = rest.substr(0, dash), end_text = rest.substr(dash + 1);
+  if (start_text.empty() || !end_text.empty()) return std::string(*value);
+  auto start = parse_range_number(start_text);
+  if (!start) return std::nullopt;
+  return "bytes=" + std::to_string(*start) + "-" +
+         std::to_string(saturating_add(*start, OPEN_RANGE_SPAN - 1));
+}
+
+SchemeResponse disk_hit_response(const std::string& bytes, const std::string& content_type,
+                                 const std::optional<ByteRange>& range) {
+  if (!is_visible_ascii(content_type)) return bare(502);
+  const std::uint64_t total = bytes.size();
+  SchemeResponse response;
+  response.headers = {{"content-type", content_type},
+                      {"accept-ranges", "bytes"},
+                      {"cache-control", DISK_CACHE_CONTROL}};
+  if (!range) {
+    response.status = 200;
+    response.headers.emplace_back("content-length", std::to_string(total));
+    response.body = bytes;
+  } else if (range->start >= total) {
+    response.status = 416;
+    response.headers.emplace_back("content-range", "bytes */" + std::to_string(total));
+  } else {
+    const std::uint64_t last = std::min(total - 1, range->last_wanted());
+    response.status = 206;
+    response.headers.emplace_back("content-range", "bytes " + std::to_string(range->start) + "-" +
+                                                       std::to_string(last) + "/" +
+                                                       std::to_string(total));
+    response.headers.emplace_back("content-length", std::to_string(last - range->start + 1));
+    response.body = bytes.substr(range->start, last - range->start + 1);
+  }
+  return response;
+}
+
+SchemeResponse serve_media(App& app, const SchemeRequest& request) {
+  if (request.method != "GET") return bare(404);
+  const std::string path = media_path_of(request);
+  if (!is_api_path(path) || !is_media_route(path)) return bare(404);
+  const std::optional<ByteRange> range = parse_byte_range(request.header("range"));
+  if (auto hit = media_cache_lookup(app, path))
+    return disk_hit_response(hit->bytes, hit->content_type, range);
+  if (range) {
+    if (auto answer = serve_from_chunks(app, path, *range)) {
+      run_download_trigger(app, path);
+      return std::move(*answer);
+    }
+  }
+  return serve_upstream(app, path, request.headers);
+}
+
+SchemeResponse serve_upstream(App& app, const std::string& media_path,
+                              const std::map<std::string, std::string>& request_headers) {
+  auto range_header = request_headers.find("range");
+  std::optional<std::string> range =
+      forwarded_range(range_header == request_headers.end() ? nullptr : &range_header->second);
+  auto upstream = media_get(app, media_path, upstream_headers(app, range));
+  if (!upstream) return bare(502);
+
+  // Held back until stored, so the next request for the file finds it on disk.
+  if (upstream->status == 200)
+    media_cache_store(app, media_path, upstream->body, upstream_content_type(*upstream));
+
+  SchemeResponse response;
+  response.status = upstream->status;
+  response.headers = {{"accept-ranges", "bytes"}, {"cache-control", UPSTREAM_CACHE_CONTROL}};
+  for (const char* name : {"content-type", "content-range", "content-disposition"}) {
+    if (const std::string* value = upstream->header(name)) {
+      if (!is_passable_header_value(*value)) return bare(502);
+      response.headers.emplace_back(name, *value);
+    }
+  }
+  response.headers.emplace_back("content-length", std::to_string(upstream->body.size()));
+  response.body = std::move(upstream->body);
+  return response;
+}
+
+void media_scheme_handler(App& app, SchemeRequest request, SchemeResponder respond) {
+  Runtime::get().spawn([&app, request = std::move(request), respond = std::move(respond)] {
+    SchemeResponse response;
+    try {
+      response = serve_media(app, request);
+    } catch (const std::exception&) {
+      // Every request ends in a status, even when memory runs out.
+      response = bare(502);
+    }
+    respond(std::move(response));
+  });
+}
+
+}  // namespace velmo

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/app.hpp"
+#include "platform/host.hpp"
+
+namespace velmo {
+
+// The one web-view window, or nullptr.
+Window* main_window(App& app);
+
+// Un-minimises, shows and focuses the main window; each failure is ignored.
+void show_main_window(App& app);
+
+// Closing the main window hides it; the program keeps running in the tray.
+void hide_on_close(Window& window, WindowEvent& event);
+
+}  // namespace velmo

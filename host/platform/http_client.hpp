@@ -1,0 +1,167 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace velmo {
+
+// Header fields in the order they came; names in lower case.
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+// The final response head: its status and header fields.
+struct HttpHead {
+  long status = 0;
+  HeaderList headers;
+
+  // The first field of that (lower-case) name.
+  const std::string* header(std::string_view name) const;
+  // The declared body length, when it is a plain decimal number.
+  std::optional<std::uint64_t> content_length() const;
+};
+
+// A request body pulled piece by piece as the connection drains.
+class BodySource {
+ public:
+  enum class Status { data, end, wait, fail };
+  struct Pull {
+    Status status;
+    std::size_t size = 0;
+  };
+  virtual ~BodySource() = default;
+  // Copies at most `max` bytes into `out`. `wait` pauses the body until
+  // HttpControl::wake; `fail` ends the request with an error.
+  virtual Pull pull(char* out, std::size_t max) = 0;
+};
+
+// Reaches a running exchange from other threads.
+class HttpControl {
+ public:
+  // Stops the exchange at once; it then ends as `cancelled`.
+  void cancel();
+  // The body may have more to give: ask it again.
+  void wake();
+  bool cancelled();
+
+ private:
+  friend class HttpClient;
+  void attach(void* multi);
+  void detach();
+  std::mutex mutex_;
+  void* multi_ = nullptr;
+  bool cancelled_ = false;
+};
+
+// One file of a multipart form.
+struct FormFile {
+  std::string field;
+  std::string filename;
+  std::string content_type;
+  std::string bytes;
+};
+
+// One request and what came back. Header values are sent as given; the
+// bearer token is kept out of every text the exchange produces.
+class HttpExchange {
+ public:
+  enum class Outcome { complete, failed, cancelled };
+
+  HttpExchange(std::string method, std::string url);
+  HttpExchange(const HttpExchange&) = delete;
+  HttpExchange& operator=(const HttpExchange&) = delete;
+
+  void add_header(std::string_view name, std::string_view value);
+  void set_bearer(const std::string& token);
+  // A body of known bytes; `content_type` goes with it when given.
+  void set_body(std::string bytes, std::optional<std::string> content_type = std::nullopt);
+  // A multipart/form-data body holding this one file.
+  void set_form(FormFile file);
+  // A body of exactly `length` bytes pulled from `source`.
+  void stream_body(std::uint64_t length, std::unique_ptr<BodySource> source);
+  // Called once the final head is in; false stops the exchange.
+  void on_head(std::function<bool(const HttpHead&)> handler);
+  // Called with each piece of the body; false stops the exchange. Without
+  // a handler the body is kept whole (see body()).
+  void on_data(std::function<bool(std::string_view)> handler);
+  // Ends the exchange at this moment as if its time limit had passed.
+  void stop_at(std::chrono::steady_clock::time_point deadline) { deadline_ = deadline; }
+
+  std::shared_ptr<HttpControl> control() const { return control_; }
+
+  // After the exchange: the head, if one arrived; the body kept without an
+  // on_data handler; and why no head came.
+  const std::optional<HttpHead>& head() const { return head_; }
+  std::string& body() { return body_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  friend class HttpClient;
+  struct Callbacks;
+
+  std::string method_, url_;
+  std::vector<std::string> header_lines_;
+  std::optional<std::string> bearer_;
+  std::optional<std::string> fixed_body_;
+  std::optional<FormFile> form_;
+  std::unique_ptr<BodySource> source_;
+  std::uint64_t source_length_ = 0;
+  bool source_paused_ = false;
+  std::function<bool(const HttpHead&)> head_handler_;
+  std::function<bool(std::string_view)> data_handler_;
+  std::optional<std::chrono::steady_clock::time_point> deadline_;
+  std::shared_ptr<HttpControl> control_ = std::make_shared<HttpControl>();
+  HttpHead pending_;
+  std::optional<HttpHead> head_;
+  std::string body_;
+  std::string error_;
+};
+
+// What every exchange of one client shares.
+struct HttpSettings {
+  std::optional<std::string> user_agent;
+  std::optional<std::chrono::milliseconds> connect_limit;
+  std::optional<std::chrono::milliseconds> total_limit;  // the whole exchange, body included
+  bool reuse_connections = false;  // keep connections for the client's next exchanges
+  long receive_buffer = 0;         // 0: the library's default
+  long send_buffer = 0;
+#ifdef VELMO_TEST_BUILD
+  std::string extra_ca_file;  // trust anchors of test peers (PEM)
+#endif
+};
+
+#ifdef VELMO_TEST_BUILD
+// Test builds only: trust anchors (a PEM file) of the tests' own TLS peers,
+// registered as managed state by a test that needs them.
+struct TestTrustAnchors {
+  std::string pem_file;
+};
+#endif
+
+// The host's HTTP client (libcurl): http and https only, no signals, no
+// redirects followed.
+class HttpClient {
+ public:
+  explicit HttpClient(HttpSettings settings);
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  // Runs the exchange to its end on the calling thread.
+  HttpExchange::Outcome perform(HttpExchange& exchange) const;
+
+  const HttpSettings& settings() const { return settings_; }
+
+ private:
+  HttpSettings settings_;
+  struct Shared;
+  std::unique_ptr<Shared> shared_;
+};
+
+}  // namespace velmo

@@ -1,0 +1,75 @@
+#include "platform/ipc_protocol.hpp"
+
+#include "platform/encoding.hpp"
+
+namespace velmo {
+
+bool from_app_origin(const SchemeRequest& request) {
+  const std::string* origin = request.header("origin");
+  return origin && *origin == APP_ORIGIN;
+}
+
+SchemeResponse ipc_answer(int status, std::string json_body) {
+  SchemeResponse response;
+  response.status = status;
+  response.headers = {{"Content-Type", "application/json"},
+                      {"Access-Control-Allow-Origin", APP_ORIGIN}};
+  response.body = std::move(json_body);
+  return response;
+}
+
+SchemeResponse ipc_reply(const Reply& reply) {
+  if (reply.ok) return ipc_answer(200, reply.dump());
+  return ipc_answer(400, reply.failure_text());
+}
+
+IpcRequest read_ipc_request(SchemeRequest request) {
+  if (request.method == "OPTIONS") {
+    SchemeResponse preflight = ipc_answer(204, "");
+    if (from_app_origin(request)) {
+      preflight.headers.emplace_back("Access-Control-Allow-Methods", "POST");
+      preflight.headers.emplace_back("Access-Control-Allow-Headers", "*");
+      preflight.headers.emplace_back("Access-Control-Max-Age", "600");
+    }
+    return preflight;
+  }
+  if (!from_app_origin(request) || request.method != "POST")
+    return ipc_answer(403, to_json_text(Json("Commands are accepted from the app only.")));
+
+  Invocation inv;
+  std::string path = request.path.substr(0, request.path.find('?'));
+  if (!path.empty() && path[0] == '/') path.erase(0, 1);
+  inv.name = percent_decode(path).value_or("");
+  const std::string* type = request.header("content-type");
+  if (type && type->rfind("application/json", 0) == 0) {
+    try {
+      inv.args = request.body.empty() ? Json::object() : Json::parse(request.body);
+    } catch (const std::exception& e) {
+      return ipc_answer(400, to_json_text(Json(std::string("invalid JSON: ") + e.what())));
+    }
+  } else {
+    inv.raw = true;
+    inv.body = std::move(request.body);
+    for (const auto& [key, value] : request.headers)
+      if (key.rfind("x-", 0) == 0) inv.headers[key] = value;
+  }
+  return inv;
+}
+
+std::optional<SchemeResponse> shared_scheme_preflight(const SchemeRequest& request) {
+  if (request.method != "OPTIONS" || !from_app_origin(request)) return std::nullopt;
+  return SchemeResponse{204,
+                        {{"Access-Control-Allow-Origin", APP_ORIGIN},
+                         {"Access-Control-Allow-Methods", "GET"},
+                         {"Access-Control-Allow-Headers", "range"},
+                         {"Access-Control-Max-Age", "600"}},
+                        {}};
+}
+
+void allow_app_origin(SchemeResponse& response) {
+  response.headers.emplace_back("Access-Control-Allow-Origin", APP_ORIGIN);
+  response.headers.emplace_back("Access-Control-Expose-Headers",
+                                "Content-Range, Accept-Ranges, Content-Length");
+}
+
+}  // namespace velmo

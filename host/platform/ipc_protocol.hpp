@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "platform/command.hpp"
+#include "platform/scheme.hpp"
+
+namespace velmo {
+
+// The application's own origin: the page is served from it, and only it may
+// send commands or read the program's other schemes.
+inline constexpr char APP_ORIGIN[] = "app://localhost";
+
+// Whether the request comes from the application's own page.
+bool from_app_origin(const SchemeRequest& request);
+
+// The answer of the ipc scheme: a command's value (200) or its message (400),
+// readable by the app origin only.
+SchemeResponse ipc_answer(int status, std::string json_body);
+SchemeResponse ipc_reply(const Reply& reply);
+
+// What an ipc request asks for: a preflight or refusal answered at once, or
+// a command to run.
+using IpcRequest = std::variant<SchemeResponse, Invocation>;
+
+// Turns a request of the ipc scheme into a command. Commands are taken only
+// from the app origin, as POSTs; the name is the URL's path. A JSON body
+// gives the arguments; any other body is raw bytes with the "x-" headers.
+IpcRequest read_ipc_request(SchemeRequest request);
+
+// The page reads the program's other schemes (media) across origins: the
+// preflight answer of such a scheme, or nothing when the request is no
+// preflight of the app origin.
+std::optional<SchemeResponse> shared_scheme_preflight(const SchemeRequest& request);
+// Lets the app origin read an answer of such a scheme.
+void allow_app_origin(SchemeResponse& response);
+
+}  // namespace velmo

@@ -1,0 +1,126 @@
+#pragma once
+
+// The web-view host on GTK 3 and WebKitGTK: one GtkApplication, the window
+// "main" with its web view, the program's URL schemes, commands in and
+// events out, the tray and the desktop services behind the App interface.
+// Each job lives in a file of its own: the application and its window here,
+// the schemes, the ipc transport, the events and (test builds only) the
+// automation hooks beside it.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/host.hpp"
+#include "platform/linux/desktop.hpp"
+#include "platform/linux/secret_store.hpp"
+#include "platform/linux/sni_tray.hpp"
+#include "platform/linux/xdg_autostart.hpp"
+
+namespace velmo::linux_host {
+
+class CommandProbe;
+
+class WebWindow final : public Window {
+ public:
+  WebWindow(std::string label, GtkWindow* window, WebKitWebView* view)
+      : label_(std::move(label)), window_(window), view_(view) {}
+  std::string label() const override { return label_; }
+  bool unminimize() override;
+  bool show() override;
+  bool hide() override;
+  bool set_focus() override;
+  GtkWindow* gtk_window() const { return window_; }
+  WebKitWebView* view() const { return view_; }
+
+ private:
+  std::string label_;
+  GtkWindow* window_;
+  WebKitWebView* view_;
+};
+
+class LinuxApp final : public App {
+ public:
+  LinuxApp(HostBuilder builder, std::shared_ptr<const AppContext> context, HostOptions options);
+  ~LinuxApp() override;
+
+  const AppContext& context() const override { return *context_; }
+  ManagedState& state() override { return state_; }
+  Window* window(std::string_view label) override;
+  TrayIcon* tray(std::string_view id) override;
+  TrayIcon& create_tray(const TraySpec& spec) override;
+  CredentialStore& credentials() override { return secrets_; }
+  Autostart& autostart() override { return autostart_; }
+  Desktop& desktop() override { return desktop_; }
+  KnownFolders& folders() override { return desktop_; }
+  void emit(const std::string& event, const Json& payload) override;  // events.cpp
+  void listen(const std::string& event, std::function<void(const Json&)> handler) override;
+  void exit(int code) override;
+  std::vector<std::string> launch_links() override { return launch_links_; }
+
+  int run();
+
+ private:
+  static int on_command_line(GApplication*, GApplicationCommandLine* cmdline, gpointer data);
+  void start(const std::vector<std::string>& args);
+  void create_main_window();
+  static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data);
+  static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer data);
+
+  // schemes.cpp: the web context with the program's URL schemes.
+  void create_web_context();
+  void register_scheme(const std::string& scheme);
+  static void on_scheme_request(WebKitURISchemeRequest* request, gpointer data);
+  void handle_scheme(const std::string& scheme, WebKitURISchemeRequest* request);
+  void serve_shared_scheme(const SchemeHandler& handler, SchemeRequest req,
+                           SchemeResponder respond);
+
+  // ipc.cpp: commands from the page.
+  void serve_ipc(SchemeRequest req, SchemeResponder respond);
+  void run_command(Invocation inv, Responder reply);
+
+#ifdef VELMO_TEST_BUILD
+  // automation.cpp: WebDriver and the command probe; bench_hooks.cpp: the
+  // start-up benchmark's marks.
+  void allow_automation();
+  void trust_certificate(const std::string& pem_file);
+  void start_command_probe();
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
+                                    gpointer data);
+#endif
+
+  struct SchemeBinding {
+    LinuxApp* app;
+    std::string scheme;
+  };
+
+  HostBuilder builder_;
+  std::shared_ptr<const AppContext> context_;
+  HostOptions options_;
+  ManagedState state_;
+  GtkApplication* gapp_ = nullptr;
+  GDBusConnection* bus_ = nullptr;
+  WebKitWebContext* web_context_ = nullptr;
+  std::unique_ptr<WebWindow> main_;
+  std::map<std::string, std::unique_ptr<SniTray>> trays_;
+#ifdef VELMO_TEST_BUILD
+  std::unique_ptr<CommandProbe> probe_;
+#endif
+  SecretServiceStore secrets_;
+  XdgAutostart autostart_;
+  LinuxDesktop desktop_;
+  std::mutex listeners_mutex_;
+  std::multimap<std::string, std::function<void(const Json&)>> listeners_;
+  std::vector<std::string> launch_links_;
+  bool started_ = false;
+  int exit_code_ = 0;
+};
+
+}  // namespace velmo::linux_host

@@ -1,0 +1,173 @@
+// The program's URL schemes in the web view: the app origin, ipc and the
+// schemes of the command families (media), each request read into a
+// SchemeRequest and answered once, on the main thread.
+
+#include <libsoup/soup.h>
+
+#include <mutex>
+
+#include "platform/app_origin.hpp"
+#include "platform/ipc_protocol.hpp"
+#include "platform/linux/linux_app.hpp"
+#include "platform/linux/main_thread.hpp"
+#ifdef VELMO_TEST_BUILD
+#include "platform/encoding.hpp"
+#include "platform/test_pages.hpp"
+#endif
+
+namespace velmo::linux_host {
+namespace {
+
+#ifdef VELMO_TEST_BUILD
+// The request's path without its query, percent-decoded where it decodes.
+std::string app_path(const std::string& path_and_query) {
+  std::string path = path_and_query.substr(0, path_and_query.find('?'));
+  if (auto decoded = percent_decode(path)) return *decoded;
+  return path;
+}
+#endif
+
+SchemeRequest read_request(WebKitURISchemeRequest* request) {
+  SchemeRequest req;
+  const gchar* method = webkit_uri_scheme_request_get_http_method(request);
+  req.method = method ? method : "GET";
+  req.uri = webkit_uri_scheme_request_get_uri(request);
+  GUri* parsed = g_uri_parse(req.uri.c_str(), G_URI_FLAGS_ENCODED, nullptr);
+  if (parsed) {
+    req.path = g_uri_get_path(parsed);
+    if (const char* query = g_uri_get_query(parsed)) req.path += std::string("?") + query;
+    g_uri_unref(parsed);
+  }
+  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+    SoupMessageHeadersIter it;
+    soup_message_headers_iter_init(&it, headers);
+    const char *name, *value;
+    while (soup_message_headers_iter_next(&it, &name, &value)) {
+      std::string key = name;
+      for (auto& c : key) c = static_cast<char>(g_ascii_tolower(c));
+      req.headers[key] = value;
+    }
+  }
+  if (GInputStream* body = webkit_uri_scheme_request_get_http_body(request)) {
+    char buffer[64 * 1024];
+    gssize n;
+    while ((n = g_input_stream_read(body, buffer, sizeof buffer, nullptr, nullptr)) > 0)
+      req.body.append(buffer, static_cast<size_t>(n));
+    g_object_unref(body);
+  }
+  return req;
+}
+
+void finish(WebKitURISchemeRequest* request, SchemeResponse response) {
+  auto* body = new std::string(std::move(response.body));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* out =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  g_bytes_unref(bytes);
+  g_object_unref(stream);
+  webkit_uri_scheme_response_set_status(
+      out, static_cast<guint>(response.status),
+      soup_status_get_phrase(static_cast<guint>(response.status)));
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : response.headers) {
+    if (g_ascii_strcasecmp(name.c_str(), "content-type") == 0)
+      webkit_uri_scheme_response_set_content_type(out, value.c_str());
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
+  }
+  webkit_uri_scheme_response_set_http_headers(out, headers);
+  webkit_uri_scheme_request_finish_with_response(request, out);
+  g_object_unref(out);
+}
+
+}  // namespace
+
+void LinuxApp::create_web_context() {
+  std::string data_dir = std::string(g_get_user_data_dir()) + "/" + context_->identifier;
+  std::string cache_dir = std::string(g_get_user_cache_dir()) + "/" + context_->identifier;
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-data-directory", (data_dir + "/webview").c_str(), "base-cache-directory",
+      (cache_dir + "/webview").c_str(), nullptr);
+  web_context_ = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
+  webkit_security_manager_register_uri_scheme_as_secure(security, "app");
+  register_scheme("app");
+  webkit_security_manager_register_uri_scheme_as_secure(security, "ipc");
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "ipc");
+  register_scheme("ipc");
+  for (const auto& [scheme, handler] : builder_.schemes) {
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+    register_scheme(scheme);
+  }
+  // The page's notifications are allowed without asking.
+  WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(APP_ORIGIN);
+  GList* allowed = g_list_append(nullptr, origin);
+  webkit_web_context_initialize_notification_permissions(web_context_, allowed, nullptr);
+  g_list_free(allowed);
+  webkit_security_origin_unref(origin);
+#ifdef VELMO_TEST_BUILD
+  if (options_.automation) allow_automation();
+#endif
+}
+
+void LinuxApp::register_scheme(const std::string& scheme) {
+  auto* binding = new SchemeBinding{this, scheme};
+  webkit_web_context_register_uri_scheme(web_context_, scheme.c_str(), on_scheme_request, binding,
+                                         [](gpointer p) { delete static_cast<SchemeBinding*>(p); });
+}
+
+void LinuxApp::on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto* binding = static_cast<SchemeBinding*>(data);
+  binding->app->handle_scheme(binding->scheme, request);
+}
+
+void LinuxApp::handle_scheme(const std::string& scheme, WebKitURISchemeRequest* request) {
+  SchemeRequest req = read_request(request);
+  g_object_ref(request);
+  auto done = std::make_shared<std::once_flag>();
+  SchemeResponder respond = [request, done](SchemeResponse response) {
+    std::call_once(*done, [&] {
+      on_main([request, response = std::move(response)]() mutable {
+        finish(request, std::move(response));
+        g_object_unref(request);
+      });
+    });
+  };
+  if (scheme == "app") {
+#ifdef VELMO_TEST_BUILD
+    if (options_.automation)
+      if (auto page = serve_test_page(options_.test_pages, app_path(req.path), context_->csp))
+        return respond(std::move(*page));
+#endif
+    respond(serve_app_origin(*context_, req));
+  } else if (scheme == "ipc") {
+    serve_ipc(std::move(req), std::move(respond));
+  } else if (auto it = builder_.schemes.find(scheme); it != builder_.schemes.end()) {
+    serve_shared_scheme(it->second, std::move(req), std::move(respond));
+  } else {
+    respond(SchemeResponse{404, {}, {}});
+  }
+}
+
+// The page reads the other schemes (media) across origins: the host answers
+// the preflight itself and lets the page's own origin read the answer; the
+// handler still sees only the requests it serves.
+void LinuxApp::serve_shared_scheme(const SchemeHandler& handler, SchemeRequest req,
+                                   SchemeResponder respond) {
+  if (auto preflight = shared_scheme_preflight(req)) {
+    respond(std::move(*preflight));
+    return;
+  }
+  if (from_app_origin(req)) {
+    respond = [inner = std::move(respond)](SchemeResponse response) {
+      allow_app_origin(response);
+      inner(std::move(response));
+    };
+  }
+  handler(*this, std::move(req), std::move(respond));
+}
+
+}  // namespace velmo::linux_host
