@@ -21,7 +21,9 @@ export function useTabData<T>(channelId: string, fetch: (channelId: string) => P
   useEffect(() => {
     let current = true;
     const run = () =>
-      fetchRef.current(channelId).then(
+      Promise.resolve()
+        .then(() => fetchRef.current(channelId))
+        .then(
         (answer) => {
           if (!current) return;
           setData(answer);

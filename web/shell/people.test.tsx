@@ -13,7 +13,7 @@ import { EditProfileDialog } from "./EditProfileDialog";
 import { PeoplePicker } from "./PeoplePicker";
 import { ProfilePane } from "./ProfilePane";
 
-vi.mock("../ui/brand/MascotView", async () => (await import("./testSupport")).fakeMascotModule);
+vi.mock("../ui/brand/MascotView", async () => (await import("./testing/screens")).fakeMascotModule);
 vi.mock("../ui/brand/AvatarFrame", () => ({
   AvatarFrame: ({ children, level }: { children: unknown; level: number }) => <div data-frame={level}>{children as never}</div>,
 }));

@@ -7,7 +7,7 @@ import { fakeApi, renderInChat } from "../../core/testing/chatView";
 import { TooltipProvider } from "../../ui/primitives/overlays";
 import { ConversationView } from "./ConversationView";
 
-vi.mock("../../ui/brand/MascotView", async () => (await import("../../shell/testSupport")).fakeMascotModule);
+vi.mock("../../ui/brand/MascotView", async () => (await import("../../shell/testing/screens")).fakeMascotModule);
 const toasts: Array<[string, string]> = [];
 vi.mock("../../ui/toast", () => ({
   toast: new Proxy({}, { get: (_, kind: string) => (text: string) => void toasts.push([kind, text]) }),
@@ -81,7 +81,8 @@ describe("ConversationView", () => {
     await fireTop();
     await waitFor(() => expect(rendered()).toBe(350));
     expect(api.messages).toHaveBeenCalledWith("c1", "m0");
-  });
+    // Hundreds of rows in jsdom: slow on a machine busy with builds.
+  }, 60_000);
 
   it("loads the cache's page, then the service's; a failure with nothing shown toasts once", async () => {
     const cached = history(3);

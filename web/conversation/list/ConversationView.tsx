@@ -106,7 +106,10 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
     const shownAtStart = (own(state.messages, channelId)?.length ?? 0) > 0;
     void (async () => {
       if (!shownAtStart) {
-        const cached = await cache.messages(channelId).catch(() => undefined);
+        // A cache that cannot answer only means the service's page comes first.
+        const cached = await Promise.resolve()
+          .then(() => cache.messages(channelId))
+          .catch(() => undefined);
         if (alive.current && cached && cached.messages.length > 0) {
           dispatch({ type: "page", channelId, messages: cached.messages, hasMore: cached.hasMore, older: false, fromCache: true });
         }

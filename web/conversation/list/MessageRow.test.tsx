@@ -9,7 +9,7 @@ import { TooltipProvider } from "../../ui/primitives/overlays";
 import { MessageRow } from "./MessageRow";
 import { PendingNote, SENDING_NOTE_MS, WAITING_TEXT } from "./PendingNote";
 
-vi.mock("../../ui/brand/MascotView", async () => (await import("../../shell/testSupport")).fakeMascotModule);
+vi.mock("../../ui/brand/MascotView", async () => (await import("../../shell/testing/screens")).fakeMascotModule);
 const toasts: Array<[string, string]> = [];
 vi.mock("../../ui/toast", () => ({
   toast: new Proxy({}, { get: (_, kind: string) => (text: string) => void toasts.push([kind, text]) }),
