@@ -1,0 +1,58 @@
+// What others do arrives live: Ben reacts, edits and deletes through the
+// stream while Ana looks; scrolled up, his new posts wait below.
+import assert from "node:assert/strict";
+import { after, before, test } from "node:test";
+
+import { openChat, openRow, startChat } from "./chat-journey.mjs";
+
+let devserver, driver, session;
+
+before(async () => {
+  ({ devserver, driver } = await startChat({
+    before: (d) => d.control("/fill", { channelId: "c-general", count: 200 }),
+  }));
+  session = await openChat(driver);
+  await openRow(session, "c-general");
+  await session.waitFor("return !!document.getElementById('msg-m-welcome')", { timeout: 30000 });
+});
+
+after(async () => {
+  await session?.close();
+  driver?.stop();
+  devserver?.stop();
+});
+
+const toastTexts = () => session.execute("return [...document.querySelectorAll('.bv-toast')].map((t) => t.textContent)");
+
+test("Ben's reaction, edit and deletion show at once, without a toast while Ana looks", async () => {
+  await devserver.control("/as/u-ben/react", { messageId: "m-welcome", emoji: "🎉" });
+  const reaction = await session.waitFor("const r = document.querySelector('#msg-m-welcome .bv-reaction'); return r && r.textContent;");
+  assert.match(reaction, /🎉\s*1/);
+  assert.ok(!(await toastTexts()).some((t) => /react/i.test(t)));
+
+  const posted = await devserver.control("/as/u-ben/post", { channelId: "c-general", body: "Fresh coffee in the galley." });
+  await session.waitFor("return !!document.getElementById(arguments[0])", { args: [`msg-${posted.id}`] });
+  await devserver.control("/as/u-ben/edit", { messageId: posted.id, body: "Fresh coffee and buns in the galley." });
+  await session.waitFor(
+    "const r = document.getElementById(arguments[0]); return r && r.textContent.includes('buns') && r.textContent.includes('(edited)');",
+    { args: [`msg-${posted.id}`] },
+  );
+  await session.screenshot("e2e-messages-live.png");
+  await devserver.control("/as/u-ben/delete", { messageId: posted.id });
+  await session.waitFor(
+    "const r = document.getElementById(arguments[0]); return !r || r.textContent.includes('This message was deleted.');",
+    { args: [`msg-${posted.id}`] },
+  );
+});
+
+test("scrolled up, two posts of Ben's wait below as 2 new messages", async () => {
+  await session.execute("const b = document.querySelector('.bv-messages'); b.scrollTop = b.scrollHeight / 3; return true;");
+  await session.execute("const b = document.querySelector('.bv-messages'); b.scrollTop -= 200; return true;");
+  await devserver.control("/as/u-ben/post", { channelId: "c-general", body: "One." });
+  await devserver.control("/as/u-ben/post", { channelId: "c-general", body: "Two." });
+  const label = await session.waitFor("return document.querySelector('.bv-new-below')?.textContent.trim()");
+  assert.equal(label, "2 new messages");
+  await session.click(await session.find(".bv-new-below"));
+  await session.waitFor(`const b = document.querySelector('.bv-messages');
+    return !document.querySelector('.bv-new-below') && b.scrollHeight - b.scrollTop - b.clientHeight < 80;`);
+});
