@@ -86,7 +86,7 @@ describe("ConversationView", () => {
 
   it("loads the cache's page, then the service's; a failure with nothing shown toasts once", async () => {
     const cached = history(3);
-    const cache = { messages: vi.fn(async () => ({ messages: cached, hasMore: true })) };
+    const cache = { messages: vi.fn(async () => ({ messages: cached, hasMore: true as const })) };
     const api = fakeApi({ messages: async () => { throw new Error("Service down"); } });
     const v = view({ api, cache, state: (s) => ({ ...seeded([])(s), messages: {}, fresh: new Set() }) });
     expect(screen.getByRole("status", { name: "Loading messages" })).toBeInTheDocument();
