@@ -44,6 +44,8 @@ export function MessageMenu({ m, ctx, onAction, onClose }: MessageMenuProps) {
     <DropdownMenuContent
       className="bv-msg-menu"
       align="end"
+      // The edit box or a dialog takes the focus after an action; the trigger must not take it back.
+      onCloseAutoFocus={(e) => e.preventDefault()}
       onKeyDown={(e) => {
         const action = menuKeyAction(e, m, ctx);
         if (!action) return;
