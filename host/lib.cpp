@@ -120,6 +120,7 @@ int run(const std::vector<std::string>& args) {
       set_automation(true);
       continue;
     }
+    // Test pages of the web client, served only under automation.
     if (a.rfind("--test-pages=", 0) == 0) {
       options.test_pages = a.substr(std::strlen("--test-pages="));
       continue;

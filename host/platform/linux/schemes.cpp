@@ -11,21 +11,11 @@
 #include "platform/linux/linux_app.hpp"
 #include "platform/linux/main_thread.hpp"
 #ifdef VELMO_TEST_BUILD
-#include "platform/encoding.hpp"
 #include "platform/test_pages.hpp"
 #endif
 
 namespace velmo::linux_host {
 namespace {
-
-#ifdef VELMO_TEST_BUILD
-// The request's path without its query, percent-decoded where it decodes.
-std::string app_path(const std::string& path_and_query) {
-  std::string path = path_and_query.substr(0, path_and_query.find('?'));
-  if (auto decoded = percent_decode(path)) return *decoded;
-  return path;
-}
-#endif
 
 SchemeRequest read_request(WebKitURISchemeRequest* request) {
   SchemeRequest req;
@@ -138,9 +128,12 @@ void LinuxApp::handle_scheme(const std::string& scheme, WebKitURISchemeRequest* 
   };
   if (scheme == "app") {
 #ifdef VELMO_TEST_BUILD
-    if (options_.automation)
-      if (auto page = serve_test_page(options_.test_pages, app_path(req.path), context_->csp))
-        return respond(std::move(*page));
+    if (options_.automation) {
+      if (auto page = serve_test_page(options_.test_pages, app_origin_path(req), context_->csp)) {
+        respond(std::move(*page));
+        return;
+      }
+    }
 #endif
     respond(serve_app_origin(*context_, req));
   } else if (scheme == "ipc") {

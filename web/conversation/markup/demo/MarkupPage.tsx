@@ -116,7 +116,13 @@ export function MarkupPage({ view }: { view: string }) {
 
   // A payload that ran would set the flag at any time: keep looking.
   useEffect(() => {
-    const look = () => setStatus((s) => ({ ...s, payload: window.__pwned === undefined ? "none" : "ran" }));
+    // The same state when nothing changed, so the page does not render its
+    // long texts again four times a second.
+    const look = () =>
+      setStatus((s) => {
+        const payload = window.__pwned === undefined ? "none" : "ran";
+        return s.payload === payload ? s : { ...s, payload };
+      });
     look();
     const timer = setInterval(look, 250);
     return () => clearInterval(timer);
