@@ -8,15 +8,15 @@ export const CHAT = `/api/workspaces/${WS}/chat`;
 
 /**
  * A seeded stand-in pinging every second, Ana's token in the keyring, and
- * `before(devserver)` run before the program starts. Answers the parts; the
- * page is left to `openChat`.
+ * `before(devserver)` run before the program starts. Answers the parts and
+ * Ana's token; the page is left to `openChat`.
  */
 export async function startChat({ before = async () => {}, devserverArgs = [] } = {}) {
   const devserver = await startDevserver(["--seed", "--ping-ms", "1000", ...devserverArgs]);
-  await storeSignedInToken(devserver, "ana@velmo.test");
+  const token = await storeSignedInToken(devserver, "ana@velmo.test");
   await before(devserver);
   const driver = await Driver.start();
-  return { devserver, driver };
+  return { devserver, driver, token };
 }
 
 /** A fresh program window, waiting until the workspace's sidebar shows. */

@@ -9,16 +9,7 @@ import { openChat, openRow, row, startChat } from "./chat-journey.mjs";
 let devserver, driver, session, token;
 
 before(async () => {
-  ({ devserver, driver } = await startChat({
-    before: async (d) => {
-      const signIn = await fetch(d.base + "/_control/sign-in", {
-        method: "POST",
-        headers: { "Content-Type": "application/json" },
-        body: JSON.stringify({ email: "ana@velmo.test" }),
-      }).then((r) => r.json());
-      token = signIn.data.token;
-    },
-  }));
+  ({ devserver, driver, token } = await startChat());
   session = await openChat(driver);
   await openRow(session, "c-general");
   await session.waitFor("return !!document.getElementById('msg-m-welcome')", { timeout: 30000 });

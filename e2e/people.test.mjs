@@ -20,16 +20,7 @@ const PNG = Buffer.from(
 
 before(async () => {
   opener = installFakeBrowser(["http", "https", "mailto", "tel"]);
-  ({ devserver, driver } = await startChat({
-    before: async (d) => {
-      const signIn = await fetch(d.base + "/_control/sign-in", {
-        method: "POST",
-        headers: { "Content-Type": "application/json" },
-        body: JSON.stringify({ email: "ana@velmo.test" }),
-      }).then((r) => r.json());
-      token = signIn.data.token;
-    },
-  }));
+  ({ devserver, driver, token } = await startChat());
   session = await openChat(driver);
 });
 
