@@ -62,6 +62,8 @@ json fill_history(App& app, Workspace& ws, const json& body) {
   int count = body.value("count", 0);
   if (count < 1 || count > kMaxFill) bad_request("Fill between 1 and 20000 messages.");
 
+  if (auto reader = opt_str(body, "readerId"); reader && !s.is_member(c, *reader))
+    not_found("The reader is not in that channel.");
   std::vector<std::string> senders = c.member_ids;
   if (senders.empty()) bad_request("The channel has nobody in it.");
 
@@ -120,16 +122,17 @@ json fill_history(App& app, Workspace& ws, const json& body) {
   c.message_ids.insert(c.message_ids.begin(), ids.begin(), ids.end());
 
   json out = {{"count", count}, {"first", ids.front()}, {"last", ids.back()}};
-  // The reader's read position: this many top-level messages from the end stay unread.
+  // The reader's read position: this many top-level messages of others at the end stay unread.
   if (auto reader = opt_str(body, "readerId")) {
-    if (!s.is_member(c, *reader)) not_found("The reader is not in that channel.");
-    int unread = body.value("unreadFromEnd", 0);
+    int unread = std::max(0, body.value("unreadFromEnd", 0));
     std::vector<const Message*> top;
     for (const auto& id : c.message_ids)
       if (const Message* m = s.message(id); m && m->thread_id.empty() && !m->deleted)
         top.push_back(m);
-    int at = static_cast<int>(top.size()) - unread - 1;
-    c.members[*reader].last_read_at = at >= 0 ? top[static_cast<std::size_t>(at)]->created_at : "";
+    std::size_t at = top.size();  // the first unread message; top.size() when none is
+    for (int others = 0; at > 0 && others < unread;)
+      if (top[--at]->sender_id != *reader) ++others;
+    c.members[*reader].last_read_at = at > 0 ? top[at - 1]->created_at : "";
     out["lastReadAt"] = c.members[*reader].last_read_at;
   }
   return out;
