@@ -7,8 +7,8 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { openChat, startChat } from "./chat-journey.mjs";
-import { installFakeBrowser } from "./harness.mjs";
+import { openChat, startChat } from "../chat-journey.mjs";
+import { installFakeBrowser } from "../harness.mjs";
 
 let devserver, driver, session, opener, token;
 
