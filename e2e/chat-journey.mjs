@@ -66,8 +66,10 @@ export const requests = (devserver, prefix) => devserver.control(`/requests?pref
 
 /** Opens the account menu of the rail and picks one of its items. */
 export async function accountItem(session, name) {
+  // The rail comes with the chat, a moment after the workspace is chosen.
+  await session.waitFor("return !!document.querySelector('button.bv-me')");
   await session.click(await session.find("button.bv-me"));
-  await session.waitFor("return !!document.querySelector('.bv-account-menu')");
+  await session.waitFor("return !!document.querySelector('.bv-account-menu [role=menuitem]')");
   await session.click(await session.findXPath(`//*[@role='menuitem'][normalize-space()=${JSON.stringify(name)}]`));
 }
 

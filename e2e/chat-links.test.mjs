@@ -10,7 +10,7 @@ let devserver, driver, session;
 
 before(async () => {
   ({ devserver, driver } = await startChat({
-    before: (d) => as(d, "u-ben", "post", { channelId: "c-general", body: "<@u-ana> are you in?" }),
+    before: (d) => as(d, "u-ben", "post", { channelId: "c-launch", body: "<@u-ana> are you in?" }),
   }));
 });
 
@@ -40,7 +40,7 @@ test("Switch workspace and Sign out from the account menu; the tray goes back to
   assert.equal(await eventually(() => trayTooltip(), "Velmo — 1 unread"), "Velmo — 1 unread");
   await session.screenshot("e2e-chat-account.png");
   await accountItem(session, "Switch workspace");
-  await session.waitFor("return !!document.querySelector('.bv-picker')");
+  await session.waitFor("return !!document.querySelector('.bv-picker button.bv-ws-row')");
   assert.equal(await eventually(() => trayTooltip(), "Velmo"), "Velmo");
   await session.click(await session.find("button.bv-ws-row"));
   await session.waitFor("return document.querySelectorAll('.bv-sidebar .bv-row[data-conversation]').length > 0");

@@ -44,11 +44,12 @@ function removeIndexedDb(dir = process.env.HOME) {
 test("offline at start: the snapshot with the last conversation, then the load once the service answers", async () => {
   session = await openChat(driver);
   await openRow(session, "c-design");
-  // The snapshot is written a second after the last change.
-  await new Promise((r) => setTimeout(r, 2500));
+  // The snapshot is written a second after the last change; the prefetch
+  // after the load keeps changing things for a few seconds.
+  await new Promise((r) => setTimeout(r, 8000));
   await session.close();
 
-  const fault = await cutChat();
+  await cutChat();
   session = await driver.session();
   await waitForSidebar(session);
   await session.waitFor("return document.querySelector('.bv-main')?.dataset.conversation === 'c-design'");
@@ -56,7 +57,7 @@ test("offline at start: the snapshot with the last conversation, then the load o
   await session.screenshot("e2e-chat-offline.png");
 
   const before = await listLoads();
-  await devserver.control(`/faults/${fault.id}`, undefined, "DELETE");
+  await devserver.control("/faults", undefined, "DELETE");
   await session.waitFor("return document.querySelector('.bv-connection')?.textContent.trim() === 'Online'", { timeout: 30000 });
   await loadsAbove(before);
 });
@@ -73,12 +74,12 @@ test("offline with no snapshot: the access screen, and Try again opens the chat"
   await session.close();
   session = undefined;
   removeIndexedDb();
-  const fault = await cutChat();
+  await cutChat();
   session = await driver.session();
   await session.waitFor("return document.querySelector('.bv-access')?.dataset.kind === 'error'", { timeout: 60000 });
   assert.match(await session.execute("return document.querySelector('.bv-access').textContent"), /Signal lost/);
   await session.screenshot("e2e-chat-access.png");
-  await devserver.control(`/faults/${fault.id}`, undefined, "DELETE");
+  await devserver.control("/faults", undefined, "DELETE");
   await session.clickButton("Try again");
   await waitForSidebar(session);
   assert.equal((await connection(session)).text.length > 0, true);

@@ -38,13 +38,13 @@ test("online with one socket that answers the pings", async () => {
 test("a dropped socket: Reconnecting, then Online on one new ticket; what came meanwhile shows", async () => {
   const before = (await tickets()).length;
   await devserver.control("/sockets/drop", { userId: "u-ana" });
-  await as(devserver, "u-ben", "post", { channelId: "c-general", body: "Posted while you were away." });
+  await as(devserver, "u-ben", "post", { channelId: "c-launch", body: "Posted while you were away." });
   await down();
   await session.screenshot("chat-reconnecting.png");
   await online();
   assert.equal((await tickets()).length, before + 1);
   assert.equal((await sockets()).length, 1);
-  await session.waitFor("return document.querySelector('.bv-row[data-conversation=\"c-general\"]')?.hasAttribute('data-unread')", { timeout: 15000 });
+  await session.waitFor("return document.querySelector('.bv-row[data-conversation=\"c-launch\"]')?.hasAttribute('data-unread')", { timeout: 15000 });
 });
 
 test("a frame that is not JSON changes nothing", async () => {
@@ -79,7 +79,7 @@ test("a refused ticket is final until the workspace opens again", async () => {
   assert.equal((await connection(session)).down, true);
 
   await accountItem(session, "Switch workspace");
-  await session.waitFor("return !!document.querySelector('.bv-picker')");
+  await session.waitFor("return !!document.querySelector('.bv-picker button.bv-ws-row')");
   await session.click(await session.find("button.bv-ws-row"));
   await online();
   assert.equal((await row(session, "c-general")) !== undefined, true);

@@ -256,6 +256,11 @@ Message& visible_message(App& app, const Workspace& ws, const std::string& id,
   return *m;
 }
 
+bool notifications_paused(App& app, const std::string& ws, const std::string& user_id) {
+  const Preferences& p = app.store.prefs(ws, user_id);
+  return !p.paused_until.empty() && p.paused_until > now_iso();
+}
+
 void broadcast_new_message(App& app, const Message& m) {
   const Channel* c = app.store.channel(m.channel_id);
   if (!c) return;
@@ -268,6 +273,7 @@ void broadcast_new_message(App& app, const Message& m) {
       else if (mem.notify == "all")
         notify = true;
       if (mem.notify == "nothing" || mem.muted) notify = notify && mentions(m, uid) && !mem.muted;
+      if (notifications_paused(app, c->workspace_id, uid)) notify = false;
     }
     app.hub.send_to_user(
         c->workspace_id, uid,

@@ -95,6 +95,21 @@ TEST(Control, CloseUnansweredEndsTheConnectionAtOnce) {
   EXPECT_EQ(get(s.base() + "/releases/velmo/dev/latest.json").status, 200);
 }
 
+TEST(Control, GeneratedLargeWorkspacePagesLikeAnyOther) {
+  TestServer s;
+  Reply made = post_json(s.base() + "/_control/generate", {{"conversations", 60}, {"people", 120}});
+  ASSERT_EQ(made.status, 200);
+  std::string ana = s.token_for("ana@velmo.test");
+  const std::string chat = "/api/workspaces/ws-harbour/chat";
+  json first = get(s.base() + chat + "/channels?kind=channel&limit=50", ana).data();
+  EXPECT_EQ(first["items"].size(), 50u);
+  EXPECT_TRUE(first["nextCursor"].is_string());
+  json people = get(s.base() + chat + "/people?limit=100", ana).data();
+  EXPECT_EQ(people["total"], 125);
+  EXPECT_EQ(post_json(s.base() + "/_control/generate", {{"people", -1}}).status, 400);
+  EXPECT_EQ(post_json(s.base() + "/_control/generate", {{"workspaceId", "ws-none"}}).status, 404);
+}
+
 TEST(Control, RequestLogKeepsTheHeadersThatMatterButNeverTheToken) {
   TestServer s;
   std::string token = s.token_for("ben@velmo.test");

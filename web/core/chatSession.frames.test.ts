@@ -376,6 +376,21 @@ describe("ChatSession frames", () => {
   });
 });
 
+describe("ChatSession read marking", () => {
+  it("marks the open conversation read once the page has focus, even when no focus event came", async () => {
+    const d = await loaded({ focused: false });
+    d.socket.emit({ type: "chat.message", message: from({ channelId: "c-general" }), notify: true });
+    expect(d.store.state.channels["c-general"].unreadCount).toBe(1);
+    d.page.setDocumentFocus(true);
+    d.page.press();
+    expect(d.store.state.channels["c-general"]).toMatchObject({ unreadCount: 0, mentionCount: 0 });
+    expect(d.actions.filter((a) => a.type === "read")).toHaveLength(1);
+    // Once read, more key presses send nothing more.
+    d.page.press();
+    expect(d.actions.filter((a) => a.type === "read")).toHaveLength(1);
+  });
+});
+
 describe("ChatSession tray", () => {
   const tray = (d: { page: { setUnread: { mock: { calls: number[][] } } } }) => d.page.setUnread.mock.calls.at(-1)?.[0];
   it.each<[string, Partial<Channel>, number]>([

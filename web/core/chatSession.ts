@@ -241,12 +241,23 @@ export class ChatSession {
     page.win.addEventListener("focus", focus);
     page.win.addEventListener("blur", blur);
     page.doc.addEventListener("visibilitychange", tickle);
+    // The window's focus events can pass unseen (the page may gain focus
+    // before its first event, or with no window manager to send one): what
+    // the user does in the page, or its visibility changing, reads the
+    // document's focus again.
+    const recheck = () => this.setFocused(page.doc.hasFocus());
+    page.win.addEventListener("pointerdown", recheck, true);
+    page.win.addEventListener("keydown", recheck, true);
+    page.doc.addEventListener("visibilitychange", recheck);
     this.cleanups.push(() => {
       page.win.removeEventListener("online", tickle);
       page.win.removeEventListener("focus", tickle);
       page.win.removeEventListener("focus", focus);
       page.win.removeEventListener("blur", blur);
       page.doc.removeEventListener("visibilitychange", tickle);
+      page.win.removeEventListener("pointerdown", recheck, true);
+      page.win.removeEventListener("keydown", recheck, true);
+      page.doc.removeEventListener("visibilitychange", recheck);
     });
     void this.loadSaved();
   }

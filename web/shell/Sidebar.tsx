@@ -235,13 +235,7 @@ function HomeView({ onOpen, onDialog }: Pick<SidebarProps, "onOpen" | "onDialog"
       <SidebarSection
         n={n++}
         title="Channels"
-        action={
-          <Hint label="Create a channel">
-            <button type="button" className="bv-section-action" aria-label="Create a channel" onClick={() => onDialog({ kind: "create" })}>
-              <PlusIcon aria-hidden="true" />
-            </button>
-          </Hint>
-        }
+        action={<SectionAdd label="Create a channel" onClick={() => onDialog({ kind: "create" })} />}
       >
         <Rows list={lists.channels} onOpen={onOpen} />
         {typeof state.cursors.channel === "string" && (
@@ -257,13 +251,7 @@ function HomeView({ onOpen, onDialog }: Pick<SidebarProps, "onOpen" | "onDialog"
       <SidebarSection
         n={n++}
         title="Direct messages"
-        action={
-          <Hint label="New message">
-            <button type="button" className="bv-section-action" aria-label="New message" onClick={() => onDialog({ kind: "dm" })}>
-              <PlusIcon aria-hidden="true" />
-            </button>
-          </Hint>
-        }
+        action={<SectionAdd label="New message" onClick={() => onDialog({ kind: "dm" })} />}
       >
         <Rows list={dms} onOpen={onOpen} />
         {lists.dms.length < lists.dmLimit && typeof state.cursors.dm === "string" && (
@@ -342,5 +330,16 @@ export function Sidebar({ view, onOpen, onDialog, onPrefs, onSwitch, width, onWi
       </div>
       <SidebarGrip width={width} onWidth={onWidth} />
     </aside>
+  );
+}
+
+/** A section's "+" button with its hint. */
+function SectionAdd({ label, onClick }: { label: string; onClick: () => void }) {
+  return (
+    <Hint label={label}>
+      <button type="button" className="bv-section-action" aria-label={label} onClick={onClick}>
+        <PlusIcon aria-hidden="true" />
+      </button>
+    </Hint>
   );
 }

@@ -46,7 +46,9 @@ function somePrefs(prefs: Preferences["prefs"] = {}): Preferences {
   return { prefs, pausedUntil: null, focusUntil: null } as unknown as Preferences;
 }
 
-function mount(channels: Channel[], { prefs = somePrefs(), active = null as string | null, api = {} as Partial<ApiClient> } = {}) {
+function mount(channels: Channel[], { prefs = somePrefs(), active = null as string | null, api: given = {} as Partial<ApiClient> } = {}) {
+  // The main view asks for its conversation's latest page; here it never answers.
+  const api: Partial<ApiClient> = { messages: () => new Promise(() => {}), ...given };
   const store = new ChatStore(initialChatState(ME, aWorkspace({ id: "w1", name: "Harbour Crew" })));
   store.dispatch({
     type: "load",
@@ -176,6 +178,24 @@ describe("window shortcuts", () => {
       fireEvent.keyDown(window, { key: "ArrowDown", altKey: true, shiftKey: true });
     });
     expect(store.state.active).toBe("c-b");
+  });
+});
+
+describe("switcher look-ups", () => {
+  it("adds channels that are not known yet and leaves known ones as they are", async () => {
+    const browse = vi.fn(async () => ({
+      items: [aChannel({ id: "c-a", name: "alpha", unreadCount: 5, mentionCount: 5 }), aChannel({ id: "c-far", name: "alps", isMember: false })],
+      nextCursor: null,
+    }));
+    const peoplePage = vi.fn(async () => ({ items: [], nextCursor: null }));
+    const { store } = mount([aChannel({ id: "c-a", name: "alpha" })], { api: { browse, peoplePage } as Partial<ApiClient> });
+    await act(async () => {
+      fireEvent.keyDown(window, { key: "k", ctrlKey: true });
+    });
+    fireEvent.change(await screen.findByPlaceholderText("Jump to a channel or a person…"), { target: { value: "al" } });
+    await vi.waitFor(() => expect(store.state.channels["c-far"]).toBeDefined());
+    expect(browse).toHaveBeenCalledWith({ q: "al", limit: 20 });
+    expect(store.state.channels["c-a"].mentionCount).toBe(0);
   });
 });
 

@@ -1,25 +1,23 @@
-import { useEffect } from "react";
+import { useRef } from "react";
+import { owns } from "../core/idMap";
 import { useChat } from "../core/useChat";
-import { LOOKUP_LIMIT, LOOKUP_PAUSE_MS } from "./usePeopleLookup";
+import { LOOKUP_LIMIT, useStoreLookup } from "./useStoreLookup";
 
-/** While text is typed, channels matching it come into the store. */
+/**
+ * While text is typed, channels matching it come into the store. Only those
+ * not known yet: an answer that left before a read would put its unread
+ * counts back on a conversation the user has just read.
+ */
 export function useChannelLookup(text: string): void {
-  const { api, dispatch } = useChat();
-  useEffect(() => {
-    const q = text.trim();
-    if (q === "") return;
-    let current = true;
-    const timer = setTimeout(() => {
-      api.browse({ q, limit: LOOKUP_LIMIT }).then(
-        (page) => {
-          if (current && Array.isArray(page?.items)) dispatch({ type: "conversations", channels: page.items });
-        },
-        () => {},
-      );
-    }, LOOKUP_PAUSE_MS);
-    return () => {
-      current = false;
-      clearTimeout(timer);
-    };
-  }, [text, api, dispatch]);
+  const { api, dispatch, state } = useChat();
+  const known = useRef(state.channels);
+  known.current = state.channels;
+  useStoreLookup(
+    text,
+    (q) => api.browse({ q, limit: LOOKUP_LIMIT }),
+    (found) => {
+      const channels = found.filter((c) => !owns(known.current, c?.id));
+      if (channels.length) dispatch({ type: "conversations", channels });
+    },
+  );
 }

@@ -70,6 +70,10 @@ export function fakeSocket() {
 export function fakePage(focused = true) {
   const win = new EventTarget();
   const doc = Object.assign(new EventTarget(), { hasFocus: () => focused });
+  /** The document's focus changes without a focus event, as a window manager-less session may. */
+  const setDocumentFocus = (on: boolean) => {
+    focused = on;
+  };
   const queued: string[] = [];
   let onQueued: (() => void) | null = null;
   const page = {
@@ -99,6 +103,11 @@ export function fakePage(focused = true) {
       onQueued?.();
     },
     listening: () => onQueued !== null,
+    setDocumentFocus,
+    /** A key press in the page. */
+    press() {
+      win.dispatchEvent(new Event("keydown"));
+    },
     focus() {
       win.dispatchEvent(new Event("focus"));
     },
