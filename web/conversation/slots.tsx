@@ -6,20 +6,8 @@ import type { CallPayload, Message } from "../core/records";
 
 export type DialogOpener = (dialog: { kind: "details"; channelId: string } | { kind: "velmo"; channelId: string }) => void;
 
-export function Composer(_: {
-  channelId: string;
-  placeholder: string;
-  files: File[];
-  onFilesTaken: () => void;
-  onEditLast: () => void;
-  onDialog?: DialogOpener;
-}) {
-  return null;
-}
-
-export function EmojiPicker(_: { onPick: (emoji: string) => void }) {
-  return null;
-}
+export { Composer } from "./composer/Composer";
+export { EmojiPicker } from "./composer/EmojiPicker";
 
 export function CallCard({ payload }: { m: Message; payload: CallPayload }) {
   return <div className="bv-call-card">📞 {payload.title}</div>;

@@ -2,10 +2,12 @@ import { ArrowDownIcon, LoaderCircleIcon, UploadIcon } from "lucide-react";
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type DragEvent } from "react";
 import { own } from "../../core/idMap";
 import { useChat } from "../../core/useChat";
+import { Avatar } from "../../shell/Avatar";
 import { LoadMore } from "../../shell/LoadMore";
 import { failureMessage } from "../../shell/openDm";
 import { MascotView } from "../../ui/brand/MascotView";
 import { toast } from "../../ui/toast";
+import type { DroppedFiles } from "../composer/Composer";
 import { conversationName } from "../markup/formats";
 import { Composer, FilesAndLinksTab, type DialogOpener } from "../slots";
 import { captureAnchor, restoreAnchor, type Anchor } from "./anchor";
@@ -70,7 +72,7 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
   const [bannerDismissed, setBannerDismissed] = useState(false);
   const [tab, setTab] = useState<ConversationTab>("messages");
   const [editingId, setEditingId] = useState<string | null>(null);
-  const [dropped, setDropped] = useState<File[]>([]);
+  const [dropped, setDropped] = useState<DroppedFiles | null>(null);
   const [dropShown, setDropShown] = useState(false);
   const [arm, setArm] = useState(0);
   const box = useRef<HTMLDivElement>(null);
@@ -426,7 +428,7 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
         const files = Array.from(e.dataTransfer?.files ?? []);
         if (!writable || files.length === 0) return;
         e.preventDefault();
-        setDropped(files);
+        setDropped({ files });
       }}
     >
       <ConversationHeader channel={c} name={name} onDialog={onDialog} onMarkRead={markRead} />
@@ -492,13 +494,13 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
         <Composer
           channelId={channelId}
           placeholder={c.kind === "dm" ? `Message ${name}` : `Message #${name}`}
-          files={dropped}
-          onFilesTaken={() => setDropped([])}
+          threadId={null}
+          dropped={dropped}
           onEditLast={() => {
             const last = [...rows].reverse().find((m) => m.senderId === me && m.kind === "text" && !m.deleted && !m.pending);
             if (last) setEditingId(last.id);
           }}
-          onDialog={onDialog}
+          avatar={(person, size) => <Avatar person={person} size={size} />}
         />
       ) : (
         <p className="bv-read-only">{c.archived ? "This channel is archived · read only" : "Read only"}</p>

@@ -4,7 +4,7 @@ import { useRow } from "../../core/useRow";
 import { Button } from "../../ui/primitives/button";
 import { toast } from "../../ui/toast";
 import { failureMessage } from "../../shell/openDm";
-import { LengthCounter } from "../LengthCounter";
+import { LengthCounter } from "../composer/LengthCounter";
 import { decodeMentions } from "../markup/mentions";
 import { editedText, isTooLong } from "../markup/outgoing";
 import { editOutcome } from "./rowActions";
