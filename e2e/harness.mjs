@@ -108,6 +108,8 @@ export const KEYS = {
   ArrowDown: "\uE015",
   ArrowLeft: "\uE012",
   ArrowRight: "\uE014",
+  Backspace: "\uE003",
+  Delete: "\uE017",
 };
 
 // The tray's tooltip title as a notifier host reads it: the ToolTip property
@@ -229,6 +231,27 @@ export class Session {
         },
       ],
     });
+  }
+  // Moves the pointer onto `over`, then onto `element` and clicks it, in one
+  // chain: for controls that show only while their parent is hovered.
+  async clickHovered(over, element) {
+    const origin = (e) => ({ "element-6066-11e4-a52e-4f735466cecf": e });
+    await this.call("POST", "/actions", {
+      actions: [
+        {
+          type: "pointer",
+          id: "mouse",
+          parameters: { pointerType: "mouse" },
+          actions: [
+            { type: "pointerMove", duration: 0, origin: origin(over), x: 0, y: 0 },
+            { type: "pointerMove", duration: 0, origin: origin(element), x: 0, y: 0 },
+            { type: "pointerDown", button: 0 },
+            { type: "pointerUp", button: 0 },
+          ],
+        },
+      ],
+    });
+    await this.call("DELETE", "/actions");
   }
   // A key chord through W3C actions, as a keyboard sends it: every key goes
   // down in order, then up in reverse. Names are those of KEYS or one character.

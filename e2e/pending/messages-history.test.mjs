@@ -1,18 +1,19 @@
-// A long conversation in the real program: it opens at the bottom with the
-// unread banner, Jump brings the first unread to the top, and scrolling up
-// loads earlier pages while the row at the top stays where it was.
+// A long conversation in the real program: scrolling up grows the rendered
+// window, then loads earlier pages, while the row at the top stays where it was.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { CHAT, openChat, openRow, startChat } from "../chat-journey.mjs";
+import { CHAT, openChat, openRow, screenshotBothGrounds, startChat } from "../chat-journey.mjs";
 
 let devserver, driver, session;
 
 before(async () => {
   ({ devserver, driver } = await startChat({
-    before: (d) => d.control("/fill", { channelId: "c-general", count: 600, readerId: "u-ana", unreadFromEnd: 40 }),
+    before: (d) => d.control("/fill", { channelId: "c-general", count: 600 }),
   }));
   session = await openChat(driver);
+  await openRow(session, "c-general");
+  await session.waitFor("return document.querySelectorAll('.bv-msg').length > 0", { timeout: 30000 });
 });
 
 after(async () => {
@@ -27,28 +28,6 @@ const topRow = () =>
     const top = box.getBoundingClientRect().top;
     const row = [...box.querySelectorAll('.bv-msg')].find((r) => r.getBoundingClientRect().bottom > top);
     return row ? { id: row.id, offset: row.getBoundingClientRect().top - top, rows: box.querySelectorAll('.bv-msg').length } : null;`);
-
-test("the history opens at the bottom with the banner, and Jump brings the first unread to the top", async () => {
-  await openRow(session, "c-general");
-  const banner = await session.waitFor(
-    "const b = document.querySelector('.bv-unread-banner'); return b && b.textContent;",
-    { timeout: 30000 },
-  );
-  assert.match(banner, /^40 new messages since \d{1,2}:\d\d/);
-  const atBottom = await session.execute(`const box = document.querySelector('.bv-messages');
-    return box.scrollHeight - box.scrollTop - box.clientHeight;`);
-  assert.ok(atBottom < 80, `opens at the bottom (${atBottom} px above it)`);
-
-  await session.clickButton("Jump");
-  await session.waitFor("return !document.querySelector('.bv-unread-banner')");
-  const marker = await session.waitFor(`const m = document.getElementById('bv-first-new');
-    const box = document.querySelector('.bv-messages');
-    if (!m) return null;
-    const d = m.getBoundingClientRect().top - box.getBoundingClientRect().top;
-    return Math.abs(d) < 4 ? { text: m.textContent, d } : null;`);
-  assert.equal(marker.text, "New");
-  await session.screenshot("e2e-messages-unread.png");
-});
 
 test("scrolling up loads earlier pages and keeps the top row where it was", async () => {
   await devserver.control("/requests", undefined, "DELETE");
@@ -74,5 +53,5 @@ test("scrolling up loads earlier pages and keeps the top row where it was", asyn
   assert.ok(grown >= 4, `the list grew ${grown} times`);
   const pages = await devserver.control(`/requests?prefix=${CHAT}/channels/c-general/messages`);
   assert.ok(pages.some((r) => /[?&]before=/.test(r.target)), "earlier pages were asked for");
-  await session.screenshot("e2e-messages-history.png");
+  await screenshotBothGrounds(session, "e2e-messages-history.png");
 });

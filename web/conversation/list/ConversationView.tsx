@@ -60,10 +60,13 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
 
   // Opening marks the conversation read at once: the unread start is the one it had on the first render.
   const opening = useRef<{ since: string | null; count: number } | null>(null);
-  if (opening.current === null) {
-    opening.current = { since: c && c.unreadCount > 0 ? c.lastReadAt : null, count: c?.unreadCount ?? 0 };
+  // Taken once the conversation is known: the view may mount before the list arrives.
+  if (opening.current === null && c) {
+    const readFrom = state.readFrom?.channelId === channelId ? state.readFrom : null;
+    opening.current = c.unreadCount > 0 ? { since: c.lastReadAt, count: c.unreadCount } : readFrom ?? { since: null, count: 0 };
   }
-  const unreadStart = state.unreadHold?.channelId === channelId ? state.unreadHold.since : opening.current.since;
+  const opened = opening.current ?? { since: null, count: 0 };
+  const unreadStart = state.unreadHold?.channelId === channelId ? state.unreadHold.since : opened.since;
 
   const [windowSize, setWindowSize] = useState(WINDOW_ROWS);
   const [loadingOlder, setLoadingOlder] = useState(false);
@@ -405,7 +408,7 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
   const writable = canWrite(c);
   const showComposer = writable && (c.isMember || c.kind === "channel");
   const newSince = unreadStart && firstNewId(shown, unreadStart, me) ? unreadStart : null;
-  const banner = unreadStart && markerAbove && !bannerDismissed && opening.current.count > 0;
+  const banner = unreadStart && markerAbove && !bannerDismissed && opened.count > 0;
   const atStart = messages !== undefined && !hasMore && hidden === 0;
   const dropName = c.kind === "dm" ? name : `#${name}`;
 
@@ -439,7 +442,7 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
       <div className="bv-messages-frame" hidden={tab !== "messages"}>
         {banner && (
           <div className="bv-unread-banner">
-            <span>{bannerText(opening.current.count, unreadStart!)}</span>
+            <span>{bannerText(opened.count, unreadStart!)}</span>
             <button type="button" onClick={() => void jumpUnread()}>
               Jump
             </button>

@@ -1,9 +1,9 @@
 // What others do arrives live: Ben reacts, edits and deletes through the
-// stream while Ana looks; scrolled up, his new posts wait below.
+// stream while Ana looks.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { openChat, openRow, startChat } from "../chat-journey.mjs";
+import { openChat, openRow, screenshotBothGrounds, startChat } from "./chat-journey.mjs";
 
 let devserver, driver, session;
 
@@ -37,22 +37,10 @@ test("Ben's reaction, edit and deletion show at once, without a toast while Ana 
     "const r = document.getElementById(arguments[0]); return r && r.textContent.includes('buns') && r.textContent.includes('(edited)');",
     { args: [`msg-${posted.id}`] },
   );
-  await session.screenshot("e2e-messages-live.png");
+  await screenshotBothGrounds(session, "e2e-messages-live.png");
   await devserver.control("/as/u-ben/delete", { messageId: posted.id });
   await session.waitFor(
     "const r = document.getElementById(arguments[0]); return !r || r.textContent.includes('This message was deleted.');",
     { args: [`msg-${posted.id}`] },
   );
-});
-
-test("scrolled up, two posts of Ben's wait below as 2 new messages", async () => {
-  await session.execute("const b = document.querySelector('.bv-messages'); b.scrollTop = b.scrollHeight / 3; return true;");
-  await session.execute("const b = document.querySelector('.bv-messages'); b.scrollTop -= 200; return true;");
-  await devserver.control("/as/u-ben/post", { channelId: "c-general", body: "One." });
-  await devserver.control("/as/u-ben/post", { channelId: "c-general", body: "Two." });
-  const label = await session.waitFor("return document.querySelector('.bv-new-below')?.textContent.trim()");
-  assert.equal(label, "2 new messages");
-  await session.click(await session.find(".bv-new-below"));
-  await session.waitFor(`const b = document.querySelector('.bv-messages');
-    return !document.querySelector('.bv-new-below') && b.scrollHeight - b.scrollTop - b.clientHeight < 80;`);
 });

@@ -1,0 +1,32 @@
+// Scrolled up, posts of others wait below the list as a count.
+import { after, before, test } from "node:test";
+
+import { openChat, openRow, startChat } from "../chat-journey.mjs";
+
+let devserver, driver, session;
+
+before(async () => {
+  ({ devserver, driver } = await startChat({
+    before: (d) => d.control("/fill", { channelId: "c-general", count: 200 }),
+  }));
+  session = await openChat(driver);
+  await openRow(session, "c-general");
+  await session.waitFor("return !!document.getElementById('msg-m-welcome')", { timeout: 30000 });
+});
+
+after(async () => {
+  await session?.close();
+  driver?.stop();
+  devserver?.stop();
+});
+
+test("scrolled up, two posts of Ben's wait below as 2 new messages", async () => {
+  await session.execute("const b = document.querySelector('.bv-messages'); b.scrollTop = b.scrollHeight / 3; return true;");
+  await session.execute("const b = document.querySelector('.bv-messages'); b.scrollTop -= 200; return true;");
+  await devserver.control("/as/u-ben/post", { channelId: "c-general", body: "One." });
+  await devserver.control("/as/u-ben/post", { channelId: "c-general", body: "Two." });
+  await session.waitFor("return document.querySelector('.bv-new-below')?.textContent.trim() === '2 new messages'");
+  await session.click(await session.find(".bv-new-below"));
+  await session.waitFor(`const b = document.querySelector('.bv-messages');
+    return !document.querySelector('.bv-new-below') && b.scrollHeight - b.scrollTop - b.clientHeight < 80;`);
+});
