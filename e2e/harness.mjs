@@ -145,6 +145,9 @@ export async function eventually(read, want, timeout = 20000) {
   return last;
 }
 
+// A pointer move onto an element's centre.
+const moveOnto = (element) => ({ type: "pointerMove", duration: 0, origin: { "element-6066-11e4-a52e-4f735466cecf": element }, x: 0, y: 0 });
+
 export class Session {
   constructor(driver, id) {
     this.driver = driver;
@@ -219,38 +222,20 @@ export class Session {
   click(element) {
     return this.call("POST", `/element/${element}/click`, {});
   }
+  // Runs one chain of pointer actions.
+  pointer(actions) {
+    return this.call("POST", "/actions", {
+      actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }],
+    });
+  }
   // Moves the pointer onto an element's centre, as a hover does.
   async hover(element) {
-    await this.call("POST", "/actions", {
-      actions: [
-        {
-          type: "pointer",
-          id: "mouse",
-          parameters: { pointerType: "mouse" },
-          actions: [{ type: "pointerMove", duration: 0, origin: { "element-6066-11e4-a52e-4f735466cecf": element }, x: 0, y: 0 }],
-        },
-      ],
-    });
+    await this.pointer([moveOnto(element)]);
   }
   // Moves the pointer onto `over`, then onto `element` and clicks it, in one
   // chain: for controls that show only while their parent is hovered.
   async clickHovered(over, element) {
-    const origin = (e) => ({ "element-6066-11e4-a52e-4f735466cecf": e });
-    await this.call("POST", "/actions", {
-      actions: [
-        {
-          type: "pointer",
-          id: "mouse",
-          parameters: { pointerType: "mouse" },
-          actions: [
-            { type: "pointerMove", duration: 0, origin: origin(over), x: 0, y: 0 },
-            { type: "pointerMove", duration: 0, origin: origin(element), x: 0, y: 0 },
-            { type: "pointerDown", button: 0 },
-            { type: "pointerUp", button: 0 },
-          ],
-        },
-      ],
-    });
+    await this.pointer([moveOnto(over), moveOnto(element), { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }]);
     await this.call("DELETE", "/actions");
   }
   // A key chord through W3C actions, as a keyboard sends it: every key goes
@@ -272,21 +257,12 @@ export class Session {
       y: Math.round(dy / 4),
       i,
     }));
-    await this.call("POST", "/actions", {
-      actions: [
-        {
-          type: "pointer",
-          id: "mouse",
-          parameters: { pointerType: "mouse" },
-          actions: [
-            { type: "pointerMove", duration: 0, origin: { "element-6066-11e4-a52e-4f735466cecf": element }, x: 0, y: 0 },
-            { type: "pointerDown", button: 0 },
-            ...steps.map(({ i: _i, ...step }) => step),
-            { type: "pointerUp", button: 0 },
-          ],
-        },
-      ],
-    });
+    await this.pointer([
+      moveOnto(element),
+      { type: "pointerDown", button: 0 },
+      ...steps.map(({ i: _i, ...step }) => step),
+      { type: "pointerUp", button: 0 },
+    ]);
     await this.call("DELETE", "/actions");
   }
   async fill(element, text) {

@@ -1,30 +1,17 @@
 // What others do arrives live: Ben reacts, edits and deletes through the
 // stream while Ana looks.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 
-import { openChat, openRow, screenshotBothGrounds, startChat } from "./chat-journey.mjs";
+import { screenshotBothGrounds } from "./chat-journey.mjs";
+import { withConversation } from "./messages-journey.mjs";
 
-let devserver, driver, session;
+const ctx = withConversation({ fill: { count: 200 } });
 
-before(async () => {
-  ({ devserver, driver } = await startChat({
-    before: (d) => d.control("/fill", { channelId: "c-general", count: 200 }),
-  }));
-  session = await openChat(driver);
-  await openRow(session, "c-general");
-  await session.waitFor("return !!document.getElementById('msg-m-welcome')", { timeout: 30000 });
-});
-
-after(async () => {
-  await session?.close();
-  driver?.stop();
-  devserver?.stop();
-});
-
-const toastTexts = () => session.execute("return [...document.querySelectorAll('.bv-toast')].map((t) => t.textContent)");
+const toastTexts = () => ctx.session.execute("return [...document.querySelectorAll('.bv-toast')].map((t) => t.textContent)");
 
 test("Ben's reaction, edit and deletion show at once, without a toast while Ana looks", async () => {
+  const { session, devserver } = ctx;
   await devserver.control("/as/u-ben/react", { messageId: "m-welcome", emoji: "🎉" });
   const reaction = await session.waitFor("const r = document.querySelector('#msg-m-welcome .bv-reaction'); return r && r.textContent;");
   assert.match(reaction, /🎉\s*1/);

@@ -1,26 +1,12 @@
 // Scrolled up, posts of others wait below the list as a count.
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 
-import { openChat, openRow, startChat } from "../chat-journey.mjs";
+import { withConversation } from "../messages-journey.mjs";
 
-let devserver, driver, session;
-
-before(async () => {
-  ({ devserver, driver } = await startChat({
-    before: (d) => d.control("/fill", { channelId: "c-general", count: 200 }),
-  }));
-  session = await openChat(driver);
-  await openRow(session, "c-general");
-  await session.waitFor("return !!document.getElementById('msg-m-welcome')", { timeout: 30000 });
-});
-
-after(async () => {
-  await session?.close();
-  driver?.stop();
-  devserver?.stop();
-});
+const ctx = withConversation({ fill: { count: 200 } });
 
 test("scrolled up, two posts of Ben's wait below as 2 new messages", async () => {
+  const { session, devserver } = ctx;
   await session.execute("const b = document.querySelector('.bv-messages'); b.scrollTop = b.scrollHeight / 3; return true;");
   await session.execute("const b = document.querySelector('.bv-messages'); b.scrollTop -= 200; return true;");
   await devserver.control("/as/u-ben/post", { channelId: "c-general", body: "One." });
