@@ -75,3 +75,23 @@ export async function accountItem(session, name) {
 
 /** The workspace the chat shows, once it shows one. */
 export const OPEN_WORKSPACE = "document.querySelector('.bv-app[data-workspace]')?.dataset.workspace";
+
+const PRESS_THEME = "document.querySelector('nav button[aria-label=\"Theme\"]').click(); return true;";
+const GROUND = "return document.documentElement.getAttribute('data-theme')";
+
+/**
+ * A screenshot in the palette shown and another in the other ground, switched
+ * by the rail's theme button and back: `name` and `name` with "-light" or
+ * "-dark" before its extension. The button is pressed from the page, as an
+ * open dialog covers it from the pointer.
+ */
+export async function screenshotBothGrounds(session, name) {
+  await session.screenshot(name);
+  const first = await session.execute(GROUND);
+  const other = first === "light" ? "dark" : "light";
+  await session.execute(PRESS_THEME);
+  await session.waitFor(`${GROUND} === arguments[0]`, { args: [other] });
+  await session.screenshot(name.replace(/\.png$/, `-${other}.png`));
+  await session.execute(PRESS_THEME);
+  await session.waitFor(`${GROUND} === arguments[0]`, { args: [first] });
+}
