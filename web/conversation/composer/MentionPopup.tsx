@@ -28,7 +28,7 @@ export function MentionPopup({ people, active, online, avatar, onPick }: Mention
             onPick(person);
           }}
         >
-          <span className="bv-mention-face" data-online={online.has(person.userId) ? "" : undefined}>
+          <span className="bv-mention-face" data-on={online.has(person.userId) ? "" : undefined}>
             {avatar ? avatar(person, 20) : <span className="bv-mention-initial">{person.name.trim().charAt(0).toUpperCase()}</span>}
           </span>
           <span className="bv-mention-name">{displayName(person.name)}</span>
