@@ -101,7 +101,7 @@ export function FrameParts() {
             ))}
           </ol>
           <div className="bv-gallery-column">
-            <input className="hud-code" aria-label="Code" defaultValue="4821" />
+            <Input className="hud-code" aria-label="Code" defaultValue="4821" />
             <div className="hud-field">
               <Input aria-label="Workspace address" defaultValue="torvane.dev/crew" />
               <Button size="icon-sm" aria-label="Go">
@@ -109,8 +109,8 @@ export function FrameParts() {
               </Button>
             </div>
             <div className="hud-or">or</div>
-            <p className="hud-fault">The code has run out. Ask for a new one.</p>
-            <p className="hud-note">A new code is on its way.</p>
+            <div className="hud-fault">The code has run out. Ask for a new one.</div>
+            <div className="hud-note">A new code is on its way.</div>
             <div className="hud-foot">Torvane · build 0.4.1</div>
           </div>
         </div>
