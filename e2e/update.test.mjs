@@ -128,11 +128,11 @@ test("a tampered package is refused and the program runs on unchanged", async ()
   await session.execute(`localStorage.setItem("e2e.before-restart", "kept")`);
   await recordProgress();
   if (PILL) {
-    await session.waitFor(`return document.body.innerText.includes("Restart to update · 0.5.0")`, { timeout: 20000 });
+    await session.waitFor(`return document.body.textContent.includes("Restart to update · 0.5.0")`, { timeout: 20000 });
     assert.ok(await textShown("Velmo 0.5.0 is ready"));
     await session.screenshot("e2e-update-ready.png");
     await session.clickButton("Restart to update · 0.5.0");
-    await session.waitFor(`return document.body.innerText.includes("Update failed — try again")`, { timeout: 60000 });
+    await session.waitFor(`return document.body.textContent.includes("Update failed — try again")`, { timeout: 60000 });
     const button = await session.findXPath(`//button[normalize-space()="Update failed — try again"]`);
     await session.call("POST", "/actions", {
       actions: [{ type: "pointer", id: "mouse", actions: [{ type: "pointerMove", origin: { "element-6066-11e4-a52e-4f735466cecf": button }, x: 0, y: 0 }] }],
@@ -166,7 +166,7 @@ test("the signed package replaces the program and the same process restarts as 0
   if (PILL) {
     // Trying again checks first, then installs what it found.
     await session.clickButton("Update failed — try again");
-    await session.waitFor(`return /Updating to 0\\.5\\.0 · \\d+%/.test(document.body.innerText)`, { timeout: 20000 });
+    await session.waitFor(`return /Updating to 0\\.5\\.0 · \\d+%/.test(document.body.textContent)`, { timeout: 20000 });
     await session.screenshot("e2e-update-installing.png");
   } else {
     assert.equal((await session.invoke("update_check")).body?.version, "0.5.0");
@@ -198,7 +198,7 @@ test("the signed package replaces the program and the same process restarts as 0
   assert.equal(await runningVersion(), "0.5.0");
   assert.equal(await session.execute(`return localStorage.getItem("e2e.before-restart")`), "kept");
   if (PILL) {
-    await session.waitFor(`return document.body.innerText.includes("Updated to Velmo 0.5.0")`, { timeout: 20000 });
+    await session.waitFor(`return document.body.textContent.includes("Updated to Velmo 0.5.0")`, { timeout: 20000 });
     assert.ok(await textShown("Threads open beside the conversation."));
     await session.screenshot("e2e-update-done.png");
   }
@@ -215,7 +215,7 @@ test("an older release is no update", async () => {
   await control("/release", { version: "0.3.0", notes: "Old." });
   if (PANE) {
     await session.clickButton("Check for updates");
-    await session.waitFor(`return document.body.innerText.includes("Velmo is up to date")`);
+    await session.waitFor(`return document.body.textContent.includes("Velmo is up to date")`);
   } else {
     const check = await session.invoke("update_check");
     assert.deepEqual(check, { ok: true, status: 200, body: null });
