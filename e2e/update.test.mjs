@@ -161,7 +161,9 @@ test("a tampered package is refused and the program runs on unchanged", async ()
 test("the signed package replaces the program and the same process restarts as 0.5.0", async () => {
   const oldFile = statSync(program);
   await control("/release", { version: "0.5.0", notes: NOTES, package: packagePath });
-  await control("/faults", { path: PACKAGE_PATH, bytesPerSecond: Math.ceil(packageSize / 4), times: 1 });
+  // Slow enough that the page shows its progress for a screenshot even on a
+  // busy machine, before the new program takes its place.
+  await control("/faults", { path: PACKAGE_PATH, bytesPerSecond: Math.ceil(packageSize / 15), times: 1 });
   await recordProgress();
   if (PILL) {
     // Trying again checks first, then installs what it found.
