@@ -47,14 +47,15 @@ test("with GTK animations off nothing on the page moves", async () => {
       const d = document.querySelector("[role=dialog]");
       if (!d) return requestAnimationFrame(wait);
       done({
-        running: d.getAnimations().filter((a) => a.playState === "running").length,
+        // Longest of its animations in ms: none, or one cut to nothing.
+        longest: Math.max(0, ...d.getAnimations().map((a) => a.effect.getComputedTiming().duration)),
         duration: parseFloat(getComputedStyle(d).animationDuration),
         clip: getComputedStyle(d).clipPath,
         opacity: getComputedStyle(d).opacity,
       });
     };
     wait();`);
-  assert.equal(opened.running, 0);
+  assert.ok(opened.longest <= 0.1, `an animation of ${opened.longest} ms`);
   assert.ok(opened.duration <= 0.0001, `animation-duration ${opened.duration}s`);
   assert.equal(opened.opacity, "1");
   assert.ok(/^(none|inset\(0px\))$/.test(opened.clip), opened.clip);
