@@ -126,9 +126,7 @@ export { ShortcutsSheet } from "../prefs/ShortcutsSheet";
 export { NotifyBanner } from "../prefs/NotifyBanner";
 
 /** The update control of the top bar; its "What's new" opens Preferences at Updates. */
-export function UpdatePill(_: { onWhatsNew: () => void }) {
-  return null;
-}
+export { UpdatePill } from "../prefs/UpdatePill";
 
 /** A person's custom status beside a name. */
 export function StatusBadge(_: { person: Person | null | undefined; size?: number }) {

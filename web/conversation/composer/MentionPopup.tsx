@@ -30,7 +30,7 @@ export function MentionPopup({ people, active, online, avatar, onPick }: Mention
             onPick(person);
           }}
         >
-          <span className="bv-mention-face" data-online={avatar && online.has(person.userId) ? "" : undefined}>
+          <span className="bv-mention-face" data-on={avatar && online.has(person.userId) ? "" : undefined}>
             {avatar ? avatar(person, 20) : <Avatar person={person} size={20} online={online.has(person.userId)} />}
           </span>
           <span className="bv-mention-name">{displayName(person.name)}</span>
