@@ -32,7 +32,7 @@ after(async () => {
 test("editing the own profile: title, phone switch, Not set and a photo from the https listener", async () => {
   await openProfileFromDirectory(session, "ana", "Ana Lindqvist");
   await session.clickButton("Edit profile");
-  await session.waitFor("const f = document.querySelector('.bv-edit-profile-form'); return f && !f.hasAttribute('data-loading')");
+  await session.waitFor("const f = document.querySelector('.bv-edit-profile-form'); return f && !f.hasAttribute('data-busy')");
 
   const dir = mkdtempSync(path.join(tmpdir(), "velmo-photo-"));
   const png = path.join(dir, "face.png");

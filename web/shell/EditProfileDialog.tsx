@@ -162,7 +162,7 @@ export function EditProfileDialog({ open, onOpenChange, onSaved }: EditProfileDi
           <form
             className="bv-edit-profile-form"
             inert={!ready}
-            data-loading={ready ? undefined : ""}
+            data-busy={ready ? undefined : ""}
             onSubmit={(e) => {
               e.preventDefault();
               void save();

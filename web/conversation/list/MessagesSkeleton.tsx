@@ -14,7 +14,7 @@ export function MessagesSkeleton() {
   return (
     <div className="bv-skeleton" role="status" aria-label="Loading messages">
       {ROWS.map((row, i) => (
-        <div key={i} className="bv-skeleton-row" data-follow-on={row.followOn ? "" : undefined} style={{ animationDelay: `${i * 45}ms` }}>
+        <div key={i} className="bv-skeleton-row" data-tail={row.followOn ? "" : undefined} style={{ animationDelay: `${i * 45}ms` }}>
           {!row.followOn && <span className="bv-skeleton-face" />}
           <div className="bv-skeleton-body">
             {!row.followOn && (

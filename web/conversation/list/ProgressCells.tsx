@@ -54,6 +54,7 @@ export function ProgressCells({ value, mode, cells = 32, label, onShown }: Progr
       aria-valuemax={100}
       aria-valuenow={mode === "fill" ? Math.round(shown) : undefined}
       data-mode={mode}
+      data-failed={mode === "failed" ? "" : undefined}
     >
       {Array.from({ length: cells }, (_, i) => (
         <span key={i} className="bv-cell" data-lit={i < lit ? "" : undefined} data-head={i === head ? "" : undefined} />
