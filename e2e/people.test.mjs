@@ -55,9 +55,9 @@ test("Ben's presence and do-not-disturb follow the stream", async () => {
   await session.waitFor(`return document.querySelector('aside[aria-label="Ben Okafor\\'s profile"] .bv-profile-presence')?.textContent === 'Offline'`);
   await devserver.control("/as/u-ben/presence", { online: true });
   await devserver.control("/as/u-ben/status", { status: "dnd" });
-  const glyph = await session.waitFor(
-    `return document.querySelector('aside[aria-label="Ben Okafor\\'s profile"] .bv-face-glyph')?.getAttribute('aria-label')`,
+  // The face may show another glyph until the status frame arrives.
+  await session.waitFor(
+    `return document.querySelector('aside[aria-label="Ben Okafor\\'s profile"] .bv-face-glyph')?.getAttribute('aria-label') === 'Notifications paused'`,
   );
-  assert.equal(glyph, "Notifications paused");
   await screenshotBothGrounds(session, "e2e-people-profile.png");
 });

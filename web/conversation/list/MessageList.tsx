@@ -82,7 +82,9 @@ export function MessageList({ messages, inThread = false, editingId, setEditingI
     <div className="bv-msg-list">
       {daySections(messages).map((section) => (
         <section key={section.key} className="bv-day-group">
-          <div className="bv-day">{section.label}</div>
+          <div className="bv-day">
+            <span>{section.label}</span>
+          </div>
           {rows(section.rows)}
         </section>
       ))}
