@@ -2,17 +2,19 @@
 // conversation open, and the hover bar and menu of a message row.
 import { after, before } from "node:test";
 
-import { openChat, openRow, startChat } from "./chat-journey.mjs";
+import { CHAT, openChat, openRow, startChat } from "./chat-journey.mjs";
 
 /**
  * Registers the file's before and after: a seeded stand-in (`fill`, when
  * given, is sent to its /_control/fill first) and the program with
- * `channelId` open. Answers an object whose fields fill in once it started.
+ * `channelId` open; `prefs`, when given, is Ana's preferences change sent before
+ * the program starts. Answers an object whose fields fill in once it started.
  */
-export function withConversation({ channelId = "c-general", fill = null, waitFor = "msg-m-welcome" } = {}) {
+export function withConversation({ channelId = "c-general", fill = null, prefs = null, waitFor = "msg-m-welcome" } = {}) {
   const ctx = {};
   before(async () => {
     Object.assign(ctx, await startChat({ before: (d) => (fill ? d.control("/fill", { channelId, ...fill }) : undefined) }));
+    if (prefs) await asAnaPatch(ctx, "/preferences", prefs);
     ctx.session = await openChat(ctx.driver);
     await openRow(ctx.session, channelId);
     if (waitFor) await ctx.session.waitFor("return !!document.getElementById(arguments[0])", { args: [waitFor], timeout: 30000 });
@@ -23,6 +25,15 @@ export function withConversation({ channelId = "c-general", fill = null, waitFor
     ctx.devserver?.stop();
   });
   return ctx;
+}
+
+async function asAnaPatch({ devserver, token }, path, body) {
+  const r = await fetch(devserver.base + CHAT + path, {
+    method: "PATCH",
+    headers: { Authorization: `Bearer ${token}`, "Content-Type": "application/json" },
+    body: JSON.stringify(body),
+  });
+  if (!r.ok) throw new Error(`PATCH ${path}: ${r.status}`);
 }
 
 /** Waits for a toast holding `text`. */

@@ -100,10 +100,26 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
     };
   }, []);
 
+  // Where the view itself puts the scroll top is remembered too: the engine may fold that scroll
+  // and the user's next one into a single scroll event, which must still read as going up.
+  const scrollTo = useCallback((el: HTMLElement, top: number) => {
+    el.scrollTop = top;
+    lastTop.current = el.scrollTop;
+  }, []);
+
+  // Whether the view still follows the bottom. A scroll up whose event has not been handled yet
+  // (pictures load and rows render before it) already counts: following would undo it.
+  const following = useCallback((el: HTMLElement) => {
+    if (!stuck.current) return false;
+    const fromBottom = el.scrollHeight - el.scrollTop - el.clientHeight;
+    if (el.scrollTop < lastTop.current - 2 && fromBottom >= BOTTOM_PX) stuck.current = false;
+    return stuck.current;
+  }, []);
+
   const scrollToBottom = useCallback(() => {
     const el = box.current;
-    if (el) el.scrollTop = el.scrollHeight;
-  }, []);
+    if (el) scrollTo(el, el.scrollHeight);
+  }, [scrollTo]);
 
   // First the cached page, then the service's; a conversation fetched before is not asked again.
   useEffect(() => {
@@ -173,6 +189,7 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
     if (!el) return;
     if (anchor.current) {
       restoreAnchor(el, anchor.current);
+      lastTop.current = el.scrollTop;
       anchor.current = null;
       return;
     }
@@ -181,12 +198,12 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
       const marker = el.querySelector<HTMLElement>("#bv-first-new");
       if (readPrefs?.openAt === "oldest_unread" && marker) {
         const top = marker.getBoundingClientRect().top - el.getBoundingClientRect().top + el.scrollTop;
-        el.scrollTop = Math.max(0, top - BOTTOM_PX);
+        scrollTo(el, Math.max(0, top - BOTTOM_PX));
         stuck.current = false;
         return;
       }
     }
-    if (stuck.current) el.scrollTop = el.scrollHeight;
+    if (following(el)) scrollTo(el, el.scrollHeight);
   });
 
   // Pictures that load late and rows that change size keep a stuck view at the bottom.
@@ -194,7 +211,7 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
     const el = box.current;
     if (!el) return;
     const stick = () => {
-      if (stuck.current && !busyOlder.current && !anchor.current) el.scrollTop = el.scrollHeight;
+      if (!busyOlder.current && !anchor.current && following(el)) scrollTo(el, el.scrollHeight);
     };
     el.addEventListener("load", stick, true);
     let observer: ResizeObserver | null = null;
@@ -206,7 +223,7 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
       el.removeEventListener("load", stick, true);
       observer?.disconnect();
     };
-  }, [shown]);
+  }, [shown, scrollTo, following]);
 
   const checkMarker = useCallback(() => {
     const el = box.current;

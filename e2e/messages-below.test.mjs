@@ -1,7 +1,7 @@
 // Scrolled up, posts of others wait below the list as a count.
 import { test } from "node:test";
 
-import { withConversation } from "../messages-journey.mjs";
+import { withConversation } from "./messages-journey.mjs";
 
 const ctx = withConversation({ fill: { count: 200 } });
 

@@ -1,12 +1,15 @@
-// A long conversation with unread messages opens at the bottom with the
-// banner; Jump brings the first unread to the top of the list.
+// A long conversation with unread messages, for a reader who starts at the
+// newest message, opens at the bottom with the banner; Jump brings the first
+// unread to the top of the list.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
-import { screenshotBothGrounds } from "../chat-journey.mjs";
-import { withConversation } from "../messages-journey.mjs";
+import { screenshotBothGrounds } from "./chat-journey.mjs";
+import { withConversation } from "./messages-journey.mjs";
 
-const ctx = withConversation({ fill: { count: 600, readerId: "u-ana", unreadFromEnd: 40 }, waitFor: null });
+const ctx = withConversation({ fill: { count: 600, readerId: "u-ana", unreadFromEnd: 40 },
+  prefs: { read: { openAt: "newest", markOnOpen: true } },
+  waitFor: null });
 
 test("the history opens at the bottom with the banner, and Jump brings the first unread to the top", async () => {
   const { session } = ctx;
