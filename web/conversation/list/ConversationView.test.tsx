@@ -68,6 +68,22 @@ const view = (options: Parameters<typeof renderInChat>[1]) =>
   );
 const rendered = () => document.querySelectorAll(".bv-msg").length;
 
+/**
+ * A 50-row view followed to the bottom after the user's own post, with a layout of its own:
+ * jsdom has none, and setting the scroll top there fires no scroll event.
+ */
+async function atTheBottom() {
+  const r = view({ state: seeded(history(50)) });
+  const box = document.querySelector<HTMLElement>(".bv-messages")!;
+  let at = 0;
+  Object.defineProperty(box, "scrollHeight", { configurable: true, get: () => 5000 });
+  Object.defineProperty(box, "clientHeight", { configurable: true, get: () => 500 });
+  Object.defineProperty(box, "scrollTop", { configurable: true, get: () => at, set: (v: number) => void (at = Math.min(v, 4500)) });
+  await r.dispatch({ type: "upsert", message: aMessage({ id: "mine", senderId: "u1", body: "at the bottom", createdAt: new Date(T + 50 * 60_000).toISOString() }) });
+  expect(at).toBe(4500);
+  return { r, box, top: { get: () => at, set: (v: number) => void (at = v) } };
+}
+
 describe("ConversationView", () => {
   it("grows the window 120 → 180 → 240 → 300 without requests, then asks for older pages", async () => {
     const api = fakeApi({ messages: async () => ({ messages: history(50, -50), hasMore: true }) });
@@ -150,37 +166,22 @@ describe("ConversationView", () => {
   });
 
   it("counts new rows below once the user scrolls up, even when the view's own scroll to the bottom fired no event", async () => {
-    const r = view({ state: seeded(history(50)) });
-    const box = document.querySelector<HTMLElement>(".bv-messages")!;
-    // A layout of its own: jsdom has none, and setting the scroll top fires no scroll event.
-    let top = 0;
-    Object.defineProperty(box, "scrollHeight", { configurable: true, get: () => 5000 });
-    Object.defineProperty(box, "clientHeight", { configurable: true, get: () => 500 });
-    Object.defineProperty(box, "scrollTop", { configurable: true, get: () => top, set: (v: number) => void (top = Math.min(v, 4500)) });
-    await r.dispatch({ type: "upsert", message: aMessage({ id: "mine", senderId: "u1", body: "at the bottom", createdAt: new Date(T + 50 * 60_000).toISOString() }) });
-    expect(top).toBe(4500);
-    top = 1000;
+    const { r, box, top } = await atTheBottom();
+    top.set(1000);
     fireEvent.scroll(box);
     for (const [i, id] of ["b1", "b2"].entries()) {
       await r.dispatch({ type: "upsert", message: aMessage({ id, senderId: "u2", body: id, createdAt: new Date(T + (51 + i) * 60_000).toISOString() }) });
     }
     expect(screen.getByRole("button", { name: "2 new messages" })).toBeTruthy();
-    expect(top).toBe(1000);
+    expect(top.get()).toBe(1000);
   });
 
   it("a picture that loads before the scroll event is handled does not pull the user back to the bottom", async () => {
-    const r = view({ state: seeded(history(50)) });
-    const box = document.querySelector<HTMLElement>(".bv-messages")!;
-    let top = 0;
-    Object.defineProperty(box, "scrollHeight", { configurable: true, get: () => 5000 });
-    Object.defineProperty(box, "clientHeight", { configurable: true, get: () => 500 });
-    Object.defineProperty(box, "scrollTop", { configurable: true, get: () => top, set: (v: number) => void (top = Math.min(v, 4500)) });
-    await r.dispatch({ type: "upsert", message: aMessage({ id: "mine", senderId: "u1", body: "at the bottom", createdAt: new Date(T + 50 * 60_000).toISOString() }) });
-    expect(top).toBe(4500);
-    top = 0;
+    const { r, box, top } = await atTheBottom();
+    top.set(0);
     fireEvent.load(box);
     await r.dispatch({ type: "upsert", message: aMessage({ id: "b1", senderId: "u2", body: "b1", createdAt: new Date(T + 51 * 60_000).toISOString() }) });
-    expect(top).toBe(0);
+    expect(top.get()).toBe(0);
     expect(screen.getByRole("button", { name: "1 new message" })).toBeTruthy();
   });
 });
