@@ -231,7 +231,7 @@ export function WorkspaceLayout({ onSwitch, onSignOut }: WorkspaceLayoutProps) {
         <OpenPane onSetStatus={() => setStatusOpen(true)} />
       </div>
       <DialogRouter dialog={dialog} onClose={() => setDialog(null)} onOpen={openConversation} />
-      <PreferencesDialog open={prefsPane !== undefined} pane={prefsPane ?? null} onOpenChange={(open) => !open && setPrefsPane(undefined)} />
+      <PreferencesDialog open={prefsPane !== undefined} start={prefsPane ?? undefined} onClose={() => setPrefsPane(undefined)} />
       <ShortcutsSheet open={shortcutsOpen} onOpenChange={setShortcutsOpen} />
       {statusOpen && <StatusDialog open onOpenChange={setStatusOpen} />}
     </div>

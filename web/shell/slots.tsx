@@ -9,7 +9,6 @@ import type { Person } from "../core/records";
 import { useChat } from "../core/useChat";
 import { Button } from "../ui/primitives/button";
 import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from "../ui/primitives/dialog";
-import type { PrefPaneKey } from "../prefs/preferences";
 
 export type OpenConversation = (conversationId: string) => void;
 
@@ -110,9 +109,7 @@ function SheetStandIn({ open, onOpenChange, title }: SheetProps & { title: strin
   );
 }
 
-export function PreferencesDialog(props: SheetProps & { pane?: PrefPaneKey | null }) {
-  return <SheetStandIn {...props} title="Preferences" />;
-}
+export { PreferencesDialog } from "../prefs/PreferencesDialog";
 
 export function StatusDialog(props: SheetProps) {
   return <SheetStandIn {...props} title="Set a status" />;
