@@ -49,6 +49,4 @@ export function PickTimeDialog(_: {
   return null;
 }
 
-export function StatusLine(_: { userId: string }) {
-  return null;
-}
+export { StatusLine } from "../prefs/StatusViews";

@@ -5,10 +5,9 @@
 
 import { XIcon } from "lucide-react";
 import type { ComponentType, ReactNode } from "react";
-import type { Person } from "../core/records";
 import { useChat } from "../core/useChat";
 import { Button } from "../ui/primitives/button";
-import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from "../ui/primitives/dialog";
+import { DialogDescription, DialogHeader, DialogTitle } from "../ui/primitives/dialog";
 
 export type OpenConversation = (conversationId: string) => void;
 
@@ -97,23 +96,9 @@ export function VelmoDialog(_: { channelId: string; onClose: () => void }) {
   return <DialogStandIn title="Start a velmo" />;
 }
 
-type SheetProps = { open: boolean; onOpenChange: (open: boolean) => void };
-
-function SheetStandIn({ open, onOpenChange, title }: SheetProps & { title: string }) {
-  return (
-    <Dialog open={open} onOpenChange={onOpenChange}>
-      <DialogContent>
-        <DialogStandIn title={title} />
-      </DialogContent>
-    </Dialog>
-  );
-}
-
 export { PreferencesDialog } from "../prefs/PreferencesDialog";
 
-export function StatusDialog(props: SheetProps) {
-  return <SheetStandIn {...props} title="Set a status" />;
-}
+export { StatusDialog } from "../prefs/StatusDialog";
 
 export { ShortcutsSheet } from "../prefs/ShortcutsSheet";
 
@@ -125,12 +110,5 @@ export { NotifyBanner } from "../prefs/NotifyBanner";
 /** The update control of the top bar; its "What's new" opens Preferences at Updates. */
 export { UpdatePill } from "../prefs/UpdatePill";
 
-/** A person's custom status beside a name. */
-export function StatusBadge(_: { person: Person | null | undefined; size?: number }) {
-  return null;
-}
-
-/** The own presence over the account button's avatar. */
-export function StatusCorner({ children }: { online: boolean; away: boolean; children: ReactNode }) {
-  return <>{children}</>;
-}
+/** A person's custom status beside a name, and the own one on the account button's avatar. */
+export { StatusBadge, StatusCorner } from "../prefs/StatusViews";

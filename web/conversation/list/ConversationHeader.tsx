@@ -44,7 +44,7 @@ export function ConversationHeader({ channel: c, name, onDialog, onMarkRead }: C
         )}
         <span className="bv-conv-name">{name}</span>
       </button>
-      {other && c.memberIds.length <= 2 && <StatusLine userId={other} />}
+      {other && c.memberIds.length <= 2 && <StatusLine person={own(state.people, other)} />}
       <Hint label={on ? "Remove from Starred" : "Star this conversation"}>
         <Button
           variant="ghost"
