@@ -74,17 +74,11 @@ function DialogStandIn({ title }: { title: string }) {
 
 export type DialogViewProps = { onClose: () => void; onOpen: OpenConversation };
 
-export function NewChannelDialog(_: DialogViewProps) {
-  return <DialogStandIn title="Create a channel" />;
-}
+export { NewChannelDialog } from "./NewChannelDialog";
 
-export function ChannelBrowser(_: DialogViewProps) {
-  return <DialogStandIn title="Browse channels" />;
-}
+export { BrowseDialog as ChannelBrowser } from "./BrowseDialog";
 
-export function NewMessageDialog(_: DialogViewProps) {
-  return <DialogStandIn title="New message" />;
-}
+export { NewMessageDialog } from "./NewMessageDialog";
 
 export { DirectoryDialog } from "./DirectoryDialog";
 
