@@ -7,7 +7,6 @@ const shown = vi.hoisted(() => [] as ShownToast[]);
 vi.mock("../ui/toast", async () => (await import("../prefs/testSupport")).recordingToastModule(shown));
 
 import { ApiError } from "../core/api";
-import type { Channel } from "../core/records";
 import { aChannel, aPerson } from "../core/testing/builders";
 import { fakeApi, renderInChat, type FakeApi } from "../core/testing/chatView";
 import type { ShownToast } from "../prefs/testSupport";

@@ -6,6 +6,8 @@
 import { XIcon } from "lucide-react";
 import type { ComponentType, ReactNode } from "react";
 import { useChat } from "../core/useChat";
+import { own } from "../core/idMap";
+import { ChannelDetailsDialog } from "./ChannelDetailsDialog";
 import { Button } from "../ui/primitives/button";
 import { DialogDescription, DialogHeader, DialogTitle } from "../ui/primitives/dialog";
 
@@ -82,8 +84,11 @@ export { NewMessageDialog } from "./NewMessageDialog";
 
 export { DirectoryDialog } from "./DirectoryDialog";
 
-export function ConversationDetails(_: DialogViewProps & { channelId: string; start?: "add" | "leave" }) {
-  return <DialogStandIn title="Details" />;
+/** The details of a conversation the store knows. */
+export function ConversationDetails({ channelId, start, onClose }: DialogViewProps & { channelId: string; start?: "add" | "leave" }) {
+  const { state } = useChat();
+  const channel = own(state.channels, channelId);
+  return channel ? <ChannelDetailsDialog channel={channel} start={start} onClose={onClose} /> : null;
 }
 
 export function VelmoDialog(_: { channelId: string; onClose: () => void }) {
