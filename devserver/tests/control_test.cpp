@@ -202,13 +202,15 @@ TEST(Control, ActingAsChangesRolesAndArchivesAsTheRestRoutesWouldAllow) {
                          {{"channelId", "c-random"}, {"userId", "u-dev"}, {"role", "admin"}});
   ASSERT_EQ(made.status, 200) << made.body;
   Reply members = get(s.base() + "/api/workspaces/ws-harbour/chat/channels/c-random/members", ben);
-  for (const auto& m : members.data()["items"])
+  json listed = members.data().is_array() ? members.data() : members.data()["items"];
+  for (const auto& m : listed)
     if (m["userId"] == "u-dev") EXPECT_EQ(m["channelRole"], "admin");
 
   ASSERT_EQ(post_json(as + "u-ben/archive", {{"channelId", "c-random"}, {"on", true}}).status, 200);
   Reply archived = get(s.base() + "/api/workspaces/ws-harbour/chat/channels?archived=1", ben);
   bool found = false;
-  for (const auto& c : archived.data()) found = found || c["id"] == "c-random";
+  json channels = archived.data().is_array() ? archived.data() : archived.data()["items"];
+  for (const auto& c : channels) found = found || c["id"] == "c-random";
   EXPECT_TRUE(found) << archived.body;
   EXPECT_EQ(post_json(as + "u-ben/archive", {{"channelId", "c-random"}, {"on", false}}).status,
             200);
