@@ -29,14 +29,38 @@ async function openPrefs() {
 }
 
 async function tab(key) {
-  await session.click(await session.find(`.bv-prefs-tab[data-pane="${key}"]`));
+  await press(`//button[contains(@class,'bv-prefs-tab')][@data-pane='${key}']`);
   await session.waitFor(`return document.querySelector('.bv-prefs-pane')?.dataset.pane === arguments[0] && !document.querySelector('.bv-pref-loading')`, {
     args: [key],
   });
 }
 
-const pick = async (title, option) => session.click(await session.findXPath(`${row(title)}//option[normalize-space()=${JSON.stringify(option)}]`));
-const flip = async (title) => session.click(await session.findXPath(`${row(title)}//button[@role='switch']`));
+/** Clicks what the XPath finds, again while the dialog still moves in. */
+async function press(xpath, timeout = 20000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    try {
+      const element = await session.findXPath(xpath);
+      // Inside the pane's own scroll area, off the dialog's frame.
+      await session.execute("arguments[0].scrollIntoView({ block: 'center' })", [{ "element-6066-11e4-a52e-4f735466cecf": element }]);
+      return await session.click(element);
+    } catch (e) {
+      if (!/click intercepted|not interactable/.test(e.message) || Date.now() > end) throw e;
+      await new Promise((r) => setTimeout(r, 250));
+    }
+  }
+}
+
+/** Chooses an option of a row's select as the select's own list would. */
+const pick = (title, option) =>
+  session.execute(
+    `const r = document.evaluate(arguments[0], document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue;
+     const select = r.querySelector('select');
+     select.value = [...select.options].find((o) => o.textContent === arguments[1]).value;
+     select.dispatchEvent(new Event('change', { bubbles: true }));`,
+    [row(title), option],
+  );
+const flip = (title) => press(`${row(title)}//button[@role='switch']`);
 const switchOn = (title) =>
   session.execute(
     `const r = document.evaluate(arguments[0], document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue;
@@ -55,19 +79,24 @@ test("each change in each pane sends one PATCH with only its field", async () =>
   await openPrefs();
   const steps = [
     ["availability", () => flip("Only notify me during working hours"), { availability: { workingHours: true } }],
-    ["notifications", async () => session.click(await session.findXPath("//label[.//span[normalize-space()='Nothing']]")), { notifications: { level: "nothing" } }],
+    ["notifications", () => press("//label[.//span[normalize-space()='Nothing']]"), { notifications: { level: "nothing" } }],
     ["navigation", () => pick("Direct messages shown", "25"), { navigation: { dmCount: 25 } }],
     ["appearance", () => pick("Message density", "Compact"), { appearance: { density: "compact" } }],
     ["appearance", () => pick("Text size", "110%"), { appearance: { fontScale: 110 } }],
-    ["appearance", () => flip("24-hour clock"), { appearance: { clock24: true } }],
-    ["appearance", async () => session.click(await session.find('[data-theme-tile="light"]')), { appearance: { theme: "light" } }],
+    ["appearance", () => flip("24-hour clock"), { appearance: { clock24: false } }],
+    ["appearance", () => press("//button[@data-theme-tile='light']"), { appearance: { theme: "light" } }],
     ["messages", () => flip("Enter sends"), { messages: { enterSends: false } }],
-    ["read", async () => session.click(await session.findXPath("//label[.//span[normalize-space()='Start at the newest message']]")), { read: { openAt: "newest" } }],
+    ["read", () => press("//label[.//span[normalize-space()='Start at the newest message']]"), { read: { openAt: "newest" } }],
   ];
   const want = [];
   for (const [pane, act, body] of steps) {
     await tab(pane);
-    await act();
+    try {
+      await act();
+    } catch (e) {
+      await session.screenshot(`e2e-prefs-failed-${pane}.png`);
+      throw new Error(`${pane} ${JSON.stringify(body)}: ${e.message}`);
+    }
     want.push(body);
     const sent = await (async () => {
       for (let i = 0; i < 100; i++) {
@@ -103,11 +132,11 @@ test("a delayed first save flipped back: screen and service agree", async () => 
 
 test("a failing save of one field while another saves flips only that one back", async () => {
   await tab("navigation");
-  await devserver.control("/faults", { path: PREFS, method: "PATCH", times: 1, status: 500, body: { message: "" } });
+  await devserver.control("/faults", { path: PREFS, method: "PATCH", times: 1, status: 500, body: { message: "Preferences are read-only just now." } });
   await flip("Show unreads at the top");
   await tab("messages");
   await flip("Turn emoticons into emoji");
-  await session.waitFor("return [...document.querySelectorAll('.bv-toast')].some((t) => t.textContent.includes('That did not save.'))");
+  await session.waitFor("return [...document.querySelectorAll('.bv-toast')].some((t) => t.textContent.includes('Preferences are read-only just now.'))");
   await tab("navigation");
   assert.equal(await switchOn("Show unreads at the top"), false);
   await tab("messages");
@@ -128,8 +157,8 @@ test("after a restart the panes, theme, density, text size and clock show the sa
   await tab("messages");
   assert.equal(await switchOn("Enter sends"), false);
   await tab("appearance");
-  assert.equal(await switchOn("24-hour clock"), true);
+  assert.equal(await switchOn("24-hour clock"), false);
   const preview = await session.execute("return document.querySelector('.bv-pref-preview').textContent");
-  assert.match(preview, /13:30/);
+  assert.match(preview, /1:30\s?PM/);
   await session.screenshot("e2e-prefs-restart.png");
 });

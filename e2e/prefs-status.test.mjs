@@ -39,7 +39,17 @@ test("Pause for 1 hour from the bell: its label, and Ben sees Ana in dnd", async
 test("In a meeting from the status dialog: the toast, the corner emoji, and Ben sees it with its end", async () => {
   await accountItem(session, "Set a status");
   await session.waitFor("return !!document.querySelector('.bv-status-dialog')");
-  await session.click(await session.findXPath("//button[contains(@class,'bv-status-preset')][.//span[normalize-space()='In a meeting']]"));
+  const preset = "//button[contains(@class,'bv-status-preset')][.//span[normalize-space()='In a meeting']]";
+  for (const end = Date.now() + 20000; ; ) {
+    try {
+      await session.click(await session.findXPath(preset));
+      break;
+    } catch (e) {
+      // The dialog still moves in.
+      if (!/not interactable|click intercepted/.test(e.message) || Date.now() > end) throw e;
+      await new Promise((r) => setTimeout(r, 250));
+    }
+  }
   await session.screenshot("e2e-status-dialog.png");
   await session.clickButton("Save");
   await session.waitFor("return !document.querySelector('.bv-status-dialog')");
