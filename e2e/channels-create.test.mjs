@@ -5,6 +5,7 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
 import { CHAT, openChat, requests, rows, startChat } from "./chat-journey.mjs";
+import { settled, showArchived } from "./dialog-steps.mjs";
 
 let devserver, driver, session;
 
@@ -22,16 +23,16 @@ after(async () => {
 const dialogText = () => session.execute("return document.querySelector('[data-slot=dialog-content]')?.textContent ?? ''");
 
 test("a private #harbour-ops with Chloé; the refused name shows the service's message", async () => {
-  await session.click(await session.find('button.bv-section-action[aria-label="Create a channel"]'));
+  await settled(async () => session.click(await session.find('button.bv-section-action[aria-label="Create a channel"]')));
   const name = await session.find("#ch-name");
-  await session.fill(name, "Harbour Ops");
-  await session.click(await session.findXPath("//div[contains(@class,'bv-pref-row')][.//span[normalize-space()='Private']]//button[@role='switch']"));
-  await session.fill(await session.find('input[aria-label="Search people"]'), "chl");
-  await session.click(await session.findXPath("//label[contains(@class,'bv-person-row')][.//b[normalize-space()='Chloé Martin']]"));
+  await settled(() => session.fill(name, "Harbour Ops"));
+  await settled(async () => session.click(await session.findXPath("//div[contains(@class,'bv-pref-row')][.//span[normalize-space()='Private']]//button[@role='switch']")));
+  await settled(async () => session.fill(await session.find('input[aria-label="Search people"]'), "chl"));
+  await settled(async () => session.click(await session.findXPath("//label[contains(@class,'bv-person-row')][.//b[normalize-space()='Chloé Martin']]")));
   await session.screenshot("e2e-channel-create.png");
   await session.clickButton("Create channel");
   await session.waitFor("return document.querySelector('[role=alert]')?.textContent.includes('lower-case letters')");
-  await session.fill(name, "harbour-ops");
+  await settled(() => session.fill(name, "harbour-ops"));
   await session.clickButton("Create channel");
   await session.waitFor("return !document.querySelector('[data-slot=dialog-content]')");
   const made = (await requests(devserver, `${CHAT}/channels`)).filter((e) => e.method === "POST" && e.path === `${CHAT}/channels`);
@@ -41,15 +42,15 @@ test("a private #harbour-ops with Chloé; the refused name shows the service's m
 });
 
 test("browse: search ran and join #random; Archived: view #old-harbour", async () => {
-  await session.click(await session.findXPath("//button[contains(@class,'bv-row')][.//span[normalize-space()='Browse channels']]"));
-  await session.fill(await session.find('input[placeholder="Search channels"]'), "ran");
+  await settled(async () => session.click(await session.findXPath("//button[contains(@class,'bv-row')][.//span[normalize-space()='Browse channels']]")));
+  await settled(async () => session.fill(await session.find('input[placeholder="Search channels"]'), "ran"));
   await session.waitFor("return [...document.querySelectorAll('.bv-browse-name')].map((n) => n.textContent).join() === 'random'");
   await session.clickButton("Join");
   await session.waitFor("return !document.querySelector('[data-slot=dialog-content]')");
   await session.waitFor("return document.querySelector('.bv-main')?.dataset.conversation === 'c-random'");
 
-  await session.click(await session.findXPath("//button[contains(@class,'bv-row')][.//span[normalize-space()='Browse channels']]"));
-  await session.click(await session.findXPath("//*[@role='radio'][normalize-space()='Archived']"));
+  await settled(async () => session.click(await session.findXPath("//button[contains(@class,'bv-row')][.//span[normalize-space()='Browse channels']]")));
+  await showArchived(session);
   await session.waitFor("return [...document.querySelectorAll('.bv-browse-name')].some((n) => n.textContent.includes('old-harbour'))");
   assert.match(await dialogText(), /Archived: closed for everyone, still readable\./);
   await session.screenshot("e2e-browse-archived.png");

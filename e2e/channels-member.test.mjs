@@ -5,6 +5,7 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
 import { openChat, openRow, rows, toasts } from "./chat-journey.mjs";
+import { settled, showArchived } from "./dialog-steps.mjs";
 import { Driver, startDevserver, storeSignedInToken } from "./harness.mjs";
 
 let devserver, driver, session;
@@ -25,19 +26,6 @@ after(async () => {
 const dialog = () => session.execute("return document.querySelector('[data-slot=dialog-content]')?.textContent ?? null");
 const buttons = () =>
   session.execute("return [...document.querySelectorAll('[data-slot=dialog-content] button')].map((b) => b.textContent.trim())");
-
-/** Runs a step again while the dialog still moves in. */
-async function settled(step, timeout = 20000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    try {
-      return await step();
-    } catch (e) {
-      if (!/not interactable|click intercepted/.test(e.message) || Date.now() > end) throw e;
-      await new Promise((r) => setTimeout(r, 250));
-    }
-  }
-}
 
 async function openDetails(id) {
   await openRow(session, id);
@@ -61,14 +49,7 @@ test("#random offers Eli no Archive and no member buttons; a refused topic keeps
 
 test("#old-harbour offers no Restore; leaving #random works", async () => {
   await session.click(await session.findXPath("//button[contains(@class,'bv-row')][.//span[normalize-space()='Browse channels']]"));
-  // A press while the dialog still moves in may be lost: press until the side shows.
-  for (let i = 0; ; i++) {
-    await settled(async () => session.click(await session.findXPath("//*[@role='radio'][normalize-space()='Archived']")));
-    const on = await session
-      .waitFor("return !!document.querySelector('input[placeholder=\"Search archived channels\"]')", { timeout: 3000 })
-      .then(() => true, () => false);
-    if (on || i === 4) break;
-  }
+  await showArchived(session);
   await session
     .waitFor("return [...document.querySelectorAll('.bv-browse-name')].some((n) => n.textContent.includes('old-harbour'))")
     .catch(async (e) => {
