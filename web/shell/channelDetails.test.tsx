@@ -9,6 +9,7 @@ import { ApiError } from "../core/api";
 import type { Channel, MemberEntry } from "../core/records";
 import { aChannel, aPerson } from "../core/testing/builders";
 import { fakeApi, renderInChat, type FakeApi } from "../core/testing/chatView";
+import { stubResizeObserver } from "../core/testing/observers";
 import type { ShownToast } from "../prefs/testSupport";
 import { Dialog, DialogContent } from "../ui/primitives/dialog";
 import { ChannelDetailsDialog } from "./ChannelDetailsDialog";
@@ -24,11 +25,7 @@ const dev = member("u-dev", "Dev Rao", "member");
 
 beforeEach(() => {
   shown.length = 0;
-  globalThis.ResizeObserver ??= class {
-    observe() {}
-    unobserve() {}
-    disconnect() {}
-  } as unknown as typeof ResizeObserver;
+  stubResizeObserver();
 });
 afterEach(() => cleanup());
 

@@ -9,6 +9,7 @@ vi.mock("../ui/toast", async () => (await import("../prefs/testSupport")).record
 import { ApiError } from "../core/api";
 import { aChannel, aPerson } from "../core/testing/builders";
 import { fakeApi, renderInChat, type FakeApi } from "../core/testing/chatView";
+import { stubResizeObserver } from "../core/testing/observers";
 import type { ShownToast } from "../prefs/testSupport";
 import { Dialog, DialogContent } from "../ui/primitives/dialog";
 import { BrowseDialog, visibleArchived } from "./BrowseDialog";
@@ -22,12 +23,7 @@ const people = ["Ana Ito", "Ben Okafor", "Chloé Martin", "Dev Rao", "Eli Moss",
 
 beforeEach(() => {
   shown.length = 0;
-  // The switches measure themselves inside forms.
-  globalThis.ResizeObserver ??= class {
-    observe() {}
-    unobserve() {}
-    disconnect() {}
-  } as unknown as typeof ResizeObserver;
+  stubResizeObserver();
 });
 afterEach(() => cleanup());
 
