@@ -5,6 +5,7 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
 import { CHAT, openChat, requests, startChat } from "./chat-journey.mjs";
+import { settled } from "./dialog-steps.mjs";
 
 let devserver, driver, session, token;
 
@@ -35,21 +36,13 @@ async function tab(key) {
   });
 }
 
-/** Clicks what the XPath finds, again while the dialog still moves in. */
-async function press(xpath, timeout = 20000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    try {
-      const element = await session.findXPath(xpath);
-      // Inside the pane's own scroll area, off the dialog's frame.
-      await session.execute("arguments[0].scrollIntoView({ block: 'center' })", [{ "element-6066-11e4-a52e-4f735466cecf": element }]);
-      return await session.click(element);
-    } catch (e) {
-      if (!/click intercepted|not interactable/.test(e.message) || Date.now() > end) throw e;
-      await new Promise((r) => setTimeout(r, 250));
-    }
-  }
-}
+/** Clicks what the XPath finds, scrolled into the pane's own scroll area, off the dialog's frame. */
+const press = (xpath) =>
+  settled(async () => {
+    const element = await session.findXPath(xpath);
+    await session.execute("arguments[0].scrollIntoView({ block: 'center' })", [{ "element-6066-11e4-a52e-4f735466cecf": element }]);
+    return session.click(element);
+  });
 
 /** Chooses an option of a row's select as the select's own list would. */
 const pick = (title, option) =>
