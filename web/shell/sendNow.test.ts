@@ -24,7 +24,7 @@ function service(entries: ScheduledMessage[]) {
       if (!list.delete(id)) throw new ApiError(404, "Not found.");
     }),
     scheduled: vi.fn(async () => [...list.values()]),
-    send: vi.fn(async (channelId: string, body: string, threadId?: string | null, clientId?: string) => {
+    send: vi.fn(async (channelId: string, body: string, _threadId?: string | null, clientId?: string) => {
       if (!sent.some((s) => s.clientId === clientId)) sent.push({ body, clientId: clientId! });
       return aMessage({ id: `m-${clientId}`, channelId, body, clientId, senderId: "u1" });
     }),
