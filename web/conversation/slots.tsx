@@ -2,16 +2,14 @@
 // final props here and a plain stand-in until then; filling one means
 // replacing its definition with a re-export.
 
-import type { CallPayload, Message } from "../core/records";
+import type { Message } from "../core/records";
 
 export type DialogOpener = (dialog: { kind: "details"; channelId: string } | { kind: "velmo"; channelId: string }) => void;
 
 export { Composer } from "./composer/Composer";
 export { EmojiPicker } from "./composer/EmojiPicker";
 
-export function CallCard({ payload }: { m: Message; payload: CallPayload }) {
-  return <div className="bv-call-card">📞 {payload.title}</div>;
-}
+export { CallCard } from "../shell/CallCard";
 
 export function PollCard({ m }: { m: Message }) {
   return <div className="bv-poll-card">{(m.payload as { question?: string } | null)?.question ?? ""}</div>;
