@@ -81,9 +81,7 @@ export function ConversationDetails(_: DialogViewProps & { channelId: string; st
   return <DialogStandIn title="Details" />;
 }
 
-export function VelmoDialog(_: { channelId: string; onClose: () => void }) {
-  return <DialogStandIn title="Start a velmo" />;
-}
+export { VelmoDialog } from "./velmo/VelmoDialog";
 
 type SheetProps = { open: boolean; onOpenChange: (open: boolean) => void };
 
