@@ -3,6 +3,7 @@
 // replacing its definition with a re-export.
 
 import type { Message } from "../core/records";
+import { PickTimeDialog as PickTimeDialogView } from "../shell/PickTimeDialog";
 
 export type DialogOpener = (dialog: { kind: "details"; channelId: string } | { kind: "velmo"; channelId: string }) => void;
 
@@ -35,7 +36,7 @@ export function FilesAndLinksTab(_: { channelId: string; onJump: (messageId: str
   return null;
 }
 
-export function PickTimeDialog(_: {
+export function PickTimeDialog({ confirmLabel, onClose, ...props }: {
   open: boolean;
   title: string;
   description: string;
@@ -44,7 +45,7 @@ export function PickTimeDialog(_: {
   onPick: (at: Date) => void;
   onClose: () => void;
 }) {
-  return null;
+  return <PickTimeDialogView {...props} confirm={confirmLabel} onOpenChange={(open) => !open && onClose()} />;
 }
 
 export function StatusLine(_: { userId: string }) {
