@@ -3,9 +3,10 @@
 // replacing its definition with a re-export.
 
 import type { Message } from "../core/records";
+import type { OpenDialog } from "../shell/dialogs";
 import { PickTimeDialog as PickTimeDialogView } from "../shell/PickTimeDialog";
 
-export type DialogOpener = (dialog: { kind: "details"; channelId: string } | { kind: "velmo"; channelId: string }) => void;
+export type DialogOpener = (dialog: OpenDialog) => void;
 
 export { Composer } from "./composer/Composer";
 export { EmojiPicker } from "./composer/EmojiPicker";
