@@ -6,7 +6,22 @@ namespace devserver {
 
 namespace {
 constexpr std::size_t kMaxEntries = 5000;
+// JSON bodies of API requests are kept up to this size; larger ones only count.
+constexpr std::size_t kMaxKeptBody = 16 * 1024;
+
+// The request's JSON body when it is an API call's, small, and not a token
+// exchange or a sign-in (those carry secrets); else null.
+json kept_body(const Request& req) {
+  const std::string& path = req.path;
+  if (path.rfind("/api/", 0) != 0 || path.rfind("/api/auth/", 0) == 0 ||
+      path.rfind("/api/desktop/", 0) == 0)
+    return nullptr;
+  const std::string& body = req.raw.body();
+  if (body.empty() || body.size() > kMaxKeptBody) return nullptr;
+  json parsed = json::parse(body, nullptr, false);
+  return parsed.is_discarded() ? json() : parsed;
 }
+}  // namespace
 
 std::string redact_authorization(std::string_view value) {
   if (value.empty()) return {};
@@ -37,6 +52,7 @@ void RequestLog::record(const Request& req, int status, const std::optional<std:
              {"listener", req.tls ? "https" : "http"},
              {"headers", headers},
              {"bodyBytes", req.raw.body().size()},
+             {"body", kept_body(req)},
              {"authUser", auth_user ? json(*auth_user) : json()},
              {"status", status},
              {"fault", fault_id ? json(*fault_id) : json()},

@@ -23,6 +23,8 @@ void edit_message(App& app, Message& m, const std::string& text);
 void delete_message(App& app, Message& m);
 json fill_history(App& app, Workspace& ws, const json& body);
 void set_status(App& app, Workspace& ws, const std::string& user_id, const json& status_patch);
+std::string book_velmo(App& app, Workspace& ws, const std::string& user_id, Channel& c,
+                       const json& body);
 
 void add_control_routes(App& app) {
   app.router.add("POST", "/_control/reset", [&app](Request& req) {
@@ -196,6 +198,11 @@ void add_control_routes(App& app) {
       m.thread_id = opt_str(body, "threadId").value_or("");
       Message& saved = post_message(app, *ws, u->id, std::move(m));
       return data_response(message_json(app, saved, u->id));
+    }
+    if (action == "velmo") {  // books a call as that user
+      Channel& c = visible_channel(app, *ws, str_field(body, "channelId"), u->id);
+      if (!app.store.is_member(c, u->id)) forbidden("Join the conversation first.");
+      return data_response({{"meetLink", book_velmo(app, *ws, u->id, c, body)}});
     }
     if (action == "react") {
       Message& m = visible_message(app, *ws, str_field(body, "messageId"), u->id);
