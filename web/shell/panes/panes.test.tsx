@@ -1,5 +1,6 @@
 import { act, cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { stubResizeObserver } from "../../ui/testing/resizeObserver";
 import type { ChatState } from "../../core/chatState";
 import { drafts } from "../../core/drafts";
 import { ApiError } from "../../core/api";
@@ -25,14 +26,7 @@ vi.mock("../../ui/toast", () => ({
 afterEach(cleanup);
 beforeEach(() => {
   toasts.length = 0;
-  vi.stubGlobal(
-    "ResizeObserver",
-    class {
-      observe() {}
-      unobserve() {}
-      disconnect() {}
-    },
-  );
+  stubResizeObserver();
 });
 
 const general = aChannel({ id: "c1", name: "general" });

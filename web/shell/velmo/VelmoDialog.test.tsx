@@ -1,5 +1,6 @@
 import { act, cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { stubResizeObserver } from "../../ui/testing/resizeObserver";
 import { ApiError } from "../../core/api";
 import type { ChatState } from "../../core/chatState";
 import { aChannel, aPerson, aWorkspace } from "../../core/testing/builders";
@@ -24,14 +25,7 @@ beforeEach(() => {
   toasts.length = 0;
   opened.length = 0;
   localStorage.clear();
-  vi.stubGlobal(
-    "ResizeObserver",
-    class {
-      observe() {}
-      unobserve() {}
-      disconnect() {}
-    },
-  );
+  stubResizeObserver();
 });
 
 const group = aChannel({ id: "g1", kind: "dm", name: "", memberIds: ["u1", "u2", "u3"] });

@@ -5,7 +5,7 @@ import { Button } from "../../ui/primitives/button";
 import { Calendar } from "../../ui/primitives/calendar";
 import { Popover, PopoverContent, PopoverTrigger } from "../../ui/primitives/overlays";
 import { bookedStart } from "../pickTime";
-import { HALF_HOURS, halfHourLabel } from "../time";
+import { HALF_HOURS, halfHourLabel, startOfToday } from "../time";
 import { zoneTable, type ZonedPerson } from "../zoneTable";
 
 export type WhenPickerProps = {
@@ -20,12 +20,6 @@ export type WhenPickerProps = {
 };
 
 const DAY_FORMAT = new Intl.DateTimeFormat("en-US", { weekday: "short", month: "short", day: "numeric", year: "numeric" });
-
-function startOfToday(): Date {
-  const today = new Date();
-  today.setHours(0, 0, 0, 0);
-  return today;
-}
 
 /** A booked meeting's day, half hour and length, with its start in the invited people's zones. */
 export function WhenPicker({ day, onDay, time, onTime, minutes, onMinutes, invited, clock24 }: WhenPickerProps) {
