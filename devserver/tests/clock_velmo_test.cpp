@@ -31,9 +31,10 @@ TEST(Clock, TickSendsWhatIsDueByThenAndFiresReminders) {
   Reply later = post_json(s.base() + kChat + "/channels/c-general/scheduled",
                           {{"body", "due later"}, {"sendAt", in_minutes(120)}}, ana);
   ASSERT_EQ(later.status, 200);
-  ASSERT_EQ(post_json(s.base() + kChat + "/messages/m-thread/reminder", {{"at", in_minutes(20)}}, ana)
-                .status,
-            200);
+  ASSERT_EQ(
+      post_json(s.base() + kChat + "/messages/m-thread/reminder", {{"at", in_minutes(20)}}, ana)
+          .status,
+      200);
 
   // Nothing is due now.
   Reply idle = post_json(s.base() + "/_control/tick", json::object());
@@ -56,8 +57,9 @@ TEST(Clock, TickSendsWhatIsDueByThenAndFiresReminders) {
   EXPECT_EQ(newest["body"], "due soon");
   EXPECT_LT(newest["createdAt"].get<std::string>(), in_minutes(1));
   // A delete after the clock sent it finds nothing.
-  EXPECT_EQ(del(s.base() + kChat + "/scheduled/" + soon.data()["id"].get<std::string>(), ana).status,
-            404);
+  EXPECT_EQ(
+      del(s.base() + kChat + "/scheduled/" + soon.data()["id"].get<std::string>(), ana).status,
+      404);
 }
 
 TEST(Clock, TickRecordsAConversationThatClosedAsAFailure) {
@@ -80,7 +82,8 @@ TEST(Velmo, RouteChecksItsRequestAsTheServiceDoes) {
   TestServer s;
   std::string ana = s.token_for("ana@velmo.test");
   std::string url = s.base() + kChat + "/channels/c-general/velmo";
-  json ok{{"userIds", {"u-ben"}}, {"emails", json::array()}, {"minutes", 30}, {"startsAt", nullptr}};
+  json ok{
+      {"userIds", {"u-ben"}}, {"emails", json::array()}, {"minutes", 30}, {"startsAt", nullptr}};
   json many = json::array();
   for (int i = 0; i < 21; ++i) many.push_back("p" + std::to_string(i) + "@example.com");
   struct Case {
@@ -89,14 +92,16 @@ TEST(Velmo, RouteChecksItsRequestAsTheServiceDoes) {
     const char* message;
   } cases[] = {
       {"one wrong address", {{"emails", {"bad@x"}}}, "\"bad@x\" is not an email address."},
-      {"a one-letter ending", {{"emails", {"ok@example.com", "a@b.c.d", "nope"}}},
+      {"a one-letter ending",
+       {{"emails", {"ok@example.com", "a@b.c.d", "nope"}}},
        "\"a@b.c.d\", \"nope\" are not email addresses."},
       {"21 addresses", {{"emails", many}}, "Invite at most 20 email addresses."},
       {"nobody", {{"userIds", json::array()}}, "Invite somebody."},
       {"a stranger", {{"userIds", {"u-nobody"}}}, "Everyone invited must be in the workspace."},
       {"a long title", {{"title", std::string(121, 'x')}}, "A title is at most 120 characters."},
       {"an odd length", {{"minutes", 25}}, "A call lasts 15, 30, 45, 60 or 90 minutes."},
-      {"a start long past", {{"startsAt", iso_time(Clock::now() - std::chrono::seconds(120))}},
+      {"a start long past",
+       {{"startsAt", iso_time(Clock::now() - std::chrono::seconds(120))}},
        "That time has already passed."},
   };
   for (const auto& c : cases) {
@@ -118,11 +123,10 @@ TEST(Velmo, RouteChecksItsRequestAsTheServiceDoes) {
 TEST(Velmo, AnotherUserBooksACallThroughControl) {
   TestServer s;
   std::string ana = s.token_for("ana@velmo.test");
-  Reply r = post_json(s.base() + "/_control/as/u-ben/velmo",
-                      {{"channelId", "c-general"},
-                       {"userIds", {"u-ana"}},
-                       {"title", "Release sync"},
-                       {"startsAt", in_minutes(60)}});
+  Reply r = post_json(s.base() + "/_control/as/u-ben/velmo", {{"channelId", "c-general"},
+                                                              {"userIds", {"u-ana"}},
+                                                              {"title", "Release sync"},
+                                                              {"startsAt", in_minutes(60)}});
   ASSERT_EQ(r.status, 200) << r.body;
   json page = get(s.base() + kChat + "/channels/c-general/messages?limit=1", ana).data();
   json newest = page["messages"].back();
@@ -142,16 +146,18 @@ TEST(RequestLog, KeepsApiJsonBodiesButNeverATokenExchange) {
   std::string ana = s.token_for("ana@velmo.test");
   post_json(s.base() + kChat + "/channels/c-general/messages", {{"body", "logged"}}, ana);
   post_json(s.base() + "/api/desktop/token", {{"code", "secret-code"}, {"codeVerifier", "v"}});
-  json log = get(s.base() + "/_control/requests").data();
+  Reply log = get(s.base() + "/_control/requests?prefix=/api/");
+  ASSERT_TRUE(log.data().is_array()) << log.body;
   bool message = false;
-  for (const auto& e : log) {
-    if (e["path"] == kChat + "/channels/c-general/messages") {
-      EXPECT_EQ(e["body"]["body"], "logged");
+  for (const json& e : log.data()) {
+    std::string path = e.value("path", "");
+    if (path == kChat + "/channels/c-general/messages") {
+      EXPECT_EQ(e.at("body"), json({{"body", "logged"}})) << e.dump();
       message = true;
     }
-    if (e["path"] == "/api/desktop/token") EXPECT_TRUE(e["body"].is_null());
+    if (path == "/api/desktop/token") EXPECT_TRUE(e.at("body").is_null()) << e.dump();
   }
-  EXPECT_TRUE(message);
+  EXPECT_TRUE(message) << log.body;
 }
 
 }  // namespace
