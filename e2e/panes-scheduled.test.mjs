@@ -44,6 +44,15 @@ async function pressOn(text, label) {
 
 let first, plain, held, closed;
 
+const SCHEDULED_ROW = "//button[contains(@class,'bv-row-top')][.//*[normalize-space()='Scheduled']]";
+
+/** Opens the Scheduled pane from the sidebar unless it is open. */
+async function openScheduled() {
+  await session.waitFor(`return !!document.evaluate(arguments[0], document, null, 9, null).singleNodeValue;`, { args: [SCHEDULED_ROW], timeout: 30000 });
+  if (!(await session.execute("return !!document.querySelector('.bv-pane[data-kind=scheduled]')"))) await session.click(await session.findXPath(SCHEDULED_ROW));
+  await session.waitFor("return !!document.querySelector('.bv-pane[data-kind=scheduled] .bv-scheduled')", { timeout: 20000 });
+}
+
 before(async () => {
   parts = await startChat({
     before: async () => {},
@@ -60,7 +69,7 @@ after(async () => {
 });
 
 test("the pane lists the scheduled messages, and the clock's send empties it of that one", async () => {
-  await session.click(await session.findXPath("//button[contains(@class,'bv-row-top')][.//*[normalize-space()='Scheduled']]"));
+  await openScheduled();
   await session.waitFor(`return document.querySelector('.bv-pane[data-kind=scheduled] .bv-pane-sub')?.textContent === '3 to send';`, { timeout: 20000 });
   await session.screenshot("e2e-scheduled.png");
 
@@ -74,6 +83,7 @@ test("the pane lists the scheduled messages, and the clock's send empties it of 
 });
 
 test("Send now sends once, the entry leaving with the service's list", async () => {
+  await openScheduled();
   await pressOn("sent now, plainly", "Send now");
   await session.waitFor(`return [...document.querySelectorAll('.bv-msg-body')].some((b) => b.textContent.includes('sent now, plainly'));`, { timeout: 20000 });
   await session.waitFor(`return document.querySelector('.bv-pane[data-kind=scheduled] .bv-pane-sub')?.textContent === '1 to send';`, { timeout: 20000 });
@@ -83,6 +93,7 @@ test("Send now sends once, the entry leaving with the service's list", async () 
 });
 
 test("Send now while its delete is held and the clock sends the entry meanwhile: one message", async () => {
+  await openScheduled();
   await parts.devserver.control("/faults", { path: `${CHAT}/scheduled/${held.id}`, method: "DELETE", delayMs: 3000, times: 1 });
   await pressOn("while the delete waits", "Send now");
   const done = await parts.devserver.control("/tick", { at: later(31) });
@@ -100,9 +111,7 @@ test("an entry whose conversation closed says why, and offers another time after
   await api("POST", `${CHAT}/channels/c-design/leave`, {});
   const done = await parts.devserver.control("/tick", { at: later(6) });
   assert.deepEqual(done.failed, [closed.id]);
-  const row = "//button[contains(@class,'bv-row-top')][.//*[normalize-space()='Scheduled']]";
-  await session.waitFor(`return !!document.evaluate(arguments[0], document, null, 9, null).singleNodeValue;`, { args: [row], timeout: 20000 });
-  if (!(await session.execute("return !!document.querySelector('.bv-pane[data-kind=scheduled]')"))) await session.click(await session.findXPath(row));
+  await openScheduled();
   await session.waitFor(`return document.body.textContent.includes('Not sent: The conversation is no longer open to you.');`, { timeout: 20000 });
   await session.screenshot("e2e-scheduled-failed.png");
   await api("POST", `${CHAT}/channels/c-design/join`, {});
