@@ -9,7 +9,7 @@ constexpr std::size_t kMaxEntries = 5000;
 // Bodies are kept for tests to read the fields a client sent; bigger ones only count.
 constexpr std::size_t kMaxBodyBytes = 16 * 1024;
 constexpr int kMaxBodyDepth = 32;
-// The sign-in's token exchange carries a code and verifier that are never kept.
+// The sign-in's routes and token exchange carry codes and verifiers that are never kept.
 constexpr std::string_view kTokenExchange = "/api/desktop/token";
 
 bool shallow_enough(std::string_view text) {
@@ -36,7 +36,9 @@ bool shallow_enough(std::string_view text) {
 
 // The JSON body of an /api request, or null when it is none, too big or too deep.
 json logged_body(const Request& req) {
-  if (req.path.rfind("/api/", 0) != 0 || req.path == kTokenExchange) return nullptr;
+  if (req.path.rfind("/api/", 0) != 0 || req.path.rfind("/api/auth/", 0) == 0 ||
+      req.path == kTokenExchange)
+    return nullptr;
   auto type = req.raw.find(http::field::content_type);
   if (type == req.raw.end() || type->value().find("json") == std::string_view::npos) return nullptr;
   const std::string& text = req.raw.body();

@@ -127,7 +127,6 @@ export function WorkspaceLayout({ onSwitch, onSignOut }: WorkspaceLayoutProps) {
 
   const changeView = (next: ShellView) => {
     setView(next);
-    if (next === "activity") dispatch({ type: "activitySeen" });
   };
 
   const jump = useCallback(

@@ -10,6 +10,7 @@ import { own } from "../core/idMap";
 import { ChannelDetailsDialog } from "./ChannelDetailsDialog";
 import { Button } from "../ui/primitives/button";
 import { DialogDescription, DialogHeader, DialogTitle } from "../ui/primitives/dialog";
+import { ActivityList as ActivityListView } from "./panes/ActivityList";
 
 export type OpenConversation = (conversationId: string) => void;
 
@@ -38,30 +39,16 @@ export function ThreadPane(_: { parentId: string; replyId?: string }) {
 }
 
 /** Made anew for each query. */
-export function SearchPane({ q }: { q: string }) {
-  return <PaneStandIn title="Search">{q}</PaneStandIn>;
-}
-
-export function SavedPane() {
-  return <PaneStandIn title="Saved" />;
-}
-
-export function ThreadsPane() {
-  return <PaneStandIn title="Threads" />;
-}
-
-export function DraftsPane() {
-  return <PaneStandIn title="Drafts" />;
-}
-
-export function ScheduledPane() {
-  return <PaneStandIn title="Scheduled" />;
-}
+export { SearchPane } from "./panes/SearchPane";
+export { SavedPane } from "./panes/SavedPane";
+export { ThreadsPane } from "./panes/ThreadsPane";
+export { DraftsPane } from "./panes/DraftsPane";
+export { ScheduledPane } from "./panes/ScheduledPane";
 
 export { ProfilePane } from "./ProfilePane";
 
-/** The activity list of the Activity view; null until it exists, so the view shows its fallback. */
-export const ActivityList: ComponentType<{ onOpen: OpenConversation; onUnavailable: () => void }> | null = null;
+/** The activity list of the Activity view; null would make the view show its fallback. */
+export const ActivityList: ComponentType<{ onOpen: OpenConversation; onUnavailable: () => void }> | null = ActivityListView;
 
 // ---- dialogs ---------------------------------------------------------------------------------
 
@@ -91,9 +78,7 @@ export function ConversationDetails({ channelId, start, onClose }: DialogViewPro
   return channel ? <ChannelDetailsDialog channel={channel} start={start} onClose={onClose} /> : null;
 }
 
-export function VelmoDialog(_: { channelId: string; onClose: () => void }) {
-  return <DialogStandIn title="Start a velmo" />;
-}
+export { VelmoDialog } from "./velmo/VelmoDialog";
 
 export { PreferencesDialog } from "../prefs/PreferencesDialog";
 

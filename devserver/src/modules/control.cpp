@@ -28,6 +28,8 @@ void set_channel_archived(App& app, Workspace& ws, const std::string& actor,
 void set_channel_role(App& app, Workspace& ws, const std::string& actor,
                       const std::string& channel_id, const std::string& user_id,
                       const std::string& role);
+std::string book_velmo(App& app, Workspace& ws, const std::string& user_id, Channel& c,
+                       const json& body);
 
 void add_control_routes(App& app) {
   app.router.add("POST", "/_control/reset", [&app](Request& req) {
@@ -201,6 +203,11 @@ void add_control_routes(App& app) {
       m.thread_id = opt_str(body, "threadId").value_or("");
       Message& saved = post_message(app, *ws, u->id, std::move(m));
       return data_response(message_json(app, saved, u->id));
+    }
+    if (action == "velmo") {  // books a call as that user
+      Channel& c = visible_channel(app, *ws, str_field(body, "channelId"), u->id);
+      if (!app.store.is_member(c, u->id)) forbidden("Join the conversation first.");
+      return data_response({{"meetLink", book_velmo(app, *ws, u->id, c, body)}});
     }
     if (action == "react") {
       Message& m = visible_message(app, *ws, str_field(body, "messageId"), u->id);
