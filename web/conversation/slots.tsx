@@ -25,17 +25,11 @@ export function ForwardDialog(_: { message: Message; onClose: () => void }) {
   return null;
 }
 
-export function MessagePreviews(_: { m: Message }) {
-  return null;
-}
+export { MessagePreviews } from "./links/MessagePreviews";
 
-export function MessageFileView({ m }: { m: Message }) {
-  return m.file ? <div className="bv-file-line">{m.file.name}</div> : null;
-}
+export { MessageFileView } from "./files/MessageFileView";
 
-export function FilesAndLinksTab(_: { channelId: string; onJump: (messageId: string) => void }) {
-  return null;
-}
+export { FilesAndLinksTab } from "./tab/FilesAndLinksTab";
 
 export function PickTimeDialog(_: {
   open: boolean;

@@ -57,6 +57,8 @@ import { pageServices, type ComposerServices } from "./services";
 import { TypingLine, typersOf, type Typer } from "./TypingLine";
 import { useCommandContext } from "./useCommandContext";
 import { useSettled } from "./useSettled";
+import { ComposeLinkPreview, linkToPreview } from "../links/ComposeLinkPreview";
+import { prefFlag } from "../../prefs/preferences";
 import "./composer.css";
 
 /** The settled text trails the text by this much. */
@@ -118,6 +120,7 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
   // Bumped to take the text as settled at once (a scope change, a send).
   const [settleReset, setSettleReset] = useState(0);
   const settled = useSettled(text, SETTLE_MS, `${scope} ${settleReset}`);
+  const [dismissedPreviews, setDismissedPreviews] = useState<ReadonlySet<string>>(() => new Set());
 
   const setText = useCallback((next: string) => {
     textRef.current = next;
@@ -156,6 +159,7 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
       if (back !== null) drafts.set(scope, next);
       setText(next);
       setFiles([]);
+      setDismissedPreviews(new Set());
       setMention(null);
       setCalculation(null);
       listFlag.current = next === "" ? false : listFlag.current;
@@ -239,6 +243,7 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
 
   const clearSent = () => {
     setFiles([]);
+    setDismissedPreviews(new Set());
     setMention(null);
     setCalculation(null);
     field.current?.replace("", 0);
@@ -451,6 +456,7 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
     h.replace(current.slice(0, start) + token + current.slice(end), at);
   };
 
+  const previewUrl = linkToPreview(settled, dismissedPreviews, prefFlag(state.prefs?.prefs ?? {}, "messages", "inlineMedia"));
   const typers: Typer[] = typersOf(own(state.typing, scope), state.me);
   const blank = text.trim() === "";
   const nothingAttached = files.length === 0;
@@ -505,6 +511,7 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
           onPaste={paste}
         />
         <PendingFiles files={files} onRemove={(file) => setFiles(filesRef.current.filter((f) => f !== file))} />
+        {previewUrl && <ComposeLinkPreview url={previewUrl} onRemove={(url) => setDismissedPreviews((held) => new Set(held).add(url))} />}
         <div className="bv-composer-bar">
           <DropdownMenu>
             <DropdownMenuTrigger asChild>
