@@ -13,13 +13,8 @@ export function CallCard({ payload }: { m: Message; payload: CallPayload }) {
   return <div className="bv-call-card">📞 {payload.title}</div>;
 }
 
-export function PollCard({ m }: { m: Message }) {
-  return <div className="bv-poll-card">{(m.payload as { question?: string } | null)?.question ?? ""}</div>;
-}
-
-export function ForwardedCard(_: { m: Message }) {
-  return null;
-}
+export { PollCard } from "./cards/PollCard";
+export { ForwardedCard } from "./cards/ForwardedCard";
 
 export function ForwardDialog(_: { message: Message; onClose: () => void }) {
   return null;
