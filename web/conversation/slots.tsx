@@ -16,9 +16,7 @@ export function CallCard({ payload }: { m: Message; payload: CallPayload }) {
 export { PollCard } from "./cards/PollCard";
 export { ForwardedCard } from "./cards/ForwardedCard";
 
-export function ForwardDialog(_: { message: Message; onClose: () => void }) {
-  return null;
-}
+export { ForwardDialog } from "./forward/ForwardDialog";
 
 export { MessagePreviews } from "./links/MessagePreviews";
 
