@@ -5,7 +5,7 @@
 //
 // The text and the files also live in refs that change at once, so a second
 // click or key in the same task finds them already taken and sends nothing.
-import { AtSignIcon, BoldIcon, ClockIcon, CodeIcon, ItalicIcon, ListIcon, ListOrderedIcon, PaperclipIcon, SendIcon, SmileIcon, StrikethroughIcon, UploadIcon } from "lucide-react";
+import { AtSignIcon, BoldIcon, ClockIcon, CodeIcon, FilesIcon, ItalicIcon, ListIcon, ListOrderedIcon, PaperclipIcon, SendIcon, SmileIcon, StrikethroughIcon, UploadIcon } from "lucide-react";
 import {
   useCallback,
   useEffect,
@@ -19,7 +19,7 @@ import {
 } from "react";
 import { checkShareable, FILE_ACCEPT } from "../../core/files";
 import { own } from "../../core/idMap";
-import type { Person } from "../../core/records";
+import type { Person, SharedFile } from "../../core/records";
 import { scopeKey } from "../../core/scopeKey";
 import { useChat } from "../../core/useChat";
 import { toast } from "../../ui/toast";
@@ -53,6 +53,7 @@ import { MentionPopup } from "./MentionPopup";
 import { findMention, mentionCandidates, pickMention, withMentionMark, type MentionQuery } from "./mentions";
 import { textToSend, withTextBack } from "./outgoing";
 import { PendingFiles } from "./PendingFiles";
+import { ExistingFilePicker } from "../files/ExistingFilePicker";
 import { pageServices, type ComposerServices } from "./services";
 import { TypingLine, typersOf, type Typer } from "./TypingLine";
 import { useCommandContext } from "./useCommandContext";
@@ -102,6 +103,12 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
   const textRef = useRef(text);
   const [files, setFilesState] = useState<readonly File[]>([]);
   const filesRef = useRef(files);
+  const [existing, setExistingState] = useState<readonly SharedFile[]>([]);
+  const existingRef = useRef(existing);
+  // Set while files already shared are being shared here: no second send meanwhile.
+  const [sharing, setSharingState] = useState(false);
+  const sharingRef = useRef(false);
+  const [pickerOpen, setPickerOpen] = useState(false);
   const [mention, setMention] = useState<Mention | null>(null);
   const [calculation, setCalculation] = useState<Calculation | null>(null);
   // The highlight belongs to the word it was moved for: every new word starts at the top.
@@ -130,6 +137,14 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
     filesRef.current = next;
     setFilesState(next);
   }, []);
+  const setExisting = useCallback((next: readonly SharedFile[]) => {
+    existingRef.current = next;
+    setExistingState(next);
+  }, []);
+  const setSharing = (on: boolean) => {
+    sharingRef.current = on;
+    setSharingState(on);
+  };
 
   const people = useMemo(() => Object.values(state.people).filter((p): p is Person => !!p), [state.people]);
   const emoticons = emoticonsOn(state.prefs);
@@ -159,6 +174,7 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
       if (back !== null) drafts.set(scope, next);
       setText(next);
       setFiles([]);
+      setExisting([]);
       setDismissedPreviews(new Set());
       setMention(null);
       setCalculation(null);
@@ -166,7 +182,7 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
       setSettleReset((n) => n + 1);
     }
     caretToEndNextFrame();
-  }, [scope, drafts, uploads, setText, setFiles, caretToEndNextFrame]);
+  }, [scope, drafts, uploads, setText, setFiles, setExisting, caretToEndNextFrame]);
 
   // Drafts load from the local cache after start: an empty field takes its own.
   useEffect(
@@ -252,11 +268,69 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
     setSettleReset((n) => n + 1);
   };
 
+  const clearText = () => {
+    setMention(null);
+    setCalculation(null);
+    field.current?.replace("", 0);
+    setText("");
+    drafts.set(scope, "");
+    setDismissedPreviews(new Set());
+    setSettleReset((n) => n + 1);
+  };
+
+  /**
+   * Shares files already shared elsewhere, one after another. Until the
+   * share that carries the text succeeds, the text stays in the field; a
+   * file whose share failed stays as a chip, so nothing is lost.
+   */
+  const shareExisting = async (raw: string, body: string, shared: readonly SharedFile[], attached: readonly File[]) => {
+    setSharing(true);
+    const heldScope = scope;
+    // With new files the text travels with the upload, which takes it now.
+    const textRides = attached.length === 0 && body !== "";
+    if (attached.length > 0) {
+      filesRef.current = [];
+      setFiles([]);
+      uploads.start(api, channelId, threadId, attached, body === "" ? undefined : body);
+      textRef.current = "";
+      clearText();
+    }
+    const done = new Set<string>();
+    let textSent = false;
+    for (const [i, file] of shared.entries()) {
+      const carries = textRides && i === 0;
+      try {
+        const answer = await api.attachExisting(channelId, file.messageId, { body: carries ? body : null, threadId });
+        dispatch({ type: "upsert", message: answer });
+        done.add(file.messageId);
+        if (carries) textSent = true;
+      } catch (failure) {
+        const message = failure instanceof Error ? failure.message : "";
+        toast.error(message ? `${file.name}: ${message}` : `Could not attach ${file.name}.`);
+      }
+    }
+    setSharing(false);
+    if (scopeRef.current !== heldScope) return;
+    setExisting(existingRef.current.filter((f) => !done.has(f.messageId)));
+    // A text changed while it was on its way stays for the user.
+    if (textSent && (field.current?.value ?? textRef.current) === raw) {
+      textRef.current = "";
+      clearText();
+    }
+    field.current?.focus();
+  };
+
   /** Sends a text (and the attached files): the field's, or one a command gives. */
   const deliver = (raw: string) => {
     const attached = filesRef.current;
+    const shared = existingRef.current;
     const body = textToSend(raw, people, emoticons);
-    if ((body === "" && attached.length === 0) || isTooLong(body.length)) return;
+    if ((body === "" && attached.length === 0 && shared.length === 0) || isTooLong(body.length)) return;
+    if (sharingRef.current) return;
+    if (shared.length > 0) {
+      void shareExisting(raw, body, shared, attached);
+      return;
+    }
     // Taken before anything waits: a second send in this task finds nothing.
     textRef.current = "";
     filesRef.current = [];
@@ -306,12 +380,12 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
   const commandWord = COMMAND_WORD.exec(text)?.[1].toLowerCase() ?? null;
   const commands = useMemo(
     () =>
-      commandWord === null || commandsDismissed || files.length > 0
+      commandWord === null || commandsDismissed || files.length > 0 || existing.length > 0
         ? []
         : availableCommands(context).filter((command) => command.name.startsWith(commandWord)),
     // The context is made anew on every render; what it offers depends on these.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [commandWord, commandsDismissed, files.length, context.kind, context.isDefault, context.inThread, context.canTopic, !!onDialog],
+    [commandWord, commandsDismissed, files.length, existing.length, context.kind, context.isDefault, context.inThread, context.canTopic, !!onDialog],
   );
   const commandIndex = commandHighlight.word === commandWord ? Math.min(commandHighlight.index, Math.max(commands.length - 1, 0)) : 0;
 
@@ -459,8 +533,8 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
   const previewUrl = linkToPreview(settled, dismissedPreviews, prefFlag(state.prefs?.prefs ?? {}, "messages", "inlineMedia"));
   const typers: Typer[] = typersOf(own(state.typing, scope), state.me);
   const blank = text.trim() === "";
-  const nothingAttached = files.length === 0;
-  const canSend = !tooLong && !(blank && nothingAttached);
+  const nothingAttached = files.length === 0 && existing.length === 0;
+  const canSend = !tooLong && !sharing && !(blank && nothingAttached);
   const canSchedule = !tooLong && !blank && nothingAttached;
   const keepFocus = (event: { preventDefault(): void }) => event.preventDefault();
   // A closing popover or menu gives the focus back to the field, not to its button.
@@ -510,7 +584,12 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
           onKeyDown={keyDown}
           onPaste={paste}
         />
-        <PendingFiles files={files} onRemove={(file) => setFiles(filesRef.current.filter((f) => f !== file))} />
+        <PendingFiles
+          files={files}
+          existing={existing}
+          onRemove={(file) => setFiles(filesRef.current.filter((f) => f !== file))}
+          onRemoveExisting={(file) => setExisting(existingRef.current.filter((f) => f.messageId !== file.messageId))}
+        />
         {previewUrl && <ComposeLinkPreview url={previewUrl} onRemove={(url) => setDismissedPreviews((held) => new Set(held).add(url))} />}
         <div className="bv-composer-bar">
           <DropdownMenu>
@@ -524,8 +603,21 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
                 <UploadIcon aria-hidden="true" />
                 Upload from your computer
               </DropdownMenuItem>
+              <DropdownMenuItem onSelect={() => setPickerOpen(true)}>
+                <FilesIcon aria-hidden="true" />
+                Add an existing file
+              </DropdownMenuItem>
             </DropdownMenuContent>
           </DropdownMenu>
+          <ExistingFilePicker
+            open={pickerOpen}
+            onOpenChange={setPickerOpen}
+            onUpload={() => fileInput.current?.click()}
+            onPick={(picked) => {
+              const held = existingRef.current;
+              setExisting([...held, ...picked.filter((f) => !held.some((h) => h.messageId === f.messageId))]);
+            }}
+          />
           <input
             ref={fileInput}
             type="file"
