@@ -5,7 +5,7 @@
 //
 // The text and the files also live in refs that change at once, so a second
 // click or key in the same task finds them already taken and sends nothing.
-import { AtSignIcon, BoldIcon, ClockIcon, CodeIcon, FilesIcon, ItalicIcon, ListIcon, ListOrderedIcon, PaperclipIcon, SendIcon, SmileIcon, StrikethroughIcon, UploadIcon } from "lucide-react";
+import { AtSignIcon, BoldIcon, ClockIcon, CodeIcon, FilesIcon, ItalicIcon, MicIcon, ListIcon, ListOrderedIcon, PaperclipIcon, SendIcon, SmileIcon, StrikethroughIcon, UploadIcon } from "lucide-react";
 import {
   useCallback,
   useEffect,
@@ -54,6 +54,8 @@ import { findMention, mentionCandidates, pickMention, withMentionMark, type Ment
 import { textToSend, withTextBack } from "./outgoing";
 import { PendingFiles } from "./PendingFiles";
 import { ExistingFilePicker } from "../files/ExistingFilePicker";
+import { useVoiceRecorder } from "../voice/useVoiceRecorder";
+import { VoiceNoteBar } from "../voice/VoiceNoteBar";
 import { pageServices, type ComposerServices } from "./services";
 import { TypingLine, typersOf, type Typer } from "./TypingLine";
 import { useCommandContext } from "./useCommandContext";
@@ -250,6 +252,8 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
     }
     if (accepted.length > 0) setFiles([...filesRef.current, ...accepted]);
   };
+
+  const voice = useVoiceRecorder((file) => addFiles([file]));
 
   useEffect(() => {
     if (dropped && dropped.files.length > 0) addFiles(dropped.files);
@@ -591,6 +595,7 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
           onRemoveExisting={(file) => setExisting(existingRef.current.filter((f) => f.messageId !== file.messageId))}
         />
         {previewUrl && <ComposeLinkPreview url={previewUrl} onRemove={(url) => setDismissedPreviews((held) => new Set(held).add(url))} />}
+        <VoiceNoteBar voice={voice} />
         <div className="bv-composer-bar">
           <DropdownMenu>
             <DropdownMenuTrigger asChild>
@@ -606,6 +611,10 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
               <DropdownMenuItem onSelect={() => setPickerOpen(true)}>
                 <FilesIcon aria-hidden="true" />
                 Add an existing file
+              </DropdownMenuItem>
+              <DropdownMenuItem disabled={voice.state.phase === "asking" || voice.state.phase === "recording"} onSelect={voice.start}>
+                <MicIcon aria-hidden="true" />
+                Record a voice note
               </DropdownMenuItem>
             </DropdownMenuContent>
           </DropdownMenu>
