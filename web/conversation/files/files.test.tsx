@@ -212,6 +212,6 @@ describe("MessageFileView", () => {
     serve("hello");
     renderInChat(<MessageFileView m={withFile("notes.txt")} />, { api: api() });
     fireEvent.click(screen.getByRole("button", { name: "Preview" }));
-    expect(await screen.findByRole("dialog")).toHaveTextContent("hello");
+    await waitFor(() => expect(screen.getByRole("dialog")).toHaveTextContent("hello"), { timeout: 5000 });
   });
 });

@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState } from "react";
+import { failureMessage } from "../../shell/openDm";
 import type { SharedFile } from "../../core/records";
 import { useChat } from "../../core/useChat";
 
@@ -11,10 +12,6 @@ export type FileSearch = {
   error: string | null;
   more: (() => void) | null;
 };
-
-function failureText(failure: unknown, fallback: string): string {
-  return failure instanceof Error && failure.message ? failure.message : fallback;
-}
 
 /** The files already shared that match the query, while `open`; only the latest request's answer counts. */
 export function useFileSearch(open: boolean, query: string): FileSearch {
@@ -41,7 +38,7 @@ export function useFileSearch(open: boolean, query: string): FileSearch {
         },
         (failure: unknown) => {
           if (ask !== latest.current) return;
-          setError(failureText(failure, "Could not load your files."));
+          setError(failureMessage(failure, "Could not load your files."));
           setLoading(false);
         },
       );

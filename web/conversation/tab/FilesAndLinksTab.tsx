@@ -1,4 +1,5 @@
 import { ExternalLinkIcon, LoaderCircleIcon } from "lucide-react";
+import { failureMessage } from "../../shell/openDm";
 import { useCallback, useEffect, useRef, useState } from "react";
 import { openExternal } from "../../core/host";
 import { own } from "../../core/idMap";
@@ -22,10 +23,6 @@ import "./tab.css";
 const MORE_FAILED = "Could not load more.";
 /** At most this many people per look-up of missing senders. */
 const PEOPLE_PER_LOOKUP = 100;
-
-function failureText(failure: unknown, fallback: string): string {
-  return failure instanceof Error && failure.message ? failure.message : fallback;
-}
 
 function Loading() {
   return (
@@ -101,7 +98,7 @@ function FilesList({ channelId, page }: { channelId: string; page: { data: Files
         setLoading(false);
       },
       (failure: unknown) => {
-        setMoreError(failureText(failure, MORE_FAILED));
+        setMoreError(failureMessage(failure, MORE_FAILED));
         setLoading(false);
       },
     );
