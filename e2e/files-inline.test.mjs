@@ -5,13 +5,17 @@ import { readFileSync, existsSync } from "node:fs";
 import { test } from "node:test";
 
 import { HOSTILE_HTML, HOSTILE_SVG, PNG, logged, onePagePdf, sendFile } from "./files-journey.mjs";
-import { sawToast, withConversation } from "./messages-journey.mjs";
+import { withConversation } from "./messages-journey.mjs";
 
 const ctx = withConversation();
 const TEXT = Array.from({ length: 400 }, (_, i) => `line ${i + 1} of the harbour log`).join("\n");
 const sent = {};
 
 const hasRow = (session, id) => session.waitFor("return !!document.getElementById(arguments[0])", { args: [`msg-${id}`], timeout: 30000 });
+const preview = async (session, id) => {
+  await session.execute("document.getElementById(arguments[0]).scrollIntoView({ block: 'center' }); return true;", [`msg-${id}`]);
+  await session.clickButton("Preview", 20000, `//div[@id='msg-${id}']`);
+};
 const closeDialog = async (session) => {
   await session.chord("Escape");
   await session.waitFor("return !document.querySelector('[role=dialog]')");
@@ -47,19 +51,23 @@ test("The Files and links tab shows them as tiles and the seeded docs link under
 
 test("The text preview reads the first 128 KiB; the PDF is framed; Download saves the stand-in's bytes", async () => {
   const { session, devserver } = ctx;
-  await session.click(await session.findXPath(`//div[@id='msg-${sent.text.id}']//button[normalize-space()='Preview']`));
+  await preview(session, sent.text.id);
   await session.waitFor("return document.querySelector('.bv-peek-text')?.textContent.startsWith('line 1 of the harbour log')");
   const ranges = (await logged(devserver, `/api/workspaces/ws-harbour/chat/messages/${sent.text.id}/file`)).map((e) => e.headers.range);
   assert.ok(ranges.includes("bytes=0-1048575") || ranges.includes("bytes=0-131071"), JSON.stringify(ranges));
   await session.screenshot("preview-text.png");
   await closeDialog(session);
 
-  await session.click(await session.findXPath(`//div[@id='msg-${sent.pdf.id}']//button[normalize-space()='Preview']`));
+  await preview(session, sent.pdf.id);
   await session.waitFor("return !!document.querySelector('.bv-viewer iframe.bv-viewer-frame')");
   await new Promise((r) => setTimeout(r, 2500));
   await session.screenshot("preview-pdf.png");
   await session.clickButton("Download", 20000, "//div[contains(@class,'bv-viewer')]");
-  await sawToast(session, "Saved to Downloads");
+  const outcome = await session.waitFor(
+    "return [...document.querySelectorAll('.bv-toast')].map((t) => t.textContent).find((t) => /Saved to Downloads|could not|failed|denied/i.test(t))",
+    { timeout: 60000 },
+  );
+  assert.match(outcome, /Saved to Downloads/);
   await closeDialog(session);
   const downloads = `${process.env.HOME}/Downloads/minutes-q3.pdf`;
   if (existsSync(downloads)) assert.deepEqual(readFileSync(downloads), onePagePdf());
@@ -72,11 +80,11 @@ test("Files stored as HTML or SVG never run, inline or in the viewer, and the ap
   await hasRow(session, chart.id);
   // The drawing answers as a download, so it never shows inline: its card takes its place.
   await session.waitFor("return !!document.querySelector(`#msg-${arguments[0]} .bv-file`)", { args: [chart.id] });
-  await session.click(await session.findXPath(`//div[@id='msg-${page.id}']//button[normalize-space()='Preview']`));
+  await preview(session, page.id);
   await session.waitFor("return document.querySelector('.bv-viewer')?.textContent.includes('No preview for a pdf')");
   await session.screenshot("preview-hostile.png");
   await closeDialog(session);
-  await session.click(await session.findXPath(`//div[@id='msg-${chart.id}']//button[normalize-space()='Preview']`));
+  await preview(session, chart.id);
   await new Promise((r) => setTimeout(r, 1500));
   await closeDialog(session);
   assert.deepEqual(await logged(devserver, "/api/hostile-ran"), []);

@@ -15,7 +15,8 @@ test("Chloé's reply, the pane with parent and replies, read marking, Dev live a
   const { session, devserver } = ctx;
   await as(devserver, "u-chloe", "post", { channelId: "c-general", threadId: "m-thread", body: "Here is the yellow mock-up." });
   await session.waitFor("return document.querySelector('#msg-m-thread .bv-thread-link')?.textContent.includes('3 replies')");
-  await session.click(await session.find("#msg-m-thread .bv-thread-link"));
+  await session.execute("document.querySelector('#msg-m-thread .bv-thread-link').scrollIntoView({ block: 'center' }); return true;");
+  await session.clickButton((await session.execute("return document.querySelector('#msg-m-thread .bv-thread-link').textContent.trim()")), 20000, "//div[@id='msg-m-thread']");
   await paneHas(session, "Here is the yellow mock-up.");
   await paneHas(session, "Which colour should the new buoy icon be?");
   await paneHas(session, "Signal yellow, like the brand.");
@@ -42,11 +43,12 @@ test("Ana votes, Dev's vote arrives live, and Ana (an admin, not the author) clo
   const { session, devserver } = ctx;
   await session.execute("document.getElementById('msg-m-poll').scrollIntoView({ block: 'center' }); return true;");
   const option = (id) => session.find(`#msg-m-poll .bv-poll-option[data-option='${id}']`);
-  await session.click(await option("o2"));
-  await session.waitFor("return document.querySelector(\"#msg-m-poll .bv-poll-option[data-option='o2']\")?.hasAttribute('data-mine')");
-  await session.waitFor("return document.querySelector(\"#msg-m-poll .bv-poll-option[data-option='o2']\")?.textContent.includes('1 · 50%')");
-  await as(devserver, "u-dev", "vote", { messageId: "m-poll", optionIds: ["o2"] });
-  await session.waitFor("return document.querySelector(\"#msg-m-poll .bv-poll-option[data-option='o2']\")?.textContent.includes('2 · 67%')");
+  // Seeded: Ana chose o1 and Dev o2. Ana moves to o3, then Dev follows her.
+  await session.click(await option("o3"));
+  await session.waitFor("return document.querySelector(\"#msg-m-poll .bv-poll-option[data-option='o3']\")?.hasAttribute('data-mine')");
+  await session.waitFor("return document.querySelector(\"#msg-m-poll .bv-poll-option[data-option='o3']\")?.textContent.includes('1 · 50%')");
+  await as(devserver, "u-dev", "vote", { messageId: "m-poll", optionIds: ["o3"] });
+  await session.waitFor("return document.querySelector(\"#msg-m-poll .bv-poll-option[data-option='o3']\")?.textContent.includes('2 · 100%')");
   await session.clickButton("Close poll", 20000, "//div[@id='msg-m-poll']");
   await session.waitFor("return document.querySelector('#msg-m-poll .bv-poll')?.hasAttribute('data-closed')");
   const disabled = await session.execute("return [...document.querySelectorAll('#msg-m-poll .bv-poll-option')].every((b) => b.disabled)");
