@@ -43,7 +43,7 @@ test("The Files and links tab shows them as tiles and the seeded docs link under
   for (const name of ["buoy.png", "minutes-q3.pdf", "harbour-log.txt"]) assert.ok(names.includes(name), name);
   await session.screenshot("files-tab.png");
   await session.click(await session.findXPath("//button[@role='radio'][contains(normalize-space(),'Links')]"));
-  await session.waitFor("return [...document.querySelectorAll('.bv-link')].some((l) => l.textContent.includes('Release notes 0.5'))");
+  await session.waitFor("return [...document.querySelectorAll('.bv-linklist-item')].some((l) => l.textContent.includes('Release notes 0.5'))");
   await session.screenshot("links-tab.png");
   await session.click(await session.findXPath("//button[@role='tab'][contains(normalize-space(),'Messages')]"));
   await hasRow(session, sent.text.id);

@@ -67,7 +67,7 @@ describe("FilesAndLinksTab", () => {
     const view = tab(api);
     expect(await screen.findByText("No files yet")).toBeInTheDocument();
     fireEvent.click(screen.getByRole("radio", { name: /Links/ }));
-    await waitFor(() => expect(document.querySelectorAll(".bv-link").length).toBe(2));
+    await waitFor(() => expect(document.querySelectorAll(".bv-linklist-item").length).toBe(2));
     expect(api.peoplePage).toHaveBeenCalledWith({ ids: ["u9"] });
     expect(await screen.findByText(/^Dev Shah · /)).toBeInTheDocument();
     expect(view.state.people.u9?.name).toBe("Dev Shah");

@@ -185,11 +185,11 @@ function LinksList({ channelId, page, onJump }: { channelId: string; page: { dat
       {links.map((link) => {
         const sender = own(state.people, link.senderId);
         return (
-          <li key={link.url} className="bv-link">
+          <li key={link.url} className="bv-linklist-item">
             <LinkPreviewCard url={link.url} compact />
-            <div className="bv-link-foot">
+            <div className="bv-linklist-foot">
               <Avatar person={sender} name={sender?.name} size={18} />
-              <span className="bv-link-who">
+              <span className="bv-linklist-who">
                 {sender ? displayName(sender.name) : "Someone"} · {relativeTime(link.createdAt)}
               </span>
               <Button variant="ghost" size="xs" onClick={() => onJump(link.messageId)}>
