@@ -156,8 +156,8 @@ TEST_F(MediaServe, StoredTypesAreAnsweredInertOnEveryPath) {
 
     SchemeResponse passed = serve_media(app_, get(whole));     // pass-through
     SchemeResponse from_disk = serve_media(app_, get(whole));  // disk hit
+    EXPECT_EQ(server.requests().size(), 1u);                   // the disk answered the second
     SchemeResponse from_chunks = serve_media(app_, get(ranged, "bytes=0-9"));
-    EXPECT_EQ(server.requests().size(), 2u);  // the disk answered the second
     for (const SchemeResponse* answer : {&passed, &from_disk, &from_chunks}) {
       H types;
       for (const auto& header : answer->headers)
