@@ -2,7 +2,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
-import { withConversation } from "./messages-journey.mjs";
+import { withConversation } from "../messages-journey.mjs";
 
 const ctx = withConversation();
 
