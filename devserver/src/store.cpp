@@ -21,6 +21,7 @@ void Store::clear() {
   reminders.clear();
   activity.clear();
   uploads.clear();
+  link_previews.clear();
   next_id = 1;
 }
 

@@ -13,29 +13,16 @@ export { EmojiPicker } from "./composer/EmojiPicker";
 
 export { CallCard } from "../shell/CallCard";
 
-export function PollCard({ m }: { m: Message }) {
-  return <div className="bv-poll-card">{(m.payload as { question?: string } | null)?.question ?? ""}</div>;
-}
+export { PollCard } from "./cards/PollCard";
+export { ForwardedCard } from "./cards/ForwardedCard";
 
-export function ForwardedCard(_: { m: Message }) {
-  return null;
-}
+export { ForwardDialog } from "./forward/ForwardDialog";
 
-export function ForwardDialog(_: { message: Message; onClose: () => void }) {
-  return null;
-}
+export { MessagePreviews } from "./links/MessagePreviews";
 
-export function MessagePreviews(_: { m: Message }) {
-  return null;
-}
+export { MessageFileView } from "./files/MessageFileView";
 
-export function MessageFileView({ m }: { m: Message }) {
-  return m.file ? <div className="bv-file-line">{m.file.name}</div> : null;
-}
-
-export function FilesAndLinksTab(_: { channelId: string; onJump: (messageId: string) => void }) {
-  return null;
-}
+export { FilesAndLinksTab } from "./tab/FilesAndLinksTab";
 
 export function PickTimeDialog({ confirmLabel, onClose, ...props }: {
   open: boolean;

@@ -34,9 +34,7 @@ function PaneStandIn({ title, children }: { title: string; children?: ReactNode 
   );
 }
 
-export function ThreadPane(_: { parentId: string; replyId?: string }) {
-  return <PaneStandIn title="Thread" />;
-}
+export { ThreadPane } from "../conversation/thread/ThreadPane";
 
 /** Made anew for each query. */
 export { SearchPane } from "./panes/SearchPane";

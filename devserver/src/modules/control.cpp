@@ -186,6 +186,21 @@ void add_control_routes(App& app) {
     return data_response({{"conversations", conversations}, {"people", people}});
   });
 
+  // A canned answer of the link-preview route for one URL (null forgets it).
+  app.router.add("POST", "/_control/link-previews", [&app](Request& req) {
+    json body = req.body_json();
+    std::string url = str_field(body, "url");
+    std::lock_guard lock(app.store.mutex);
+    json preview = body.value("preview", json());
+    if (preview.is_null())
+      app.store.link_previews.erase(url);
+    else if (preview.is_object())
+      app.store.link_previews[url] = preview;
+    else
+      bad_request("\"preview\" must be an object or null.");
+    return data_response(nullptr);
+  });
+
   app.router.add("POST", "/_control/as/{user}/{action}", [&app](Request& req) {
     json body = req.body_json();
     std::string action = req.params["action"];
@@ -208,6 +223,36 @@ void add_control_routes(App& app) {
       Channel& c = visible_channel(app, *ws, str_field(body, "channelId"), u->id);
       if (!app.store.is_member(c, u->id)) forbidden("Join the conversation first.");
       return data_response({{"meetLink", book_velmo(app, *ws, u->id, c, body)}});
+    }
+    if (action == "file") {
+      auto bytes = unbase64(str_field(body, "bytes"));
+      if (!bytes || bytes->empty()) bad_request("\"bytes\" must be the file in base64.");
+      Message m;
+      m.channel_id = str_field(body, "channelId");
+      Channel& c = visible_channel(app, *ws, m.channel_id, u->id);
+      if (!app.store.is_member(c, u->id)) app.store.add_member(c, u->id);
+      m.thread_id = opt_str(body, "threadId").value_or("");
+      if (auto text = opt_str(body, "body"); text && !text->empty()) m.body = *text;
+      // The type is stored exactly as given, as a careless service would.
+      m.file =
+          StoredFile{str_field(body, "name"), body.value("contentType", "application/octet-stream"),
+                     std::make_shared<const std::string>(std::move(*bytes))};
+      Message& saved = post_message(app, *ws, u->id, std::move(m));
+      return data_response(message_json(app, saved, u->id));
+    }
+    if (action == "vote") {
+      Message& m = visible_message(app, *ws, str_field(body, "messageId"), u->id);
+      if (!m.poll) bad_request("That message is not a poll.");
+      if (m.poll->closed) fail(409, "That poll is closed.", "POLL_CLOSED");
+      std::vector<std::string> chosen;
+      for (const auto& o : body.value("optionIds", json::array()))
+        chosen.push_back(o.get<std::string>());
+      if (chosen.empty())
+        m.poll->votes.erase(u->id);
+      else
+        m.poll->votes[u->id] = chosen;
+      broadcast_updated(app, m);
+      return data_response(message_json(app, m, u->id));
     }
     if (action == "react") {
       Message& m = visible_message(app, *ws, str_field(body, "messageId"), u->id);

@@ -434,7 +434,11 @@ void add_message_routes(App& app) {
     auto ctx = chat_context(app, req);
     Message& m = own_message(app, ctx, req.params["id"]);
     if (!m.poll) bad_request("That message is not a poll.");
-    if (m.sender_id != ctx.user.id) forbidden("Only the author can close a poll.");
+    const Channel& c = app.store.channels.at(m.channel_id);
+    auto member = c.members.find(ctx.user.id);
+    bool admin = member != c.members.end() && member->second.role == "admin";
+    if (m.sender_id != ctx.user.id && !admin)
+      forbidden("Only the author or a conversation admin can close a poll.");
     m.poll->closed = true;
     broadcast_updated(app, m);
     return data_response(message_json(app, m, ctx.user.id));
@@ -582,7 +586,10 @@ void add_message_routes(App& app) {
   app.router.add("GET", chat + "/link-preview", [&app](Request& req) {
     std::lock_guard lock(app.store.mutex);
     chat_context(app, req);
-    return data_response(nullptr);  // no traffic leaves the machine, so no previews
+    // No traffic leaves the machine: only previews a test gave are answered.
+    auto url = req.q("url");
+    auto canned = url ? app.store.link_previews.find(*url) : app.store.link_previews.end();
+    return data_response(canned == app.store.link_previews.end() ? json() : canned->second);
   });
 
   app.router.add("GET", chat + "/search", [&app](Request& req) {

@@ -11,6 +11,7 @@
 #include "commands/media/account_media.hpp"
 #include "commands/media/chunk_store.hpp"
 #include "commands/media/disk_cache.hpp"
+#include "commands/media/inert.hpp"
 #include "commands/media/media_client.hpp"
 #include "commands/media/prefetch.hpp"
 #include "platform/runtime.hpp"
@@ -188,7 +189,9 @@ SchemeResponse disk_hit_response(const std::string& bytes, const std::string& co
   return response;
 }
 
-SchemeResponse serve_media(App& app, const SchemeRequest& request) {
+namespace {
+
+SchemeResponse decide_media(App& app, const SchemeRequest& request) {
   if (request.method != "GET") return bare(404);
   // One time limit for the whole request, however many fetches it takes.
   MediaRequestDeadline bound(std::chrono::steady_clock::now() + MEDIA_TOTAL_LIMIT);
@@ -206,6 +209,12 @@ SchemeResponse serve_media(App& app, const SchemeRequest& request) {
     }
   }
   return serve_upstream(app, path, request.headers);
+}
+
+}  // namespace
+
+SchemeResponse serve_media(App& app, const SchemeRequest& request) {
+  return inert_media_answer(decide_media(app, request));
 }
 
 SchemeResponse serve_upstream(App& app, const std::string& media_path,
@@ -244,7 +253,7 @@ void media_scheme_handler(App& app, SchemeRequest request, SchemeResponder respo
       response = serve_media(app, request);
     } catch (const std::exception&) {
       // Every request ends in a status, even when memory runs out.
-      response = bare(502);
+      response = inert_media_answer(bare(502));
     }
     respond(std::move(response));
   });

@@ -50,11 +50,12 @@ std::optional<std::string> forwarded_range(const std::string* header);
 SchemeResponse disk_hit_response(const std::string& bytes, const std::string& content_type,
                                  const std::optional<ByteRange>& range);
 
-// The whole decision for one request of the scheme; never fails.
+// The whole decision for one request of the scheme; never fails. Every
+// answer is inert (see inert_media_answer), whichever path it came from.
 SchemeResponse serve_media(App& app, const SchemeRequest& request);
 
 // Fetches the file from the service with the token and passes its answer on;
-// a 200 answer is stored on disk before it is returned.
+// a 200 answer is stored on disk, with the service's type, before it is returned.
 SchemeResponse serve_upstream(App& app, const std::string& media_path,
                               const std::map<std::string, std::string>& request_headers);
 

@@ -10,6 +10,10 @@
 
 namespace velmo::linux_host {
 
+bool LinuxApp::mock_capture_wanted() {
+  return std::getenv("VELMO_NO_MOCK_MICROPHONE") == nullptr;
+}
+
 void LinuxApp::allow_automation() {
   webkit_web_context_set_automation_allowed(web_context_, TRUE);
   g_signal_connect(web_context_, "automation-started", G_CALLBACK(on_automation_started), this);

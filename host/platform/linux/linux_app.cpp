@@ -4,6 +4,7 @@
 
 #include "platform/ipc_protocol.hpp"
 #include "platform/linux/main_thread.hpp"
+#include "platform/media_permission.hpp"
 #include "platform/page_scripts.hpp"
 #ifdef VELMO_TEST_BUILD
 #include "platform/linux/bench_hooks.hpp"
@@ -150,6 +151,12 @@ void LinuxApp::create_main_window() {
   webkit_settings_set_enable_developer_extras(ws, options_.automation);
   webkit_settings_set_javascript_can_access_clipboard(ws, TRUE);
   webkit_settings_set_enable_back_forward_navigation_gestures(ws, FALSE);
+  // Voice notes record from the microphone.
+  webkit_settings_set_enable_media_stream(ws, TRUE);
+#ifdef VELMO_TEST_BUILD
+  // Under automation the web view's own stand-in device takes its place.
+  webkit_settings_set_enable_mock_capture_devices(ws, options_.automation && mock_capture_wanted());
+#endif
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), this);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
@@ -198,10 +205,25 @@ void LinuxApp::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer d
     static_cast<LinuxApp*>(data)->notify_listeners(PAGE_LOAD, nullptr);
 }
 
-gboolean LinuxApp::on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
+gboolean LinuxApp::on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
                                          gpointer) {
   if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) {
     webkit_permission_request_allow(request);
+    return TRUE;
+  }
+  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+    // Frames of other origins never reach this: the web view asks only for
+    // frames that the page's own policy lets capture, and the page lets none.
+    auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+    const gchar* uri = webkit_web_view_get_uri(view);
+    CaptureRequest capture{uri ? uri : "",
+                           webkit_user_media_permission_is_for_audio_device(media) != 0,
+                           webkit_user_media_permission_is_for_video_device(media) != 0,
+                           webkit_user_media_permission_is_for_display_device(media) != 0};
+    if (grant_capture(capture))
+      webkit_permission_request_allow(request);
+    else
+      webkit_permission_request_deny(request);
     return TRUE;
   }
   return FALSE;
@@ -212,6 +234,16 @@ gboolean LinuxApp::on_permission_request(WebKitWebView*, WebKitPermissionRequest
 gboolean LinuxApp::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                     WebKitPolicyDecisionType type, gpointer data) {
   auto* self = static_cast<LinuxApp*>(data);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    // An answer the web view cannot show (a message file in a frame, say) is
+    // dropped, never downloaded behind the user's back: saving goes through
+    // the host's own download command.
+    if (webkit_response_policy_decision_is_mime_type_supported(
+            WEBKIT_RESPONSE_POLICY_DECISION(decision)))
+      return FALSE;
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
       type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
     return FALSE;

@@ -25,20 +25,8 @@ using testing::SeenRequest;
 
 const std::string kPath = "/workspaces/w/chat/messages/m/file";
 
-// Serves `file` for ranged requests as a service would.
 LoopbackServer::Script ranged_file(std::string file, std::string type = "text/plain") {
-  return [file = std::move(file), type](const SeenRequest& r) {
-    auto it = r.headers.find("range");
-    if (it == r.headers.end()) return LoopbackServer::response(200, {{"Content-Type", type}}, file);
-    auto range = parse_byte_range(&it->second);
-    std::uint64_t last = std::min<std::uint64_t>(*range->end, file.size() - 1);
-    return LoopbackServer::response(
-        206,
-        {{"Content-Type", type},
-         {"Content-Range", "bytes " + std::to_string(range->start) + "-" + std::to_string(last) +
-                               "/" + std::to_string(file.size())}},
-        file.substr(range->start, last - range->start + 1));
-  };
+  return LoopbackServer::ranged_file(std::move(file), std::move(type));
 }
 
 bool wait_until(const std::function<bool()>& done) {

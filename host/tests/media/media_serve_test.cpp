@@ -7,6 +7,7 @@
 
 #include "commands/media/chunk_store.hpp"
 #include "commands/media/disk_cache.hpp"
+#include "commands/media/inert.hpp"
 #include "commands/media/media_client.hpp"
 #include "commands/media/prefetch.hpp"
 #include "commands/media/scheme.hpp"
@@ -26,6 +27,14 @@ using testing::SeenRequest;
 using H = std::vector<std::pair<std::string, std::string>>;
 
 const std::string kPath = "/workspaces/ws-1/chat/messages/m-1/file";
+// What every media answer ends with, whatever else it carries.
+const H kInert{{"x-content-type-options", "nosniff"},
+               {"content-security-policy", "default-src 'none'"}};
+
+H with_inert(H headers) {
+  headers.insert(headers.end(), kInert.begin(), kInert.end());
+  return headers;
+}
 
 SchemeRequest get(std::string path, std::optional<std::string> range = std::nullopt) {
   SchemeRequest request;
@@ -59,7 +68,7 @@ TEST_F(MediaServe, RefusesOtherMethodsAndPathsWith404AndNoRequest) {
   for (const auto& r : refused) {
     SchemeResponse answer = serve_media(app_, r);
     EXPECT_EQ(answer.status, 404) << r.method << " " << r.path;
-    EXPECT_TRUE(answer.headers.empty());
+    EXPECT_EQ(answer.headers, kInert);
     EXPECT_TRUE(answer.body.empty());
   }
   EXPECT_TRUE(server.requests().empty());
@@ -107,7 +116,7 @@ TEST_F(MediaServe, DiskHitsOfAFiveMillionByteFile) {
     EXPECT_EQ(answer.status, c.status);
     H expected = head;
     expected.insert(expected.end(), c.more.begin(), c.more.end());
-    EXPECT_EQ(answer.headers, expected);
+    EXPECT_EQ(answer.headers, with_inert(expected));
     EXPECT_TRUE(answer.body == file.substr(c.from, c.length));
   }
 }
@@ -117,8 +126,60 @@ TEST_F(MediaServe, AStoredTypeThatIsNoHeaderValueAnswers502) {
   testing::write_file(media_cache_paths(app(), kPath)->type, "text/plain\r\nx-evil: 1");
   SchemeResponse answer = serve_media(app_, get(kPath));
   EXPECT_EQ(answer.status, 502);
-  EXPECT_TRUE(answer.headers.empty());
+  EXPECT_EQ(answer.headers, kInert);
   EXPECT_TRUE(answer.body.empty());
+}
+
+// A file stored as something the web view would run goes out as a download,
+// by whichever path it is answered; the disk keeps the type it came with.
+TEST_F(MediaServe, StoredTypesAreAnsweredInertOnEveryPath) {
+  struct Case {
+    std::string stored, answered;
+  } cases[] = {
+      {"text/html", "application/octet-stream"},
+      {"image/svg+xml", "application/octet-stream"},
+      {"application/xml", "application/octet-stream"},
+      {"text/xml; charset=utf-8", "application/octet-stream"},
+      {"application/pdf", "application/pdf"},
+      {"image/png", "image/png"},
+      {"text/plain; charset=utf-8", "text/plain; charset=utf-8"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    const std::string body = "<svg onload=\"fetch('/api/hostile-ran')\"></svg>";
+    LoopbackServer server(LoopbackServer::ranged_file(body, c.stored));
+    point_at(server);
+    const std::string whole = "/workspaces/ws-1/chat/messages/whole-" + std::to_string(n) + "/file";
+    const std::string ranged =
+        "/workspaces/ws-1/chat/messages/part-" + std::to_string(n++) + "/file";
+
+    SchemeResponse passed = serve_media(app_, get(whole));     // pass-through
+    SchemeResponse from_disk = serve_media(app_, get(whole));  // disk hit
+    EXPECT_EQ(server.requests().size(), 1u);                   // the disk answered the second
+    SchemeResponse from_chunks = serve_media(app_, get(ranged, "bytes=0-9"));
+    for (const SchemeResponse* answer : {&passed, &from_disk, &from_chunks}) {
+      H types;
+      for (const auto& header : answer->headers)
+        if (header.first == "content-type") types.push_back(header);
+      EXPECT_EQ(types, (H{{"content-type", c.answered}}));
+      EXPECT_EQ(H(answer->headers.end() - 2, answer->headers.end()), kInert);
+    }
+    EXPECT_EQ(from_chunks.status, 206);
+    EXPECT_EQ(media_cache_lookup(app(), whole)->content_type, c.stored);
+  }
+}
+
+TEST(MediaTypes, OnlyTypesThatRunNothingAreRenderSafe) {
+  for (const char* safe :
+       {"image/png", "IMAGE/JPEG", "image/webp", "audio/mp4", "video/webm", "application/pdf",
+        "text/plain", "text/csv", "text/markdown", "Text/Plain; charset=utf-8"})
+    EXPECT_TRUE(is_render_safe_type(safe)) << safe;
+  for (const char* unsafe :
+       {"text/html", "image/svg+xml", "IMAGE/SVG+XML; charset=utf-8", "application/xml", "text/xml",
+        "application/xhtml+xml", "text/javascript", "application/octet-stream", "image/", "image",
+        "", "text/plain2", "multipart/x-mixed-replace"})
+    EXPECT_FALSE(is_render_safe_type(unsafe)) << unsafe;
 }
 
 TEST_F(MediaServe, PassThroughCopiesStatusHeadersAndBodyAndStoresA200First) {
@@ -134,11 +195,11 @@ TEST_F(MediaServe, PassThroughCopiesStatusHeadersAndBodyAndStoresA200First) {
   app_.set_token("secret-token");
   SchemeResponse answer = serve_media(app_, get(kPath));
   EXPECT_EQ(answer.status, 200);
-  EXPECT_EQ(answer.headers, (H{{"accept-ranges", "bytes"},
-                               {"cache-control", "private, max-age=3600"},
-                               {"content-type", "image/png"},
-                               {"content-disposition", "inline; filename=\"a.png\""},
-                               {"content-length", "7"}}));
+  EXPECT_EQ(answer.headers, with_inert({{"accept-ranges", "bytes"},
+                                        {"cache-control", "private, max-age=3600"},
+                                        {"content-type", "image/png"},
+                                        {"content-disposition", "inline; filename=\"a.png\""},
+                                        {"content-length", "7"}}));
   EXPECT_EQ(answer.body, "PNGDATA");
   // Already on disk when the answer comes back.
   auto hit = media_cache_lookup(app(), kPath);
@@ -177,8 +238,9 @@ TEST_F(MediaServe, OnlyA200WithABodyIsStored) {
     SchemeResponse answer = serve_media(app_, get(kPath));
     EXPECT_EQ(answer.status, c.status);
     EXPECT_EQ(answer.body, c.body);
-    EXPECT_EQ(answer.headers.back(), (std::pair<std::string, std::string>{
-                                         "content-length", std::to_string(c.body.size())}));
+    EXPECT_EQ(
+        answer.headers.at(answer.headers.size() - 3),
+        (std::pair<std::string, std::string>{"content-length", std::to_string(c.body.size())}));
     EXPECT_FALSE(fs::exists(media_cache_paths(app(), kPath)->bin));
     // No token stored: no authorization sent.
     EXPECT_EQ(server.requests().at(0).headers.count("authorization"), 0u);
@@ -227,7 +289,7 @@ TEST_F(MediaServe, NoHeadFromTheServiceAnswers502) {
     }
     SchemeResponse answer = serve_media(app_, get(kPath));
     EXPECT_EQ(answer.status, 502);
-    EXPECT_TRUE(answer.headers.empty());
+    EXPECT_EQ(answer.headers, kInert);
     EXPECT_TRUE(answer.body.empty());
   }
 }

@@ -94,7 +94,9 @@ TEST_F(MediaService, AFirstSmallRangeFetchesOneChunkAndStartsOneDownload) {
                                {"content-range", "bytes 0-131071/10485760"},
                                {"content-length", "131072"},
                                {"accept-ranges", "bytes"},
-                               {"cache-control", "private, max-age=3600"}}));
+                               {"cache-control", "private, max-age=3600"},
+                               {"x-content-type-options", "nosniff"},
+                               {"content-security-policy", "default-src 'none'"}}));
   EXPECT_TRUE(answer.body == file_.substr(0, 131072));
   EXPECT_TRUE(app().chunks().has_chunk(path_, 0));
   EXPECT_EQ(app().chunks().meta(path_)->total, kTenMebibytes);
@@ -150,7 +152,9 @@ TEST_F(MediaService, OpenRangesOfATenMebibyteFile) {
       std::uint64_t last = std::min<std::uint64_t>(range->last_wanted(), kTenMebibytes - 1);
       EXPECT_TRUE(answer.body == file_.substr(range->start, last - range->start + 1));
     } else {
-      EXPECT_EQ(answer.headers, (H{{"content-range", step.content_range}}));
+      EXPECT_EQ(answer.headers, (H{{"content-range", step.content_range},
+                                   {"x-content-type-options", "nosniff"},
+                                   {"content-security-policy", "default-src 'none'"}}));
       EXPECT_TRUE(answer.body.empty());
     }
     EXPECT_EQ(ranges_asked(), step.asked_so_far);

@@ -20,11 +20,24 @@ vi.mock("../../ui/toast", () => ({ toast: toasts }));
 const ben = aPerson({ userId: "u-ben", name: "Ben Okafor", role: "Engineer" });
 const bea = aPerson({ userId: "u-bea", name: "Bea Lund", role: "Design" });
 const ana = aPerson({ userId: "u-ana", name: "Ana Lima" });
+const shared = (messageId: string, name: string) => ({
+  messageId,
+  name,
+  size: 2048,
+  senderId: "u-ben",
+  senderName: "Ben Okafor",
+  channelId: "c-design",
+  createdAt: "2026-03-01T10:00:00.000Z",
+});
+const SHARED = [shared("m-deck", "deck.pdf"), shared("m-chart", "chart.png")];
 
 type Setup = {
   field: HTMLDivElement;
   services: ComposerServices & { outbox: { send: ReturnType<typeof vi.fn> } };
-  api: Record<"shareFile" | "schedule" | "peoplePage" | "channelNotifications" | "updatePreferences" | "createPoll", ReturnType<typeof vi.fn>>;
+  api: Record<
+    "shareFile" | "schedule" | "peoplePage" | "channelNotifications" | "updatePreferences" | "createPoll" | "allFiles" | "attachExisting",
+    ReturnType<typeof vi.fn>
+  >;
   socket: { send: ReturnType<typeof vi.fn> };
   dispatch: ReturnType<typeof vi.fn>;
   rerender(props?: Partial<ComposerProps>, state?: Partial<ChatState>): void;
@@ -38,6 +51,8 @@ function setup(props: Partial<ComposerProps> = {}, over: Partial<ChatState> = {}
     channelNotifications: vi.fn(() => Promise.resolve({})),
     updatePreferences: vi.fn(() => Promise.resolve({ prefs: {} })),
     createPoll: vi.fn(() => Promise.resolve({ id: "m-poll" })),
+    allFiles: vi.fn(() => Promise.resolve({ items: SHARED, nextCursor: null })),
+    attachExisting: vi.fn((_c: string, messageId: string) => Promise.resolve({ id: "copy-" + messageId })),
   };
   const socket = { send: vi.fn() };
   const dispatch = vi.fn();
@@ -325,6 +340,55 @@ describe("Composer files", () => {
     t.rerender({ dropped });
     t.rerender({ dropped: { files: [new File(["b"], "b.txt")] } });
     expect([...document.querySelectorAll(".bv-pending-name")].map((n) => n.textContent)).toEqual(["a.txt", "b.txt"]);
+  });
+});
+
+describe("Composer existing files", () => {
+  async function addExisting(...names: string[]) {
+    act(() => void fireEvent.keyDown(screen.getByRole("button", { name: "Attach" }), { key: "Enter" }));
+    fireEvent.click(await screen.findByRole("menuitem", { name: "Add an existing file" }));
+    await act(async () => {});
+    for (const name of names) fireEvent.click(screen.getByRole("option", { name: new RegExp(name) }));
+    fireEvent.click(screen.getByRole("button", { name: names.length > 1 ? `Insert ${names.length}` : "Insert" }));
+  }
+
+  beforeEach(() => vi.useRealTimers());
+
+  it("keeps the text and the chips while a share runs, takes no second send, and clears once it went", async () => {
+    const t = setup();
+    const share = deferred<unknown>();
+    t.api.attachExisting.mockImplementationOnce(() => share.promise);
+    await addExisting("deck.pdf");
+    expect(document.querySelector(".bv-pending-file[data-existing]")).toHaveTextContent("deck.pdf");
+    typeText(t.field, "the deck");
+    act(() => void fireEvent.click(sendButton()));
+    act(() => void enter(t.field));
+    expect(t.api.attachExisting.mock.calls).toEqual([["c-general", "m-deck", { body: "the deck", threadId: null }]]);
+    expect(valueOf(t.field)).toBe("the deck");
+    expect(sendButton()).toHaveProperty("disabled", true);
+    await act(async () => share.resolve({ id: "copy" }));
+    expect(valueOf(t.field)).toBe("");
+    expect(document.querySelector(".bv-pending")).toBeNull();
+    expect(t.dispatch).toHaveBeenCalledWith({ type: "upsert", message: { id: "copy" } });
+    expect(t.services.outbox.send).not.toHaveBeenCalled();
+  });
+
+  it("a failed share leaves the text and the failed file; the next send shares it once more with the text", async () => {
+    const t = setup();
+    t.api.attachExisting.mockImplementationOnce(() => Promise.reject(new Error("Server error.")));
+    await addExisting("deck.pdf", "chart.png");
+    typeText(t.field, "the deck");
+    await act(async () => void fireEvent.click(sendButton()));
+    expect(toasts.error).toHaveBeenCalledWith("deck.pdf: Server error.");
+    expect(t.api.attachExisting.mock.calls.map((c) => [c[1], c[2].body])).toEqual([
+      ["m-deck", "the deck"],
+      ["m-chart", null],
+    ]);
+    expect(valueOf(t.field)).toBe("the deck");
+    expect([...document.querySelectorAll(".bv-pending-file")].map((li) => li.textContent)).toEqual([expect.stringContaining("deck.pdf")]);
+    await act(async () => void fireEvent.click(sendButton()));
+    expect(t.api.attachExisting.mock.calls.at(-1)?.slice(1)).toEqual(["m-deck", { body: "the deck", threadId: null }]);
+    expect(valueOf(t.field)).toBe("");
   });
 });
 

@@ -5,7 +5,7 @@
 //
 // The text and the files also live in refs that change at once, so a second
 // click or key in the same task finds them already taken and sends nothing.
-import { AtSignIcon, BoldIcon, ClockIcon, CodeIcon, ItalicIcon, ListIcon, ListOrderedIcon, PaperclipIcon, SendIcon, SmileIcon, StrikethroughIcon, UploadIcon } from "lucide-react";
+import { AtSignIcon, BoldIcon, ClockIcon, CodeIcon, FilesIcon, ItalicIcon, MicIcon, ListIcon, ListOrderedIcon, PaperclipIcon, SendIcon, SmileIcon, StrikethroughIcon, UploadIcon } from "lucide-react";
 import {
   useCallback,
   useEffect,
@@ -19,7 +19,7 @@ import {
 } from "react";
 import { checkShareable, FILE_ACCEPT } from "../../core/files";
 import { own } from "../../core/idMap";
-import type { Person } from "../../core/records";
+import type { Person, SharedFile } from "../../core/records";
 import { scopeKey } from "../../core/scopeKey";
 import { useChat } from "../../core/useChat";
 import { toast } from "../../ui/toast";
@@ -53,10 +53,15 @@ import { MentionPopup } from "./MentionPopup";
 import { findMention, mentionCandidates, pickMention, withMentionMark, type MentionQuery } from "./mentions";
 import { textToSend, withTextBack } from "./outgoing";
 import { PendingFiles } from "./PendingFiles";
+import { ExistingFilePicker } from "../files/ExistingFilePicker";
+import { useVoiceRecorder } from "../voice/useVoiceRecorder";
+import { VoiceNoteBar } from "../voice/VoiceNoteBar";
 import { pageServices, type ComposerServices } from "./services";
 import { TypingLine, typersOf, type Typer } from "./TypingLine";
 import { useCommandContext } from "./useCommandContext";
 import { useSettled } from "./useSettled";
+import { ComposeLinkPreview, linkToPreview } from "../links/ComposeLinkPreview";
+import { prefFlag } from "../../prefs/preferences";
 import "./composer.css";
 
 /** The settled text trails the text by this much. */
@@ -100,6 +105,12 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
   const textRef = useRef(text);
   const [files, setFilesState] = useState<readonly File[]>([]);
   const filesRef = useRef(files);
+  const [existing, setExistingState] = useState<readonly SharedFile[]>([]);
+  const existingRef = useRef(existing);
+  // Set while files already shared are being shared here: no second send meanwhile.
+  const [sharing, setSharingState] = useState(false);
+  const sharingRef = useRef(false);
+  const [pickerOpen, setPickerOpen] = useState(false);
   const [mention, setMention] = useState<Mention | null>(null);
   const [calculation, setCalculation] = useState<Calculation | null>(null);
   // The highlight belongs to the word it was moved for: every new word starts at the top.
@@ -118,6 +129,7 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
   // Bumped to take the text as settled at once (a scope change, a send).
   const [settleReset, setSettleReset] = useState(0);
   const settled = useSettled(text, SETTLE_MS, `${scope} ${settleReset}`);
+  const [dismissedPreviews, setDismissedPreviews] = useState<ReadonlySet<string>>(() => new Set());
 
   const setText = useCallback((next: string) => {
     textRef.current = next;
@@ -127,6 +139,14 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
     filesRef.current = next;
     setFilesState(next);
   }, []);
+  const setExisting = useCallback((next: readonly SharedFile[]) => {
+    existingRef.current = next;
+    setExistingState(next);
+  }, []);
+  const setSharing = (on: boolean) => {
+    sharingRef.current = on;
+    setSharingState(on);
+  };
 
   const people = useMemo(() => Object.values(state.people).filter((p): p is Person => !!p), [state.people]);
   const emoticons = emoticonsOn(state.prefs);
@@ -156,13 +176,15 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
       if (back !== null) drafts.set(scope, next);
       setText(next);
       setFiles([]);
+      setExisting([]);
+      setDismissedPreviews(new Set());
       setMention(null);
       setCalculation(null);
       listFlag.current = next === "" ? false : listFlag.current;
       setSettleReset((n) => n + 1);
     }
     caretToEndNextFrame();
-  }, [scope, drafts, uploads, setText, setFiles, caretToEndNextFrame]);
+  }, [scope, drafts, uploads, setText, setFiles, setExisting, caretToEndNextFrame]);
 
   // Drafts load from the local cache after start: an empty field takes its own.
   useEffect(
@@ -231,6 +253,8 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
     if (accepted.length > 0) setFiles([...filesRef.current, ...accepted]);
   };
 
+  const voice = useVoiceRecorder((file) => addFiles([file]));
+
   useEffect(() => {
     if (dropped && dropped.files.length > 0) addFiles(dropped.files);
     // Only a new drop adds files.
@@ -239,6 +263,7 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
 
   const clearSent = () => {
     setFiles([]);
+    setDismissedPreviews(new Set());
     setMention(null);
     setCalculation(null);
     field.current?.replace("", 0);
@@ -247,11 +272,69 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
     setSettleReset((n) => n + 1);
   };
 
+  const clearText = () => {
+    setMention(null);
+    setCalculation(null);
+    field.current?.replace("", 0);
+    setText("");
+    drafts.set(scope, "");
+    setDismissedPreviews(new Set());
+    setSettleReset((n) => n + 1);
+  };
+
+  /**
+   * Shares files already shared elsewhere, one after another. Until the
+   * share that carries the text succeeds, the text stays in the field; a
+   * file whose share failed stays as a chip, so nothing is lost.
+   */
+  const shareExisting = async (raw: string, body: string, shared: readonly SharedFile[], attached: readonly File[]) => {
+    setSharing(true);
+    const heldScope = scope;
+    // With new files the text travels with the upload, which takes it now.
+    const textRides = attached.length === 0 && body !== "";
+    if (attached.length > 0) {
+      filesRef.current = [];
+      setFiles([]);
+      uploads.start(api, channelId, threadId, attached, body === "" ? undefined : body);
+      textRef.current = "";
+      clearText();
+    }
+    const done = new Set<string>();
+    let textSent = false;
+    for (const [i, file] of shared.entries()) {
+      const carries = textRides && i === 0;
+      try {
+        const answer = await api.attachExisting(channelId, file.messageId, { body: carries ? body : null, threadId });
+        dispatch({ type: "upsert", message: answer });
+        done.add(file.messageId);
+        if (carries) textSent = true;
+      } catch (failure) {
+        const message = failure instanceof Error ? failure.message : "";
+        toast.error(message ? `${file.name}: ${message}` : `Could not attach ${file.name}.`);
+      }
+    }
+    setSharing(false);
+    if (scopeRef.current !== heldScope) return;
+    setExisting(existingRef.current.filter((f) => !done.has(f.messageId)));
+    // A text changed while it was on its way stays for the user.
+    if (textSent && (field.current?.value ?? textRef.current) === raw) {
+      textRef.current = "";
+      clearText();
+    }
+    field.current?.focus();
+  };
+
   /** Sends a text (and the attached files): the field's, or one a command gives. */
   const deliver = (raw: string) => {
     const attached = filesRef.current;
+    const shared = existingRef.current;
     const body = textToSend(raw, people, emoticons);
-    if ((body === "" && attached.length === 0) || isTooLong(body.length)) return;
+    if ((body === "" && attached.length === 0 && shared.length === 0) || isTooLong(body.length)) return;
+    if (sharingRef.current) return;
+    if (shared.length > 0) {
+      void shareExisting(raw, body, shared, attached);
+      return;
+    }
     // Taken before anything waits: a second send in this task finds nothing.
     textRef.current = "";
     filesRef.current = [];
@@ -301,12 +384,12 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
   const commandWord = COMMAND_WORD.exec(text)?.[1].toLowerCase() ?? null;
   const commands = useMemo(
     () =>
-      commandWord === null || commandsDismissed || files.length > 0
+      commandWord === null || commandsDismissed || files.length > 0 || existing.length > 0
         ? []
         : availableCommands(context).filter((command) => command.name.startsWith(commandWord)),
     // The context is made anew on every render; what it offers depends on these.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [commandWord, commandsDismissed, files.length, context.kind, context.isDefault, context.inThread, context.canTopic, !!onDialog],
+    [commandWord, commandsDismissed, files.length, existing.length, context.kind, context.isDefault, context.inThread, context.canTopic, !!onDialog],
   );
   const commandIndex = commandHighlight.word === commandWord ? Math.min(commandHighlight.index, Math.max(commands.length - 1, 0)) : 0;
 
@@ -451,10 +534,11 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
     h.replace(current.slice(0, start) + token + current.slice(end), at);
   };
 
+  const previewUrl = linkToPreview(settled, dismissedPreviews, prefFlag(state.prefs?.prefs ?? {}, "messages", "inlineMedia"));
   const typers: Typer[] = typersOf(own(state.typing, scope), state.me);
   const blank = text.trim() === "";
-  const nothingAttached = files.length === 0;
-  const canSend = !tooLong && !(blank && nothingAttached);
+  const nothingAttached = files.length === 0 && existing.length === 0;
+  const canSend = !tooLong && !sharing && !(blank && nothingAttached);
   const canSchedule = !tooLong && !blank && nothingAttached;
   const keepFocus = (event: { preventDefault(): void }) => event.preventDefault();
   // A closing popover or menu gives the focus back to the field, not to its button.
@@ -504,7 +588,14 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
           onKeyDown={keyDown}
           onPaste={paste}
         />
-        <PendingFiles files={files} onRemove={(file) => setFiles(filesRef.current.filter((f) => f !== file))} />
+        <PendingFiles
+          files={files}
+          existing={existing}
+          onRemove={(file) => setFiles(filesRef.current.filter((f) => f !== file))}
+          onRemoveExisting={(file) => setExisting(existingRef.current.filter((f) => f.messageId !== file.messageId))}
+        />
+        {previewUrl && <ComposeLinkPreview url={previewUrl} onRemove={(url) => setDismissedPreviews((held) => new Set(held).add(url))} />}
+        <VoiceNoteBar voice={voice} />
         <div className="bv-composer-bar">
           <DropdownMenu>
             <DropdownMenuTrigger asChild>
@@ -517,8 +608,25 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
                 <UploadIcon aria-hidden="true" />
                 Upload from your computer
               </DropdownMenuItem>
+              <DropdownMenuItem onSelect={() => setPickerOpen(true)}>
+                <FilesIcon aria-hidden="true" />
+                Add an existing file
+              </DropdownMenuItem>
+              <DropdownMenuItem disabled={voice.state.phase === "asking" || voice.state.phase === "recording"} onSelect={voice.start}>
+                <MicIcon aria-hidden="true" />
+                Record a voice note
+              </DropdownMenuItem>
             </DropdownMenuContent>
           </DropdownMenu>
+          <ExistingFilePicker
+            open={pickerOpen}
+            onOpenChange={setPickerOpen}
+            onUpload={() => fileInput.current?.click()}
+            onPick={(picked) => {
+              const held = existingRef.current;
+              setExisting([...held, ...picked.filter((f) => !held.some((h) => h.messageId === f.messageId))]);
+            }}
+          />
           <input
             ref={fileInput}
             type="file"
