@@ -125,7 +125,7 @@ json default_preferences() {
         {"autoFocus", true},
         {"autoAfterHours", false}}},
       {"notifications",
-       {{"level", "all"},
+       {{"level", "mentions"},
         {"threads", true},
         {"reactions", true},
         {"keywords", json::array()},
