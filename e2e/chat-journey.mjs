@@ -22,9 +22,9 @@ export async function startChat({ before = async () => {}, devserverArgs = [], b
 }
 
 /** A fresh program window, waiting until the workspace's sidebar shows. */
-export async function openChat(driver, args = []) {
+export async function openChat(driver, args = [], timeout = 60000) {
   const session = await driver.session(args);
-  await waitForSidebar(session);
+  await waitForSidebar(session, timeout);
   return session;
 }
 

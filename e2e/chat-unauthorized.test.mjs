@@ -42,7 +42,7 @@ after(async () => {
 
 test("a queued message and a draft, then a 401: the sign-in screen", async () => {
   await openRow(session, "c-general");
-  const down = await devserver.control("/faults", { path: POSTS, method: "POST", status: 503 });
+  await devserver.control("/faults", { path: POSTS, method: "POST", status: 503 });
   await sendMessage(session, TEXT);
   await waitForMessage(session, TEXT, { where: "row.pending === 'sending'" });
   await openRow(session, "c-design");
@@ -54,14 +54,15 @@ test("a queued message and a draft, then a 401: the sign-in screen", async () =>
     what: "the message in the local cache's outbox",
   });
 
-  // The next retry meets a 401.
+  // The next message out, in a conversation of its own, meets a 401.
   await devserver.control("/faults", {
-    path: POSTS,
+    path: `${CHAT}/channels/d-ana-ben/messages`,
     method: "POST",
     status: 401,
     body: { message: "Signed out", error: "UNAUTHORIZED" },
   });
-  await devserver.control(`/faults/${down.id}`, undefined, "DELETE");
+  await openRow(session, "d-ana-ben");
+  await sendMessage(session, "Are you there?");
   await session.waitFor("return !!document.querySelector('.bv-signin[data-phase=\"form\"]')", { timeout: 60000 });
   await session.screenshot("outbox-signed-out.png");
   // Kept for Ana's next sign-in.
