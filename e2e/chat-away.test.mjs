@@ -81,6 +81,7 @@ test("a message queued at an explicit sign-out is never sent", async () => {
 
 test("a message queued when switching workspaces waits until Harbour Crew is open again, then goes out once", async () => {
   const HELD = "Queued before the switch";
+  const sentBefore = (await messagePosts(devserver, "c-general")).filter((r) => r.status === 200).length;
   const fault = await refuse();
   await sendMessage(session, HELD);
   await waitForMessage(session, HELD, { where: "row.pending === 'sending'" });
@@ -95,8 +96,8 @@ test("a message queued when switching workspaces waits until Harbour Crew is ope
   await sendMessage(session, "Hello from Dry Dock");
   await waitForMessage(session, "Hello from Dry Dock", { where: "row.pending === null" });
   // Longer than the retries the held message had left to wait (0.8, 2, 4 s).
-  await session.executeAsync("setTimeout(done, 8000);");
-  assert.deepEqual((await messagePosts(devserver, "c-general")).filter((r) => r.status === 200), []);
+  await new Promise((r) => setTimeout(r, 8000));
+  assert.equal((await messagePosts(devserver, "c-general")).filter((r) => r.status === 200).length, sentBefore);
   assert.deepEqual(await stand(HELD), []);
 
   await switchWorkspace();

@@ -75,11 +75,11 @@ test("Ben signs in on the same machine: through the whole retry schedule nothing
   await devserver.control("/requests", undefined, "DELETE");
   await signInFromForm(session, browser, "ben@velmo.test");
   await enterWorkspace(session);
-  await session.waitFor("return document.querySelector('.bv-me-name')?.textContent.includes('Ben')");
+  await waitUntil(async () => (await devserver.control("/sockets?userId=u-ben")).length === 1, { what: "Ben's stream" });
   await openRow(session, "c-general");
   assert.ok(!(await composerText(session))?.includes(DRAFT));
   // Every retry Ana's message could have had (0.8 + 2 + 4 + 8 + 15 + 30 s).
-  await session.executeAsync("setTimeout(done, 62000);");
+  await new Promise((r) => setTimeout(r, 62000));
   const posts = await messagePosts(devserver, "c-general");
   assert.deepEqual(posts.filter((r) => r.authUser === "u-ben"), []);
   assert.deepEqual((await storedMessages(devserver, "c-general")).filter((m) => m.body === TEXT), []);

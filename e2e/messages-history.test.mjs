@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { CHAT, openChat, openRow, screenshotBothGrounds, startChat } from "../chat-journey.mjs";
+import { CHAT, openChat, openRow, screenshotBothGrounds, startChat } from "./chat-journey.mjs";
 
 let devserver, driver, session;
 
