@@ -108,6 +108,8 @@ async function main() {
     },
   });
   let session = await openChat(driver, [], 120000);
+  // Scrolling through the whole history takes minutes on a busy machine.
+  await session.call("POST", "/timeouts", { script: 15 * 60 * 1000 });
   try {
     // (a) #design with 120 rows loaded, then away and back.
     await openRow(session, "c-design");
@@ -132,7 +134,7 @@ async function main() {
     // (b) the 10,000 messages of #general, up with pages loading, then down.
     await openRow(session, "c-general");
     await session.waitFor("return document.querySelectorAll('.bv-main .bv-msg').length > 0", { timeout: 60000 });
-    const up = await session.executeAsync(SCROLL_LIST_UP, [15 * 60 * 1000]);
+    const up = await session.executeAsync(SCROLL_LIST_UP, [8 * 60 * 1000]);
     const loaded = await session.execute("return document.querySelectorAll('.bv-main .bv-msg').length");
     const down = await session.executeAsync(SCROLL_LIST_DOWN);
     console.log(`(b) up through ${loaded} rows: ${frameFigures(up)}; down: ${frameFigures(down)}`);
@@ -151,6 +153,7 @@ async function main() {
     // (c) memory: this window with everything loaded, against a fresh one holding the static rows.
     await session.close();
     session = await openChat(driver, [], 120000);
+    await session.call("POST", "/timeouts", { script: 15 * 60 * 1000 });
     await session.execute(`${STATIC_HOST} host.innerHTML = arguments[0]; document.body.appendChild(host); return true;`, [html]);
     await session.executeAsync("requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 2000)));");
     const staticKiB = await webProcessKiB(driver);
