@@ -2,7 +2,7 @@
 // sending after a restart of the program, and once the service takes it
 // again the stand-in stores it once, from Ana.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 
 import {
   CHAT,
@@ -10,30 +10,20 @@ import {
   openChat,
   openRow,
   sendMessage,
-  startChat,
   stored,
   storedMessages,
   waitForMessage,
 } from "./chat-journey.mjs";
 import { waitUntil } from "./harness.mjs";
+import { withConversation } from "./messages-journey.mjs";
 
-let devserver, driver, session;
+const ctx = withConversation();
 const TEXT = "Written while the service was down";
 const POSTS = `${CHAT}/channels/c-general/messages`;
 
-before(async () => {
-  ({ devserver, driver } = await startChat());
-  session = await openChat(driver);
-  await openRow(session, "c-general");
-});
-
-after(async () => {
-  await session?.close();
-  driver?.stop();
-  devserver?.stop();
-});
-
 test("a message the service refuses with 503 shows as sending, also after a restart, and goes out once", async () => {
+  const { devserver, driver } = ctx;
+  let { session } = ctx;
   const fault = await devserver.control("/faults", { path: POSTS, method: "POST", status: 503 });
   await sendMessage(session, TEXT);
   // The test's private session has only a loopback, so the web view may think itself offline
@@ -48,7 +38,7 @@ test("a message the service refuses with 503 shows as sending, also after a rest
   await session.screenshot("outbox-sending.png");
 
   await session.close();
-  session = await openChat(driver);
+  session = ctx.session = await openChat(driver);
   await openRow(session, "c-general");
   const after = await waitForMessage(session, TEXT, { where: "row.pending === 'sending'" });
   assert.equal(after.length, 1, "one row after the restart");

@@ -3,7 +3,7 @@
 // the same machine never sends them; Ana signing in again does, once, and
 // finds her draft.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 
 import {
   CHAT,
@@ -11,37 +11,25 @@ import {
   composerText,
   enterWorkspace,
   messagePosts,
-  openChat,
   openRow,
   requests,
   sendMessage,
   signInFromForm,
-  startChat,
   stored,
   storedMessages,
   typeDraft,
   waitForMessage,
 } from "./chat-journey.mjs";
 import { waitUntil } from "./harness.mjs";
+import { withConversation } from "./messages-journey.mjs";
 
-let devserver, driver, session, browser;
+const ctx = withConversation({ browser: true });
 const TEXT = "Queued for Ana before the 401";
 const DRAFT = "Ana's half-written thought";
 const POSTS = `${CHAT}/channels/c-general/messages`;
 
-before(async () => {
-  ({ devserver, driver, browser } = await startChat({ browser: true }));
-  session = await openChat(driver);
-});
-
-after(async () => {
-  await session?.close();
-  driver?.stop();
-  devserver?.stop();
-});
-
 test("a queued message and a draft, then a 401: the sign-in screen", async () => {
-  await openRow(session, "c-general");
+  const { session, devserver } = ctx;
   await devserver.control("/faults", { path: POSTS, method: "POST", status: 503 });
   await sendMessage(session, TEXT);
   await waitForMessage(session, TEXT, { where: "row.pending === 'sending'" });
@@ -71,6 +59,7 @@ test("a queued message and a draft, then a 401: the sign-in screen", async () =>
 });
 
 test("Ben signs in on the same machine: through the whole retry schedule nothing of Ana's goes out", { timeout: 180000 }, async () => {
+  const { session, devserver, browser } = ctx;
   await devserver.control("/faults", undefined, "DELETE");
   await devserver.control("/requests", undefined, "DELETE");
   await signInFromForm(session, browser, "ben@velmo.test");
@@ -97,6 +86,7 @@ test("Ben signs in on the same machine: through the whole retry schedule nothing
 });
 
 test("Ana signs in again: her message goes out once, from her, and her draft is back", async () => {
+  const { session, devserver, browser } = ctx;
   await accountItem(session, "Sign out");
   await session.waitForDialog();
   await session.clickButton("Sign out", 20000, "//*[@role='alertdialog']");

@@ -49,27 +49,40 @@ const TIME_STATIC = `${STATIC_HOST}
   box.scrollTop = box.scrollHeight;
   requestAnimationFrame(() => requestAnimationFrame(() => { const t = performance.now() - start; host.remove(); done(t); }));`;
 
-// Scrolls `box` by STEP_PX a frame towards `dir` until `finished()`; answers the frame times.
+// Scrolls the box by STEP_PX a frame towards dir until finished() or a minute
+// has passed (the driver's calls must end); answers the frame times and whether it finished.
 const SCROLL = `
   const frames = [];
+  const stop = performance.now() + 60000;
   let last = performance.now();
   const tick = (now) => {
     frames.push(now - last);
     last = now;
-    if (finished()) return done(frames.slice(1));
+    if (finished()) return done({ frames: frames.slice(1), finished: true });
+    if (now > stop) return done({ frames: frames.slice(1), finished: false });
     box.scrollTop += dir * ${STEP_PX};
     requestAnimationFrame(tick);
   };
   requestAnimationFrame((now) => { last = now; requestAnimationFrame(tick); });`;
 
 const SCROLL_LIST_UP = `
-  const box = document.querySelector(".bv-main .bv-messages"), dir = -1, end = performance.now() + arguments[0];
-  const finished = () => (!!box.querySelector(".bv-intro") && box.scrollTop === 0) || performance.now() > end;
+  const box = document.querySelector(".bv-main .bv-messages"), dir = -1;
+  const finished = () => !!box.querySelector(".bv-intro") && box.scrollTop === 0;
   ${SCROLL}`;
 const SCROLL_LIST_DOWN = `
   const box = document.querySelector(".bv-main .bv-messages"), dir = 1;
   const finished = () => box.scrollHeight - box.scrollTop - box.clientHeight < 1;
   ${SCROLL}`;
+
+/** Runs a scroll script a minute at a time until it finishes or limitMs passed. */
+async function scrollAll(session, script, limitMs) {
+  const frames = [];
+  for (const end = Date.now() + limitMs; ; ) {
+    const part = await session.executeAsync(script);
+    frames.push(...part.frames);
+    if (part.finished || Date.now() > end) return { frames, finished: part.finished };
+  }
+}
 const SCROLL_STATIC = `${STATIC_HOST}
   host.innerHTML = arguments[0];
   document.body.appendChild(host);
@@ -108,8 +121,7 @@ async function main() {
     },
   });
   let session = await openChat(driver, [], 120000);
-  // Scrolling through the whole history takes minutes on a busy machine.
-  await session.call("POST", "/timeouts", { script: 15 * 60 * 1000 });
+  await session.call("POST", "/timeouts", { script: 280 * 1000 });
   try {
     // (a) #design with 120 rows loaded, then away and back.
     await openRow(session, "c-design");
@@ -134,10 +146,11 @@ async function main() {
     // (b) the 10,000 messages of #general, up with pages loading, then down.
     await openRow(session, "c-general");
     await session.waitFor("return document.querySelectorAll('.bv-main .bv-msg').length > 0", { timeout: 60000 });
-    const up = await session.executeAsync(SCROLL_LIST_UP, [8 * 60 * 1000]);
+    const climb = await scrollAll(session, SCROLL_LIST_UP, 10 * 60 * 1000);
+    const up = climb.frames;
     const loaded = await session.execute("return document.querySelectorAll('.bv-main .bv-msg').length");
-    const down = await session.executeAsync(SCROLL_LIST_DOWN);
-    console.log(`(b) up through ${loaded} rows: ${frameFigures(up)}; down: ${frameFigures(down)}`);
+    const down = (await scrollAll(session, SCROLL_LIST_DOWN, 5 * 60 * 1000)).frames;
+    console.log(`(b) up through ${loaded} rows${climb.finished ? " to the start" : " (stopped after 10 minutes)"}: ${frameFigures(up)}; down: ${frameFigures(down)}`);
     const html = await session.execute("return document.querySelector('.bv-main .bv-messages-frame').outerHTML");
     const chatKiB = await webProcessKiB(driver);
     const staticUp = await session.executeAsync(SCROLL_STATIC, [html, -1]);
@@ -153,7 +166,7 @@ async function main() {
     // (c) memory: this window with everything loaded, against a fresh one holding the static rows.
     await session.close();
     session = await openChat(driver, [], 120000);
-    await session.call("POST", "/timeouts", { script: 15 * 60 * 1000 });
+    await session.call("POST", "/timeouts", { script: 280 * 1000 });
     await session.execute(`${STATIC_HOST} host.innerHTML = arguments[0]; document.body.appendChild(host); return true;`, [html]);
     await session.executeAsync("requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 2000)));");
     const staticKiB = await webProcessKiB(driver);
