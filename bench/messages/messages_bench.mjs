@@ -149,10 +149,11 @@ async function main() {
     const climb = await scrollAll(session, SCROLL_LIST_UP, 10 * 60 * 1000);
     const up = climb.frames;
     const loaded = await session.execute("return document.querySelectorAll('.bv-main .bv-msg').length");
-    const down = (await scrollAll(session, SCROLL_LIST_DOWN, 5 * 60 * 1000)).frames;
-    console.log(`(b) up through ${loaded} rows${climb.finished ? " to the start" : " (stopped after 10 minutes)"}: ${frameFigures(up)}; down: ${frameFigures(down)}`);
+    // Taken at the top: back at the bottom the view renders its first 120 rows again.
     const html = await session.execute("return document.querySelector('.bv-main .bv-messages-frame').outerHTML");
     const chatKiB = await webProcessKiB(driver);
+    const down = (await scrollAll(session, SCROLL_LIST_DOWN, 5 * 60 * 1000)).frames;
+    console.log(`(b) up through ${loaded} rows${climb.finished ? " to the start" : " (stopped after 10 minutes)"}: ${frameFigures(up)}; down: ${frameFigures(down)}`);
     const staticUp = await session.executeAsync(SCROLL_STATIC, [html, -1]);
     await session.execute("window.__staticHost?.remove(); return true;");
     const staticDown = await session.executeAsync(SCROLL_STATIC, [html, 1]);
