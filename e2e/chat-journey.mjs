@@ -1,7 +1,7 @@
 // What the chat journeys share: Ana's open workspace against a seeded
 // stand-in, and the reading of what a user sees in it (sidebar rows, the
 // connection label, toasts, the tray).
-import { Driver, startDevserver, storeSignedInToken } from "./harness.mjs";
+import { Driver, installFakeBrowser, startDevserver, storeSignedInToken } from "./harness.mjs";
 
 export const WS = "ws-harbour";
 export const CHAT = `/api/workspaces/${WS}/chat`;
@@ -10,19 +10,21 @@ export const CHAT = `/api/workspaces/${WS}/chat`;
  * A seeded stand-in pinging every second, Ana's token in the keyring, and
  * `before(devserver)` run before the program starts. Answers the parts (and
  * Ana's token, for REST calls of her own); the page is left to `openChat`.
+ * With `browser`, the test's own browser takes the program's sign-in pages.
  */
-export async function startChat({ before = async () => {}, devserverArgs = [] } = {}) {
+export async function startChat({ before = async () => {}, devserverArgs = [], browser = false } = {}) {
   const devserver = await startDevserver(["--seed", "--ping-ms", "1000", ...devserverArgs]);
   const token = await storeSignedInToken(devserver, "ana@velmo.test");
   await before(devserver);
+  const fakeBrowser = browser ? installFakeBrowser() : null;
   const driver = await Driver.start();
-  return { devserver, driver, token };
+  return { devserver, driver, token, browser: fakeBrowser };
 }
 
 /** A fresh program window, waiting until the workspace's sidebar shows. */
-export async function openChat(driver, args = []) {
+export async function openChat(driver, args = [], timeout = 60000) {
   const session = await driver.session(args);
-  await waitForSidebar(session);
+  await waitForSidebar(session, timeout);
   return session;
 }
 
@@ -94,4 +96,110 @@ export async function screenshotBothGrounds(session, name) {
   await session.screenshot(name.replace(/\.png$/, `-${other}.png`));
   await session.execute(PRESS_THEME);
   await session.waitFor(`${GROUND} === arguments[0]`, { args: [first] });
+}
+
+/** The message rows of the open conversation: body text and pending state, oldest first. */
+export const messageRows = (session) =>
+  session.execute(`return [...document.querySelectorAll('.bv-main .bv-messages .bv-msg')].map((r) => ({
+    id: r.id,
+    body: r.querySelector('.bv-msg-body')?.textContent ?? '',
+    pending: r.dataset.pending ?? null,
+    note: r.querySelector('.bv-pending-note')?.textContent.trim() ?? null,
+  }))`);
+
+/** Waits until the open conversation shows rows holding `text`; answers them. */
+export const waitForMessage = (session, text, { timeout = 30000, where = "true" } = {}) =>
+  session.waitFor(
+    `const found = [...document.querySelectorAll('.bv-main .bv-messages .bv-msg')]
+       .filter((r) => r.querySelector('.bv-msg-body')?.textContent.includes(arguments[0]))
+       .map((r) => ({ id: r.id, pending: r.dataset.pending ?? null,
+                      note: r.querySelector('.bv-pending-note')?.textContent.trim() ?? null }));
+     return found.length > 0 && found.every((row) => ${where}) && found;`,
+    { args: [text], timeout },
+  );
+
+/** Types `text` into the open conversation's composer and sends it with Enter. */
+export async function sendMessage(session, text) {
+  const field = await session.find(".bv-main .bv-composer-input");
+  await session.click(field);
+  await session.type(field, text);
+  await session.chord("Enter");
+}
+
+/** Types `text` into the composer without sending it. */
+export async function typeDraft(session, text) {
+  const field = await session.find(".bv-main .bv-composer-input");
+  await session.click(field);
+  await session.type(field, text);
+}
+
+/** The composer's text in the open conversation. */
+export const composerText = (session) =>
+  session.execute("return document.querySelector('.bv-main .bv-composer-input')?.textContent ?? null");
+
+/**
+ * What the local cache holds under "<userId>:<workspaceId>:<name>", as JSON
+ * text (null when nothing or no cache).
+ */
+export const stored = (session, key) =>
+  session.executeAsync(`
+    const open = indexedDB.open("velmo-cache");
+    open.onerror = () => done(null);
+    open.onsuccess = () => {
+      const db = open.result;
+      if (!db.objectStoreNames.contains("kv")) return done(null);
+      const get = db.transaction("kv").objectStore("kv").get(arguments[0]);
+      get.onsuccess = () => done(get.result === undefined ? null : JSON.stringify(get.result));
+      get.onerror = () => done(null);
+    };`, [key]);
+
+/** The messages the stand-in holds in a conversation, read with a token of its own. */
+export async function storedMessages(devserver, channelId, workspaceId = WS) {
+  const { token } = await devserver.control("/sign-in", { email: "ana@velmo.test" });
+  const r = await fetch(`${devserver.base}/api/workspaces/${workspaceId}/chat/channels/${channelId}/messages`, {
+    headers: { Authorization: `Bearer ${token}` },
+  });
+  const json = await r.json();
+  return json.data?.messages ?? json.messages ?? [];
+}
+
+/** The successful message POSTs into a conversation, as [authUser, status] pairs. */
+export async function messagePosts(devserver, channelId, workspaceId = WS) {
+  const p = `/api/workspaces/${workspaceId}/chat/channels/${channelId}/messages`;
+  return (await requests(devserver, p)).filter((r) => r.method === "POST" && r.path === p);
+}
+
+/**
+ * Signs `email` in from the program's sign-in screen: the test's browser
+ * receives the stand-in's page, whose form is sent with that address, and
+ * the answer's redirect reaches the program's loopback listener.
+ */
+export async function signInFromForm(session, browser, email) {
+  await session.waitFor("return !!document.querySelector('.bv-signin[data-phase=\"form\"]')");
+  await session.fill(await session.find("#signin-email"), email);
+  await session.clickButton("Continue");
+  const page = new URL(await browser.next());
+  const form = new URLSearchParams(page.searchParams);
+  form.set("email", email);
+  const r = await fetch(new URL("/desktop-auth", page).href, {
+    method: "POST",
+    headers: { "Content-Type": "application/x-www-form-urlencoded" },
+    body: form.toString(),
+    redirect: "manual",
+  });
+  const callback = r.headers.get("location");
+  if (!callback) throw new Error(`the sign-in page answered ${r.status} without a redirect`);
+  await fetch(callback);
+}
+
+/**
+ * After a sign-in or "Switch workspace": picks `name` (or the first
+ * workspace) when the picker asks, then waits for the sidebar.
+ */
+export async function enterWorkspace(session, name = null) {
+  await session.waitFor("return !!document.querySelector('.bv-app[data-workspace], .bv-picker[data-phase=\"ready\"]')", { timeout: 60000 });
+  if (await session.execute("return !!document.querySelector('.bv-picker')")) {
+    await session.click(await session.find(name ? `button.bv-ws-row[aria-label=${JSON.stringify(name)}]` : "button.bv-ws-row"));
+  }
+  await waitForSidebar(session);
 }

@@ -8,12 +8,12 @@ import { CHAT, openChat, openRow, startChat } from "./chat-journey.mjs";
  * Registers the file's before and after: a seeded stand-in (`fill`, when
  * given, is sent to its /_control/fill first) and the program with
  * `channelId` open; `prefs`, when given, is Ana's preferences change sent before
- * the program starts. Answers an object whose fields fill in once it started.
+ * the program starts; with `browser`, the test's browser takes sign-in pages. Answers an object whose fields fill in once it started.
  */
-export function withConversation({ channelId = "c-general", fill = null, prefs = null, waitFor = "msg-m-welcome" } = {}) {
+export function withConversation({ channelId = "c-general", fill = null, prefs = null, waitFor = "msg-m-welcome", browser = false } = {}) {
   const ctx = {};
   before(async () => {
-    Object.assign(ctx, await startChat({ before: (d) => (fill ? d.control("/fill", { channelId, ...fill }) : undefined) }));
+    Object.assign(ctx, await startChat({ browser, before: (d) => (fill ? d.control("/fill", { channelId, ...fill }) : undefined) }));
     if (prefs) await asAnaPatch(ctx, "/preferences", prefs);
     ctx.session = await openChat(ctx.driver);
     await openRow(ctx.session, channelId);

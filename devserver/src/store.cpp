@@ -126,7 +126,7 @@ json default_preferences() {
         {"autoFocus", true},
         {"autoAfterHours", false}}},
       {"notifications",
-       {{"level", "all"},
+       {{"level", "mentions"},
         {"threads", true},
         {"reactions", true},
         {"keywords", json::array()},

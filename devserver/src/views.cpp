@@ -298,6 +298,20 @@ bool names_keyword(App& app, const std::string& ws, const Message& m, const std:
 
 }  // namespace
 
+// What a conversation left at "default" follows: the recipient's
+// notifications.level, "mentions" when it is absent or unknown.
+std::string notify_level(App& app, const std::string& ws, const Membership& mem,
+                         const std::string& user_id) {
+  if (mem.notify != "default") return mem.notify;
+  const json& prefs = app.store.prefs(ws, user_id).prefs;
+  auto notifications = prefs.find("notifications");
+  if (notifications == prefs.end() || !notifications->is_object()) return "mentions";
+  auto level = notifications->find("level");
+  if (level == notifications->end() || !level->is_string()) return "mentions";
+  const std::string value = level->get<std::string>();
+  return value == "all" || value == "nothing" ? value : "mentions";
+}
+
 void broadcast_new_message(App& app, const Message& m) {
   const Channel* c = app.store.channel(m.channel_id);
   if (!c) return;
@@ -306,11 +320,12 @@ void broadcast_new_message(App& app, const Message& m) {
     if (uid != m.sender_id) {
       const auto& mem = c->members.at(uid);
       const bool named = mentions(m, uid) || names_keyword(app, c->workspace_id, m, uid);
+      const std::string level = notify_level(app, c->workspace_id, mem, uid);
       if (c->kind == "dm" || named)
         notify = true;
-      else if (mem.notify == "all")
+      else if (level == "all")
         notify = true;
-      if (mem.notify == "nothing" || mem.muted) notify = notify && named && !mem.muted;
+      if (level == "nothing" || mem.muted) notify = notify && named && !mem.muted;
       if (notifications_paused(app, c->workspace_id, uid)) notify = false;
     }
     app.hub.send_to_user(

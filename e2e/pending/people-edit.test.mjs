@@ -39,6 +39,8 @@ test("editing the own profile: title, phone switch, Not set and a photo from the
   writeFileSync(png, PNG);
   await session.type(await session.find("input.bv-photo-chooser"), png);
   await session.waitFor("return [...document.querySelectorAll('.bv-toast')].some((t) => t.textContent.includes('Photo updated'))");
+  // The saved photo reloads the form; it takes input again once loaded.
+  await session.waitFor("const f = document.querySelector('.bv-edit-profile-form'); return f && !f.hasAttribute('data-busy') && !f.inert");
 
   await session.fill(await session.find("#bv-profile-designation"), "Harbour master");
   await session.click(await session.find('.bv-edit-profile-form [role="switch"]'));

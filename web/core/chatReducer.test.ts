@@ -277,6 +277,18 @@ describe("chatReducer: pages", () => {
     expect(ids(latest.messages.c1)).toEqual(["c", "d", "live"]);
   });
 
+  it("a latest page with more before it keeps the history loaded before it when it joins it, not across a gap", () => {
+    const state = run(withConversation([msg("b", 5), msg("c", 6), msg("live", 9)]), {
+      type: "page", channelId: "c1", messages: [msg("a", 1)], hasMore: false, older: true,
+    });
+    const joined = run(state, { type: "page", channelId: "c1", messages: [msg("c", 6), msg("d", 7)], hasMore: true, older: false });
+    expect(ids(joined.messages.c1)).toEqual(["a", "b", "c", "d", "live"]);
+    expect(joined.hasMore.c1).toBe(false);
+    const gap = run(state, { type: "page", channelId: "c1", messages: [msg("x", 7), msg("y", 8)], hasMore: true, older: false });
+    expect(ids(gap.messages.c1)).toEqual(["x", "y", "live"]);
+    expect(gap.hasMore.c1).toBe(true);
+  });
+
   it("an empty latest page keeps only what arrived after it was asked for", () => {
     const state = withConversation([msg("stale", 1), msg("arrived", 9)]);
     const asked = Date.parse(at(5));

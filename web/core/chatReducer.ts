@@ -217,6 +217,7 @@ function page(state: ChatState, action: Extract<ChatAction, { type: "page" }>): 
   const given = validMessages(action.messages);
   const loaded = own(state.messages, channelId);
   let list: readonly Message[];
+  let keptOlder = false;
   if (action.older) {
     const present = new Set((loaded ?? []).map((m) => m.id));
     list = [...given.filter((m) => !present.has(m.id)), ...(loaded ?? [])];
@@ -231,12 +232,19 @@ function page(state: ChatState, action: Extract<ChatAction, { type: "page" }>): 
       if (newest !== null) return m.createdAt > newest;
       return asked !== undefined && Date.parse(m.createdAt) >= asked;
     });
-    list = later.length ? [...given, ...later] : given;
+    // History loaded before it that joins it (the page's oldest is loaded) stays too: dropping
+    // it would pull the rows the user reads, or jumped to, out from under them. A page that
+    // says nothing is older, or one with a gap before it, still replaces all.
+    const oldest = given[0];
+    const joined = action.hasMore === true && oldest !== undefined && (loaded ?? []).some((m) => m.id === oldest.id);
+    const earlier = joined ? (loaded ?? []).filter((m) => m.createdAt < oldest.createdAt && !inPage.has(m.id)) : [];
+    list = later.length || earlier.length ? [...earlier, ...given, ...later] : given;
+    keptOlder = earlier.length > 0;
   }
   return {
     ...state,
     messages: withEntry(state.messages, channelId, list),
-    hasMore: withEntry(state.hasMore, channelId, action.hasMore === true),
+    hasMore: withEntry(state.hasMore, channelId, keptOlder ? own(state.hasMore, channelId) === true : action.hasMore === true),
     fresh: fromCache ? state.fresh : withId(state.fresh, channelId, true),
   };
 }

@@ -33,6 +33,29 @@ void LinuxApp::trust_certificate(const std::string& pem_file) {
   g_object_unref(cert);
 }
 
+// A recorder of the sounds the page plays, for journeys that check which one
+// a notification chose: each play() of a media element adds the sound the
+// element names (data-sound, else its URL's last segment), in order, to
+// window.__VELMO_SOUNDS__.played().
+void LinuxApp::add_test_scripts(WebKitUserContentManager* content) {
+  static const char* recorder = R"JS((function () {
+  const played = [];
+  const play = HTMLMediaElement.prototype.play;
+  HTMLMediaElement.prototype.play = function () {
+    played.push(this.dataset.sound || String(this.currentSrc || this.src).split("/").pop());
+    return play.apply(this, arguments);
+  };
+  Object.defineProperty(window, "__VELMO_SOUNDS__", {
+    value: Object.freeze({ played: () => played.slice() }),
+  });
+})();)JS";
+  WebKitUserScript* s =
+      webkit_user_script_new(recorder, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, s);
+  webkit_user_script_unref(s);
+}
+
 void LinuxApp::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
                                      gpointer data) {
   WebKitApplicationInfo* info = webkit_application_info_new();

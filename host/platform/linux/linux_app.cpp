@@ -142,6 +142,9 @@ void LinuxApp::create_main_window() {
     webkit_user_content_manager_add_script(content, s);
     webkit_user_script_unref(s);
   }
+#ifdef VELMO_TEST_BUILD
+  if (options_.automation) add_test_scripts(content);
+#endif
   GtkWidget* view_widget = GTK_WIDGET(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager", content,
       "is-controlled-by-automation", options_.automation ? TRUE : FALSE, nullptr));

@@ -100,13 +100,14 @@ class LinuxApp final : public App {
   static void on_notification_closed(WebKitNotification* n, gpointer data);
 
 #ifdef VELMO_TEST_BUILD
-  // automation.cpp: WebDriver and the command probe; bench_hooks.cpp: the
-  // start-up benchmark's marks.
+  // automation.cpp: WebDriver, the command probe and the page's test
+  // scripts; bench_hooks.cpp: the start-up benchmark's marks.
   void allow_automation();
   // Whether the web view's stand-in microphone is on (a test may ask for none).
   static bool mock_capture_wanted();
   void trust_certificate(const std::string& pem_file);
   void start_command_probe();
+  void add_test_scripts(WebKitUserContentManager* content);
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
                                     gpointer data);
 #endif

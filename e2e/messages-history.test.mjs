@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { CHAT, openChat, openRow, screenshotBothGrounds, startChat } from "../chat-journey.mjs";
+import { CHAT, openChat, openRow, screenshotBothGrounds, startChat } from "./chat-journey.mjs";
 
 let devserver, driver, session;
 
@@ -22,9 +22,14 @@ after(async () => {
   devserver?.stop();
 });
 
-/** The first row whose bottom lies below the list's top, with its offset from that top. */
-const topRow = () =>
+/**
+ * Scrolls the list to its top and answers, in the same task (before the view
+ * can react to the scroll), the first row whose bottom lies below the list's
+ * top, its offset from that top and how many rows there are.
+ */
+const scrollUp = () =>
   session.execute(`const box = document.querySelector('.bv-messages');
+    box.scrollTop = 0;
     const top = box.getBoundingClientRect().top;
     const row = [...box.querySelectorAll('.bv-msg')].find((r) => r.getBoundingClientRect().bottom > top);
     return row ? { id: row.id, offset: row.getBoundingClientRect().top - top, rows: box.querySelectorAll('.bv-msg').length } : null;`);
@@ -33,8 +38,7 @@ test("scrolling up loads earlier pages and keeps the top row where it was", asyn
   await devserver.control("/requests", undefined, "DELETE");
   let grown = 0;
   for (let step = 0; step < 8; step++) {
-    await session.execute("document.querySelector('.bv-messages').scrollTop = 0; return true;");
-    const before = await topRow();
+    const before = await scrollUp();
     // Window growth or a page arrives; the anchored row must not move.
     const afterStep = await session.waitFor(
       `const box = document.querySelector('.bv-messages');

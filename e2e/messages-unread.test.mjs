@@ -4,8 +4,8 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
-import { screenshotBothGrounds } from "../chat-journey.mjs";
-import { withConversation } from "../messages-journey.mjs";
+import { screenshotBothGrounds } from "./chat-journey.mjs";
+import { withConversation } from "./messages-journey.mjs";
 
 const ctx = withConversation({ fill: { count: 600, readerId: "u-ana", unreadFromEnd: 40 },
   prefs: { read: { openAt: "newest", markOnOpen: true } },
