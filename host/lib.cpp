@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "commands/auth/auth_flow.hpp"
+#include "commands/auth/credential_store.hpp"
 #include "commands/auth/service.hpp"
 #include "commands/media/chunk_store.hpp"
 #include "commands/media/disk_cache.hpp"
@@ -68,6 +69,7 @@ std::shared_ptr<AppContext> materialise_context() {
 void manage_state(ManagedState& state) {
   state.manage(std::make_shared<PendingUpdate>());
   state.manage(std::make_shared<AuthFlow>());
+  state.manage(std::make_shared<CredentialLine>());
   state.manage(std::make_shared<Service>(ServiceConfig::of_this_build()));
   state.manage(std::make_shared<MediaDir>());
   state.manage(std::make_shared<ChunkStore>());

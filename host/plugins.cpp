@@ -60,11 +60,9 @@ bool plugin_handler(App& app, const Invocation& inv, Responder& respond) {
       respond(Reply::failure("Not allowed to open url " + url));
       return true;
     }
-    if (auto error = app.desktop().open_uri(url)) {
-      respond(Reply::failure(*error));
-      return true;
-    }
-    respond(Reply::null());
+    app.desktop().open_uri(url, [respond](Failure error) {
+      respond(error ? Reply::failure(*error) : Reply::null());
+    });
   } else {
     return false;
   }

@@ -25,25 +25,26 @@ const HttpClient& media_client() {
   return client;
 }
 
-std::optional<UpstreamResponse> media_get(App& app, const std::string& media_path,
-                                          const HeaderList& headers) {
-  HttpExchange exchange("GET", service_config(app).api_base + media_path);
-  for (const auto& [name, value] : headers) exchange.add_header(name, value);
-  HttpExchange::Outcome outcome = media_client().perform(exchange);
-  if (!exchange.head()) return std::nullopt;
+Task<std::optional<UpstreamResponse>> media_get(App& app, std::string media_path,
+                                                HeaderList headers) {
+  auto exchange = std::make_shared<HttpExchange>("GET", service_config(app).api_base + media_path);
+  for (const auto& [name, value] : headers) exchange->add_header(name, value);
+  HttpExchange::Outcome outcome = co_await media_client().send(exchange);
+  if (!exchange->head()) co_return std::nullopt;
   UpstreamResponse response;
-  response.status = static_cast<int>(exchange.head()->status);
-  response.headers = exchange.head()->headers;
+  response.status = static_cast<int>(exchange->head()->status);
+  response.headers = exchange->head()->headers;
   response.body_read = outcome == HttpExchange::Outcome::complete;
-  if (response.body_read) response.body = std::move(exchange.body());
-  return response;
+  if (response.body_read) response.body = std::move(exchange->body());
+  co_return response;
 }
 
-HeaderList upstream_headers(App& app, const std::optional<std::string>& range) {
+Task<HeaderList> upstream_headers(App& app, std::optional<std::string> range) {
   HeaderList headers;
-  if (auto token = read_token(app)) headers.emplace_back("authorization", "Bearer " + *token);
+  if (auto token = co_await read_token(app))
+    headers.emplace_back("authorization", "Bearer " + *token);
   if (range) headers.emplace_back("range", *range);
-  return headers;
+  co_return headers;
 }
 
 std::string upstream_content_type(const UpstreamResponse& response) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/http_client.hpp"
+#include "platform/runtime.hpp"
 
 namespace velmo {
 
@@ -34,12 +35,12 @@ const HttpClient& media_client();
 // A GET of a media path from the service with these extra headers
 // ("name", "value"). nullopt when no response head arrived (no connection,
 // a time limit, TLS, a bad URL).
-std::optional<UpstreamResponse> media_get(App& app, const std::string& media_path,
-                                          const HeaderList& headers);
+Task<std::optional<UpstreamResponse>> media_get(App& app, std::string media_path,
+                                                HeaderList headers);
 
 // The request headers of a media request to the service: "authorization"
 // with the token when there is one, then `range` when given.
-HeaderList upstream_headers(App& app, const std::optional<std::string>& range);
+Task<HeaderList> upstream_headers(App& app, std::optional<std::string> range);
 
 // The response's "content-type" when usable as a header value, else
 // "application/octet-stream".

@@ -116,86 +116,90 @@ std::optional<std::string> forwarded_range(const std::string* header) {
          std::to_string(saturating_add(*start, OPEN_RANGE_SPAN - 1));
 }
 
-SchemeResponse disk_hit_response(const std::string& bytes, const std::string& content_type,
-                                 const std::optional<ByteRange>& range) {
-  if (!is_visible_ascii(content_type)) return bare(502);
-  const std::uint64_t total = bytes.size();
+std::pair<std::uint64_t, std::uint64_t> disk_hit_span(const std::optional<ByteRange>& range,
+                                                      std::uint64_t total) {
+  if (!range) return {0, total};
+  if (range->start >= total) return {total, 0};
+  const std::uint64_t last = std::min(total - 1, range->last_wanted());
+  return {range->start, last - range->start + 1};
+}
+
+SchemeResponse disk_hit_response(CachedMedia hit, const std::optional<ByteRange>& range) {
+  if (!is_visible_ascii(hit.content_type)) return bare(502);
+  const std::uint64_t total = hit.total;
   SchemeResponse response;
-  response.headers = {{"content-type", content_type},
+  response.headers = {{"content-type", std::move(hit.content_type)},
                       {"accept-ranges", "bytes"},
                       {"cache-control", DISK_CACHE_CONTROL}};
   if (!range) {
     response.status = 200;
     response.headers.emplace_back("content-length", std::to_string(total));
-    response.body = bytes;
   } else if (range->start >= total) {
     response.status = 416;
     response.headers.emplace_back("content-range", "bytes */" + std::to_string(total));
   } else {
-    const std::uint64_t last = std::min(total - 1, range->last_wanted());
+    const std::uint64_t last = hit.first + hit.bytes.size() - 1;
     response.status = 206;
     response.headers.emplace_back("content-range", "bytes " + std::to_string(range->start) + "-" +
                                                        std::to_string(last) + "/" +
                                                        std::to_string(total));
-    response.headers.emplace_back("content-length", std::to_string(last - range->start + 1));
-    response.body = bytes.substr(range->start, last - range->start + 1);
+    response.headers.emplace_back("content-length", std::to_string(hit.bytes.size()));
   }
+  // The bytes read from the file are the bytes answered: no copy.
+  response.body = std::move(hit.bytes);
   return response;
 }
 
-SchemeResponse serve_media(App& app, const SchemeRequest& request) {
-  if (request.method != "GET") return bare(404);
+Task<SchemeResponse> serve_media(App& app, SchemeRequest request) {
+  if (request.method != "GET") co_return bare(404);
   const std::string path = media_path_of(request);
-  if (!is_api_path(path) || !is_media_route(path)) return bare(404);
+  if (!is_api_path(path) || !is_media_route(path)) co_return bare(404);
   const std::optional<ByteRange> range = parse_byte_range(request.header("range"));
-  if (auto hit = media_cache_lookup(app, path))
-    return disk_hit_response(hit->bytes, hit->content_type, range);
+  if (auto hit = co_await media_cache_lookup(
+          app, path, [&range](std::uint64_t total) { return disk_hit_span(range, total); }))
+    co_return disk_hit_response(std::move(*hit), range);
   if (range) {
-    if (auto answer = serve_from_chunks(app, path, *range)) {
+    if (auto answer = co_await serve_from_chunks(app, path, *range)) {
       run_download_trigger(app, path);
-      return std::move(*answer);
+      co_return std::move(*answer);
     }
   }
-  return serve_upstream(app, path, request.headers);
+  co_return co_await serve_upstream(app, path, std::move(request.headers));
 }
 
-SchemeResponse serve_upstream(App& app, const std::string& media_path,
-                              const std::map<std::string, std::string>& request_headers) {
+Task<SchemeResponse> serve_upstream(App& app, std::string media_path,
+                                    std::map<std::string, std::string> request_headers) {
   auto range_header = request_headers.find("range");
   std::optional<std::string> range =
       forwarded_range(range_header == request_headers.end() ? nullptr : &range_header->second);
-  auto upstream = media_get(app, media_path, upstream_headers(app, range));
-  if (!upstream) return bare(502);
+  auto upstream = co_await media_get(app, media_path, co_await upstream_headers(app, range));
+  if (!upstream) co_return bare(502);
 
   // Held back until stored, so the next request for the file finds it on disk.
   if (upstream->status == 200)
-    media_cache_store(app, media_path, upstream->body, upstream_content_type(*upstream));
+    co_await media_cache_store(app, media_path, upstream->body, upstream_content_type(*upstream));
 
   SchemeResponse response;
   response.status = upstream->status;
   response.headers = {{"accept-ranges", "bytes"}, {"cache-control", UPSTREAM_CACHE_CONTROL}};
   for (const char* name : {"content-type", "content-range", "content-disposition"}) {
     if (const std::string* value = upstream->header(name)) {
-      if (!is_passable_header_value(*value)) return bare(502);
+      if (!is_passable_header_value(*value)) co_return bare(502);
       response.headers.emplace_back(name, *value);
     }
   }
   response.headers.emplace_back("content-length", std::to_string(upstream->body.size()));
   response.body = std::move(upstream->body);
-  return response;
+  co_return response;
 }
 
 void media_scheme_handler(App& app, SchemeRequest request, SchemeResponder respond) {
-  Runtime::get().spawn([&app, request = std::move(request), respond = std::move(respond)] {
-    SchemeResponse response;
-    try {
-      response = serve_media(app, request);
-    } catch (const std::exception&) {
-      // Every request ends in a status, even when memory runs out.
-      response = bare(502);
-    }
-    respond(std::move(response));
-  });
+  boost::asio::co_spawn(Runtime::get().executor(), serve_media(app, std::move(request)),
+                        [respond = std::move(respond)](std::exception_ptr error,
+                                                       SchemeResponse response) {
+                          // Every request ends in a status, whatever went wrong.
+                          respond(error ? bare(502) : std::move(response));
+                        });
 }
 
 }  // namespace velmo

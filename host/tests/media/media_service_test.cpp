@@ -84,7 +84,7 @@ std::string MediaService::token_, MediaService::file_, MediaService::path_;
 
 TEST_F(MediaService, AFirstSmallRangeFetchesOneChunkAndStartsOneDownload) {
   without_media_dir();
-  SchemeResponse answer = serve_media(app(), get(path_, "bytes=0-131071"));
+  SchemeResponse answer = velmo::testing::run(serve_media(app(), get(path_, "bytes=0-131071")));
   EXPECT_EQ(answer.status, 206);
   EXPECT_EQ(answer.headers, (H{{"content-type", "video/mp4"},
                                {"content-range", "bytes 0-131071/10485760"},
@@ -134,7 +134,7 @@ TEST_F(MediaService, OpenRangesOfATenMebibyteFile) {
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.range);
-    SchemeResponse answer = serve_media(app(), get(path_, step.range));
+    SchemeResponse answer = velmo::testing::run(serve_media(app(), get(path_, step.range)));
     EXPECT_EQ(answer.status, step.status);
     const std::string* content_range = nullptr;
     for (const auto& [name, value] : answer.headers)
@@ -155,17 +155,17 @@ TEST_F(MediaService, OpenRangesOfATenMebibyteFile) {
 
 TEST_F(MediaService, AnOpenRangeTheChunksGiveUpGoesOutCappedAtFourMebibytes) {
   without_media_dir();
-  SchemeResponse answer = serve_media(app(), get(path_, "bytes=100-"));
+  SchemeResponse answer = velmo::testing::run(serve_media(app(), get(path_, "bytes=100-")));
   EXPECT_EQ(answer.status, 206);
   EXPECT_EQ(answer.body.size(), 4'194'304u);
   EXPECT_EQ(ranges_asked(), (std::vector<std::string>{"bytes=0-1048575", "bytes=100-4194403"}));
-  serve_media(app(), get(path_, "bytes=-500"));
+  velmo::testing::run(serve_media(app(), get(path_, "bytes=-500")));
   EXPECT_EQ(ranges_asked().back(), "bytes=-500");
 }
 
 TEST_F(MediaService, WithoutATokenTheService401PassesThroughAndNothingIsStored) {
   app().set_token(std::nullopt);
-  SchemeResponse answer = serve_media(app(), get(path_));
+  SchemeResponse answer = velmo::testing::run(serve_media(app(), get(path_)));
   EXPECT_EQ(answer.status, 401);
   EXPECT_NE(answer.body.find("\"message\""), std::string::npos);
   EXPECT_FALSE(fs::exists(media_cache_paths(app(), path_)->bin));
@@ -175,26 +175,26 @@ TEST_F(MediaService, WithoutATokenTheService401PassesThroughAndNothingIsStored) 
 }
 
 TEST_F(MediaService, AWholeFileIsStoredThenServedFromDiskUntilCleared) {
-  SchemeResponse first = serve_media(app(), get(path_));
+  SchemeResponse first = velmo::testing::run(serve_media(app(), get(path_)));
   EXPECT_EQ(first.status, 200);
   EXPECT_TRUE(first.body == file_);
-  SchemeResponse again = serve_media(app(), get(path_, "bytes=0-99"));
+  SchemeResponse again = velmo::testing::run(serve_media(app(), get(path_, "bytes=0-99")));
   EXPECT_EQ(again.status, 206);
   EXPECT_EQ(again.headers.at(2).second, "private, max-age=31536000, immutable");
   EXPECT_EQ(server_->requests("/api/workspaces").size(), 1u);
 
-  EXPECT_TRUE(media_cache_clear(app(), Invocation{}).value.is_null());
-  EXPECT_EQ(serve_media(app(), get(path_)).status, 200);
+  EXPECT_TRUE(velmo::testing::run(media_cache_clear(app(), Invocation{})).value.is_null());
+  EXPECT_EQ(velmo::testing::run(serve_media(app(), get(path_))).status, 200);
   EXPECT_EQ(server_->requests("/api/workspaces").size(), 2u);
 }
 
 TEST_F(MediaService, ARangeAnswerBringsTheWholeFileToDisk) {
-  EXPECT_EQ(serve_media(app(), get(path_, "bytes=0-99")).status, 206);
+  EXPECT_EQ(velmo::testing::run(serve_media(app(), get(path_, "bytes=0-99"))).status, 206);
   const fs::path bin = media_cache_paths(app(), path_)->bin;
   ASSERT_TRUE(wait_for([&] { return app().inflight().size() == 0 && fs::exists(bin); }));
   EXPECT_EQ(fs::file_size(bin), kTenMebibytes);
   server_->clear_requests();
-  SchemeResponse answer = serve_media(app(), get(path_, "bytes=5000000-5000099"));
+  SchemeResponse answer = velmo::testing::run(serve_media(app(), get(path_, "bytes=5000000-5000099")));
   EXPECT_EQ(answer.status, 206);
   EXPECT_TRUE(answer.body == file_.substr(5'000'000, 100));
   EXPECT_TRUE(server_->requests("/api/workspaces").empty());
@@ -204,10 +204,10 @@ TEST_F(MediaService, AnAnswerThatBreaksOffKeepsItsStatusWithNoBody) {
   server_->add_fault({{"path", "/api" + path_}, {"status", 503}, {"breakAfter", 0}, {"times", 1}});
   server_->add_fault({{"path", "/api" + path_}, {"times", 1}, {"breakAfter", 10}});
   // A 503 whose body breaks off at once, then a 200 that breaks off after 10 bytes.
-  SchemeResponse down = serve_media(app(), get(path_));
+  SchemeResponse down = velmo::testing::run(serve_media(app(), get(path_)));
   EXPECT_EQ(down.status, 503);
   EXPECT_TRUE(down.body.empty());
-  SchemeResponse broken = serve_media(app(), get(path_));
+  SchemeResponse broken = velmo::testing::run(serve_media(app(), get(path_)));
   EXPECT_EQ(broken.status, 200);
   EXPECT_TRUE(broken.body.empty());
   EXPECT_FALSE(fs::exists(media_cache_paths(app(), path_)->bin));
