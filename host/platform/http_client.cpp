@@ -409,7 +409,8 @@ void HttpEngine::prepare(Running& entry, const HttpSettings& s, HttpExchange& x)
     curl_easy_setopt(h, CURLOPT_READDATA, &x);
     if (method != "PUT") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
   } else if (x.fixed_body_) {
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(x.fixed_body_->size()));
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(x.fixed_body_->size()));
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, x.fixed_body_->data());
     if (method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
   } else if (method == "HEAD") {
@@ -429,13 +430,13 @@ void HttpClient::start(std::shared_ptr<HttpExchange> exchange,
 boost::asio::awaitable<HttpExchange::Outcome> HttpClient::send(
     std::shared_ptr<HttpExchange> exchange) const {
   using Outcome = HttpExchange::Outcome;
+  auto initiation = [this, exchange](auto handler) {
+    auto waiting = std::make_shared<decltype(handler)>(std::move(handler));
+    start(exchange, [waiting](Outcome outcome) { resume_with(waiting, outcome); });
+  };
   co_return co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable),
-                                                 void(Outcome)>(
-      [this, exchange](auto handler) {
-        auto waiting = std::make_shared<decltype(handler)>(std::move(handler));
-        start(exchange, [waiting](Outcome outcome) { resume_with(waiting, outcome); });
-      },
-      boost::asio::use_awaitable);
+                                                 void(Outcome)>(initiation,
+                                                                boost::asio::use_awaitable);
 }
 
 HttpExchange::Outcome HttpClient::perform(HttpExchange& exchange) const {

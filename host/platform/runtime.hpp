@@ -1,24 +1,28 @@
 #pragma once
 
 #include <boost/asio/any_io_executor.hpp>
-#include <boost/asio/async_result.hpp>
 #include <boost/asio/associated_executor.hpp>
+#include <boost/asio/async_result.hpp>
 #include <boost/asio/awaitable.hpp>
-#include <boost/asio/post.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include <cstddef>
 #include <exception>
 #include <functional>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 
 namespace velmo {
 
 // A coroutine of the runtime answering T.
+//
+// GCC 12 destroys a lambda that is a temporary of a co_await expression (or
+// a prvalue argument of a coroutine) twice when it captures by value: name
+// such a lambda first, then await.
 template <typename T>
 using Task = boost::asio::awaitable<T>;
 

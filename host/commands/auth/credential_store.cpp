@@ -47,60 +47,60 @@ void CredentialLine::run() {
 Task<Result<std::optional<std::string>>> CredentialLine::read(CredentialStore& store,
                                                               std::string target) {
   using Read = Result<std::optional<std::string>>;
-  co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(Read)>(
-      [this, &store, target](auto handler) {
-        auto waiting = std::make_shared<decltype(handler)>(std::move(handler));
-        ReadDone done = [waiting](Read read) { resume_with(waiting, std::move(read)); };
+  auto initiation = [this, &store, target](auto handler) {
+    auto waiting = std::make_shared<decltype(handler)>(std::move(handler));
+    ReadDone done = [waiting](Read read) { resume_with(waiting, std::move(read)); };
+    std::lock_guard lock(mutex_);
+    auto it = pending_reads_.find(target);
+    if (it != pending_reads_.end() && it->second->order > last_change_) {
+      it->second->waiting.push_back(std::move(done));
+      return;
+    }
+    auto pending = std::make_shared<PendingRead>();
+    pending->order = next_order_++;
+    pending->waiting.push_back(std::move(done));
+    pending_reads_[target] = pending;
+    calls_.push_back([this, &store, target, pending] {
+      Read read = store.read(target);
+      std::vector<ReadDone> waiting;
+      {
         std::lock_guard lock(mutex_);
         auto it = pending_reads_.find(target);
-        if (it != pending_reads_.end() && it->second->order > last_change_) {
-          it->second->waiting.push_back(std::move(done));
-          return;
-        }
-        auto pending = std::make_shared<PendingRead>();
-        pending->order = next_order_++;
-        pending->waiting.push_back(std::move(done));
-        pending_reads_[target] = pending;
-        calls_.push_back([this, &store, target, pending] {
-          Read read = store.read(target);
-          std::vector<ReadDone> waiting;
-          {
-            std::lock_guard lock(mutex_);
-            auto it = pending_reads_.find(target);
-            if (it != pending_reads_.end() && it->second == pending) pending_reads_.erase(it);
-            waiting = std::move(pending->waiting);
-          }
-          for (auto& w : waiting) w(read);
-        });
-        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
-        work_.notify_one();
-      },
-      asio::use_awaitable);
+        if (it != pending_reads_.end() && it->second == pending) pending_reads_.erase(it);
+        waiting = std::move(pending->waiting);
+      }
+      for (auto& w : waiting) w(read);
+    });
+    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    work_.notify_one();
+  };
+  co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(Read)>(
+      initiation, asio::use_awaitable);
 }
 
 Task<Failure> CredentialLine::write(CredentialStore& store, std::string target,
                                     std::string secret) {
+  auto initiation = [this, &store, target, secret](auto handler) {
+    auto waiting = std::make_shared<decltype(handler)>(std::move(handler));
+    post([&store, target, secret, waiting] { resume_with(waiting, store.write(target, secret)); },
+         true);
+  };
   co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(Failure)>(
-      [this, &store, target, secret](auto handler) {
-        auto waiting = std::make_shared<decltype(handler)>(std::move(handler));
-        post([&store, target, secret, waiting] { resume_with(waiting, store.write(target, secret)); },
-             true);
-      },
-      asio::use_awaitable);
+      initiation, asio::use_awaitable);
 }
 
 Task<void> CredentialLine::remove(CredentialStore& store, std::string target) {
-  co_await asio::async_initiate<decltype(asio::use_awaitable), void(bool)>(
-      [this, &store, target](auto handler) {
-        auto waiting = std::make_shared<decltype(handler)>(std::move(handler));
-        post(
-            [&store, target, waiting] {
-              store.remove(target);
-              resume_with(waiting, true);
-            },
-            true);
-      },
-      asio::use_awaitable);
+  auto initiation = [this, &store, target](auto handler) {
+    auto waiting = std::make_shared<decltype(handler)>(std::move(handler));
+    post(
+        [&store, target, waiting] {
+          store.remove(target);
+          resume_with(waiting, true);
+        },
+        true);
+  };
+  co_await asio::async_initiate<decltype(asio::use_awaitable), void(bool)>(initiation,
+                                                                           asio::use_awaitable);
 }
 
 void CredentialLine::remove_later(CredentialStore& store, std::string target) {

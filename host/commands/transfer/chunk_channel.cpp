@@ -62,28 +62,28 @@ void ChunkSender::release() {
 
 Task<bool> ChunkSender::send(Chunk chunk) {
   if (!state_) co_return false;
+  auto initiation = [state = state_, chunk = std::move(chunk)](auto handler) mutable {
+    auto waiting = std::make_shared<decltype(handler)>(std::move(handler));
+    std::function<void()> wake;
+    std::optional<bool> now;
+    {
+      std::lock_guard lock(state->mutex);
+      if (!state->receiver_open) {
+        now = false;
+      } else if (state->queue.size() < CHUNK_CHANNEL_CAPACITY) {
+        state->queue.push_back(std::move(chunk));
+        wake = state->on_ready;
+        now = true;
+      } else {
+        state->waiting.emplace_back(std::move(chunk),
+                                    [waiting](bool queued) { resume_with(waiting, queued); });
+      }
+    }
+    if (wake) wake();
+    if (now) resume_with(waiting, *now);
+  };
   co_return co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable), void(bool)>(
-      [state = state_, chunk = std::move(chunk)](auto handler) mutable {
-        auto waiting = std::make_shared<decltype(handler)>(std::move(handler));
-        std::function<void()> wake;
-        std::optional<bool> now;
-        {
-          std::lock_guard lock(state->mutex);
-          if (!state->receiver_open) {
-            now = false;
-          } else if (state->queue.size() < CHUNK_CHANNEL_CAPACITY) {
-            state->queue.push_back(std::move(chunk));
-            wake = state->on_ready;
-            now = true;
-          } else {
-            state->waiting.emplace_back(std::move(chunk),
-                                        [waiting](bool queued) { resume_with(waiting, queued); });
-          }
-        }
-        if (wake) wake();
-        if (now) resume_with(waiting, *now);
-      },
-      boost::asio::use_awaitable);
+      initiation, boost::asio::use_awaitable);
 }
 
 ChunkReceiver::ChunkReceiver(std::shared_ptr<detail::ChannelState> state)

@@ -27,21 +27,21 @@ void UploadTask::abort() const {
 }
 
 Task<UploadResult> UploadTask::wait() const {
+  auto initiation = [state = state_](auto handler) {
+    auto waiting = std::make_shared<decltype(handler)>(std::move(handler));
+    std::optional<UploadResult> ended;
+    {
+      std::lock_guard lock(state->mutex);
+      if (state->result)
+        ended = state->result;
+      else
+        state->waiting.push_back([waiting](UploadResult r) { resume_with(waiting, r); });
+    }
+    if (ended) resume_with(waiting, *ended);
+  };
   co_return co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable),
-                                                 void(UploadResult)>(
-      [state = state_](auto handler) {
-        auto waiting = std::make_shared<decltype(handler)>(std::move(handler));
-        std::optional<UploadResult> ended;
-        {
-          std::lock_guard lock(state->mutex);
-          if (state->result)
-            ended = state->result;
-          else
-            state->waiting.push_back([waiting](UploadResult r) { resume_with(waiting, r); });
-        }
-        if (ended) resume_with(waiting, *ended);
-      },
-      boost::asio::use_awaitable);
+                                                 void(UploadResult)>(initiation,
+                                                                     boost::asio::use_awaitable);
 }
 
 void UploadTask::attach(std::shared_ptr<HttpControl> control,
