@@ -57,7 +57,7 @@ const CHECK_SCENES = `${PIXELS}
   async function runtime() {
     const main = document.querySelector("script[type=module][src]").src;
     const text = await (await fetch(main)).text();
-    const chunks = [...new Set(text.match(/\\.\\/[\\w.-]+\\.js/g) ?? [])].sort((a, b) => /rive/.test(b) - /rive/.test(a));
+    const chunks = [...new Set(text.match(/\\.\\/[\\w.-]+\\.js/g) ?? [])];
     for (const chunk of chunks) {
       const m = await import(new URL(chunk, main).href);
       const rt = m.Rive ? m : m.default;

@@ -7,10 +7,14 @@ import { once } from "node:events";
 import { mkdirSync, writeFileSync } from "node:fs";
 import net from "node:net";
 import path from "node:path";
+import { fileURLToPath } from "node:url";
 
 export const BIN = process.env.VELMO_BIN;
 export const DEVSERVER = process.env.VELMO_DEVSERVER;
 export const OUT_DIR = process.env.VELMO_E2E_OUT ?? ".";
+// The stand-in's certificate: the program trusts it for transfers (its
+// presigned storage) when driven by automation.
+const STAND_IN_CERT = fileURLToPath(new URL("../devserver/testdata/tls/cert.pem", import.meta.url));
 
 export async function freePort() {
   const server = net.createServer();
@@ -37,9 +41,10 @@ async function waitForPort(port, ms = 10000) {
 }
 
 export class Driver {
-  static async start() {
+  // `env` adds to the environment of the driver and so of the program it starts.
+  static async start({ env = {} } = {}) {
     const port = await freePort();
-    const proc = spawn("WebKitWebDriver", [`--port=${port}`], { stdio: "ignore" });
+    const proc = spawn("WebKitWebDriver", [`--port=${port}`], { stdio: "ignore", env: { ...process.env, ...env } });
     await waitForPort(port);
     return new Driver(port, proc);
   }
@@ -66,7 +71,7 @@ export class Driver {
       capabilities: {
         alwaysMatch: {
           browserName: "brask-velmo",
-          "webkitgtk:browserOptions": { binary: BIN, args: ["--automation", ...args] },
+          "webkitgtk:browserOptions": { binary: BIN, args: ["--automation", `--automation-ca=${STAND_IN_CERT}`, ...args] },
         },
       },
     });
@@ -107,7 +112,8 @@ export class Session {
       [cmd, args],
     );
   }
-  async waitFor(predicateScript, { timeout = 15000, args = [] } = {}) {
+  // Generous by default: on a loaded machine a cold web view takes a while.
+  async waitFor(predicateScript, { timeout = 30000, args = [] } = {}) {
     const end = Date.now() + timeout;
     let last;
     while (Date.now() < end) {
@@ -116,6 +122,14 @@ export class Session {
       await new Promise((r) => setTimeout(r, 100));
     }
     throw new Error(`timed out waiting for: ${predicateScript} (last: ${JSON.stringify(last)})`);
+  }
+  // Waits for a dialog to be open and done with its opening animation, so
+  // that its buttons take clicks.
+  waitForDialog(role = "alertdialog") {
+    return this.waitFor(
+      `const d = document.querySelector("[role=${role}]");
+       return !!d && d.getAnimations({ subtree: true }).every((a) => a.playState !== "running");`,
+    );
   }
   async find(css) {
     const value = await this.call("POST", "/element", { using: "css selector", value: css });
@@ -126,14 +140,15 @@ export class Session {
     return Object.values(value)[0];
   }
   // Clicks like a person would: when something (a toast) covers the
-  // button, waits for it to go away and tries again.
-  async clickButton(name, timeout = 20000) {
+  // button, or it is still moving into place, waits and tries again.
+  // `within` is an XPath to look inside, such as a dialog.
+  async clickButton(name, timeout = 20000, within = "") {
     const end = Date.now() + timeout;
     for (;;) {
       try {
-        return await this.click(await this.findXPath(`//button[normalize-space()=${JSON.stringify(name)}]`));
+        return await this.click(await this.findXPath(`${within}//button[normalize-space()=${JSON.stringify(name)}]`));
       } catch (e) {
-        if (!/click intercepted/.test(e.message) || Date.now() > end) throw e;
+        if (!/click intercepted|not interactable/.test(e.message) || Date.now() > end) throw e;
         await new Promise((r) => setTimeout(r, 250));
       }
     }
@@ -183,9 +198,21 @@ export async function startDevserver(extra = []) {
     });
     proc.once("exit", (code) => reject(new Error(`the stand-in exited with ${code}`)));
   });
+  const base = "http://127.0.0.1:4100";
   return {
     proc,
-    base: "http://127.0.0.1:4100",
+    base,
+    /** Calls the stand-in's control interface; answers the envelope's data. */
+    async control(p, body, method = body === undefined ? "GET" : "POST") {
+      const r = await fetch(base + "/_control" + p, {
+        method,
+        headers: { "Content-Type": "application/json" },
+        body: body === undefined ? undefined : JSON.stringify(body),
+      });
+      const json = await r.json();
+      if (!r.ok) throw new Error(`${method} /_control${p}: ${r.status} ${JSON.stringify(json)}`);
+      return json.data;
+    },
     stop() {
       proc.kill();
     },
@@ -252,6 +279,16 @@ export async function storeSignedInToken(devserver, email) {
     input: signIn.data.token,
   });
   return signIn.data.token;
+}
+
+// The program with no token, against a seeded stand-in whose sign-in page
+// signs `email` in at once, with the test's own browser to follow it.
+export async function startSignedOut(email = "ana@velmo.test") {
+  const browser = installFakeBrowser();
+  const devserver = await startDevserver(["--seed", "--auto-sign-in", email]);
+  const driver = await Driver.start();
+  const session = await driver.session();
+  return { browser, devserver, driver, session };
 }
 
 // The program signed in as a seeded user against a seeded stand-in, with its

@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { after, before, test } from "node:test";
 
-import { Driver, followSignIn, installFakeBrowser, startDevserver } from "./harness.mjs";
+import { followSignIn, startDevserver, startSignedOut } from "./harness.mjs";
 
 let driver, session, devserver, browser;
 
@@ -21,18 +21,10 @@ async function restart() {
   session = await driver.session();
 }
 
-const control = (path, body, method = "POST") =>
-  fetch(devserver.base + "/_control" + path, {
-    method,
-    headers: { "Content-Type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  }).then((r) => r.json());
+const control = (...args) => devserver.control(...args);
 
 before(async () => {
-  browser = installFakeBrowser();
-  devserver = await startDevserver(["--seed", "--auto-sign-in", "ana@velmo.test"]);
-  driver = await Driver.start();
-  session = await driver.session();
+  ({ browser, devserver, driver, session } = await startSignedOut());
 });
 
 after(async () => {
@@ -79,6 +71,12 @@ test("without the service the offline screen shows, and the app recovers", async
   devserver.stop();
   await restart();
   await session.waitFor("return !!document.querySelector('.bv-offline[data-phase=\"offline\"]')");
+  const texts = await session.execute(
+    "return [...document.querySelectorAll('.bv-offline p')].map((p) => p.textContent.trim())",
+  );
+  assert.ok(texts.includes("Could not reach Torvane. You are still signed in — check your connection."), texts.join(" | "));
+  // Under it, the session check's own reason in a muted line.
+  assert.ok((await session.execute("return document.querySelector('.bv-offline-reason')?.textContent ?? ''")).length > 0);
   await session.screenshot("e2e-offline.png");
   devserver = await startDevserver(["--seed", "--auto-sign-in", "ana@velmo.test"]);
   // The stand-in lost its sessions with its memory: sign in there again
@@ -97,6 +95,8 @@ test("signing out clears the keyring", async () => {
     await session.waitFor("return !!document.querySelector('.bv-hold[data-workspace]')");
   }
   await session.clickButton("Sign out");
+  await session.waitForDialog();
+  await session.clickButton("Sign out", 20000, "//*[@role='alertdialog']");
   await session.waitFor("return !!document.querySelector('.bv-signin')");
   assert.equal(storedToken(), "");
 });

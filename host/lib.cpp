@@ -19,6 +19,7 @@
 #include "context/app_context.hpp"
 #include "dispatch.hpp"
 #include "platform/host.hpp"
+#include "platform/http_client.hpp"
 #include "plugins.hpp"
 
 namespace velmo {
@@ -119,6 +120,20 @@ int run(const std::vector<std::string>& args) {
     if (a == "--automation") {
       options.automation = true;
       set_automation(true);
+      continue;
+    }
+    // Test pages of the web client, served only under automation.
+    if (a.rfind("--test-pages=", 0) == 0) {
+      options.test_pages = a.substr(std::strlen("--test-pages="));
+      continue;
+    }
+    // End-to-end runs: transfers trust the stand-in's certificate (its
+    // presigned storage), and only under automation.
+    if (a.rfind("--automation-ca=", 0) == 0) {
+      std::string pem = a.substr(std::strlen("--automation-ca="));
+      builder.managed.push_back([pem](ManagedState& state) {
+        state.manage(std::make_shared<TestTrustAnchors>(TestTrustAnchors{pem}));
+      });
       continue;
     }
 #endif

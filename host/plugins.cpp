@@ -43,6 +43,12 @@ bool plugin_handler(App& app, const Invocation& inv, Responder& respond) {
     respond(Reply::null());
     return true;
   }
+  if (automation && name == "plugin:automation|fail") {
+    // WebDriver runs only: a failure whose body is exactly the text given,
+    // so a test can show the page's bridge what no command answers.
+    respond(Reply::failure_written(inv.args.value("body", "")));
+    return true;
+  }
 #endif
   if (name == "plugin:app|version") {
     respond(Reply::of(app.context().version.to_string()));

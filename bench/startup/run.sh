@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Start-up: from exec to the first frame painted after the page loaded, and
-# the resident memory of the host and its web processes once the page is
-# idle. Usage: run.sh <build dir> [runs]
+# Start-up against a bare WebKitGTK window: from exec to the first frame
+# painted after the page loaded, and the resident memory of the process and
+# its web processes five seconds after that frame. The program and the bare window
+# (bare_webview: the same toolkit and the same built page through one custom
+# scheme, no host commands) take turns, run by run, and the ratios compare
+# their medians. Usage: run.sh <build dir> [runs]
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 runs=${2:-5}
@@ -21,21 +24,55 @@ rss_kb() {  # the process and all its descendants
   done
   echo $total
 }
-# Run 0 warms the session (desktop portal, font caches) and is not shown:
-# on a desktop those services are already running.
-printf '%-4s %12s %12s %12s\n' run first-paint host-rss web-rss
-for i in $(seq 0 "$runs"); do
+# One start of a kind: "first-paint-ms own-KiB web-KiB".
+measure() {
+  local fifo start painted pid line own web
   fifo=$(mktemp -u); mkfifo "$fifo"
   start=$(date +%s%N)
-  VELMO_BENCH_READY_FD=3 "$build/bin/brask-velmo" 3>"$fifo" >/dev/null 2>&1 &
+  if [[ $1 == program ]]; then
+    VELMO_BENCH_READY_FD=3 "$build/bin/brask-velmo" 3>"$fifo" >/dev/null 2>&1 &
+  else
+    VELMO_BENCH_READY_FD=3 "$build/bin/bare_webview" "$build/web-dist" 3>"$fifo" >/dev/null 2>&1 &
+  fi
   pid=$!
-  read -r _ <"$fifo"
-  painted=$(date +%s%N)
+  painted=""
+  while read -r line; do
+    if [[ $line == first-paint* ]]; then painted=$(date +%s%N); break; fi
+  done <"$fifo"
   rm -f "$fifo"
-  sleep 2  # let the page go idle
-  host=$(awk '/^VmRSS/ {print $2}' /proc/$pid/status)
-  web=$(( $(rss_kb $pid) - host ))
-  ((i == 0)) || printf '%-4s %9.0f ms %9d KiB %9d KiB\n' "$i" "$(( (painted - start) / 1000000 ))" "$host" "$web"
+  [[ -n $painted ]] || { echo "$1: no first paint" >&2; exit 1; }
+  sleep 5  # the page settles: fonts, the animation runtime and its scene
+  own=$(awk '/^VmRSS/ {print $2}' /proc/$pid/status)
+  web=$(( $(rss_kb $pid) - own ))
   kill $pid; wait $pid 2>/dev/null || true
+  echo "$(( (painted - start) / 1000000 )) $own $web"
+}
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+
+# Run 0 warms the session (desktop portal, font caches) and is not counted:
+# on a desktop those services are already running.
+results=$(mktemp)
+printf '%-4s %-8s %12s %12s %12s %12s\n' run kind first-paint own-rss web-rss total
+for i in $(seq 0 "$runs"); do
+  for kind in program bare; do
+    read -r paint own web < <(measure $kind)
+    ((i == 0)) && continue
+    echo "$kind $paint $((own + web)) $own $web" >>"$results"
+    printf '%-4s %-8s %9d ms %8d KiB %8d KiB %8d KiB\n' "$i" "$kind" "$paint" "$own" "$web" "$((own + web))"
+  done
 done
+summary() {  # kind → "paint total own web", each the median
+  local kind=$1 col out=""
+  for col in 2 3 4 5; do out+="$(awk -v k="$kind" -v c=$col '$1 == k {print $c}' "$results" | median) "; done
+  echo "$out"
+}
+read -r pp pt po pw < <(summary program)
+read -r bp bt bo bw < <(summary bare)
+rm -f "$results"
+awk -v pp="$pp" -v pt="$pt" -v po="$po" -v pw="$pw" -v bp="$bp" -v bt="$bt" -v bo="$bo" -v bw="$bw" 'BEGIN {
+  m = 1024
+  printf "median   program %d ms, %.0f MiB (own %.0f, web %.0f); bare %d ms, %.0f MiB (own %.0f, web %.0f)\n",
+    pp, pt / m, po / m, pw / m, bp, bt / m, bo / m, bw / m
+  printf "ratio    memory %.2fx, exec to first paint %.2fx\n", pt / bt, pp / bp
+}'
 INNER

@@ -15,6 +15,7 @@
 #include "support/harness.hpp"
 #include "support/stand_in.hpp"
 #include "support/temp_dir.hpp"
+#include "tests/support/command_calls.hpp"
 
 namespace {
 
@@ -23,17 +24,11 @@ using velmo::Invocation;
 using velmo::Json;
 using velmo::Reply;
 namespace t = velmo::transfer::testing;
+using velmo::testing::call;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
 const std::string kChat = "/workspaces/ws-harbour/chat";
-
-Reply call(App& app, Invocation inv) {
-  std::promise<Reply> answer;
-  velmo::invoke_handler(app, velmo::command_table(), std::move(inv),
-                        [&answer](Reply r) { answer.set_value(std::move(r)); });
-  return answer.get_future().get();
-}
 
 double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();

@@ -16,6 +16,8 @@ nlohmann::json Fault::to_json() const {
   j["status"] = status ? nlohmann::json(*status) : nlohmann::json();
   j["body"] = body ? nlohmann::json(*body) : nlohmann::json();
   j["breakAfter"] = break_after ? nlohmann::json(*break_after) : nlohmann::json();
+  j["readBytesPerSecond"] =
+      read_bytes_per_second ? nlohmann::json(*read_bytes_per_second) : nlohmann::json();
   return j;
 }
 
@@ -40,6 +42,10 @@ Fault Fault::from_json(const nlohmann::json& j) {
     f.body = j["body"].is_string() ? j["body"].get<std::string>() : j["body"].dump();
   if (auto d = number("delayMs")) f.delay_ms = static_cast<int>(std::max(0LL, *d));
   if (auto b = number("breakAfter")) f.break_after = static_cast<std::size_t>(std::max(0LL, *b));
+  if (auto r = number("readBytesPerSecond")) {
+    if (*r < 1) bad_request("\"readBytesPerSecond\" must be at least 1.");
+    f.read_bytes_per_second = static_cast<std::size_t>(*r);
+  }
   if (j.contains("noContentLength")) f.no_content_length = j["noContentLength"].get<bool>();
   if (j.contains("noAnswer")) f.no_answer = j["noAnswer"].get<bool>();
   if (j.contains("stripHeaders"))

@@ -1,5 +1,5 @@
 // Faults that tests script on a route: a status, a delay, a body broken off,
-// an answer without Content-Length, or no answer at all.
+// an answer without Content-Length, no answer at all, or a body read slowly.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -22,7 +22,8 @@ struct Fault {
   std::optional<std::size_t> break_after;  // send only this many body bytes, then close
   bool no_content_length = false;
   bool no_answer = false;
-  std::vector<std::string> strip_headers;  // lower-case names removed from the answer
+  std::optional<std::size_t> read_bytes_per_second;  // read the request body no faster
+  std::vector<std::string> strip_headers;            // lower-case names removed from the answer
 
   nlohmann::json to_json() const;
   static Fault from_json(const nlohmann::json& j);  // throws ApiFailure on bad input

@@ -51,54 +51,124 @@ awaitable<void> write_response(Stream& stream, HttpResponse& res, const std::opt
   co_await asio::async_write(stream, asio::buffer(body.data(), n), tuple_token);
 }
 
+// Reads the body, no faster than `rate` bytes a second when a fault asks so.
+template <class Stream>
+awaitable<beast::error_code> read_body(Stream& stream, beast::flat_buffer& buffer,
+                                       http::request_parser<http::string_body>& parser,
+                                       std::optional<std::size_t> rate) {
+  if (!rate) {
+    auto [ec, n] = co_await http::async_read(stream, buffer, parser, tuple_token);
+    co_return ec;
+  }
+  asio::steady_timer timer(co_await asio::this_coro::executor);
+  auto start = std::chrono::steady_clock::now();
+  std::uint64_t taken = 0;
+  while (!parser.is_done()) {
+    auto [ec, n] = co_await http::async_read_some(stream, buffer, parser, tuple_token);
+    if (ec) co_return ec;
+    taken += n;
+    timer.expires_at(start + std::chrono::microseconds(taken * 1000000 / *rate));
+    co_await timer.async_wait(tuple_token);
+  }
+  co_return beast::error_code{};
+}
+
+// One request read whole, with the fault that applies to it.
+struct Incoming {
+  Request req;
+  std::optional<Fault> fault;
+  bool is_control = false;
+};
+
+// Reads the head, takes the route's fault, then reads the body. Nothing when
+// the connection should end (a read failed or a body was too large).
+template <class Stream>
+awaitable<std::optional<Incoming>> read_request(App& app, Stream& stream,
+                                                beast::flat_buffer& buffer, bool tls,
+                                                const asio::ip::address& remote) {
+  http::request_parser<http::string_body> parser;
+  parser.body_limit(kBodyLimit);
+  parser.header_limit(64 * 1024);
+  auto [ec, n] = co_await http::async_read_header(stream, buffer, parser, tuple_token);
+  if (ec) co_return std::nullopt;
+
+  Incoming in;
+  std::string_view target = parser.get().target();
+  auto qpos = target.find('?');
+  in.req.path = std::string(target.substr(0, qpos));
+  if (qpos != std::string_view::npos) in.req.query = parse_query(target.substr(qpos + 1));
+  in.is_control = in.req.path.rfind("/_control", 0) == 0;
+  if (!in.is_control)
+    in.fault = app.faults.take(std::string(parser.get().method_string()), in.req.path);
+
+  if (beast::iequals(parser.get()[http::field::expect], "100-continue")) {
+    http::response<http::empty_body> cont{http::status::continue_, 11};
+    auto [wec, wn] = co_await http::async_write(stream, cont, tuple_token);
+    if (wec) co_return std::nullopt;
+  }
+  auto bec = co_await read_body(stream, buffer, parser,
+                                in.fault ? in.fault->read_bytes_per_second : std::nullopt);
+  if (bec) {
+    if (bec == http::error::body_limit) {
+      auto res = error_response(413, "Files up to 500 MB.", "TOO_LARGE");
+      res.keep_alive(false);
+      co_await http::async_write(stream, res, tuple_token);
+    }
+    co_return std::nullopt;
+  }
+  in.req.raw = parser.release();
+  in.req.tls = tls;
+  in.req.remote = remote;
+  co_return in;
+}
+
+// Waits as long as a scripted delay asks.
+awaitable<void> pause(int ms) {
+  asio::steady_timer timer(co_await asio::this_coro::executor);
+  timer.expires_after(std::chrono::milliseconds(ms));
+  co_await timer.async_wait(tuple_token);
+}
+
+// The answer a scripted status gives instead of the route's.
+HttpResponse scripted_answer(const Fault& fault) {
+  if (!fault.body) return error_response(*fault.status, "Scripted failure.", "SCRIPTED");
+  bool json = (*fault.body)[0] == '{' || (*fault.body)[0] == '[';
+  return text_response(*fault.status, *fault.body,
+                       json ? "application/json; charset=utf-8" : "text/plain; charset=utf-8");
+}
+
+// The realtime upgrade: hands the connection to a socket session. Answers
+// false when the ticket was refused (the refusal has been written).
+awaitable<bool> upgrade(App& app, beast::tcp_stream& stream, Request& req) {
+  auto ticket = req.q("ticket");
+  auto who = ticket ? take_ticket(app, *ticket) : std::nullopt;
+  if (!who) {
+    auto res =
+        error_response(401, "That ticket is not valid. Ask for a new one.", "INVALID_TICKET");
+    app.log.record(req, 401, std::nullopt, std::nullopt);
+    co_await http::async_write(stream, res, tuple_token);
+    co_return false;
+  }
+  app.log.record(req, 101, who->first, std::nullopt);
+  auto session = std::make_shared<WsSession>(app, std::move(stream), who->first, who->second);
+  session->start(std::move(req.raw));
+  co_return true;
+}
+
 template <class Stream>
 awaitable<void> serve(App& app, Stream& stream, bool tls, asio::ip::address remote) {
   beast::flat_buffer buffer;
   for (;;) {
-    http::request_parser<http::string_body> parser;
-    parser.body_limit(kBodyLimit);
-    parser.header_limit(64 * 1024);
-    auto [ec, n] = co_await http::async_read_header(stream, buffer, parser, tuple_token);
-    if (ec) co_return;
-    if (beast::iequals(parser.get()[http::field::expect], "100-continue")) {
-      http::response<http::empty_body> cont{http::status::continue_, 11};
-      auto [wec, wn] = co_await http::async_write(stream, cont, tuple_token);
-      if (wec) co_return;
-    }
-    auto [bec, bn] = co_await http::async_read(stream, buffer, parser, tuple_token);
-    if (bec) {
-      if (bec == http::error::body_limit) {
-        auto res = error_response(413, "Files up to 500 MB.", "TOO_LARGE");
-        res.keep_alive(false);
-        co_await http::async_write(stream, res, tuple_token);
-      }
-      co_return;
-    }
-
-    Request req;
-    req.raw = parser.release();
-    req.tls = tls;
-    req.remote = remote;
-    std::string_view target = req.raw.target();
-    auto qpos = target.find('?');
-    req.path = std::string(target.substr(0, qpos));
-    if (qpos != std::string_view::npos) req.query = parse_query(target.substr(qpos + 1));
+    std::optional<Incoming> in = co_await read_request(app, stream, buffer, tls, remote);
+    if (!in) co_return;
+    Request& req = in->req;
+    const std::optional<Fault>& fault = in->fault;
     bool keep_alive = req.raw.keep_alive();
 
-    bool is_control = req.path.rfind("/_control", 0) == 0;
-    std::optional<Fault> fault;
-    if (!is_control) fault = app.faults.take(req.method(), req.path);
-
-    if (fault && fault->delay_ms > 0) {
-      asio::steady_timer timer(co_await asio::this_coro::executor);
-      timer.expires_after(std::chrono::milliseconds(fault->delay_ms));
-      co_await timer.async_wait(tuple_token);
-    }
+    if (fault && fault->delay_ms > 0) co_await pause(fault->delay_ms);
     if (fault && fault->no_answer) {
       app.log.record(req, 0, app.user_of(req), fault->id);
-      asio::steady_timer timer(co_await asio::this_coro::executor);
-      timer.expires_after(std::chrono::minutes(10));
-      co_await timer.async_wait(tuple_token);
+      co_await pause(10 * 60 * 1000);
       co_return;
     }
 
@@ -106,32 +176,17 @@ awaitable<void> serve(App& app, Stream& stream, bool tls, asio::ip::address remo
     HttpResponse res;
     if (fault && fault->status) {
       auth_user = app.user_of(req);
-      res = fault->body ? text_response(*fault->status, *fault->body,
-                                        (*fault->body)[0] == '{' || (*fault->body)[0] == '['
-                                            ? "application/json; charset=utf-8"
-                                            : "text/plain; charset=utf-8")
-                        : error_response(*fault->status, "Scripted failure.", "SCRIPTED");
-    } else if constexpr (std::is_same_v<Stream, beast::tcp_stream>) {
-      if (beast::websocket::is_upgrade(req.raw) && req.path == "/api/chat/ws") {
-        auto ticket = req.q("ticket");
-        auto who = ticket ? take_ticket(app, *ticket) : std::nullopt;
-        if (!who) {
-          res =
-              error_response(401, "That ticket is not valid. Ask for a new one.", "INVALID_TICKET");
-          app.log.record(req, 401, std::nullopt, std::nullopt);
-          co_await http::async_write(stream, res, tuple_token);
+      res = scripted_answer(*fault);
+    } else {
+      if constexpr (std::is_same_v<Stream, beast::tcp_stream>) {
+        if (beast::websocket::is_upgrade(req.raw) && req.path == "/api/chat/ws") {
+          co_await upgrade(app, stream, req);
           co_return;
         }
-        app.log.record(req, 101, who->first, std::nullopt);
-        auto session = std::make_shared<WsSession>(app, std::move(stream), who->first, who->second);
-        session->start(std::move(req.raw));
-        co_return;
       }
       res = app.dispatch(req, auth_user);
-    } else {
-      res = app.dispatch(req, auth_user);
     }
-    if (!is_control)
+    if (!in->is_control)
       app.log.record(req, res.result_int(), auth_user,
                      fault ? std::optional<int>(fault->id) : std::nullopt);
     co_await write_response(stream, res, fault, keep_alive);

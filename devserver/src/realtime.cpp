@@ -12,13 +12,18 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 
+namespace {
+std::atomic<int> next_socket_id{1};
+}  // namespace
+
 WsSession::WsSession(App& app, beast::tcp_stream stream, std::string user_id,
                      std::string workspace_id)
     : app_(app),
       ws_(std::move(stream)),
       ping_timer_(ws_.get_executor()),
       user_id_(std::move(user_id)),
-      workspace_id_(std::move(workspace_id)) {}
+      workspace_id_(std::move(workspace_id)),
+      id_(next_socket_id++) {}
 
 void WsSession::start(http::request<http::string_body> req) {
   beast::get_lowest_layer(ws_).expires_never();
@@ -34,8 +39,9 @@ void WsSession::start(http::request<http::string_body> req) {
 }
 
 void WsSession::send(std::string text) {
+  if (silenced_) return;
   asio::post(ws_.get_executor(), [self = shared_from_this(), text = std::move(text)]() mutable {
-    if (!self->open_) return;
+    if (!self->open_ || self->silenced_) return;
     self->outbox_.push_back(std::move(text));
     if (self->outbox_.size() == 1) self->write_next();
   });
@@ -66,7 +72,7 @@ void WsSession::schedule_ping() {
   ping_timer_.expires_after(std::chrono::milliseconds(app_.config.ping_ms));
   ping_timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
     if (ec || !self->open_) return;
-    self->send(R"({"type":"ping"})");
+    self->send(R"({"type":"ping"})");  // not while silenced
     self->schedule_ping();
   });
 }
@@ -126,7 +132,8 @@ std::vector<std::shared_ptr<WsSession>> Hub::sessions_of(const std::string& ws,
   std::vector<std::shared_ptr<WsSession>> out;
   for (const auto& weak : sessions_) {
     auto s = weak.lock();
-    if (s && s->workspace_id() == ws && (user.empty() || s->user_id() == user)) out.push_back(s);
+    if (s && (ws.empty() || s->workspace_id() == ws) && (user.empty() || s->user_id() == user))
+      out.push_back(s);
   }
   return out;
 }
@@ -165,6 +172,40 @@ bool Hub::is_online(const std::string& ws, const std::string& user) const {
 void Hub::close_user(const std::string& ws, const std::string& user) {
   std::lock_guard lock(mutex_);
   for (auto& s : sessions_of(ws, user)) s->close();
+}
+
+int Hub::drop_user(const std::string& ws, const std::string& user) {
+  std::lock_guard lock(mutex_);
+  auto list = sessions_of(ws, user);
+  for (auto& s : list) s->close();
+  return static_cast<int>(list.size());
+}
+
+int Hub::silence_user(const std::string& ws, const std::string& user, bool on) {
+  std::lock_guard lock(mutex_);
+  auto list = sessions_of(ws, user);
+  for (auto& s : list) s->silence(on);
+  return static_cast<int>(list.size());
+}
+
+int Hub::push_to_user(const std::string& ws, const std::string& user, const std::string& text) {
+  std::lock_guard lock(mutex_);
+  auto list = sessions_of(ws, user);
+  for (auto& s : list) s->send(text);
+  return static_cast<int>(list.size());
+}
+
+nlohmann::json Hub::list(const std::string& user) const {
+  std::lock_guard lock(mutex_);
+  nlohmann::json out = nlohmann::json::array();
+  for (const auto& s : sessions_of("", user)) {
+    out.push_back({{"id", s->id()},
+                   {"userId", s->user_id()},
+                   {"workspaceId", s->workspace_id()},
+                   {"pongs", s->pongs()},
+                   {"silenced", s->silenced()}});
+  }
+  return out;
 }
 
 void Hub::close_all() {
@@ -207,8 +248,9 @@ void on_socket_closed(App& app, WsSession& s) {
 }
 
 void on_client_frame(App& app, WsSession& from, const nlohmann::json& frame) {
-  std::string type = frame.value("type", "");
-  if (type == "pong") return;
+  const auto& type_field = frame.contains("type") ? frame["type"] : nlohmann::json();
+  std::string type = type_field.is_string() ? type_field.get<std::string>() : "";
+  if (type == "pong") return from.count_pong();
   std::lock_guard lock(app.store.mutex);
   Store& store = app.store;
   if (!frame.contains("channelId") || !frame["channelId"].is_string()) return;

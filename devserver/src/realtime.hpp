@@ -10,6 +10,7 @@
 #include <boost/beast/websocket.hpp>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -27,10 +28,16 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
   WsSession(App& app, boost::beast::tcp_stream stream, std::string user_id,
             std::string workspace_id);
   void start(boost::beast::http::request<boost::beast::http::string_body> req);
-  void send(std::string text);  // safe from any thread
+  void send(std::string text);  // safe from any thread; dropped while silenced
   void close();                 // safe from any thread
   const std::string& user_id() const { return user_id_; }
   const std::string& workspace_id() const { return workspace_id_; }
+  int id() const { return id_; }
+  // A silenced socket stays open but gets no frames and no pings.
+  void silence(bool on) { silenced_ = on; }
+  bool silenced() const { return silenced_; }
+  void count_pong() { ++pongs_; }
+  int pongs() const { return pongs_; }
 
  private:
   void write_next();
@@ -47,6 +54,9 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
   bool open_ = false;
   bool finished_ = false;
   bool registered_ = false;
+  const int id_;
+  std::atomic<bool> silenced_{false};
+  std::atomic<int> pongs_{0};
 };
 
 class Hub {
@@ -64,7 +74,16 @@ class Hub {
   void close_user(const std::string& ws, const std::string& user);
   void close_all();
 
+  // Test controls over one user's sockets (in every workspace when `ws` is empty); each answers
+  // how many sockets it touched.
+  int drop_user(const std::string& ws, const std::string& user);
+  int silence_user(const std::string& ws, const std::string& user, bool on);
+  int push_to_user(const std::string& ws, const std::string& user, const std::string& text);
+  // The open sockets, of one user when `user` is not empty.
+  nlohmann::json list(const std::string& user) const;
+
  private:
+  // The sessions of a workspace and a user; an empty one matches any.
   std::vector<std::shared_ptr<WsSession>> sessions_of(const std::string& ws,
                                                       const std::string& user) const;
   mutable std::mutex mutex_;

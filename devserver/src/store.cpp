@@ -151,4 +151,35 @@ void merge_preferences(json& prefs, const json& patch) {
   }
 }
 
+Workspace& Store::add_workspace(const std::string& name, const std::string& owner_id) {
+  Workspace ws;
+  ws.id = new_id("ws");
+  ws.name = name;
+  ws.slug = ws.id;
+  ws.member_ids.push_back(owner_id);
+  ws.members[owner_id] = WorkspaceMember{"owner", std::nullopt, 3};
+  Channel c;
+  c.id = new_id("c");
+  c.workspace_id = ws.id;
+  c.name = "general";
+  c.is_default = true;
+  c.created_by = owner_id;
+  c.created_at = now_iso();
+  add_member(c, owner_id, "admin");
+  ws.channel_ids.push_back(c.id);
+  channels[c.id] = c;
+  workspace_order.push_back(ws.id);
+  return workspaces[ws.id] = ws;
+}
+
+void Store::join_workspace(Workspace& ws, const std::string& user_id) {
+  if (ws.members.count(user_id)) return;
+  ws.member_ids.push_back(user_id);
+  ws.members[user_id] = WorkspaceMember{};
+  for (auto& cid : ws.channel_ids) {
+    Channel& c = channels[cid];
+    if (c.is_default) add_member(c, user_id);
+  }
+}
+
 }  // namespace devserver

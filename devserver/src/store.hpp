@@ -180,6 +180,10 @@ struct Store {
   void add_member(Channel& c, const std::string& user_id, const std::string& role = "member");
   void remove_member(Channel& c, const std::string& user_id);
   Message& add_message(Message m);  // assigns time and id when missing; updates thread counts
+  // A new workspace owned by `owner_id`, with a default "general" channel.
+  Workspace& add_workspace(const std::string& name, const std::string& owner_id);
+  // Adds a user to a workspace and its default channels.
+  void join_workspace(Workspace& ws, const std::string& user_id);
 };
 
 json default_preferences();

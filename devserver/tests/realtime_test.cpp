@@ -102,5 +102,142 @@ TEST(Realtime, ReactionsAndReadsAndRemoval) {
   EXPECT_EQ(a2.next("access")["reason"], "removed");
 }
 
+bool any_of_type(const std::vector<std::string>& texts, const std::string& type) {
+  for (const auto& t : texts)
+    if (json::parse(t, nullptr, false).value("type", "") == type) return true;
+  return false;
+}
+
+json sockets_of(TestServer& s, const std::string& user) {
+  return get(s.base() + "/_control/sockets?userId=" + user).data();
+}
+
+TEST(RealtimeControl, ListsOpenSocketsWithThePongsTheySent) {
+  TestServer s(true, "", 50);
+  WsClient ana(s.port, ticket(s, s.token_for("ana@velmo.test")));
+  WsClient ben(s.port, ticket(s, s.token_for("ben@velmo.test")));
+  ana.next("ready");
+  ben.next("ready");
+  for (int i = 0; i < 2; ++i) {
+    ana.next("ping");
+    ana.send({{"type", "pong"}});
+  }
+  json listed;
+  for (int i = 0; i < 50; ++i) {  // the pongs are counted as they are read
+    listed = sockets_of(s, "u-ana");
+    if (listed.size() == 1 && listed[0]["pongs"] == 2) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0]["userId"], "u-ana");
+  EXPECT_EQ(listed[0]["workspaceId"], "ws-harbour");
+  EXPECT_EQ(listed[0]["pongs"], 2);
+  EXPECT_EQ(listed[0]["silenced"], false);
+  EXPECT_EQ(get(s.base() + "/_control/sockets").data().size(), 2u);
+}
+
+TEST(RealtimeControl, DropClosesAUsersSocketsWithoutAccess) {
+  TestServer s;
+  WsClient ana(s.port, ticket(s, s.token_for("ana@velmo.test")));
+  ana.next("ready");
+  Reply r = post_json(s.base() + "/_control/sockets/drop", {{"userId", "u-ana"}});
+  EXPECT_EQ(r.data()["sockets"], 1);
+  auto heard = ana.listen(3000);
+  EXPECT_TRUE(heard.closed);
+  EXPECT_FALSE(any_of_type(heard.texts, "access"));
+  EXPECT_EQ(sockets_of(s, "u-ana").size(), 0u);
+  // The user may connect again at once.
+  WsClient again(s.port, ticket(s, s.token_for("ana@velmo.test")));
+  again.next("ready");
+}
+
+TEST(RealtimeControl, SilenceKeepsTheSocketOpenWithoutFramesOrPingsUntilResumed) {
+  TestServer s(true, "", 50);
+  std::string token = s.token_for("ana@velmo.test");
+  WsClient watched(s.port, ticket(s, token));
+  WsClient resumed(s.port, ticket(s, token));
+  watched.next("ready");
+  resumed.next("ready");
+  Reply r = post_json(s.base() + "/_control/sockets/silence", {{"userId", "u-ana"}});
+  EXPECT_EQ(r.data()["sockets"], 2);
+  EXPECT_EQ(sockets_of(s, "u-ana")[0]["silenced"], true);
+  post_json(s.base() + "/_control/as/u-ben/post", {{"channelId", "c-general"}, {"body", "Lost"}});
+  auto heard = watched.listen(500);  // the last read of this client
+  EXPECT_FALSE(heard.closed);
+  EXPECT_TRUE(heard.texts.empty());
+  // A socket opened now is not silenced.
+  WsClient fresh(s.port, ticket(s, token));
+  fresh.next("ready");
+  fresh.next("ping");
+  post_json(s.base() + "/_control/sockets/silence", {{"userId", "u-ana"}, {"on", false}});
+  resumed.next("ping");
+  post_json(s.base() + "/_control/as/u-ben/post", {{"channelId", "c-general"}, {"body", "Heard"}});
+  EXPECT_EQ(resumed.next("chat.message")["message"]["body"], "Heard");
+}
+
+TEST(RealtimeControl, PushSendsARawTextFrame) {
+  TestServer s;
+  WsClient ana(s.port, ticket(s, s.token_for("ana@velmo.test")));
+  ana.next("ready");
+  Reply r =
+      post_json(s.base() + "/_control/sockets/push", {{"userId", "u-ana"}, {"text", "not json {"}});
+  EXPECT_EQ(r.data()["sockets"], 1);
+  auto heard = ana.listen(500);
+  ASSERT_EQ(heard.texts.size(), 1u);
+  EXPECT_EQ(heard.texts[0], "not json {");
+  EXPECT_EQ(post_json(s.base() + "/_control/sockets/wave", {{"userId", "u-ana"}}).status, 404);
+}
+
+TEST(RealtimeControl, AFrameWithAnOddTypeIsIgnored) {
+  TestServer s;
+  std::string ana = s.token_for("ana@velmo.test");
+  WsClient a(s.port, ticket(s, ana));
+  a.next("ready");
+  WsClient b(s.port, ticket(s, s.token_for("ben@velmo.test")));
+  b.next("ready");
+  b.send({{"type", 5}, {"channelId", "c-general"}});
+  b.send({{"type", "typing"}, {"channelId", "c-general"}, {"threadId", nullptr}});
+  EXPECT_EQ(a.next("chat.typing")["userId"], "u-ben");
+}
+
+TEST(RealtimeControl, TicketAndUpgradeFaultsRefuseTheStream) {
+  TestServer s;
+  std::string ana = s.token_for("ana@velmo.test");
+  post_json(s.base() + "/_control/faults",
+            {{"path", "/api/chat/ws"}, {"times", 1}, {"status", 503}});
+  EXPECT_THROW(WsClient(s.port, ticket(s, ana)), std::exception);
+  WsClient after(s.port, ticket(s, ana));
+  after.next("ready");
+  post_json(s.base() + "/_control/faults",
+            {{"path", kChat + "/ws-ticket"},
+             {"status", 403},
+             {"body", {{"message", "No chat for you."}, {"error", "NO_CHAT"}}}});
+  Reply refused = post_json(s.base() + kChat + "/ws-ticket", json::object(), ana);
+  EXPECT_EQ(refused.status, 403);
+  EXPECT_EQ(refused.json_body()["error"], "NO_CHAT");
+}
+
+TEST(ControlWorkspaces, GiveAUserASecondWorkspace) {
+  TestServer s;
+  Reply r = post_json(s.base() + "/_control/workspaces",
+                      {{"name", "Dry Dock"}, {"members", {"u-ana", "u-ben"}}});
+  ASSERT_EQ(r.status, 200);
+  std::string id = r.data()["id"];
+  EXPECT_EQ(r.data()["name"], "Dry Dock");
+  std::string ana = s.token_for("ana@velmo.test");
+  json mine = get(s.base() + "/api/workspaces", ana).data();
+  ASSERT_EQ(mine.size(), 2u);
+  EXPECT_EQ(mine[1]["id"], id);
+  json channels = get(s.base() + "/api/workspaces/" + id + "/chat/channels?kind=channel",
+                      s.token_for("ben@velmo.test"))
+                      .data()["items"];
+  ASSERT_EQ(channels.size(), 1u);
+  EXPECT_EQ(channels[0]["name"], "general");
+  EXPECT_EQ(channels[0]["isDefault"], true);
+  WsClient ws(s.port, ticket(s, ana, id));
+  EXPECT_EQ(ws.next("ready")["online"], json::array({"u-ana"}));
+  EXPECT_EQ(post_json(s.base() + "/_control/workspaces", {{"name", "Empty"}}).status, 400);
+}
+
 }  // namespace
 }  // namespace devserver::test

@@ -146,33 +146,50 @@ void WsClient::send(const json& frame) {
   ws_.write(asio::buffer(frame.dump()));
 }
 
+std::optional<std::string> WsClient::read_text(std::chrono::steady_clock::time_point deadline,
+                                               bool& closed) {
+  auto left = deadline - std::chrono::steady_clock::now();
+  if (left <= std::chrono::milliseconds(0)) return std::nullopt;
+  beast::flat_buffer buffer;
+  beast::error_code ec;
+  bool done = false;
+  ws_.async_read(buffer, [&](beast::error_code e, std::size_t) {
+    ec = e;
+    done = true;
+  });
+  ioc_.restart();
+  ioc_.run_for(std::chrono::duration_cast<std::chrono::milliseconds>(left));
+  if (!done) {
+    beast::get_lowest_layer(ws_).cancel();
+    ioc_.restart();
+    ioc_.run();
+    return std::nullopt;
+  }
+  if (ec) {
+    closed = true;
+    return std::nullopt;
+  }
+  return beast::buffers_to_string(buffer.data());
+}
+
 bool WsClient::sees(const std::string& type, int wait_ms) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
-  for (;;) {
-    auto left = deadline - std::chrono::steady_clock::now();
-    if (left <= std::chrono::milliseconds(0)) return false;
-    beast::flat_buffer buffer;
-    beast::error_code ec;
-    bool done = false;
-    ws_.async_read(buffer, [&](beast::error_code e, std::size_t) {
-      ec = e;
-      done = true;
-    });
-    ioc_.restart();
-    ioc_.run_for(std::chrono::duration_cast<std::chrono::milliseconds>(left));
-    if (!done) {  // nothing came in time; the stream is not read again after this
-      beast::get_lowest_layer(ws_).cancel();
-      ioc_.restart();
-      ioc_.run();
-      return false;
-    }
-    if (ec) return false;
-    auto frame = json::parse(beast::buffers_to_string(buffer.data()), nullptr, false);
+  bool closed = false;
+  while (auto text = read_text(deadline, closed)) {
+    auto frame = json::parse(*text, nullptr, false);
     if (frame.value("type", "") == type) {
       last_ = frame;
       return true;
     }
   }
+  return false;
+}
+
+WsClient::Heard WsClient::listen(int wait_ms) {
+  Heard heard;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+  while (auto text = read_text(deadline, heard.closed)) heard.texts.push_back(*text);
+  return heard;
 }
 
 json WsClient::next(const std::string& type, int wait_ms) {

@@ -10,8 +10,10 @@
 #include <boost/beast/websocket.hpp>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,8 +77,19 @@ class WsClient {
   json next(const std::string& type, int wait_ms = 5000);
   // True when a frame of that type arrives within `wait_ms`.
   bool sees(const std::string& type, int wait_ms);
+  // Every text that arrives within `wait_ms`, and whether the server closed the socket.
+  struct Heard {
+    std::vector<std::string> texts;
+    bool closed = false;
+  };
+  Heard listen(int wait_ms);
 
  private:
+  // The next text frame before the deadline; nothing when none came in time (the stream is not
+  // read again after that) or the server closed it (`closed` is then set).
+  std::optional<std::string> read_text(std::chrono::steady_clock::time_point deadline,
+                                       bool& closed);
+
   boost::asio::io_context ioc_;
   boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
   json last_;

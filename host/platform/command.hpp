@@ -40,6 +40,9 @@ struct Reply {
   std::string error;
   // When set, the answer's JSON text exactly as written (member order kept).
   std::string json_text;
+  // When set, a failure's body exactly as written instead of the message's
+  // JSON text; only the automation seam that tests the page's bridge sets it.
+  std::optional<std::string> failure_body;
 
   static Reply of(Json v) { return Reply{true, std::move(v), {}, {}}; }
   static Reply null() { return Reply{true, nullptr, {}, {}}; }
@@ -50,7 +53,16 @@ struct Reply {
   static Reply failure(std::string message) {
     return Reply{false, nullptr, std::move(message), {}};
   }
+  static Reply failure_written(std::string body) {
+    Reply r{false, nullptr, {}, {}};
+    r.failure_body = std::move(body);
+    return r;
+  }
   std::string dump() const { return json_text.empty() ? to_json_text(value) : json_text; }
+  // The body of a failed answer: the message as a JSON text.
+  std::string failure_text() const {
+    return failure_body ? *failure_body : to_json_text(Json(error));
+  }
 };
 
 // Delivers the answer; safe to call from any thread, exactly once.

@@ -20,7 +20,7 @@ SchemeResponse ipc_answer(int status, std::string json_body) {
 
 SchemeResponse ipc_reply(const Reply& reply) {
   if (reply.ok) return ipc_answer(200, reply.dump());
-  return ipc_answer(400, to_json_text(Json(reply.error)));
+  return ipc_answer(400, reply.failure_text());
 }
 
 IpcRequest read_ipc_request(SchemeRequest request) {

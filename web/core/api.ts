@@ -15,7 +15,8 @@ export interface ApiReply {
 /** Raised on the window for every 401; the app root signs the user out locally. */
 export const UNAUTHORIZED_EVENT = "braskvelmo:unauthorized";
 
-const UNREACHABLE = "Could not reach Torvane.";
+/** The fixed text of a call that could not reach the service through the host. */
+export const UNREACHABLE = "Could not reach Torvane.";
 
 /** The one error for everything that goes through the host to the service. */
 export class ApiError extends Error {
@@ -53,27 +54,49 @@ export function apiFailure(status: number, bodyText: string): never {
   throw new ApiError(status, message, code);
 }
 
-/** Turns a host command's rejection into an ApiError with status 0. */
+/**
+ * Turns a host command's rejection into an ApiError with status 0: the host's
+ * text when the rejection is one, else the caller's fixed sentence.
+ */
 export function hostFailure(reason: unknown, fallback: string): ApiError {
-  return new ApiError(0, typeof reason === "string" ? reason : fallback);
+  return new ApiError(0, typeof reason === "string" && reason !== "" ? reason : fallback);
 }
 
-function envelopeData<T>(reply: ApiReply): T {
+function replyData(reply: ApiReply): unknown {
   if (reply.status < 200 || reply.status >= 300) apiFailure(reply.status, reply.body);
   // A 2xx body that is not JSON rejects with the parser's own error.
   const parsed: unknown = reply.body === "" ? {} : JSON.parse(reply.body);
-  return (isObject(parsed) ? parsed.data : undefined) as T;
+  return isObject(parsed) ? parsed.data : undefined;
+}
+
+async function request(method: HttpMethod, path: string, body: unknown): Promise<ApiReply> {
+  try {
+    return await invoke<ApiReply>("api_request", { method, path, body: body ?? null });
+  } catch (e) {
+    throw hostFailure(e, UNREACHABLE);
+  }
 }
 
 /** Calls the service and answers the envelope's data. */
 export async function apiCall<T = unknown>(method: HttpMethod, path: string, body?: unknown): Promise<T> {
-  let reply: ApiReply;
-  try {
-    reply = await invoke<ApiReply>("api_request", { method, path, body: body ?? null });
-  } catch (e) {
-    throw hostFailure(e, UNREACHABLE);
-  }
-  return envelopeData<T>(reply);
+  return replyData(await request(method, path, body)) as T;
+}
+
+/**
+ * Calls the service for data of a known shape: a success whose data is not
+ * of that shape (no data at all, or a page where a list belongs) fails like
+ * any other request, with its status, instead of breaking the caller later.
+ */
+export async function apiCallShaped<T>(
+  method: HttpMethod,
+  path: string,
+  isShape: (data: unknown) => data is T,
+  body?: unknown,
+): Promise<T> {
+  const reply = await request(method, path, body);
+  const data = replyData(reply);
+  if (!isShape(data)) throw new ApiError(reply.status, `Request failed (${reply.status})`);
+  return data;
 }
 
 /** Posts one picture as a multipart form through the host. */
@@ -88,7 +111,7 @@ export async function formUpload<T = unknown>(path: string, file: Blob): Promise
   } catch (e) {
     throw hostFailure(e, UNREACHABLE);
   }
-  return envelopeData<T>(reply);
+  return replyData(reply) as T;
 }
 
 // The host's path guard refuses any ".." in the whole path, query included, so

@@ -15,7 +15,8 @@ const AT_ISO = "2025-03-04T05:06:07.089Z";
 let api: ApiClient;
 beforeEach(() => {
   fakeBridge.reset();
-  fakeBridge.answer("api_request", okReply({}));
+  // Data every method accepts, list pages included.
+  fakeBridge.answer("api_request", okReply({ items: [], nextCursor: null, links: [] }));
   api = createApiClient("w1");
 });
 
@@ -372,6 +373,55 @@ describe("fallbacks on a 404", () => {
     expect(error).toBeInstanceOf(ApiError);
     expect(error).toMatchObject({ status: 403, message: "No." });
     expect(fakeBridge.calls).toHaveLength(1);
+  });
+});
+
+describe("a success without the data the client works on", () => {
+  // Empty body, an envelope without data, a page where a list belongs, a list where a page belongs.
+  const EMPTY = { status: 200, body: "" };
+  const NO_DATA = okReply({});
+  const A_PAGE = okReply(aPage([aPerson()]));
+
+  it.each<[string, (a: ApiClient) => Promise<unknown>, Record<string, () => unknown>, number]>([
+    ["peoplePage, an empty body", (a) => a.peoplePage(), { [`${C}/people`]: () => EMPTY }, 200],
+    ["peoplePage, no data", (a) => a.peoplePage(), { [`${C}/people`]: () => NO_DATA }, 200],
+    ["peoplePage, a 204", (a) => a.peoplePage(), { [`${C}/people`]: () => ({ status: 204, body: "" }) }, 204],
+    ["conversations, an empty body", (a) => a.conversations(), { [`${C}/channels`]: () => EMPTY }, 200],
+    ["conversations, a page without items", (a) => a.conversations(), { [`${C}/channels`]: () => okReply({ nextCursor: null }) }, 200],
+    ["browse, no data", (a) => a.browse(), { [`${C}/channels/browse`]: () => NO_DATA }, 200],
+    ["members, a bare list", (a) => a.members("c1"), { [`${C}/channels/c1/members`]: () => okReply([aMember()]) }, 200],
+    [
+      "the members fallback, a people page",
+      (a) => a.members("c1"),
+      {
+        [`${C}/channels/c1/members`]: () => errorReply(404),
+        [`${C}/channels`]: () => okReply([aChannel({ id: "c1" })]),
+        [`${C}/people`]: () => A_PAGE,
+      },
+      200,
+    ],
+    [
+      "the members fallback, no channels",
+      (a) => a.members("c1"),
+      {
+        [`${C}/channels/c1/members`]: () => errorReply(404),
+        [`${C}/channels`]: () => EMPTY,
+        [`${C}/people`]: () => okReply([aPerson()]),
+      },
+      200,
+    ],
+    [
+      "the browse fallback, no channels",
+      (a) => a.browse(),
+      { [`${C}/channels/browse`]: () => errorReply(404), [`${C}/channels`]: () => NO_DATA },
+      200,
+    ],
+    ["linksPage, no data", (a) => a.linksPage("c1"), { [`${C}/channels/c1/links`]: () => NO_DATA }, 200],
+  ])("%s fails as an ApiError with the status, never a TypeError", async (_name, call, table, status) => {
+    routes(table);
+    const error = await call(api).catch((e: unknown) => e);
+    expect(error).toBeInstanceOf(ApiError);
+    expect(error).toMatchObject({ status, message: `Request failed (${status})` });
   });
 });
 

@@ -1,6 +1,6 @@
 // The REST surface of one workspace. Holds no state: create it as often as needed.
 
-import { ApiError, apiCall, formQuery, formUpload, encodeQueryValue, queryString } from "./api";
+import { ApiError, apiCall, apiCallShaped, formQuery, formUpload, encodeQueryValue, queryString } from "./api";
 import type {
   ActivityItem,
   ActivityUnread,
@@ -30,7 +30,7 @@ import type {
   ThreadSummary,
   UploadTarget,
 } from "./records";
-import { uploadBlob, type PartRecord } from "./uploadBlob";
+import { abortUpload, forgetUpload, throwIfCancelled, uploadBlob, type PartRecord } from "./uploadBlob";
 
 /** A time sent to the service: a Date, or an ISO text passed on as it is. */
 export type TimeInput = Date | string;
@@ -39,8 +39,17 @@ function iso(time: TimeInput): string {
   return typeof time === "string" ? time : time.toISOString();
 }
 
-function isListPage<T>(answer: unknown): answer is ListPage<T> {
-  return typeof answer === "object" && answer !== null && !Array.isArray(answer);
+function isList<T>(data: unknown): data is T[] {
+  return Array.isArray(data);
+}
+
+function isListPage<T>(data: unknown): data is ListPage<T> {
+  return typeof data === "object" && data !== null && Array.isArray((data as { items?: unknown }).items);
+}
+
+/** A bare list (an older service) or a list page. */
+function isListOrPage<T>(data: unknown): data is T[] | ListPage<T> {
+  return isList<T>(data) || isListPage<T>(data);
 }
 
 function containsFolded(text: string | null | undefined, needle: string | undefined): boolean {
@@ -54,6 +63,10 @@ function hasItems(list: readonly string[] | undefined): list is readonly string[
 
 function isNotFound(error: unknown): boolean {
   return error instanceof ApiError && error.status === 404;
+}
+
+function isLinksAnswer(data: unknown): data is LinkEntry[] | LinksPage {
+  return isList(data) || (typeof data === "object" && data !== null && isList((data as { links?: unknown }).links));
 }
 
 /** Channels answered either as a bare list or as a page. */
@@ -104,6 +117,8 @@ export interface ShareOptions {
   onProgress?: (sent: number, total: number) => void;
   /** The bytes are with the service; it is now storing the file. */
   onStored?: () => void;
+  /** Calls the share off until its bytes are stored; it then fails with "cancelled". */
+  signal?: AbortSignal;
 }
 
 export interface NewCall {
@@ -127,6 +142,10 @@ export interface SearchFilters {
 export function createApiClient(workspaceId: string) {
   const chat = `/workspaces/${workspaceId}/chat`;
   const get = <T>(path: string) => apiCall<T>("GET", path);
+  // Answers whose shape the client itself works on: anything else fails as an ApiError.
+  const getList = <T>(path: string) => apiCallShaped("GET", path, isList<T>);
+  const getListOrPage = <T>(path: string) => apiCallShaped("GET", path, isListOrPage<T>);
+  const getPage = <T>(path: string) => apiCallShaped("GET", path, isListPage<T>);
   const post = <T = void>(path: string, body: unknown) => apiCall<T>("POST", path, body);
   const patch = <T = void>(path: string, body: unknown) => apiCall<T>("PATCH", path, body);
   const put = <T = void>(path: string, body: unknown) => apiCall<T>("PUT", path, body);
@@ -159,7 +178,7 @@ export function createApiClient(workspaceId: string) {
 
     peoplePage: async ({ limit, cursor, q, ids }: PeopleQuery = {}): Promise<ListPage<Person>> => {
       const query = queryString({ limit: limit ?? 50, cursor, q, ids: ids?.join(",") });
-      const answer = await get<Person[] | ListPage<Person>>(`${chat}/people${query}`);
+      const answer = await getListOrPage<Person>(`${chat}/people${query}`);
       if (isListPage<Person>(answer)) return answer;
       const items = answer.filter(
         (p) => (!hasItems(ids) || ids.includes(p.userId)) && containsFolded(p.name, q),
@@ -178,7 +197,7 @@ export function createApiClient(workspaceId: string) {
         cursor,
         ids: ids?.join(","),
       });
-      const answer = await get<Channel[] | ListPage<Channel>>(`${chat}/channels${query}`);
+      const answer = await getListOrPage<Channel>(`${chat}/channels${query}`);
       if (isListPage<Channel>(answer)) return answer;
       const items = byIds
         ? answer.filter((c) => ids.includes(c.id))
@@ -188,12 +207,12 @@ export function createApiClient(workspaceId: string) {
 
     browse: async ({ q, limit, cursor }: SearchQuery = {}): Promise<ListPage<Channel>> => {
       try {
-        return await get<ListPage<Channel>>(`${chat}/channels/browse${queryString({ q, limit: limit ?? 50, cursor })}`);
+        return await getPage<Channel>(`${chat}/channels/browse${queryString({ q, limit: limit ?? 50, cursor })}`);
       } catch (e) {
         if (!isNotFound(e)) throw e;
       }
       // A service without the browse route: pick the public channels from the full list.
-      const all = channelItems(await get<Channel[] | ListPage<Channel>>(`${chat}/channels`));
+      const all = channelItems(await getListOrPage<Channel>(`${chat}/channels`));
       const items = all
         .filter((c) => c.kind === "channel" && !c.isPrivate && !c.archived && containsFolded(c.name, q))
         .sort((a, b) => (a.name ?? "").localeCompare(b.name ?? ""));
@@ -202,7 +221,7 @@ export function createApiClient(workspaceId: string) {
 
     members: async (channelId: string, { q, limit, cursor }: SearchQuery = {}): Promise<ListPage<MemberEntry>> => {
       try {
-        return await get<ListPage<MemberEntry>>(
+        return await getPage<MemberEntry>(
           `${channel(channelId)}/members${queryString({ q, limit: limit ?? 50, cursor })}`,
         );
       } catch (e) {
@@ -210,8 +229,8 @@ export function createApiClient(workspaceId: string) {
       }
       // A service without the members route: join the conversation's member ids with the people list.
       const [channels, people] = await Promise.all([
-        get<Channel[] | ListPage<Channel>>(`${chat}/channels`),
-        get<Person[]>(`${chat}/people`),
+        getListOrPage<Channel>(`${chat}/channels`),
+        getList<Person>(`${chat}/people`),
       ]);
       const memberIds = new Set(channelItems(channels).find((c) => c.id === channelId)?.memberIds ?? []);
       const items = people.filter((p) => memberIds.has(p.userId) && containsFolded(p.name, q));
@@ -303,36 +322,52 @@ export function createApiClient(workspaceId: string) {
     closePoll: (messageId: string) => post<Message>(`${message(messageId)}/poll/close`, {}),
 
     shareFile: async (channelId: string, file: File, options: ShareOptions): Promise<Message> => {
-      const { uploadId, threadId, body, onProgress, onStored } = options;
-      const target = await post<UploadTarget>(`${channel(channelId)}/uploads`, {
-        name: file.name,
-        size: file.size,
-        ...(threadId ? { threadId } : {}),
-      });
-      const uploadPath = `${chat}/uploads/${enc(target.token)}`;
-      let parts: PartRecord[];
+      const { uploadId, threadId, body, onProgress, onStored, signal } = options;
+      // A cancel reaches the host at once, whatever step the share is in, so
+      // an upload opened meanwhile is refused there.
+      const stop = () => abortUpload(uploadId);
+      signal?.addEventListener("abort", stop);
+      let engineRan = false;
       try {
-        parts = await uploadBlob(
-          uploadId,
-          file,
-          {
-            parts: target.parts,
-            partSize: target.partSize,
-            apiPath: target.parts ? null : uploadPath,
-            contentType: target.contentType,
-          },
-          onProgress,
-        );
-      } catch (e) {
-        del(uploadPath).catch(() => {});
-        throw e;
+        throwIfCancelled(signal);
+        const target = await post<UploadTarget>(`${channel(channelId)}/uploads`, {
+          name: file.name,
+          size: file.size,
+          ...(threadId ? { threadId } : {}),
+        });
+        const uploadPath = `${chat}/uploads/${enc(target.token)}`;
+        let parts: PartRecord[];
+        try {
+          throwIfCancelled(signal);
+          engineRan = true;
+          parts = await uploadBlob(
+            uploadId,
+            file,
+            {
+              parts: target.parts,
+              partSize: target.partSize,
+              apiPath: target.parts ? null : uploadPath,
+              contentType: target.contentType,
+            },
+            onProgress,
+            signal,
+          );
+          throwIfCancelled(signal);
+        } catch (e) {
+          del(uploadPath).catch(() => {});
+          throw e;
+        }
+        onStored?.();
+        return await post<Message>(`${channel(channelId)}/uploads/complete`, {
+          token: target.token,
+          ...(target.parts ? { parts } : {}),
+          ...(body ? { body } : {}),
+        });
+      } finally {
+        signal?.removeEventListener("abort", stop);
+        // The engine forgets its own marks; one left by a cancel before it ran is dropped here.
+        if (signal?.aborted && !engineRan) forgetUpload(uploadId);
       }
-      onStored?.();
-      return post<Message>(`${channel(channelId)}/uploads/complete`, {
-        token: target.token,
-        ...(target.parts ? { parts } : {}),
-        ...(body ? { body } : {}),
-      });
     },
 
     attachExisting: (
@@ -356,8 +391,10 @@ export function createApiClient(workspaceId: string) {
     links: (channelId: string) => get<LinkEntry[]>(`${channel(channelId)}/links`),
 
     linksPage: async (channelId: string, before?: string | null): Promise<LinksPage> => {
-      const answer = await get<LinkEntry[] | LinksPage>(
+      const answer = await apiCallShaped(
+        "GET",
         `${channel(channelId)}/links${queryString({ limit: 40, before })}`,
+        isLinksAnswer,
       );
       return Array.isArray(answer) ? { links: answer, hasMore: false, nextBefore: null } : answer;
     },

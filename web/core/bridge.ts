@@ -21,40 +21,36 @@ declare global {
 
 const IPC_BASE = "ipc://localhost/";
 
-function commandUrl(cmd: string): string {
-  return IPC_BASE + encodeURIComponent(cmd);
+/** A body's JSON value, or the text itself when it is not JSON; null when empty. */
+function bodyValue(text: string): unknown {
+  if (text === "") return null;
+  try {
+    return JSON.parse(text);
+  } catch {
+    return text;
+  }
 }
 
+/**
+ * The command's JSON answer; a failure rejects with the host's message text
+ * when the body carries one, else with what the body holds (null when empty),
+ * which is not a text, so callers fall back to their own fixed wording.
+ */
 async function answer<T>(response: Response): Promise<T> {
-  const text = await response.text();
-  let value: unknown = null;
-  if (text !== "") {
-    try {
-      value = JSON.parse(text);
-    } catch {
-      value = text;
-    }
-  }
-  if (!response.ok) {
-    // The host answers a failure as one message string.
-    throw typeof value === "string" ? value : JSON.stringify(value);
-  }
+  const value = bodyValue(await response.text());
+  if (!response.ok) throw value;
   return value as T;
+}
+
+function post(cmd: string, headers: RawHeaders, body: BodyInit): Promise<Response> {
+  // A request that never reached the host rejects with the platform's own
+  // error, which is not a text either.
+  return fetch(IPC_BASE + encodeURIComponent(cmd), { method: "POST", headers, body });
 }
 
 /** Calls a host command with JSON arguments; rejects with the host's message string. */
 export async function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
-  let response: Response;
-  try {
-    response = await fetch(commandUrl(cmd), {
-      method: "POST",
-      headers: { "Content-Type": "application/json" },
-      body: JSON.stringify(args),
-    });
-  } catch (e) {
-    throw e instanceof Error ? e.message : String(e);
-  }
-  return answer<T>(response);
+  return answer<T>(await post(cmd, { "Content-Type": "application/json" }, JSON.stringify(args)));
 }
 
 /** Calls a host command with a raw byte body and its "x-" headers. */
@@ -63,17 +59,7 @@ export async function invokeRaw<T = unknown>(
   body: ArrayBuffer | Uint8Array<ArrayBuffer> | Blob,
   headers: RawHeaders,
 ): Promise<T> {
-  let response: Response;
-  try {
-    response = await fetch(commandUrl(cmd), {
-      method: "POST",
-      headers: { ...headers, "Content-Type": "application/octet-stream" },
-      body,
-    });
-  } catch (e) {
-    throw e instanceof Error ? e.message : String(e);
-  }
-  return answer<T>(response);
+  return answer<T>(await post(cmd, { ...headers, "Content-Type": "application/octet-stream" }, body));
 }
 
 const listeners = new Map<string, Map<number, EventHandler<unknown>>>();
@@ -118,9 +104,4 @@ export async function listen<T>(event: string, handler: EventHandler<T>): Promis
     current?.delete(id);
     if (current && current.size === 0) listeners.delete(event);
   };
-}
-
-/** For tests: delivers an event as the host would. */
-export function emitForTest(event: string, payload: unknown): void {
-  dispatch(event, payload);
 }

@@ -2,6 +2,7 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 
 vi.mock("./bridge", async () => (await import("./testing/fakeBridge")).fakeBridgeModule);
 
+import { invoke } from "./bridge";
 import {
   appEnvironment,
   authSession,
@@ -9,9 +10,9 @@ import {
   browserSignIn,
   cancelBrowserSignIn,
   openExternal,
-  resetAppEnvironmentForTest,
   revealFile,
   setUnreadCount,
+  sharedAnswer,
 } from "./host";
 import { fakeBridge } from "./testing/fakeBridge";
 import { aUser } from "./testing/builders";
@@ -21,32 +22,36 @@ const PAGE = "http://localhost:4100/desktop-auth?state=s";
 
 beforeEach(() => {
   fakeBridge.reset();
-  resetAppEnvironmentForTest();
 });
+
+/** An environment source of its own, as the page-wide one is before its first call. */
+const freshAppEnvironment = () => sharedAnswer(() => invoke<typeof ENV>("app_environment"));
 
 /** Lets pending promise callbacks (the lazy opener import included) run. */
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 
-describe("appEnvironment", () => {
+describe("sharedAnswer, as the environment uses it", () => {
   it("asks the host once and answers every later call from that answer", async () => {
+    const environment = freshAppEnvironment();
     fakeBridge.answer("app_environment", ENV);
-    const first = appEnvironment();
-    const second = appEnvironment();
+    const first = environment();
+    const second = environment();
     expect(second).toBe(first);
     await expect(first).resolves.toEqual(ENV);
-    await expect(appEnvironment()).resolves.toEqual(ENV);
+    await expect(environment()).resolves.toEqual(ENV);
     expect(fakeBridge.callsOf("app_environment")).toHaveLength(1);
   });
 
   it("gives a failure to every waiting caller, then asks again on the next call", async () => {
+    const environment = freshAppEnvironment();
     fakeBridge.fail("app_environment", "Command app_environment not found");
-    const [a, b] = [appEnvironment(), appEnvironment()];
+    const [a, b] = [environment(), environment()];
     await expect(a).rejects.toBe("Command app_environment not found");
     await expect(b).rejects.toBe("Command app_environment not found");
 
     fakeBridge.answer("app_environment", ENV);
-    await expect(appEnvironment()).resolves.toEqual(ENV);
-    await expect(appEnvironment()).resolves.toEqual(ENV);
+    await expect(environment()).resolves.toEqual(ENV);
+    await expect(environment()).resolves.toEqual(ENV);
     expect(fakeBridge.callsOf("app_environment")).toHaveLength(2);
   });
 });
@@ -58,6 +63,7 @@ describe("command wrappers", () => {
     ["authSession", () => authSession(), "auth_session", {}],
     ["authSignOut", () => authSignOut(), "auth_sign_out", {}],
     ["cancelBrowserSignIn", () => cancelBrowserSignIn(), "auth_browser_cancel", {}],
+    ["appEnvironment", () => appEnvironment(), "app_environment", {}],
   ])("%s sends %s", async (_name, call, cmd, args) => {
     await call();
     expect(fakeBridge.calls).toEqual([{ cmd, args }]);
@@ -155,5 +161,40 @@ describe("browserSignIn", () => {
     void browserSignIn("ana@example.com").catch(() => {});
     await settle();
     expect(listenersAtStart).toBe(1);
+  });
+  it("a cancel ends the flow at once: it fails with \"cancelled\" and leaves no subscription", async () => {
+    fakeBridge.answer("auth_browser_start", PAGE);
+    const signIn = browserSignIn("ana@example.com");
+    await settle();
+    await cancelBrowserSignIn();
+    await expect(signIn).rejects.toThrow(/^cancelled$/);
+    expect(fakeBridge.listenerCount("auth:browser")).toBe(0);
+    expect(fakeBridge.callsOf("auth_browser_cancel")).toHaveLength(1);
+  });
+
+  it("a newer flow replaces the older one, whose subscription goes", async () => {
+    fakeBridge.answer("auth_browser_start", PAGE);
+    const older = browserSignIn("ana@example.com");
+    await settle();
+    const newer = browserSignIn("bo@example.com");
+    await expect(older).rejects.toThrow(/^cancelled$/);
+    await settle();
+    expect(fakeBridge.listenerCount("auth:browser")).toBe(1);
+    fakeBridge.emit("auth:browser", { user: aUser({ id: "bo" }) });
+    await expect(newer).resolves.toMatchObject({ id: "bo" });
+    expect(fakeBridge.listenerCount("auth:browser")).toBe(0);
+  });
+
+  it("a flow called off while its start is out opens no browser", async () => {
+    let started!: (url: string) => void;
+    fakeBridge.on("auth_browser_start", () => new Promise<string>((resolve) => (started = resolve)));
+    const signIn = browserSignIn("ana@example.com");
+    await settle();
+    await cancelBrowserSignIn();
+    started(PAGE);
+    await expect(signIn).rejects.toThrow(/^cancelled$/);
+    await settle();
+    expect(fakeBridge.callsOf("plugin:opener|open_url")).toHaveLength(0);
+    expect(fakeBridge.listenerCount("auth:browser")).toBe(0);
   });
 });

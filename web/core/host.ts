@@ -1,28 +1,28 @@
 // Thin wrappers around the host's own commands (everything but REST calls).
 
 import { invoke, listen, type UnlistenFn } from "./bridge";
+import { failureText } from "./failure";
 import type { AppEnvironment, User } from "./records";
 
-let environment: Promise<AppEnvironment> | null = null;
-
 /**
- * The release channel, WebSocket base and site origin. One answer serves the
- * whole page; a failed one is dropped so the next call asks the host again.
+ * One answer shared by every caller: the first call asks, later calls get the
+ * same promise; a failed answer is dropped so the next call asks again.
  */
-export function appEnvironment(): Promise<AppEnvironment> {
-  if (environment) return environment;
-  const asked = invoke<AppEnvironment>("app_environment");
-  environment = asked;
-  asked.catch(() => {
-    if (environment === asked) environment = null;
-  });
-  return asked;
+export function sharedAnswer<T>(ask: () => Promise<T>): () => Promise<T> {
+  let answer: Promise<T> | null = null;
+  return () => {
+    if (answer) return answer;
+    const asked = ask();
+    answer = asked;
+    asked.catch(() => {
+      if (answer === asked) answer = null;
+    });
+    return asked;
+  };
 }
 
-/** For tests: forgets the remembered environment. */
-export function resetAppEnvironmentForTest(): void {
-  environment = null;
-}
+/** The release channel, WebSocket base and site origin; one answer serves the whole page. */
+export const appEnvironment = sharedAnswer(() => invoke<AppEnvironment>("app_environment"));
 
 /** Shows the unread count in the tray; failures do not matter. */
 export async function setUnreadCount(count: number): Promise<void> {
@@ -47,8 +47,12 @@ export async function authSignOut(): Promise<void> {
   await invoke("auth_sign_out");
 }
 
-/** Calls off a pending browser sign-in; the host then sends no event for it. */
+/**
+ * Calls off a pending browser sign-in: the host then sends no event for it,
+ * so the page stops waiting for one here.
+ */
 export async function cancelBrowserSignIn(): Promise<void> {
+  endPendingFlow();
   await invoke("auth_browser_cancel");
 }
 
@@ -64,17 +68,29 @@ export async function openExternal(url: string): Promise<void> {
 
 type BrowserOutcome = { user?: User | null; error?: string };
 
-const SIGN_IN_UNFINISHED = "The browser sign-in did not finish.";
+export const SIGN_IN_UNFINISHED = "The browser sign-in did not finish.";
+/** How a flow that was called off or replaced ends on the page. */
+export const SIGN_IN_CANCELLED = "cancelled";
 
 function asError(reason: unknown): Error {
-  return reason instanceof Error ? reason : new Error(String(reason));
+  return reason instanceof Error ? reason : new Error(failureText(reason, SIGN_IN_UNFINISHED));
+}
+
+// The one flow the page waits for; like the host's own pending flow, a newer
+// one replaces it and a cancel ends it, and either way its listener goes.
+let pendingFlow: { end: (error: Error) => void } | null = null;
+
+function endPendingFlow(): void {
+  pendingFlow?.end(new Error(SIGN_IN_CANCELLED));
 }
 
 /**
  * Signs in through the system browser: opens the site's sign-in page and
- * waits for the host's "auth:browser" outcome.
+ * waits for the host's "auth:browser" outcome. A flow that is called off or
+ * replaced fails with "cancelled".
  */
 export async function browserSignIn(email: string): Promise<User> {
+  endPendingFlow();
   let resolve!: (user: User) => void;
   let reject!: (error: Error) => void;
   const outcome = new Promise<User>((res, rej) => {
@@ -86,31 +102,36 @@ export async function browserSignIn(email: string): Promise<User> {
 
   let settled = false;
   let unlisten: UnlistenFn | null = null;
-  const stop = () => {
-    settled = true;
-    unlisten?.();
-    unlisten = null;
+  const flow = {
+    end: (error: Error | null, user?: User) => {
+      if (settled) return;
+      settled = true;
+      unlisten?.();
+      unlisten = null;
+      if (pendingFlow === flow) pendingFlow = null;
+      if (error) reject(error);
+      else resolve(user!);
+    },
   };
+  pendingFlow = flow;
 
-  unlisten = await listen<BrowserOutcome>("auth:browser", ({ payload }) => {
-    if (settled) return;
-    stop();
-    if (payload?.user) {
-      resolve(payload.user);
-    } else {
-      const error = typeof payload?.error === "string" && payload.error !== "" ? payload.error : SIGN_IN_UNFINISHED;
-      reject(new Error(error));
-    }
+  const stopListening = await listen<BrowserOutcome>("auth:browser", ({ payload }) => {
+    if (payload?.user) flow.end(null, payload.user);
+    else flow.end(new Error(failureText(payload?.error, SIGN_IN_UNFINISHED)));
   });
-  if (settled) stop();
+  // The flow may have ended while the subscription was being made.
+  if (settled) stopListening();
+  else unlisten = stopListening;
+  if (settled) return outcome;
 
   let pageUrl: string;
   try {
     pageUrl = await invoke<string>("auth_browser_start", { email });
   } catch (e) {
-    stop();
-    throw asError(e);
+    const error = asError(e);
+    flow.end(error);
+    throw error;
   }
-  void openExternal(pageUrl);
+  if (!settled) void openExternal(pageUrl);
   return outcome;
 }

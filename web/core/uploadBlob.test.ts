@@ -150,4 +150,29 @@ describe("uploadBlob in presigned parts", () => {
     expect(error).toMatchObject({ status: 0, message: "cancelled" });
     expect(fakeBridge.callsOf("upload_part")).toHaveLength(1);
   });
+
+  it("a cancel during the wait before a retry ends the upload at once", async () => {
+    fakeBridge.fail("upload_part", "The connection dropped.");
+    const controller = new AbortController();
+    const done = uploadBlob("up3", blobOf(5), partTarget(1, 5), () => {}, controller.signal).catch((e: unknown) => e);
+    await vi.advanceTimersByTimeAsync(100);
+    controller.abort();
+    await expect(done).resolves.toMatchObject({ status: 0, message: "cancelled" });
+    expect(fakeBridge.callsOf("upload_part")).toHaveLength(1);
+    expect(fakeBridge.callsOf("upload_abort")).toHaveLength(1);
+  });
+});
+
+describe("uploadBlob ending early", () => {
+  it.each([
+    ["an open refused", () => fakeBridge.fail("upload_open", "Files up to 500 MB."), ["upload_open"]],
+    ["a cancel before the finish", () => {}, ["upload_open", "upload_chunk"]],
+  ])("after %s ends the host's upload before forgetting it", async (_name, arrange, before) => {
+    arrange();
+    const controller = new AbortController();
+    fakeBridge.on("upload_chunk", () => controller.abort());
+    await uploadBlob("up2", blobOf(10), streamTarget, () => {}, controller.signal).catch(() => {});
+    await vi.advanceTimersByTimeAsync(0);
+    expect(fakeBridge.calls.map((c) => c.cmd)).toEqual([...before, "upload_abort", "upload_forget"]);
+  });
 });

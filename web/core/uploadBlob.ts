@@ -10,7 +10,8 @@ export const PART_ATTEMPTS = 4;
 const RETRY_BASE_MS = 800;
 export const FORGET_AFTER_MS = 30_000;
 
-const UPLOAD_FAILED = "The upload failed.";
+export const UPLOAD_FAILED = "The upload failed.";
+export const CANCELLED = "cancelled";
 
 export interface UploadBlobTarget {
   parts?: string[];
@@ -30,51 +31,113 @@ export type ProgressFn = (sent: number, total: number) => void;
 type UploadProgressEvent = { id: string; sent: number; total: number };
 type UploadPartEvent = { id: string; n: number; sent: number };
 
-function forget(uploadId: string): void {
-  invoke("upload_forget", { uploadId }).catch(() => {});
+/** True for the failure of an upload that was called off. */
+export function isCancelled(error: unknown): boolean {
+  return error instanceof ApiError && error.message === CANCELLED;
 }
 
+export function throwIfCancelled(signal: AbortSignal | undefined): void {
+  if (signal?.aborted) throw new ApiError(0, CANCELLED);
+}
+
+// Aborts in flight by upload id, so that the mark an abort leaves on the host
+// is always forgotten after it was made, never before.
+const abortsSent = new Map<string, Promise<void>>();
+
+/** Stops the upload on the host and marks its id there; sent once per id. */
+export function abortUpload(uploadId: string): void {
+  if (abortsSent.has(uploadId)) return;
+  abortsSent.set(
+    uploadId,
+    invoke("upload_abort", { uploadId }).then(
+      () => {},
+      () => {},
+    ),
+  );
+}
+
+/** Drops the host's abort mark of the id, once any abort of it has been answered. */
+export function forgetUpload(uploadId: string): void {
+  const before = abortsSent.get(uploadId) ?? Promise.resolve();
+  abortsSent.delete(uploadId);
+  void before.then(() => invoke("upload_forget", { uploadId }).catch(() => {}));
+}
+
+/** The bytes of one slice; a file that cannot be read fails the upload plainly. */
 async function bytesOf(file: Blob, start: number, end: number): Promise<Uint8Array<ArrayBuffer>> {
-  return new Uint8Array(await file.slice(start, end).arrayBuffer());
-}
-
-async function streamUpload(uploadId: string, file: Blob, target: UploadBlobTarget, onProgress: ProgressFn) {
-  const unlisten = await listen<UploadProgressEvent>("upload:progress", ({ payload }) => {
-    if (payload.id === uploadId) onProgress(payload.sent, file.size);
-  });
   try {
-    try {
-      await invoke("upload_open", {
-        uploadId,
-        url: null,
-        apiPath: target.apiPath,
-        contentType: target.contentType,
-        total: file.size,
-      });
-      for (let start = 0; start < file.size; start += CHUNK_SIZE) {
-        const chunk = await bytesOf(file, start, Math.min(file.size, start + CHUNK_SIZE));
-        try {
-          await invokeRaw("upload_chunk", chunk, { "x-upload-id": uploadId });
-        } catch {
-          // An aborted or broken stream reports its failure at the finish.
-          break;
-        }
-      }
-      const reply = await invoke<ApiReply>("upload_finish", { uploadId });
-      if (reply.status < 200 || reply.status >= 300) apiFailure(reply.status, reply.body);
-    } catch (e) {
-      throw e instanceof ApiError ? e : hostFailure(e, UPLOAD_FAILED);
-    }
-    return [] as PartRecord[];
-  } finally {
-    unlisten();
-    forget(uploadId);
+    return new Uint8Array(await file.slice(start, end).arrayBuffer());
+  } catch {
+    throw new ApiError(0, UPLOAD_FAILED);
   }
 }
 
-const wait = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
+async function streamUpload(
+  uploadId: string,
+  file: Blob,
+  target: UploadBlobTarget,
+  onProgress: ProgressFn,
+  signal?: AbortSignal,
+) {
+  const unlisten = await listen<UploadProgressEvent>("upload:progress", ({ payload }) => {
+    if (payload.id === uploadId) onProgress(payload.sent, file.size);
+  });
+  // Until the finish has taken the host's entry, any way out must end it, or
+  // its request would wait for bytes that never come.
+  let finishing = false;
+  try {
+    throwIfCancelled(signal);
+    await invoke("upload_open", {
+      uploadId,
+      url: null,
+      apiPath: target.apiPath,
+      contentType: target.contentType,
+      total: file.size,
+    });
+    for (let start = 0; start < file.size; start += CHUNK_SIZE) {
+      throwIfCancelled(signal);
+      const chunk = await bytesOf(file, start, Math.min(file.size, start + CHUNK_SIZE));
+      try {
+        await invokeRaw("upload_chunk", chunk, { "x-upload-id": uploadId });
+      } catch {
+        // An aborted or broken stream reports its failure at the finish.
+        break;
+      }
+    }
+    throwIfCancelled(signal);
+    finishing = true;
+    const reply = await invoke<ApiReply>("upload_finish", { uploadId });
+    if (reply.status < 200 || reply.status >= 300) apiFailure(reply.status, reply.body);
+    return [] as PartRecord[];
+  } catch (e) {
+    if (!finishing) abortUpload(uploadId);
+    throw e instanceof ApiError ? e : hostFailure(e, UPLOAD_FAILED);
+  } finally {
+    unlisten();
+    forgetUpload(uploadId);
+  }
+}
 
-async function partUpload(uploadId: string, file: Blob, target: UploadBlobTarget, onProgress: ProgressFn) {
+/** Waits `ms`, or less when the upload is called off meanwhile. */
+function pause(ms: number, signal?: AbortSignal): Promise<void> {
+  return new Promise<void>((resolve) => {
+    const done = () => {
+      clearTimeout(timer);
+      signal?.removeEventListener("abort", done);
+      resolve();
+    };
+    const timer = setTimeout(done, ms);
+    signal?.addEventListener("abort", done);
+  });
+}
+
+async function partUpload(
+  uploadId: string,
+  file: Blob,
+  target: UploadBlobTarget,
+  onProgress: ProgressFn,
+  signal?: AbortSignal,
+) {
   const urls = target.parts ?? [];
   const partSize = target.partSize ?? file.size;
   const sentByPart = new Map<number, number>();
@@ -102,6 +165,7 @@ async function partUpload(uploadId: string, file: Blob, target: UploadBlobTarget
     const end = Math.min(file.size, (i + 1) * partSize);
     const bytes = await bytesOf(file, start, end);
     for (let attempt = 1; ; attempt++) {
+      throwIfCancelled(signal);
       try {
         const etag = await invokeRaw<string>("upload_part", bytes, {
           "x-upload-id": uploadId,
@@ -112,27 +176,29 @@ async function partUpload(uploadId: string, file: Blob, target: UploadBlobTarget
         setSent(n, end - start);
         return;
       } catch (e) {
-        const text = typeof e === "string" ? e : UPLOAD_FAILED;
-        if (text === "cancelled") throw new ApiError(0, "cancelled");
+        const { message: text } = hostFailure(e, UPLOAD_FAILED);
+        if (text === CANCELLED) throw new ApiError(0, CANCELLED);
         setSent(n, 0);
         if (attempt >= PART_ATTEMPTS) throw new ApiError(0, `${text} The upload stopped — try again.`);
-        await wait(RETRY_BASE_MS * 2 ** (attempt - 1));
+        await pause(RETRY_BASE_MS * 2 ** (attempt - 1), signal);
       }
     }
   };
 
   const worker = async () => {
     while (!stopped && next < urls.length) {
+      throwIfCancelled(signal);
       await sendPart(next++);
     }
   };
 
   try {
+    throwIfCancelled(signal);
     const workers = Array.from({ length: Math.min(PART_WORKERS, urls.length) }, () =>
       worker().catch((e: unknown) => {
         if (!stopped) {
           stopped = true;
-          invoke("upload_abort", { uploadId }).catch(() => {});
+          abortUpload(uploadId);
         }
         throw e;
       }),
@@ -141,19 +207,24 @@ async function partUpload(uploadId: string, file: Blob, target: UploadBlobTarget
     return done.sort((a, b) => a.n - b.n);
   } finally {
     unlisten();
-    setTimeout(() => forget(uploadId), FORGET_AFTER_MS);
+    // Parts still in flight stop on the host's mark, so it stays a while.
+    setTimeout(() => forgetUpload(uploadId), FORGET_AFTER_MS);
   }
 }
 
 /**
  * Uploads the file's bytes: the sorted part records for a part upload, an
- * empty list for a single stream.
+ * empty list for a single stream. An aborted `signal` ends it with the
+ * `ApiError` "cancelled".
  */
 export function uploadBlob(
   uploadId: string,
   file: Blob,
   target: UploadBlobTarget,
   onProgress: ProgressFn = () => {},
+  signal?: AbortSignal,
 ): Promise<PartRecord[]> {
-  return target.parts ? partUpload(uploadId, file, target, onProgress) : streamUpload(uploadId, file, target, onProgress);
+  return target.parts
+    ? partUpload(uploadId, file, target, onProgress, signal)
+    : streamUpload(uploadId, file, target, onProgress, signal);
 }

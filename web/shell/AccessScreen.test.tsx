@@ -3,9 +3,9 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { aWorkspace } from "../core/testing/builders";
 import { AccessScreen, type AccessReason } from "./AccessScreen";
 import { Spinner } from "./Spinner";
-import { shownMood } from "./testSupport";
+import { confirmSignOut, shownMood } from "./testing/screens";
 
-vi.mock("../ui/brand/MascotView", async () => (await import("./testSupport")).fakeMascotModule);
+vi.mock("../ui/brand/MascotView", async () => (await import("./testing/screens")).fakeMascotModule);
 
 afterEach(cleanup);
 
@@ -14,7 +14,7 @@ describe("AccessScreen", () => {
     [{ kind: "removed" }, "Access ended", "You left this workspace.", "You are no longer a member here, so its conversations are closed to you.", "bye"],
     [{ kind: "forbidden" }, "No access", "Not open to you.", "Your role in this workspace does not include chat.", "lock"],
     [{ kind: "error", message: "Request failed (502)" }, "Signal lost", "Could not open chat.", "Request failed (502)", "oops"],
-  ])("shows %j with its texts and mascot", (reason, eyebrow, title, lede, mood) => {
+  ])("shows %j with its texts and mascot", async (reason, eyebrow, title, lede, mood) => {
     const onSwitch = vi.fn();
     const onSignOut = vi.fn();
     const onRetry = vi.fn();
@@ -29,7 +29,7 @@ describe("AccessScreen", () => {
     expect(retry !== null).toBe(reason.kind === "error");
     if (retry) fireEvent.click(retry);
     fireEvent.click(screen.getByRole("button", { name: "Other workspace" }));
-    fireEvent.click(screen.getByRole("button", { name: "Sign out" }));
+    await confirmSignOut();
     expect(onRetry).toHaveBeenCalledTimes(reason.kind === "error" ? 1 : 0);
     expect(onSwitch).toHaveBeenCalledOnce();
     expect(onSignOut).toHaveBeenCalledOnce();

@@ -4,6 +4,7 @@ import type { Mood } from "../ui/brand/moods";
 import type { Workspace } from "../core/records";
 import { Button } from "../ui/primitives/button";
 import { ScreenBar, ScreenTitle } from "./ScreenBar";
+import { SignOutButton } from "./SignOutButton";
 import "./shell.css";
 
 export type AccessReason =
@@ -35,7 +36,7 @@ export type AccessScreenProps = {
   reason: AccessReason;
   workspace: Workspace;
   onSwitch: () => void;
-  onSignOut: () => void;
+  onSignOut: () => unknown;
   onRetry: () => void;
 };
 
@@ -59,9 +60,7 @@ export function AccessScreen({ reason, workspace, onSwitch, onSignOut, onRetry }
             <Button variant={reason.kind === "error" ? "outline" : "default"} onClick={onSwitch}>
               Other workspace
             </Button>
-            <Button variant="outline" onClick={onSignOut}>
-              Sign out
-            </Button>
+            <SignOutButton onSignOut={onSignOut} />
           </div>
         </section>
       </main>

@@ -1,24 +1,33 @@
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { createApiClient } from "../core/apiClient";
+import { drafts } from "../core/drafts";
+import { LocalCache, pageDatabase, type OutboxEntry } from "../core/localCache";
+import { outbox } from "../core/outbox";
+import type { RecordedCall } from "../core/testing/fakeBridge";
 import { fakeBridge } from "../core/testing/fakeBridge";
-import { aUser, aWorkspace, errorReply } from "../core/testing/builders";
+import { UNAUTHORIZED_EVENT } from "../core/api";
+import { aMessage, aUser, aWorkspace, errorReply, okReply } from "../core/testing/builders";
 import type { User, Workspace } from "../core/records";
 import { toast } from "../ui/toast";
 import { AppRoot, RETRY_EVERY_MS, RETRY_FLOOR_MS } from "./AppRoot";
 import { WORKSPACE_KEY, WORKSPACE_OBJECT_KEY } from "./remembered";
-import { deferred, serveWorkspaces, shownMood } from "./testSupport";
+import { confirmSignOut, deferred, serveWorkspaces, shownMood } from "./testing/screens";
 
 vi.mock("../core/bridge", async () => (await import("../core/testing/fakeBridge")).fakeBridgeModule);
-vi.mock("../ui/brand/MascotView", async () => (await import("./testSupport")).fakeMascotModule);
+vi.mock("../ui/brand/MascotView", async () => (await import("./testing/screens")).fakeMascotModule);
 
 const ana = aUser({ id: "u1", email: "ana@example.com", name: "Ana Ito" });
 const harbour = aWorkspace({ id: "w1", name: "Harbour" });
 const dock = aWorkspace({ id: "w2", name: "Dock" });
 const OFFLINE = "Could not reach Torvane. Check your connection.";
 
-beforeEach(() => {
+beforeEach(async () => {
   fakeBridge.reset();
   localStorage.clear();
+  outbox.unbind();
+  drafts.unbind({ flush: false });
+  await pageDatabase.clear(() => false);
   vi.spyOn(toast, "success").mockReturnValue("t");
 });
 
@@ -139,7 +148,7 @@ describe("AppRoot workspace choice and sign-out", () => {
     fakeBridge.answer("auth_browser_start", "http://localhost:4100/desktop-auth");
     render(<AppRoot />);
     await workspaceTitle("Harbour");
-    await click("Sign out");
+    await confirmSignOut();
     await signInForm();
     expect(fakeBridge.callsOf("auth_sign_out")).toHaveLength(1);
     expect(fakeBridge.callsOf("media_cache_clear")).toHaveLength(1);
@@ -159,7 +168,7 @@ describe("AppRoot workspace choice and sign-out", () => {
     fakeBridge.fail("auth_sign_out", "Could not reach Torvane.");
     render(<AppRoot />);
     await picker();
-    await click("Sign out");
+    await confirmSignOut();
     await signInForm();
   });
 
@@ -174,6 +183,117 @@ describe("AppRoot workspace choice and sign-out", () => {
     expect(fakeBridge.callsOf("media_cache_clear")).toHaveLength(1);
     expect(JSON.parse(localStorage.getItem(WORKSPACE_OBJECT_KEY)!)).toEqual({ ...harbour, userId: "u1" });
     expect(localStorage.getItem(WORKSPACE_KEY)).toBe("w1");
+  });
+});
+
+describe("AppRoot sign-out and 401 edges", () => {
+  it("shows the sign-out busy while the host works and sends it once, however often it is pressed", async () => {
+    session(ana);
+    serveWorkspaces([dock, harbour]);
+    const host = deferred<null>();
+    fakeBridge.on("auth_sign_out", () => host.promise);
+    render(<AppRoot />);
+    await picker();
+    await confirmSignOut();
+    const dialog = screen.getByRole("alertdialog");
+    const busy = within(dialog).getByRole("button", { name: /Signing out…/ });
+    expect(busy).toBeDisabled();
+    expect(within(dialog).getByRole("button", { name: "Cancel" })).toBeDisabled();
+    fireEvent.click(busy);
+    fireEvent.keyDown(dialog, { key: "Escape" });
+    await act(async () => {});
+    expect(screen.getByRole("alertdialog")).toBeInTheDocument();
+    expect(fakeBridge.callsOf("auth_sign_out")).toHaveLength(1);
+
+    await act(async () => host.resolve(null));
+    await signInForm();
+    expect(fakeBridge.callsOf("auth_sign_out")).toHaveLength(1);
+  });
+
+  it("a 401 during the check of a restored workspace cannot cost the next sign-in its remembered workspace", async () => {
+    rememberObject(harbour);
+    session(ana);
+    fakeBridge.answer("auth_browser_start", "http://localhost:4100/desktop-auth");
+    // The restored workspace's check hangs; after signing in again the picker's list is slow.
+    const lists = [deferred<unknown>(), deferred<unknown>()];
+    let asked = 0;
+    fakeBridge.on("api_request", () => (asked < lists.length ? lists[asked++].promise : okReply([dock, harbour])));
+    render(<AppRoot />);
+    await workspaceTitle("Harbour");
+
+    await act(async () => {
+      window.dispatchEvent(new Event(UNAUTHORIZED_EVENT));
+    });
+    fireEvent.change(await screen.findByLabelText("Email"), { target: { value: "ana@example.com" } });
+    await click("Continue");
+    await act(async () => fakeBridge.emit("auth:browser", { user: ana }));
+    await picker();
+    await act(async () => {});
+    expect(localStorage.getItem(WORKSPACE_KEY)).toBe("w1");
+    expect(JSON.parse(localStorage.getItem(WORKSPACE_OBJECT_KEY)!)).toEqual({ ...harbour, userId: "u1" });
+
+    await act(async () => lists[1].resolve(okReply([dock, harbour])));
+    await workspaceTitle("Harbour");
+    expect(fakeBridge.callsOf("api_request")).toHaveLength(2);
+  });
+});
+
+describe("AppRoot and what waits to be sent", () => {
+  const kept: OutboxEntry = {
+    clientId: "c_ben",
+    channelId: "c1",
+    threadId: null,
+    body: "Ben's words",
+    copy: aMessage({ id: "c_ben", clientId: "c_ben", senderId: "u2", pending: "sending" }),
+    failed: false,
+  };
+  const messagePosts = () =>
+    fakeBridge.callsOf("api_request").filter((c) => c.args?.method === "POST" && String(c.args?.path).endsWith("/messages"));
+
+  async function openWorkspaceWith(answerPost: () => unknown) {
+    await new LocalCache("u2", "w1").saveOutbox([kept]);
+    await new LocalCache("u1", "w1").saveSnapshot({ people: [], channels: [], prefs: null, saved: [], active: null });
+    rememberObject(harbour);
+    session(ana);
+    fakeBridge.on("api_request", (call: RecordedCall) =>
+      call.args?.path === "/workspaces" ? okReply([harbour]) : answerPost(),
+    );
+    render(<AppRoot />);
+    await workspaceTitle("Harbour");
+    const cache = new LocalCache("u1", "w1");
+    outbox.bind({ api: createApiClient("w1"), dispatch: () => {}, cache });
+    drafts.bind(cache);
+    await act(async () => {
+      await cache.outbox();
+    });
+    drafts.set("c1:", "half a thought");
+    outbox.send({ channelId: "c1", body: "my words", me: { userId: "u1", name: "Ana", image: null } });
+    await waitFor(() => expect(messagePosts()).toHaveLength(1));
+  }
+
+  it("sign-out: a queued message waiting for its retry never goes out; the user's own entries go, Ben's stay", async () => {
+    await openWorkspaceWith(() => errorReply(503, "Down"));
+    await confirmSignOut();
+    await signInForm();
+    await new Promise((r) => setTimeout(r, 1200)); // past the first retry's wait
+    expect(messagePosts()).toHaveLength(1);
+    expect(await new LocalCache("u1", "w1").outbox()).toBeUndefined();
+    expect(await new LocalCache("u1", "w1").drafts()).toBeUndefined();
+    expect(await new LocalCache("u1", "w1").snapshot()).toBeUndefined();
+    expect(await new LocalCache("u2", "w1").outbox()).toEqual([kept]);
+  });
+
+  it("a 401 keeps the unsent message queued and the draft, for this user only, and removes the rest", async () => {
+    await openWorkspaceWith(() => errorReply(401, "Session expired"));
+    await signInForm();
+    await new Promise((r) => setTimeout(r, 1200));
+    expect(messagePosts()).toHaveLength(1);
+    expect(fakeBridge.callsOf("auth_sign_out")).toHaveLength(0);
+    const mine = new LocalCache("u1", "w1");
+    expect(await mine.outbox()).toMatchObject([{ body: "my words", failed: false }]);
+    expect(await mine.drafts()).toEqual({ "c1:": "half a thought" });
+    expect(await mine.snapshot()).toBeUndefined();
+    expect(await new LocalCache("u2", "w1").outbox()).toEqual([kept]);
   });
 });
 

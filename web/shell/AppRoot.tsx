@@ -1,9 +1,12 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { listWorkspaces, UNAUTHORIZED_EVENT } from "../core/api";
+import { drafts } from "../core/drafts";
+import { failureText } from "../core/failure";
 import { authSession, authSignOut } from "../core/host";
+import { clearLocalCache } from "../core/localCache";
+import { outbox } from "../core/outbox";
 import type { User, Workspace } from "../core/records";
 import { TooltipProvider } from "../ui/primitives/overlays";
-import { clearLocalCache } from "./localCache";
 import { OfflineScreen } from "./OfflineScreen";
 import { forgetWorkspaceObject, readRememberedId, readRememberedWorkspace, rememberWorkspace } from "./remembered";
 import { SignInScreen } from "./SignInScreen";
@@ -16,13 +19,6 @@ export const RETRY_EVERY_MS = 10_000;
 export const RETRY_FLOOR_MS = 700;
 
 const wait = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
-
-/** The failure itself when it is a text, the message of an error, else nothing. */
-function offlineReasonOf(reason: unknown): string | null {
-  if (typeof reason === "string") return reason;
-  if (reason instanceof Error) return reason.message;
-  return null;
-}
 
 /** State that callbacks read after an await: kept in step with the rendered state. */
 function useMirroredState<T>(initial: T): [T, (next: T) => void, { readonly current: T }] {
@@ -72,7 +68,7 @@ export function AppRoot() {
       setOfflineReason(null);
     } else {
       setOffline(true);
-      setOfflineReason(offlineReasonOf(answer.reason));
+      setOfflineReason(failureText(answer.reason, null));
     }
     setLoading(false);
   }, [offlineRef, switchingRef, workspaceRef, setUser, setWorkspace, setOffline]);
@@ -95,18 +91,29 @@ export function AppRoot() {
     [setWorkspace, userRef],
   );
 
-  const signOut = useCallback(async () => {
-    try {
-      await authSignOut();
-    } catch {
-      // Signed out here whatever the host says.
-    }
-    await clearLocalCache();
-    forgetWorkspaceObject();
-    verifyMark.current = null;
-    setUser(null);
-    setWorkspace(null);
-  }, [setUser, setWorkspace]);
+  // One sign-out at a time: a second press joins the one under way.
+  const signingOut = useRef<Promise<void> | null>(null);
+  const signOut = useCallback(() => {
+    signingOut.current ??= (async () => {
+      const leaving = userRef.current?.id ?? "";
+      // From here on nothing is sent or written for this user: what was queued is given up.
+      outbox.unbind();
+      drafts.unbind({ flush: false });
+      try {
+        await authSignOut();
+      } catch {
+        // Signed out here whatever the host says.
+      }
+      await clearLocalCache({ reason: "signOut", userId: leaving });
+      forgetWorkspaceObject();
+      verifyMark.current = null;
+      setUser(null);
+      setWorkspace(null);
+    })().finally(() => {
+      signingOut.current = null;
+    });
+    return signingOut.current;
+  }, [userRef, setUser, setWorkspace]);
 
   useEffect(() => {
     void checkSession();
@@ -127,9 +134,14 @@ export function AppRoot() {
   useEffect(() => {
     const signOutLocally = () => {
       dropRunningCheck();
+      // A verification still out must not judge the next sign-in's choice.
+      verifyMark.current = null;
       setUser(null);
       setWorkspace(null);
-      void clearLocalCache();
+      // Unsent messages and drafts stay stored for this user's next sign-in.
+      outbox.unbind();
+      drafts.unbind();
+      void clearLocalCache({ reason: "unauthorized" });
     };
     window.addEventListener(UNAUTHORIZED_EVENT, signOutLocally);
     return () => window.removeEventListener(UNAUTHORIZED_EVENT, signOutLocally);
@@ -137,15 +149,16 @@ export function AppRoot() {
 
   // A workspace restored from storage stays open only if the account still has it.
   useEffect(() => {
-    if (!user || verifyMark.current !== user.id) return;
+    if (!user || !workspaceRef.current || verifyMark.current !== user.id) return;
     const userId = user.id;
     let current = true;
     listWorkspaces().then(
       (list) => {
         if (!current || verifyMark.current !== userId || !Array.isArray(list)) return;
         verifyMark.current = null;
+        // Only an open workspace is judged; nothing open, nothing to close.
         const open = workspaceRef.current;
-        if (!list.some((w) => w?.id === open?.id)) chooseWorkspace(null);
+        if (open && !list.some((w) => w?.id === open.id)) chooseWorkspace(null);
       },
       () => {
         // The restored workspace stays; its own load will tell.
@@ -171,7 +184,7 @@ export function AppRoot() {
           setSwitching(true);
           chooseWorkspace(null);
         }}
-        onSignOut={() => void signOut()}
+        onSignOut={signOut}
       />
     );
   } else if (user) {
@@ -185,7 +198,7 @@ export function AppRoot() {
           setSwitching(false);
           chooseWorkspace(picked);
         }}
-        onSignOut={() => void signOut()}
+        onSignOut={signOut}
       />
     );
   } else {

@@ -7,10 +7,10 @@ import { applyPalette } from "../ui/theme";
 import { toast } from "../ui/toast";
 import { LAST_EMAIL_KEY } from "./remembered";
 import { OOPS_MS, SignInScreen } from "./SignInScreen";
-import { shownMood } from "./testSupport";
+import { shownMood } from "./testing/screens";
 
 vi.mock("../core/bridge", async () => (await import("../core/testing/fakeBridge")).fakeBridgeModule);
-vi.mock("../ui/brand/MascotView", async () => (await import("./testSupport")).fakeMascotModule);
+vi.mock("../ui/brand/MascotView", async () => (await import("./testing/screens")).fakeMascotModule);
 
 let onSignedIn: Mock<(user: User) => void>;
 let success: MockInstance<typeof toast.success>;
@@ -129,8 +129,11 @@ describe("SignInScreen", () => {
   it("\"Use a different email\" cancels the attempt and ignores its late outcome", async () => {
     render(<SignInScreen onSignedIn={onSignedIn} />);
     await submit("ana@example.com");
+    expect(fakeBridge.listenerCount("auth:browser")).toBe(1);
     await click("Use a different email");
     expect(fakeBridge.callsOf("auth_browser_cancel")).toHaveLength(1);
+    // The cancelled attempt stops listening at once, not at some later event.
+    expect(fakeBridge.listenerCount("auth:browser")).toBe(0);
     expect(screen.getByLabelText("Email")).toBeInTheDocument();
     await finishInBrowser({ user: aUser() });
     await finishInBrowser({ error: "That sign-in expired. Try again." });
@@ -147,6 +150,7 @@ describe("SignInScreen", () => {
       { email: "ana@example.com" },
       { email: "ana@example.com" },
     ]);
+    expect(fakeBridge.listenerCount("auth:browser")).toBe(1);
     await finishInBrowser({ user: aUser() });
     expect(onSignedIn).toHaveBeenCalledTimes(1);
     expect(success).toHaveBeenCalledTimes(1);

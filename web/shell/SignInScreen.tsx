@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState, type FormEvent } from "react";
 import { LoaderCircle, Moon, Sun } from "lucide-react";
-import { browserSignIn, cancelBrowserSignIn } from "../core/host";
+import { failureText } from "../core/failure";
+import { browserSignIn, cancelBrowserSignIn, SIGN_IN_CANCELLED, SIGN_IN_UNFINISHED } from "../core/host";
 import type { User } from "../core/records";
 import { HudScreen } from "../ui/HudScreen";
 import { MascotView } from "../ui/brand/MascotView";
@@ -11,7 +12,7 @@ import { useGround } from "../ui/theme";
 import { toast } from "../ui/toast";
 import { readLastEmail, rememberLastEmail } from "./remembered";
 import { ScreenBar, ScreenTitle } from "./ScreenBar";
-import { acceptableEmail, EMAIL_REFUSED, failureText, otherAccountNote } from "./signInRules";
+import { acceptableEmail, EMAIL_REFUSED, otherAccountNote } from "./signInRules";
 import "./shell.css";
 
 /** How long the mascot looks upset after a new error. */
@@ -79,8 +80,8 @@ export function SignInScreen({ onSignedIn }: { onSignedIn: (user: User) => void 
     } catch (reason) {
       if (attempt !== request.current) return;
       setPending(null);
-      const text = failureText(reason);
-      if (text !== "cancelled") showError(text);
+      const text = failureText(reason, SIGN_IN_UNFINISHED);
+      if (text !== SIGN_IN_CANCELLED) showError(text);
       return;
     }
     if (attempt !== request.current) return;

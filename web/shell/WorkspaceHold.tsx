@@ -2,13 +2,14 @@ import type { User, Workspace } from "../core/records";
 import { HudScreen } from "../ui/HudScreen";
 import { Button } from "../ui/primitives/button";
 import { ScreenBar } from "./ScreenBar";
+import { SignOutButton } from "./SignOutButton";
 import "./shell.css";
 
 export type WorkspaceViewProps = {
   user: User;
   workspace: Workspace;
   onSwitch: () => void;
-  onSignOut: () => void;
+  onSignOut: () => unknown;
 };
 
 /** Holds the place of the workspace's chat: its name and the ways out. */
@@ -20,9 +21,7 @@ export function WorkspaceHold({ user, workspace, onSwitch, onSignOut }: Workspac
         <Button variant="outline" size="sm" onClick={onSwitch}>
           Switch workspace
         </Button>
-        <Button variant="outline" size="sm" onClick={onSignOut}>
-          Sign out
-        </Button>
+        <SignOutButton size="sm" onSignOut={onSignOut} />
       </ScreenBar>
       <main className="bv-screen-center">
         <h1 className="hud-title bv-hold-name">{workspace.name}</h1>

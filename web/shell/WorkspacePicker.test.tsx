@@ -3,11 +3,11 @@ import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from "vite
 import { fakeBridge } from "../core/testing/fakeBridge";
 import { aUser, aWorkspace, okReply } from "../core/testing/builders";
 import type { Workspace } from "../core/records";
-import { deferred, serveWorkspaces, shownMood } from "./testSupport";
+import { confirmSignOut, deferred, serveWorkspaces, shownMood } from "./testing/screens";
 import { WorkspacePicker } from "./WorkspacePicker";
 
 vi.mock("../core/bridge", async () => (await import("../core/testing/fakeBridge")).fakeBridgeModule);
-vi.mock("../ui/brand/MascotView", async () => (await import("./testSupport")).fakeMascotModule);
+vi.mock("../ui/brand/MascotView", async () => (await import("./testing/screens")).fakeMascotModule);
 
 const harbour = aWorkspace({ id: "w1", name: "Harbour", role: "owner" });
 const dock = aWorkspace({ id: "w2", name: "dock yard", role: "member" });
@@ -85,7 +85,7 @@ describe("WorkspacePicker", () => {
     expect(screen.getByRole("alert")).toHaveTextContent("Service down");
     expect(screen.queryByRole("list")).toBeNull();
     expect(shownMood()).toBe("oops");
-    fireEvent.click(screen.getByRole("button", { name: "Sign out" }));
+    await confirmSignOut();
     expect(onSignOut).toHaveBeenCalledOnce();
   });
 

@@ -1,11 +1,12 @@
 import { useEffect, useRef, useState } from "react";
 import { LogOut, Users } from "lucide-react";
-import { listWorkspaces } from "../core/api";
+import { listWorkspaces, UNREACHABLE } from "../core/api";
+import { failureText } from "../core/failure";
 import type { User, Workspace } from "../core/records";
 import { HudScreen } from "../ui/HudScreen";
 import { MascotView } from "../ui/brand/MascotView";
-import { Button } from "../ui/primitives/button";
 import { ScreenBar, ScreenTitle } from "./ScreenBar";
+import { SignOutButton } from "./SignOutButton";
 import { Spinner } from "./Spinner";
 import "./shell.css";
 
@@ -14,7 +15,7 @@ export type WorkspacePickerProps = {
   remembered: string | null;
   autoPick?: boolean;
   onPick: (workspace: Workspace) => void;
-  onSignOut: () => void;
+  onSignOut: () => unknown;
 };
 
 type Listing = { state: "loading" } | { state: "ready"; workspaces: Workspace[] } | { state: "failed"; message: string };
@@ -27,12 +28,6 @@ export function twoDigits(position: number): string {
 /** The badge letters: the name's first two characters in capitals. */
 export function badgeLetters(name: string): string {
   return Array.from(name).slice(0, 2).join("").toUpperCase();
-}
-
-function failureMessage(reason: unknown): string {
-  if (reason instanceof Error && reason.message) return reason.message;
-  if (typeof reason === "string" && reason) return reason;
-  return "Could not reach Torvane.";
 }
 
 /** The automatic choice: the remembered workspace, else the only one. */
@@ -60,7 +55,7 @@ export function WorkspacePicker({ user, remembered, autoPick = true, onPick, onS
         if (choice) first.current.onPick(choice);
       },
       (reason: unknown) => {
-        if (open) setListing({ state: "failed", message: failureMessage(reason) });
+        if (open) setListing({ state: "failed", message: failureText(reason, UNREACHABLE) });
       },
     );
     return () => {
@@ -73,9 +68,9 @@ export function WorkspacePicker({ user, remembered, autoPick = true, onPick, onS
   return (
     <HudScreen className="bv-picker" data-phase={listing.state}>
       <ScreenBar logo="sm">
-        <Button variant="outline" size="sm" onClick={onSignOut}>
+        <SignOutButton size="sm" onSignOut={onSignOut}>
           <LogOut aria-hidden="true" /> Sign out
-        </Button>
+        </SignOutButton>
       </ScreenBar>
       <main className="bv-screen-center">
         <MascotView mood={mood} className="bv-screen-mascot" />

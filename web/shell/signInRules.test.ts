@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { acceptableEmail, failureText, otherAccountNote } from "./signInRules";
+import { acceptableEmail, otherAccountNote } from "./signInRules";
 
 describe("acceptableEmail", () => {
   it.each([
@@ -28,17 +28,5 @@ describe("otherAccountNote", () => {
     expect(otherAccountNote("ana@example.com", "bo@example.com")).toBe(
       "Not ana@example.com: your browser was signed in as this account. Sign out from your avatar to change.",
     );
-  });
-});
-
-describe("failureText", () => {
-  it.each([
-    [new Error("That sign-in expired. Try again."), "That sign-in expired. Try again."],
-    ["cancelled", "cancelled"],
-    [new Error("cancelled"), "cancelled"],
-    [new Error(""), "The browser sign-in did not finish."],
-    [{ odd: true }, "The browser sign-in did not finish."],
-  ])("reads %j as %j", (reason, text) => {
-    expect(failureText(reason)).toBe(text);
   });
 });

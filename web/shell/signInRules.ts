@@ -1,25 +1,17 @@
 // The sign-in form's own rules, apart from the screen so they can be read at a glance.
 
-/** Something, "@", something, ".", something; none of them white space or "@". */
-const EMAIL_SHAPE = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
+import { isEmailAddress } from "../core/email";
 
 export const EMAIL_REFUSED = "Enter the email address you use for Torvane.";
 
 /** The trimmed address when it has the shape of an e-mail address, else null. */
 export function acceptableEmail(typed: string): string | null {
   const address = typed.trim();
-  return EMAIL_SHAPE.test(address) ? address : null;
+  return isEmailAddress(address) ? address : null;
 }
 
 /** The toast note when the browser signed in another account than the one typed. */
 export function otherAccountNote(typed: string, signedIn: string): string | null {
   if (typed.toLowerCase() === signedIn.toLowerCase()) return null;
   return `Not ${typed}: your browser was signed in as this account. Sign out from your avatar to change.`;
-}
-
-/** The text of a failed sign-in; "cancelled" stays as it is so the caller can recognise it. */
-export function failureText(reason: unknown): string {
-  if (typeof reason === "string" && reason !== "") return reason;
-  if (reason instanceof Error && reason.message !== "") return reason.message;
-  return "The browser sign-in did not finish.";
 }

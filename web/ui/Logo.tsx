@@ -5,6 +5,8 @@ export type LogoSize = "sm" | "md" | "lg" | "xl";
 export type LogoSurface = "auto" | "light" | "dark";
 
 export const LOGO_HEIGHT: Record<LogoSize, number> = { sm: 32, md: 40, lg: 48, xl: 64 };
+// Speed lines stay about one screen pixel thick at every size.
+const LINE_WIDTH: Record<LogoSize, number> = { sm: 3, md: 2.4, lg: 2, xl: 1.6 };
 const VIEW_W = 203;
 const VIEW_H = 97;
 
@@ -40,24 +42,25 @@ export function Logo({ size = "md", surface = "auto", className }: LogoProps) {
       <circle cx={44} cy={56} r={4} fill="var(--logo-hot)" />
       <circle cx={44} cy={88} r={2.6} fill="var(--logo-hot)" />
       <circle cx={14} cy={56} r={2.2} fill="var(--logo-hot)" />
-      {/* Wordmark with its speed lines. */}
+      {/* Wordmark with its speed lines: tall letters at their natural width,
+          so the word stays readable down to the 32 px logo. */}
       <text
-        x={88}
-        y={60}
+        transform="translate(84 66) scale(1 1.32)"
         fill="var(--logo-ink)"
-        fontFamily="var(--hud-display)"
-        fontSize={27}
-        fontWeight={800}
+        style={{ fontFamily: "var(--hud-display)" }}
+        fontSize={26}
+        fontWeight={700}
         fontStyle="italic"
-        textLength={108}
-        lengthAdjust="spacingAndGlyphs"
+        letterSpacing={0.6}
+        textLength={112}
+        lengthAdjust="spacing"
       >
         TORVANE
       </text>
-      <g stroke="var(--logo-ink)" strokeWidth={1.6} strokeLinecap="round" fill="none">
-        <path d="M92 70 H198" />
-        <path d="M104 76 H190" opacity={0.7} />
-        <path d="M118 82 H180" opacity={0.45} />
+      <g stroke="var(--logo-ink)" strokeWidth={LINE_WIDTH[size]} strokeLinecap="round" fill="none">
+        <path d="M88 75 H198" />
+        <path d="M102 81 H190" opacity={0.7} />
+        <path d="M116 87 H180" opacity={0.45} />
       </g>
     </svg>
   );

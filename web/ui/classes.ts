@@ -1,15 +1,14 @@
-// Class-name joining for the primitives. The style sheet keeps a small set of
-// single-purpose utility classes ("u-<family>-<value>", e.g. "u-gap-2"); when
-// two of the same family meet, the later one wins so that a caller's classes
-// override a primitive's own.
+// Class-name joining for the primitives: each passes its own classes first
+// and the caller's last. Component classes are "bv-" names and states are
+// data- attributes, so no two classes ever compete for one property.
 
 export type ClassValue = string | number | null | undefined | false | ClassMap | ClassValue[];
 export type ClassMap = Record<string, unknown>;
 
-function collect(value: ClassValue, out: string[]): void {
+function collect(value: ClassValue, out: Set<string>): void {
   if (!value) return;
   if (typeof value === "string" || typeof value === "number") {
-    for (const part of String(value).split(/\s+/)) if (part) out.push(part);
+    for (const part of String(value).split(/\s+/)) if (part) out.add(part);
     return;
   }
   if (Array.isArray(value)) {
@@ -19,18 +18,9 @@ function collect(value: ClassValue, out: string[]): void {
   for (const [name, on] of Object.entries(value)) if (on) collect(name, out);
 }
 
-const UTILITY = /^((?:[a-z-]+:)*)u-([a-z]+(?:-[xytblr])?)-/;
-
-/** The key two classes share when they set the same thing, or the class itself. */
-function conflictKey(name: string): string {
-  const match = UTILITY.exec(name);
-  return match ? "u:" + match[1] + match[2] : "c:" + name;
-}
-
+/** The truthy class values joined by spaces, each name once, in order. */
 export function mergeClasses(...values: ClassValue[]): string {
-  const names: string[] = [];
+  const names = new Set<string>();
   collect(values, names);
-  const lastByKey = new Map<string, number>();
-  names.forEach((name, index) => lastByKey.set(conflictKey(name), index));
-  return names.filter((name, index) => lastByKey.get(conflictKey(name)) === index).join(" ");
+  return [...names].join(" ");
 }

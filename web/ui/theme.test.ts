@@ -11,7 +11,7 @@ import {
   THEME_STORAGE_KEY,
   useGround,
 } from "./theme";
-import { fakeMediaQueries, PREFERS_DARK } from "./testing";
+import { fakeMediaQueries, PREFERS_DARK } from "./testing/fakeMedia";
 
 const html = document.documentElement;
 

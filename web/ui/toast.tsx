@@ -57,6 +57,9 @@ export const toast: Record<ToastKind, Raise> & { dismiss: (id?: ToastId) => void
   },
 };
 
+/** Toasts start below the screens' top bars (52 px in the chat), never over their buttons. */
+export const TOAST_TOP_PX = 60;
+
 /** The toast host: top right, a close button on every toast, in the current ground. */
 export function ToastHost() {
   const [ground] = useGround();
@@ -65,7 +68,7 @@ export function ToastHost() {
       position="top-right"
       closeButton
       theme={ground}
-      offset={{ top: 44, right: 12 }}
+      offset={{ top: TOAST_TOP_PX, right: 12 }}
       className="bv-toaster"
       style={{ "--width": "min(348px, calc(100vw - 24px))" } as CSSProperties}
       toastOptions={{ className: "bv-toast" }}

@@ -82,34 +82,10 @@ HttpResponse redirect_with_code(App& app, const PageParams& p, const std::string
     bool in_any = false;
     for (auto& [id, ws] : app.store.workspaces) in_any = in_any || ws.members.count(u.id);
     if (!in_any) {
-      if (!app.store.workspace_order.empty()) {
-        Workspace& ws = app.store.workspaces[app.store.workspace_order.front()];
-        ws.member_ids.push_back(u.id);
-        ws.members[u.id] = WorkspaceMember{};
-        for (auto& cid : ws.channel_ids) {
-          Channel& c = app.store.channels[cid];
-          if (c.is_default) app.store.add_member(c, u.id);
-        }
-      } else {
-        Workspace ws;
-        ws.id = app.store.new_id("ws");
-        ws.name = u.name + "'s workspace";
-        ws.slug = ws.id;
-        ws.member_ids.push_back(u.id);
-        ws.members[u.id] = WorkspaceMember{"owner", std::nullopt, 3};
-        Channel c;
-        c.id = app.store.new_id("c");
-        c.workspace_id = ws.id;
-        c.name = "general";
-        c.is_default = true;
-        c.created_by = u.id;
-        c.created_at = now_iso();
-        app.store.add_member(c, u.id, "admin");
-        ws.channel_ids.push_back(c.id);
-        app.store.channels[c.id] = c;
-        app.store.workspace_order.push_back(ws.id);
-        app.store.workspaces[ws.id] = ws;
-      }
+      if (!app.store.workspace_order.empty())
+        app.store.join_workspace(app.store.workspaces[app.store.workspace_order.front()], u.id);
+      else
+        app.store.add_workspace(u.name + "'s workspace", u.id);
     }
     code = random_token(32);
     app.store.codes[code] = {u.id, p.challenge, Clock::now() + kCodeLifetime};

@@ -83,6 +83,66 @@ void add_control_routes(App& app) {
         {{"partSize", app.part_size.load()}, {"partThreshold", app.part_threshold.load()}});
   });
 
+  // The pending uploads, to see what the service holds of each.
+  app.router.add("GET", "/_control/uploads", [&app](Request&) {
+    std::lock_guard lock(app.store.mutex);
+    json out = json::array();
+    for (const auto& [token, u] : app.store.uploads) {
+      std::uint64_t held = u.data.size();
+      for (const auto& [n, bytes] : u.parts) held += bytes.size();
+      out.push_back({{"token", token},
+                     {"channelId", u.channel_id},
+                     {"name", u.name},
+                     {"size", u.size},
+                     {"inParts", u.part_size > 0},
+                     {"received", u.received},
+                     {"partsStored", u.parts.size()},
+                     {"bytesHeld", held}});
+    }
+    return data_response(out);
+  });
+
+  // The realtime sockets: list them with the pongs they sent, and drop, silence or push to one
+  // user's sockets (in one workspace when the body names it).
+  app.router.add("GET", "/_control/sockets", [&app](Request& req) {
+    return data_response(app.hub.list(req.q("userId").value_or("")));
+  });
+  app.router.add("POST", "/_control/sockets/{action}", [&app](Request& req) {
+    json body = req.body_json();
+    std::string user = str_field(body, "userId");
+    std::string ws = opt_str(body, "workspaceId").value_or("");
+    std::string action = req.params["action"];
+    int touched = 0;
+    if (action == "drop") {
+      touched = app.hub.drop_user(ws, user);
+    } else if (action == "silence") {
+      bool on = !body.contains("on") || !body["on"].is_boolean() || body["on"].get<bool>();
+      touched = app.hub.silence_user(ws, user, on);
+    } else if (action == "push") {
+      touched = app.hub.push_to_user(ws, user, str_field(body, "text"));
+    } else {
+      not_found("Unknown action.");
+    }
+    return data_response({{"sockets", touched}});
+  });
+
+  // Another workspace: the first member owns it, everybody is in its "general" channel.
+  app.router.add("POST", "/_control/workspaces", [&app](Request& req) {
+    json body = req.body_json();
+    std::string name = str_field(body, "name");
+    std::vector<std::string> members;
+    if (body.contains("members") && body["members"].is_array())
+      for (const auto& m : body["members"])
+        if (m.is_string()) members.push_back(m.get<std::string>());
+    if (members.empty()) bad_request("Name at least one member.");
+    std::lock_guard lock(app.store.mutex);
+    for (const auto& m : members)
+      if (!app.store.user(m)) not_found("No such user.");
+    Workspace& ws = app.store.add_workspace(name, members.front());
+    for (std::size_t i = 1; i < members.size(); ++i) app.store.join_workspace(ws, members[i]);
+    return data_response(workspace_json(ws, members.front()));
+  });
+
   app.router.add("POST", "/_control/as/{user}/{action}", [&app](Request& req) {
     json body = req.body_json();
     std::string action = req.params["action"];

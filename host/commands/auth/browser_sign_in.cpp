@@ -16,6 +16,7 @@
 #include "commands/auth/auth_flow.hpp"
 #include "commands/auth/credential_store.hpp"
 #include "commands/auth/service.hpp"
+#include "commands/shell/window.hpp"
 #include "platform/encoding.hpp"
 #include "platform/runtime.hpp"
 #include "platform/text.hpp"
@@ -87,9 +88,8 @@ auto within(Op op, Clock::time_point until)
 // Step 1: the next connection; nullopt once the deadline has passed.
 Task<std::optional<tcp::socket>> accept_step(Flow& flow) {
   for (;;) {
-    auto accepted =
-        co_await within(flow.acceptor->async_accept(asio::as_tuple(asio::use_awaitable)),
-                        flow.deadline);
+    auto accepted = co_await within(
+        flow.acceptor->async_accept(asio::as_tuple(asio::use_awaitable)), flow.deadline);
     if (!accepted) co_return std::nullopt;
     auto [error, socket] = std::move(*accepted);
     // A failed accept is passed over and the wait goes on.
@@ -130,8 +130,7 @@ Task<Outcome> exchange_step(App& app, const Flow& flow, std::string code) {
   if (!matches_pending_sign_in(app, flow.state)) co_return called_off_outcome();
   auto request =
       std::make_shared<HttpExchange>("POST", service_config(app).api_base + "/desktop/token");
-  request->set_body(compact(Json{{"code", code}, {"verifier", flow.verifier}}),
-                    "application/json");
+  request->set_body(compact(Json{{"code", code}, {"verifier", flow.verifier}}), "application/json");
   request->stop_at(flow.deadline);
   ApiResult result = co_await send_api_call(app, request);
   bool late = Clock::now() >= flow.deadline;
@@ -217,25 +216,27 @@ Task<void> sign_in_task(App& app, Flow flow) {
   boost::system::error_code ignored;
   flow.acceptor->close(ignored);
 
+  auto& flows = app.state().get<AuthFlow>();
   bool current = false;
   {
-    auto& pending = app.state().get<AuthFlow>();
-    std::lock_guard lock(pending.mutex);
-    if (pending.pending && *pending.pending == flow.state) {
-      pending.pending.reset();
+    std::lock_guard lock(flows.mutex);
+    if (flows.pending && *flows.pending == flow.state) {
+      flows.pending.reset();
       current = true;
     }
-    --pending.running_tasks;
   }
-  if (!current) co_return;
-
-  Json result = outcome.user ? Json{{"user", *outcome.user}} : Json{{"error", outcome.message}};
-  app.emit("auth:browser", result);
-  // The main window is brought to the front, but left minimised if it was.
-  if (Window* window = app.window("main")) {
-    window->show();
-    window->set_focus();
+  if (current) {
+    Json result = outcome.user ? Json{{"user", *outcome.user}} : Json{{"error", outcome.message}};
+    app.emit("auth:browser", result);
+    // Brought to the front, but left minimised if it was.
+    if (Window* window = main_window(app)) {
+      window->show();
+      window->set_focus();
+    }
   }
+  // Counted out only once everything the flow does is done.
+  std::lock_guard lock(flows.mutex);
+  --flows.running_tasks;
 }
 
 }  // namespace

@@ -37,6 +37,8 @@ class UploadTask {
   // Used by the task itself when it ends.
   void finish(UploadResult result) const;
   bool aborted() const;
+  // True for another handle of the same task.
+  bool same_as(const UploadTask& other) const { return state_ == other.state_; }
 
  private:
   struct State {
@@ -53,6 +55,9 @@ class UploadTask {
 struct UploadEntry {
   ChunkSender sender;
   UploadTask task;
+  // `upload_finish` has ended the body and waits for the answer; the entry
+  // stays so that an abort can still stop the request.
+  bool finishing = false;
 };
 
 // Running streamed uploads by id. Its lock is held for one lookup, insert,

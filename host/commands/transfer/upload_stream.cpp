@@ -82,6 +82,16 @@ std::optional<UploadEntry> take_entry(const std::string& id) {
   return entry;
 }
 
+// Takes the id's entry out of the table only while it still holds this task.
+std::optional<UploadEntry> take_entry_of(const std::string& id, const UploadTask& task) {
+  std::lock_guard lock(UPLOAD_TASKS.mutex);
+  auto it = UPLOAD_TASKS.entries.find(id);
+  if (it == UPLOAD_TASKS.entries.end() || !it->second.task.same_as(task)) return std::nullopt;
+  UploadEntry entry = std::move(it->second);
+  UPLOAD_TASKS.entries.erase(it);
+  return entry;
+}
+
 }  // namespace
 
 Task<Reply> upload_open(App& app, Invocation inv) {
@@ -103,6 +113,8 @@ Task<Reply> upload_open(App& app, Invocation inv) {
   } else {
     co_return Reply::failure(NOT_A_TARGET);
   }
+  // Cancelled before it opened: no request at all.
+  if (is_aborted(id)) co_return Reply::failure(CANCELLED);
 
   ChunkChannel channel = make_chunk_channel();
   auto transfer = std::make_shared<HttpExchange>("PUT", target);
@@ -146,6 +158,13 @@ Task<Reply> upload_open(App& app, Invocation inv) {
   }
   // The replaced upload's body ends after its queued chunks; its task runs on.
   replaced.reset();
+  // An abort that came while this was opening found no entry to stop; its
+  // mark is looked at only now that the entry is in the table, so no abort
+  // falls between the two.
+  if (is_aborted(id)) {
+    if (std::optional<UploadEntry> mine = take_entry_of(id, task)) mine->task.abort();
+    co_return Reply::failure(CANCELLED);
+  }
   co_return Reply::null();
 }
 
@@ -157,7 +176,8 @@ Task<Reply> upload_chunk(App&, Invocation inv) {
   {
     std::lock_guard lock(UPLOAD_TASKS.mutex);
     auto it = UPLOAD_TASKS.entries.find(*id);
-    if (it == UPLOAD_TASKS.entries.end()) co_return Reply::failure(CANCELLED);
+    if (it == UPLOAD_TASKS.entries.end() || it->second.finishing)
+      co_return Reply::failure(CANCELLED);
     sender = it->second.sender;
   }
   bool queued = co_await sender.send(std::make_shared<const std::string>(std::move(inv.body)));
@@ -171,15 +191,16 @@ Task<Reply> upload_finish(App&, Invocation inv) {
   {
     std::lock_guard lock(UPLOAD_TASKS.mutex);
     auto it = UPLOAD_TASKS.entries.find(id);
-    if (it != UPLOAD_TASKS.entries.end()) {
+    if (it != UPLOAD_TASKS.entries.end() && !it->second.finishing) {
       // With its last sender gone the body ends after the queued chunks.
       it->second.sender.release();
+      it->second.finishing = true;
       task = it->second.task;
-      UPLOAD_TASKS.entries.erase(it);
     }
   }
   if (!task) co_return Reply::failure(CANCELLED);
   UploadResult result = co_await task->wait();
+  take_entry_of(id, *task);
   switch (result.kind) {
     case UploadResult::Kind::aborted:
       co_return Reply::failure(CANCELLED);

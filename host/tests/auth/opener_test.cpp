@@ -54,5 +54,27 @@ TEST(Opener, RefusedUrlsOpenNothing) {
   EXPECT_FALSE(reply->ok);
 }
 
+// The failure body the page's bridge is tested with: written as given, and
+// only in a WebDriver run.
+TEST(Plugins, WrittenFailureOnlyUnderAutomation) {
+  testing::FakeApp app;
+  Invocation inv;
+  inv.name = "plugin:automation|fail";
+  inv.args = {{"body", ""}};
+  std::optional<Reply> reply;
+  Responder respond = [&](Reply r) { reply = std::move(r); };
+  EXPECT_FALSE(plugin_handler(app, inv, respond));
+  set_automation(true);
+  for (const char* body : {"", "{\"message\":\"x\"}", "\"text\""}) {
+    inv.args = {{"body", body}};
+    ASSERT_TRUE(plugin_handler(app, inv, respond));
+    ASSERT_TRUE(reply);
+    EXPECT_FALSE(reply->ok);
+    EXPECT_EQ(reply->failure_text(), body);
+  }
+  set_automation(false);
+  EXPECT_EQ(Reply::failure("Files up to 500 MB.").failure_text(), "\"Files up to 500 MB.\"");
+}
+
 }  // namespace
 }  // namespace velmo

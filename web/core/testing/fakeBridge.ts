@@ -89,5 +89,4 @@ export const fakeBridgeModule = {
   invokeRaw: async (cmd: string, body: ArrayBuffer | Uint8Array | Blob, headers: Record<string, string>) =>
     fakeBridge.run({ cmd, bytes: await toBytes(body), headers }),
   listen: async (event: string, handler: EventHandler<unknown>) => fakeBridge.subscribe(event, handler),
-  emitForTest: (event: string, payload: unknown) => fakeBridge.emit(event, payload),
 };

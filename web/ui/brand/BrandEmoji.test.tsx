@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { fakeMediaQueries, REDUCED_MOTION, type FakeMedia } from "../testing";
+import { fakeMediaQueries, REDUCED_MOTION, type FakeMedia } from "../testing/fakeMedia";
 import { BrandEmoji } from "./BrandEmoji";
 
 type Registration = { name: string; sizeClass: string; canvas: HTMLCanvasElement; onFirstFrame: () => void; left: boolean };

@@ -1,9 +1,9 @@
 import { act, cleanup, render } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { applyPalette, setTheme } from "../theme";
-import { fakeMediaQueries, REDUCED_MOTION, type FakeMedia } from "../testing";
+import { fakeMediaQueries, REDUCED_MOTION, type FakeMedia } from "../testing/fakeMedia";
 import { AvatarFrame } from "./AvatarFrame";
-import { FakeRive, fakeRuntime, settle } from "./fakeRive";
+import { FakeRive, fakeRuntime, settle } from "./testing/fakeRive";
 import { MascotView, STILL_POSE_MS } from "./MascotView";
 
 const runtime = fakeRuntime();

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { backingPixels, EmojiRendererPool, sizeClassOf } from "./emojiRenderers";
-import { fakeCanvasContexts, FakeRive, FakeRiveFile, fakeRuntime, manualFrames, settle } from "./fakeRive";
+import { fakeCanvasContexts, FakeRive, FakeRiveFile, fakeRuntime, manualFrames, settle } from "./testing/fakeRive";
 import type { RiveRuntime } from "./rive";
 
 describe("size classes and pixel sizes", () => {

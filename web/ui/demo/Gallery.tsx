@@ -64,7 +64,7 @@ export function Gallery() {
                   ))}
                 </span>
                 <strong>{p.name}</strong>
-                <span className="u-text-muted">{p.hint}</span>
+                <span className="bv-gallery-hint">{p.hint}</span>
               </button>
             ))}
           </div>

@@ -16,11 +16,11 @@ export function Button({ variant = "default", size = "default", asChild = false,
   const Element = asChild ? Slot.Root : "button";
   return (
     <Element
+      {...props}
       data-slot="button"
       data-variant={variant}
       data-size={size}
       className={mergeClasses("bv-ui-button", className)}
-      {...props}
     />
   );
 }

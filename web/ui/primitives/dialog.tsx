@@ -156,18 +156,20 @@ export function AlertDialogDescription({ className, ...props }: ComponentProps<t
 
 type AlertButtonProps = ComponentProps<typeof Button>;
 
-export function AlertDialogAction({ className, variant = "default", size = "default", ...props }: AlertButtonProps) {
+// The action and the cancel are plain buttons: they keep the button's own
+// slot, which every button style keys on.
+export function AlertDialogAction({ variant = "default", ...props }: AlertButtonProps) {
   return (
     <AlertPrimitive.Action asChild>
-      <Button data-slot="alert-dialog-action" variant={variant} size={size} className={className} {...props} />
+      <Button variant={variant} {...props} />
     </AlertPrimitive.Action>
   );
 }
 
-export function AlertDialogCancel({ className, variant = "outline", size = "default", ...props }: AlertButtonProps) {
+export function AlertDialogCancel({ variant = "outline", ...props }: AlertButtonProps) {
   return (
     <AlertPrimitive.Cancel asChild>
-      <Button data-slot="alert-dialog-cancel" variant={variant} size={size} className={className} {...props} />
+      <Button variant={variant} {...props} />
     </AlertPrimitive.Cancel>
   );
 }

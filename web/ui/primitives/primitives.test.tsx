@@ -7,7 +7,20 @@ import { Badge } from "./basic";
 import { Button } from "./button";
 import { CommandDialog, CommandInput, CommandList } from "./command";
 import { Switch, ToggleGroup, ToggleGroupItem } from "./controls";
-import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogTitle } from "./dialog";
+import {
+  AlertDialog,
+  AlertDialogAction,
+  AlertDialogCancel,
+  AlertDialogContent,
+  AlertDialogDescription,
+  AlertDialogFooter,
+  AlertDialogTitle,
+  Dialog,
+  DialogContent,
+  DialogDescription,
+  DialogFooter,
+  DialogTitle,
+} from "./dialog";
 import { Select, SelectTrigger, SelectValue } from "./select";
 
 afterEach(() => {
@@ -84,6 +97,32 @@ describe("primitives", () => {
     expect(screen.queryByRole("dialog")).not.toBeNull();
     await user.click(document.querySelector('[data-slot="dialog-overlay"]')!);
     expect(screen.queryByRole("dialog")).toBeNull();
+  });
+
+  it("an alert dialog's action and cancel are buttons with the look of a plain Button", async () => {
+    render(
+      <>
+        <Button>Plain</Button>
+        <Button variant="outline">Plain outline</Button>
+        <AlertDialog defaultOpen>
+          <AlertDialogContent size="sm">
+            <AlertDialogTitle>Sure?</AlertDialogTitle>
+            <AlertDialogDescription>Words</AlertDialogDescription>
+            <AlertDialogFooter>
+              <AlertDialogCancel>No</AlertDialogCancel>
+              <AlertDialogAction>Yes</AlertDialogAction>
+            </AlertDialogFooter>
+          </AlertDialogContent>
+        </AlertDialog>
+      </>,
+    );
+    await tick();
+    const look = (el: HTMLElement) => ({ ...el.dataset, className: el.className });
+    const [plain, plainOutline] = document.querySelectorAll<HTMLElement>("body > div > button");
+    const dialog = screen.getByRole("alertdialog");
+    expect(dialog.dataset).toMatchObject({ slot: "alert-dialog-content", size: "sm" });
+    expect(look(screen.getByRole("button", { name: "Yes" }))).toEqual(look(plain));
+    expect(look(screen.getByRole("button", { name: "No" }))).toEqual(look(plainOutline));
   });
 
   it("a dialog can refuse to close on an outside click", async () => {

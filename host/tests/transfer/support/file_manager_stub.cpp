@@ -105,7 +105,17 @@ FileManagerStub::FileManagerStub() : impl_(new Impl) {
 }
 
 FileManagerStub::~FileManagerStub() {
-  g_main_loop_quit(impl_->loop);
+  // Quit from inside the loop: a quit that comes before the thread starts running it is lost.
+  GSource* quit = g_idle_source_new();
+  g_source_set_callback(
+      quit,
+      [](gpointer loop) {
+        g_main_loop_quit(static_cast<GMainLoop*>(loop));
+        return G_SOURCE_REMOVE;
+      },
+      impl_->loop, nullptr);
+  g_source_attach(quit, impl_->context);
+  g_source_unref(quit);
   impl_->thread.join();
   g_main_loop_unref(impl_->loop);
   g_main_context_unref(impl_->context);

@@ -1,6 +1,6 @@
 // A stand-in for the animation runtime: records what the code asks of it and
 // lets a test decide when a scene has "loaded".
-import type { RiveRuntime } from "./rive";
+import type { RiveRuntime } from "../rive";
 
 type Params = Record<string, unknown> & { onLoad?: () => void; onLoadError?: () => void };
 

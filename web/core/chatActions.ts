@@ -1,0 +1,81 @@
+// Every change of the chat store, as the actions chatReducer takes.
+
+import type { Cursors, Focus, Pane } from "./chatState";
+import type {
+  Availability,
+  Channel,
+  ChannelKind,
+  CustomStatus,
+  IsoTime,
+  Message,
+  Person,
+  Preferences,
+  Reaction,
+  ScheduledMessage,
+} from "./records";
+import type { ScopeKey } from "./scopeKey";
+
+export type ChatAction =
+  | {
+      type: "load";
+      people: readonly Person[];
+      channels: readonly Channel[];
+      cursors?: Cursors;
+      peopleTotal?: number | null;
+      keepActive?: string | null;
+      fromCache?: boolean;
+    }
+  | { type: "conversations"; channels: readonly Channel[]; kind?: ChannelKind; cursor?: string | null }
+  | { type: "refreshConversations"; channels: readonly Channel[]; cursors: Cursors }
+  | { type: "people"; people: readonly Person[] }
+  | { type: "connected"; value: boolean }
+  | { type: "online"; ids: readonly string[] }
+  | { type: "presence"; userId: string; online: boolean }
+  | {
+      type: "status";
+      userId: string;
+      status: Availability | null;
+      custom?: CustomStatus | null;
+      away?: boolean;
+    }
+  | { type: "saved"; ids: readonly string[] | null }
+  | { type: "save"; messageId: string; on: boolean }
+  | { type: "holdUnread"; channelId: string; since: IsoTime }
+  | { type: "open"; id: string }
+  | { type: "pane"; pane: Pane | null }
+  | {
+      type: "page";
+      channelId: string;
+      messages: readonly Message[];
+      hasMore: boolean;
+      older: boolean;
+      fromCache?: boolean;
+      /** When the page was asked for (ms): an empty latest page keeps what arrived after. */
+      asked?: number;
+    }
+  | { type: "around"; channelId: string; messages: readonly Message[]; hasMore: boolean; hasNewer: boolean }
+  | { type: "newerPage"; channelId: string; messages: readonly Message[]; hasNewer: boolean }
+  | { type: "thread"; parent: Message; replies: readonly Message[]; hasMore?: boolean; older?: boolean }
+  | { type: "pending"; message: Message }
+  | { type: "unpend"; clientId: string }
+  | { type: "upsert"; message: Message }
+  | {
+      type: "reactions";
+      messageId: string;
+      channelId: string;
+      threadId: string | null;
+      reactions: readonly Reaction[];
+    }
+  | { type: "typing"; key: ScopeKey; userId: string; name: string; at?: number }
+  | { type: "typingDone"; key: ScopeKey; userId: string }
+  | { type: "prefs"; prefs: Preferences | null }
+  | { type: "focus"; focus: Focus | null }
+  | { type: "scheduled"; list: readonly ScheduledMessage[] | null }
+  | { type: "read"; channelId: string }
+  | { type: "unread"; channelId: string; mention: boolean }
+  | { type: "threadReply"; channelId: string; threadId: string }
+  | { type: "threadRead"; channelId: string; threadId: string }
+  | { type: "activityUnread"; count: number; more: boolean; asked: number }
+  | { type: "activitySeen"; at?: number };
+
+export type ChatDispatch = (action: ChatAction) => void;

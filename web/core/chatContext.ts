@@ -1,0 +1,39 @@
+// The two ways views reach an open workspace: Chat for everything, Row for
+// the slower-changing part that message rows read.
+
+import { createContext } from "react";
+import type { ChatDispatch } from "./chatActions";
+import type { ChatState } from "./chatState";
+import type { ApiClient } from "./apiClient";
+import type { ChatSocket } from "./chatSocket";
+import type { LocalCache } from "./localCache";
+import type { ChannelKind } from "./records";
+
+export interface ChatContextValue {
+  state: ChatState;
+  dispatch: ChatDispatch;
+  api: ApiClient;
+  socket: ChatSocket;
+  cache: LocalCache;
+  /** Loads the next page of a conversation list. */
+  moreConversations: (kind: ChannelKind) => void;
+  /** Shows any message, loading its surroundings when needed. */
+  openMessage: (messageId: string) => void;
+}
+
+export type RowState = Pick<ChatState, "me" | "workspace" | "people" | "channels" | "saved" | "prefs">;
+
+export interface RowContextValue {
+  state: RowState;
+  dispatch: ChatDispatch;
+  api: ApiClient;
+  socket: ChatSocket;
+  cache: LocalCache;
+  openMessage: (messageId: string) => void;
+}
+
+export const Chat = createContext<ChatContextValue | null>(null);
+Chat.displayName = "Chat";
+
+export const Row = createContext<RowContextValue | null>(null);
+Row.displayName = "Row";

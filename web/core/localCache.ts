@@ -1,0 +1,310 @@
+// What this device keeps of each user's workspaces: a small key-value store
+// in the web view's IndexedDB ("velmo-cache", store "kv"), keyed
+// "<userId>:<workspaceId>:<name>". No call ever fails: without a working
+// database every read answers nothing and every write does nothing.
+
+import { invoke } from "./bridge";
+import { isMessage, isObject } from "./recordChecks";
+import type { Channel, Message, Person, Preferences } from "./records";
+
+export const CACHE_DB = "velmo-cache";
+export const CACHE_STORE = "kv";
+/** Latest messages kept per conversation. */
+export const MESSAGES_KEPT = 50;
+/** Conversations whose messages are kept. */
+export const MESSAGE_INDEX_LIMIT = 120;
+
+/** The last session's lists, shown at once on the next start. */
+export interface Snapshot {
+  people: Person[];
+  channels: Channel[];
+  prefs: Preferences | null;
+  saved: string[];
+  active: string | null;
+}
+
+/** A message the outbox has not yet delivered, as stored. */
+export interface OutboxEntry {
+  clientId: string;
+  channelId: string;
+  threadId: string | null;
+  body: string;
+  copy: Message;
+  failed: boolean;
+  error?: string;
+}
+
+export interface StoredMessages {
+  messages: Message[];
+  hasMore: true;
+}
+
+type StoreWork = (store: IDBObjectStore) => void;
+
+/**
+ * The page's one connection to the database, opened on first use. A failed,
+ * blocked or throwing open is final until the page reloads.
+ */
+export class CacheDatabase {
+  private opened: Promise<IDBDatabase | null> | null = null;
+  private clears = 0;
+  private readonly factory: () => IDBFactory | undefined;
+
+  constructor(factory: () => IDBFactory | undefined = () => globalThis.indexedDB) {
+    this.factory = factory;
+  }
+
+  /** Rises with every clear; caches made before it write nothing more. */
+  get generation(): number {
+    return this.clears;
+  }
+
+  private open(): Promise<IDBDatabase | null> {
+    this.opened ??= new Promise((resolve) => {
+      let request: IDBOpenDBRequest;
+      try {
+        const factory = this.factory();
+        if (!factory) throw new Error("no IndexedDB");
+        request = factory.open(CACHE_DB, 1);
+      } catch {
+        resolve(null);
+        return;
+      }
+      request.onupgradeneeded = () => {
+        try {
+          if (!request.result.objectStoreNames.contains(CACHE_STORE)) request.result.createObjectStore(CACHE_STORE);
+        } catch {
+          // The open then fails or the store stays missing; either way calls do nothing.
+        }
+      };
+      request.onsuccess = () => {
+        const db = request.result;
+        db.onversionchange = () => db.close();
+        resolve(db);
+      };
+      request.onerror = () => resolve(null);
+      request.onblocked = () => resolve(null);
+    });
+    return this.opened;
+  }
+
+  /** Values of the keys in one read-only transaction; nothing on any failure. */
+  async read(keys: readonly string[]): Promise<unknown[] | undefined> {
+    const db = await this.open();
+    if (!db) return undefined;
+    return new Promise((resolve) => {
+      try {
+        const tx = db.transaction(CACHE_STORE, "readonly");
+        const store = tx.objectStore(CACHE_STORE);
+        const requests = keys.map((key) => store.get(key));
+        tx.oncomplete = () => resolve(requests.map((r) => r.result));
+        tx.onerror = () => resolve(undefined);
+        tx.onabort = () => resolve(undefined);
+      } catch {
+        resolve(undefined);
+      }
+    });
+  }
+
+  /**
+   * One read-write transaction; answers when it completes, fails or aborts.
+   * Transactions start in the order they were asked for, so a clear asked
+   * for later runs behind every write already started.
+   */
+  async update(work: StoreWork): Promise<void> {
+    const db = await this.open();
+    if (!db) return;
+    await new Promise<void>((resolve) => {
+      try {
+        const tx = db.transaction(CACHE_STORE, "readwrite");
+        tx.oncomplete = () => resolve();
+        tx.onerror = () => resolve();
+        tx.onabort = () => resolve();
+        work(tx.objectStore(CACHE_STORE));
+      } catch {
+        resolve();
+      }
+    });
+  }
+
+  /** Deletes every entry but those `keep` names; caches made before this write nothing more. */
+  clear(keep: (key: string) => boolean): Promise<void> {
+    this.clears += 1;
+    return this.update((store) => {
+      const keys = store.getAllKeys();
+      keys.onsuccess = () => {
+        for (const key of keys.result) if (typeof key !== "string" || !keep(key)) store.delete(key);
+      };
+    });
+  }
+}
+
+/** The page's own database. */
+export const pageDatabase = new CacheDatabase();
+
+/** The parts of a cache key; the name may itself hold ":" ("m:<channelId>"). */
+export function cacheKeyParts(key: string): { userId: string; workspaceId: string; name: string } | null {
+  const first = key.indexOf(":");
+  const second = first < 0 ? -1 : key.indexOf(":", first + 1);
+  if (second < 0) return null;
+  return { userId: key.slice(0, first), workspaceId: key.slice(first + 1, second), name: key.slice(second + 1) };
+}
+
+// ---- checks of what comes back from disk -----------------------------------------
+
+const textOrNull = (value: unknown): string | null => (typeof value === "string" ? value : null);
+const objects = <T>(value: unknown): T[] => (Array.isArray(value) ? value.filter(isObject) : []) as T[];
+
+function asSnapshot(value: unknown): Snapshot | undefined {
+  if (!isObject(value)) return undefined;
+  return {
+    people: objects<Person>(value.people),
+    channels: objects<Channel>(value.channels),
+    prefs: isObject(value.prefs) ? (value.prefs as unknown as Preferences) : null,
+    saved: Array.isArray(value.saved) ? value.saved.filter((id): id is string => typeof id === "string") : [],
+    active: textOrNull(value.active),
+  };
+}
+
+function isOutboxEntry(value: unknown): value is OutboxEntry {
+  return (
+    isObject(value) &&
+    typeof value.clientId === "string" &&
+    value.clientId !== "" &&
+    typeof value.channelId === "string" &&
+    (value.threadId === null || typeof value.threadId === "string") &&
+    typeof value.body === "string" &&
+    isMessage(value.copy) &&
+    typeof value.failed === "boolean" &&
+    (value.error === undefined || typeof value.error === "string")
+  );
+}
+
+function asDrafts(value: unknown): Record<string, string> | undefined {
+  if (!isObject(value)) return undefined;
+  return Object.fromEntries(Object.entries(value).filter(([, text]) => typeof text === "string")) as Record<
+    string,
+    string
+  >;
+}
+
+// ---- one user's workspace ------------------------------------------------------------
+
+/** The cache of one user in one workspace. */
+export class LocalCache {
+  readonly userId: string;
+  readonly workspaceId: string;
+  private readonly db: CacheDatabase;
+  private readonly generation: number;
+
+  constructor(userId: string, workspaceId: string, db: CacheDatabase = pageDatabase) {
+    this.userId = userId;
+    this.workspaceId = workspaceId;
+    this.db = db;
+    this.generation = db.generation;
+  }
+
+  private key(name: string): string {
+    return `${this.userId}:${this.workspaceId}:${name}`;
+  }
+
+  private async get(name: string): Promise<unknown> {
+    const values = await this.db.read([this.key(name)]);
+    return values?.[0];
+  }
+
+  /** After a clear, a cache made before it writes nothing. */
+  private write(work: StoreWork): Promise<void> {
+    if (this.generation !== this.db.generation) return Promise.resolve();
+    return this.db.update(work);
+  }
+
+  private put(name: string, value: unknown): Promise<void> {
+    return this.write((store) => store.put(value, this.key(name)));
+  }
+
+  async snapshot(): Promise<Snapshot | undefined> {
+    return asSnapshot(await this.get("snapshot"));
+  }
+
+  saveSnapshot(value: Snapshot): Promise<void> {
+    return this.put("snapshot", value);
+  }
+
+  async outbox(): Promise<OutboxEntry[] | undefined> {
+    const value = await this.get("outbox");
+    return Array.isArray(value) ? value.filter(isOutboxEntry) : undefined;
+  }
+
+  saveOutbox(list: readonly OutboxEntry[]): Promise<void> {
+    return this.put("outbox", list);
+  }
+
+  async drafts(): Promise<Record<string, string> | undefined> {
+    return asDrafts(await this.get("drafts"));
+  }
+
+  saveDrafts(drafts: Readonly<Record<string, string>>): Promise<void> {
+    return this.put("drafts", drafts);
+  }
+
+  async messages(channelId: string): Promise<StoredMessages | undefined> {
+    const value = await this.get(`m:${channelId}`);
+    if (!isObject(value) || !Array.isArray(value.messages)) return undefined;
+    return { messages: value.messages.filter(isMessage), hasMore: true };
+  }
+
+  /**
+   * Keeps the latest messages of these conversations (no pending copies) and
+   * puts them first in the index; conversations that fall out of the index
+   * lose their entry. Index and entries change in one transaction.
+   */
+  saveMessages(lists: ReadonlyMap<string, readonly Message[]> | Readonly<Record<string, readonly Message[]>>): Promise<void> {
+    const given: Array<[string, readonly Message[]]> = lists instanceof Map ? [...lists] : Object.entries(lists);
+    if (given.length === 0) return Promise.resolve();
+    const indexKey = this.key("m-index");
+    return this.write((store) => {
+      const stored = store.get(indexKey);
+      stored.onsuccess = () => {
+        const old = Array.isArray(stored.result) ? stored.result.filter((id): id is string => typeof id === "string") : [];
+        const index = [...new Set([...given.map(([id]) => id), ...old])].slice(0, MESSAGE_INDEX_LIMIT);
+        const kept = new Set(index);
+        for (const [id, list] of given) {
+          if (!kept.has(id)) continue;
+          const messages = list.filter((m) => !m.pending).slice(-MESSAGES_KEPT);
+          store.put({ messages, hasMore: true }, this.key(`m:${id}`));
+        }
+        for (const id of old) if (!kept.has(id)) store.delete(this.key(`m:${id}`));
+        store.put(index, indexKey);
+      };
+    });
+  }
+}
+
+/** Why the cache is cleared: what each clear keeps differs. */
+export type CacheClear =
+  /** The user signed out: their own entries go, other users' unsent messages and drafts stay. */
+  | { reason: "signOut"; userId: string }
+  /** A 401: every user's unsent messages and drafts stay, for when that user signs in again. */
+  | { reason: "unauthorized" };
+
+const UNSENT = new Set(["outbox", "drafts"]);
+
+/** Whether a clear keeps this key. */
+export function keptByClear(how: CacheClear, key: string): boolean {
+  const parts = cacheKeyParts(key);
+  if (!parts || !UNSENT.has(parts.name)) return false;
+  return how.reason === "unauthorized" || parts.userId !== how.userId;
+}
+
+/**
+ * Asks the host to empty the media disk cache (not awaited, failures
+ * ignored) and empties the local cache but for what `how` keeps. Runs behind
+ * every cache write already started; never fails.
+ */
+export async function clearLocalCache(how: CacheClear, db: CacheDatabase = pageDatabase): Promise<void> {
+  invoke("media_cache_clear").catch(() => {
+    // The disk cache is only a cache.
+  });
+  await db.clear((key) => keptByClear(how, key));
+}
