@@ -1,5 +1,6 @@
 #include "platform/http_client.hpp"
 
+#include "platform/encoding.hpp"
 #include "platform/runtime.hpp"
 
 #include <curl/curl.h>
@@ -96,7 +97,7 @@ bool HttpControl::cancelled() {
 }
 
 HttpExchange::HttpExchange(std::string method, std::string url)
-    : method_(std::move(method)), url_(std::move(url)) {}
+    : method_(std::move(method)), url_(encode_url(url)) {}
 
 void HttpExchange::add_header(std::string_view name, std::string_view value) {
   header_lines_.push_back(std::string(name) + ": " + std::string(value));

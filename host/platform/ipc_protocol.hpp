@@ -27,7 +27,8 @@ using IpcRequest = std::variant<SchemeResponse, Invocation>;
 
 // Turns a request of the ipc scheme into a command. Commands are taken only
 // from the app origin, as POSTs; the name is the URL's path. A JSON body
-// gives the arguments; any other body is raw bytes with the "x-" headers.
+// gives the arguments; any other body is raw bytes. The "x-" headers go with
+// either.
 IpcRequest read_ipc_request(SchemeRequest request);
 
 // The page reads the program's other schemes (media) across origins: the
