@@ -232,7 +232,7 @@ gboolean LinuxApp::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisi
   webkit_policy_decision_ignore(decision);
   if (!own) {
     for (const char* scheme : {"http:", "https:", "mailto:", "tel:"})
-      if (target.rfind(scheme, 0) == 0) self->desktop_.open_uri(target);
+      if (target.rfind(scheme, 0) == 0) self->desktop_.open_uri(target, nullptr);
   }
   return TRUE;
 }
