@@ -8,15 +8,15 @@ export const CHAT = `/api/workspaces/${WS}/chat`;
 
 /**
  * A seeded stand-in pinging every second, Ana's token in the keyring, and
- * `before(devserver)` run before the program starts. Answers the parts; the
- * page is left to `openChat`.
+ * `before(devserver)` run before the program starts. Answers the parts (and
+ * Ana's token, for REST calls of her own); the page is left to `openChat`.
  */
 export async function startChat({ before = async () => {}, devserverArgs = [] } = {}) {
   const devserver = await startDevserver(["--seed", "--ping-ms", "1000", ...devserverArgs]);
-  await storeSignedInToken(devserver, "ana@velmo.test");
+  const token = await storeSignedInToken(devserver, "ana@velmo.test");
   await before(devserver);
   const driver = await Driver.start();
-  return { devserver, driver };
+  return { devserver, driver, token };
 }
 
 /** A fresh program window, waiting until the workspace's sidebar shows. */
@@ -75,3 +75,23 @@ export async function accountItem(session, name) {
 
 /** The workspace the chat shows, once it shows one. */
 export const OPEN_WORKSPACE = "document.querySelector('.bv-app[data-workspace]')?.dataset.workspace";
+
+const PRESS_THEME = "document.querySelector('nav button[aria-label=\"Theme\"]').click(); return true;";
+const GROUND = "return document.documentElement.getAttribute('data-theme')";
+
+/**
+ * A screenshot in the palette shown and another in the other ground, switched
+ * by the rail's theme button and back: `name` and `name` with "-light" or
+ * "-dark" before its extension. The button is pressed from the page, as an
+ * open dialog covers it from the pointer.
+ */
+export async function screenshotBothGrounds(session, name) {
+  await session.screenshot(name);
+  const first = await session.execute(GROUND);
+  const other = first === "light" ? "dark" : "light";
+  await session.execute(PRESS_THEME);
+  await session.waitFor(`${GROUND} === arguments[0]`, { args: [other] });
+  await session.screenshot(name.replace(/\.png$/, `-${other}.png`));
+  await session.execute(PRESS_THEME);
+  await session.waitFor(`${GROUND} === arguments[0]`, { args: [first] });
+}

@@ -51,9 +51,7 @@ test("the theme button flips the ground and stores it with the preferences", asy
   await session.waitFor(`return (document.documentElement.dataset.theme) === ${JSON.stringify(first)}`);
 });
 
-// Open fault: after a conversation read through the switcher the tray can keep
-// its count; the journey runs and reports, without failing the suite, until mended.
-test("a row click, the switcher and the next-news chord", { todo: "the tray keeps a read conversation's count" }, async () => {
+test("a row click, the switcher and the next-news chord", async () => {
   await openRow(session, "c-general");
   assert.equal((await row(session, "c-general")).active, true);
   assert.match(await session.execute("return document.querySelector('.bv-main .bv-conv-name')?.textContent ?? ''"), /general/);

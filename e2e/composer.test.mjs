@@ -24,7 +24,7 @@ test("someone typing shows above the composer", async () => {
   await openConversation(page);
   await page.devserver.control("/as/u-ben/typing", { channelId: "c-general" });
   const line = await session.waitFor(
-    `const t = document.querySelector(".bv-typing[data-on]"); return t && t.textContent;`,
+    `const t = document.querySelector(".bv-typing[data-on] .bv-typing-text"); return t && t.textContent;`,
     { timeout: 10000 },
   );
   assert.equal(line, "Ben Okafor is typing…");

@@ -145,6 +145,8 @@ int run(const std::vector<std::string>& args, const std::string& version) {
       builder.managed.push_back([pem](ManagedState& state) {
         state.manage(std::make_shared<TestTrustAnchors>(TestTrustAnchors{pem}));
       });
+      // The page shows pictures from the stand-in's https listener too.
+      options.trusted_cert = pem;
       continue;
     }
 #endif

@@ -292,5 +292,36 @@ TEST(Realtime, NotifyIsFalseWhileTheRecipientIsPausedOrHasMuted) {
   EXPECT_EQ(ben_posts("d-ana-ben", "Still here")["notify"], true);
 }
 
+TEST(Realtime, AKeywordNotifiesLikeAMentionAsAWholeWordInAnyCase) {
+  TestServer s;
+  std::string ana = s.token_for("ana@velmo.test");
+  ASSERT_EQ(call_json("PATCH", s.base() + kChat + "/preferences",
+                      {{"notifications", {{"keywords", {"deadline", "on-call"}}}}}, ana)
+                .status,
+            200);
+  ASSERT_EQ(call_json("PATCH", s.base() + kChat + "/channels/c-general/notifications",
+                      {{"notify", "nothing"}}, ana)
+                .status,
+            200);
+  WsClient a(s.port, ticket(s, ana));
+  a.next("ready");
+  auto ben_posts = [&](const std::string& channel, const std::string& body) {
+    post_json(s.base() + "/_control/as/u-ben/post", {{"channelId", channel}, {"body", body}});
+    return a.next("chat.message")["notify"];
+  };
+  struct Case {
+    const char* body;
+    bool notify;
+  };
+  for (const Case& c : {Case{"The Deadline moved", true}, Case{"who is on-call tonight?", true},
+                        Case{"deadlines are fine", false}, Case{"no news", false}})
+    EXPECT_EQ(ben_posts("c-general", c.body), c.notify) << c.body;
+  ASSERT_EQ(call_json("PATCH", s.base() + kChat + "/channels/c-general/notifications",
+                      {{"muted", true}}, ana)
+                .status,
+            200);
+  EXPECT_EQ(ben_posts("c-general", "deadline!"), false);
+}
+
 }  // namespace
 }  // namespace devserver::test

@@ -39,6 +39,7 @@ struct HostOptions {
   std::vector<std::string> args;  // argv without the program name
   bool automation = false;        // allow WebDriver to drive the web view
   std::string test_pages;         // with automation: a folder served under app://localhost/_test/
+  std::string trusted_cert;       // with automation: a PEM the web view accepts for 127.0.0.1
 };
 
 // Builds the host from the builder and the context and runs its event loop

@@ -222,6 +222,16 @@ describe("chatReducer: conversations", () => {
     expect(run(held, { type: "read", channelId: "c1" }).unreadHold).toBeNull();
   });
 
+  it("\"read\" keeps where the unread began for the view, until another conversation opens", () => {
+    const state = base({ channels: { c1: aChannel({ id: "c1", unreadCount: 3, lastReadAt: at(1) }), c2: aChannel({ id: "c2" }) } });
+    const read = run(state, { type: "read", channelId: "c1" });
+    expect(read.readFrom).toEqual({ channelId: "c1", since: at(1), count: 3 });
+    // A second read of the same conversation (nothing unread) leaves it.
+    expect(run(read, { type: "read", channelId: "c1" }).readFrom).toEqual(read.readFrom);
+    expect(run(read, { type: "open", id: "c1" }).readFrom).toEqual(read.readFrom);
+    expect(run(read, { type: "open", id: "c2" }).readFrom).toBeNull();
+  });
+
   it("\"unread\" counts member conversations, and a dm as a mention", () => {
     const state = base({
       channels: { c1: aChannel({ id: "c1" }), d1: aChannel({ id: "d1", kind: "dm" }), x: aChannel({ id: "x", isMember: false }) },

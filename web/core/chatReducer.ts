@@ -204,8 +204,9 @@ function open(state: ChatState, id: string): ChatState {
     if (!parent || parent.channelId !== id) pane = null;
   }
   const unreadHold = state.unreadHold?.channelId === id ? state.unreadHold : null;
-  if (state.active === id && pane === state.pane && unreadHold === state.unreadHold) return state;
-  return { ...state, active: id, pane, unreadHold };
+  const readFrom = state.readFrom?.channelId === id ? state.readFrom : null;
+  if (state.active === id && pane === state.pane && unreadHold === state.unreadHold && readFrom === state.readFrom) return state;
+  return { ...state, active: id, pane, unreadHold, readFrom };
 }
 
 function page(state: ChatState, action: Extract<ChatAction, { type: "page" }>): ChatState {
@@ -498,7 +499,8 @@ export function chatReducer(state: ChatState, action: ChatAction): ChatState {
       const c = own(state.channels, action.channelId);
       const dropHold = state.unreadHold?.channelId === action.channelId;
       if ((!c || (c.unreadCount === 0 && c.mentionCount === 0)) && !dropHold) return state;
-      const next = c ? updateChannel(state, c.id, (x) => ({ ...x, unreadCount: 0, mentionCount: 0 })) : state;
+      let next = c ? updateChannel(state, c.id, (x) => ({ ...x, unreadCount: 0, mentionCount: 0 })) : state;
+      if (c && c.unreadCount > 0) next = { ...next, readFrom: { channelId: c.id, since: c.lastReadAt, count: c.unreadCount } };
       return dropHold ? { ...next, unreadHold: null } : next;
     }
     case "unread": {

@@ -8,6 +8,7 @@ import type { ChatSocket } from "../core/chatSocket";
 import type { LocalCache } from "../core/localCache";
 import type { Channel, Preferences } from "../core/records";
 import { aChannel, aPerson, aWorkspace } from "../core/testing/builders";
+import { fakeBridge } from "../core/testing/fakeBridge";
 import { TooltipProvider } from "../ui/primitives/overlays";
 import { toast } from "../ui/toast";
 import { openDm } from "./openDm";
@@ -156,6 +157,18 @@ describe("window shortcuts", () => {
     expect(await screen.findByText("Jump to")).toBeInTheDocument();
   });
 
+  it("Ctrl+/ opens the keyboard shortcuts sheet, default prevented", async () => {
+    mount([aChannel({ id: "c-a" })]);
+    const event = new KeyboardEvent("keydown", { key: "/", ctrlKey: true, bubbles: true, cancelable: true });
+    await act(async () => {
+      window.dispatchEvent(event);
+    });
+    expect(event.defaultPrevented).toBe(true);
+    const sheet = await screen.findByRole("dialog", { name: "Keyboard shortcuts" });
+    expect(within(sheet).getByText("What the keyboard does in Velmo. Ctrl/ opens this from anywhere.")).toBeInTheDocument();
+    expect(within(sheet).getByText("Jump to a conversation or a person")).toBeInTheDocument();
+  });
+
   it("Ctrl+F puts the focus in the search field", async () => {
     mount([aChannel({ id: "c-a" })]);
     await act(async () => {
@@ -178,6 +191,17 @@ describe("window shortcuts", () => {
       fireEvent.keyDown(window, { key: "ArrowDown", altKey: true, shiftKey: true });
     });
     expect(store.state.active).toBe("c-b");
+  });
+});
+
+describe("permission banner", () => {
+  it("asks under the top bar while the permission is not set up", async () => {
+    fakeBridge.reset();
+    fakeBridge.answer("notification_status", "notDetermined");
+    mount([aChannel({ id: "c-a" })]);
+    const banner = await screen.findByText("Velmo needs your permission to notify you about direct messages and mentions.");
+    expect(banner.closest(".bv-notify-banner")?.previousElementSibling).toBe(document.querySelector(".bv-topbar"));
+    expect(screen.getByRole("button", { name: "Enable notifications" })).toBeInTheDocument();
   });
 });
 

@@ -237,7 +237,7 @@ export function WorkspaceLayout({ onSwitch, onSignOut }: WorkspaceLayoutProps) {
         />
         <main className="bv-main" data-conversation={active ?? undefined}>
           {active ? (
-            <ConversationView key={active} channelId={active} />
+            <ConversationView key={active} channelId={active} onDialog={setDialog} />
           ) : (
             <div className="bv-empty">
               <MascotView mood="shrug" className="bv-empty-mascot" />

@@ -4,14 +4,11 @@
 // re-export (for example `export { ShortcutsSheet } from "../prefs/ShortcutsSheet";`).
 
 import { XIcon } from "lucide-react";
-import { useEffect, type ComponentType, type ReactNode } from "react";
-import { conversationName } from "../conversation/markup/formats";
-import { own } from "../core/idMap";
+import type { ComponentType, ReactNode } from "react";
 import type { Person } from "../core/records";
 import { useChat } from "../core/useChat";
 import { Button } from "../ui/primitives/button";
 import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from "../ui/primitives/dialog";
-import { MascotView } from "../ui/brand/MascotView";
 import type { PrefPaneKey } from "../prefs/preferences";
 
 export type OpenConversation = (conversationId: string) => void;
@@ -19,42 +16,7 @@ export type OpenConversation = (conversationId: string) => void;
 // ---- the main view and the panes ---------------------------------------------------------
 
 /** The active conversation (made anew for each). */
-export function ConversationView({ channelId }: { channelId: string }) {
-  const { state, api, dispatch } = useChat();
-  const fresh = state.fresh.has(channelId);
-  // Its latest page, as the message list will load it: replies and reads rely on loaded messages.
-  useEffect(() => {
-    if (fresh) return;
-    let current = true;
-    const asked = Date.now();
-    api.messages(channelId).then(
-      (page) => {
-        if (!current) return;
-        const messages = Array.isArray(page?.messages) ? page.messages : [];
-        dispatch({ type: "page", channelId, messages, hasMore: page?.hasMore === true, older: false, asked });
-      },
-      () => {},
-    );
-    return () => {
-      current = false;
-    };
-    // Once per conversation shown; a page that lands makes it fresh.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [channelId]);
-  const c = own(state.channels, channelId);
-  const name = c ? conversationName(c, state.me, state.people) : channelId;
-  return (
-    <section className="bv-conv" aria-label={name}>
-      <header className="bv-conv-head">
-        <h2 className="bv-conv-name">{c?.kind === "channel" ? `#${name}` : name}</h2>
-        {c?.topic && <p className="bv-conv-topic">{c.topic}</p>}
-      </header>
-      <div className="bv-conv-body">
-        <MascotView mood="search" className="bv-empty-mascot" />
-      </div>
-    </section>
-  );
-}
+export { ConversationView } from "../conversation/list/ConversationView";
 
 function PaneStandIn({ title, children }: { title: string; children?: ReactNode }) {
   const { dispatch } = useChat();
@@ -96,11 +58,7 @@ export function ScheduledPane() {
   return <PaneStandIn title="Scheduled" />;
 }
 
-/** Made anew for each user; its "Set a status" asks the layout for the status dialog. */
-export function ProfilePane({ userId }: { userId: string; onSetStatus: () => void }) {
-  const { state } = useChat();
-  return <PaneStandIn title="Profile">{own(state.people, userId)?.name ?? "Someone"}</PaneStandIn>;
-}
+export { ProfilePane } from "./ProfilePane";
 
 /** The activity list of the Activity view; null until it exists, so the view shows its fallback. */
 export const ActivityList: ComponentType<{ onOpen: OpenConversation; onUnavailable: () => void }> | null = null;
@@ -130,9 +88,7 @@ export function NewMessageDialog(_: DialogViewProps) {
   return <DialogStandIn title="New message" />;
 }
 
-export function DirectoryDialog(_: DialogViewProps) {
-  return <DialogStandIn title="People" />;
-}
+export { DirectoryDialog } from "./DirectoryDialog";
 
 export function ConversationDetails(_: DialogViewProps & { channelId: string; start?: "add" | "leave" }) {
   return <DialogStandIn title="Details" />;
@@ -162,21 +118,15 @@ export function StatusDialog(props: SheetProps) {
   return <SheetStandIn {...props} title="Set a status" />;
 }
 
-export function ShortcutsSheet(props: SheetProps) {
-  return <SheetStandIn {...props} title="Keyboard shortcuts" />;
-}
+export { ShortcutsSheet } from "../prefs/ShortcutsSheet";
 
 // ---- bars and badges ----------------------------------------------------------------------------
 
 /** The line under the top bar that asks for the permission to notify. */
-export function NotifyBanner() {
-  return null;
-}
+export { NotifyBanner } from "../prefs/NotifyBanner";
 
 /** The update control of the top bar; its "What's new" opens Preferences at Updates. */
-export function UpdatePill(_: { onWhatsNew: () => void }) {
-  return null;
-}
+export { UpdatePill } from "../prefs/UpdatePill";
 
 /** A person's custom status beside a name. */
 export function StatusBadge(_: { person: Person | null | undefined; size?: number }) {

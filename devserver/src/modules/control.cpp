@@ -19,6 +19,9 @@ std::string workspace_of(App& app, const json& body) {
 // Shared with the message and preference routes.
 Message& post_message(App& app, Workspace& ws, const std::string& user_id, Message m);
 json toggle_reaction(App& app, Message& m, const std::string& user_id, const std::string& emoji);
+void edit_message(App& app, Message& m, const std::string& text);
+void delete_message(App& app, Message& m);
+json fill_history(App& app, Workspace& ws, const json& body);
 void set_status(App& app, Workspace& ws, const std::string& user_id, const json& status_patch);
 
 void add_control_routes(App& app) {
@@ -152,6 +155,15 @@ void add_control_routes(App& app) {
     return data_response(workspace_json(ws, members.front()));
   });
 
+  // A long generated history before a conversation's own messages, and a read position in it.
+  app.router.add("POST", "/_control/fill", [&app](Request& req) {
+    json body = req.body_json();
+    std::lock_guard lock(app.store.mutex);
+    Workspace* ws = app.store.workspace(workspace_of(app, body));
+    if (!ws) not_found("There is no such workspace.");
+    return data_response(fill_history(app, *ws, body));
+  });
+
   // A large workspace for benchmarks: generated people and conversations.
   app.router.add("POST", "/_control/generate", [&app](Request& req) {
     json body = req.body_json();
@@ -189,6 +201,22 @@ void add_control_routes(App& app) {
       Message& m = visible_message(app, *ws, str_field(body, "messageId"), u->id);
       toggle_reaction(app, m, u->id, str_field(body, "emoji"));
       return data_response(message_json(app, m, u->id));
+    }
+    if (action == "edit") {
+      Message& m = visible_message(app, *ws, str_field(body, "messageId"), u->id);
+      if (m.deleted) not_found("That message was deleted.");
+      if (m.sender_id != u->id) forbidden("Only the author can edit a message.");
+      edit_message(app, m, str_field(body, "body"));
+      return data_response(message_json(app, m, u->id));
+    }
+    if (action == "delete") {
+      Message& m = visible_message(app, *ws, str_field(body, "messageId"), u->id);
+      if (m.deleted) not_found("That message was deleted.");
+      std::string role = ws->members[u->id].role;
+      if (m.sender_id != u->id && role != "owner" && role != "admin")
+        forbidden("Only the author or an admin can delete a message.");
+      delete_message(app, m);
+      return data_response(nullptr);
     }
     if (action == "typing") {
       Channel& c = visible_channel(app, *ws, str_field(body, "channelId"), u->id);

@@ -13,6 +13,20 @@ namespace velmo::linux_host {
 void LinuxApp::allow_automation() {
   webkit_web_context_set_automation_allowed(web_context_, TRUE);
   g_signal_connect(web_context_, "automation-started", G_CALLBACK(on_automation_started), this);
+  if (!options_.trusted_cert.empty()) trust_certificate(options_.trusted_cert);
+}
+
+// The stand-in's self-signed certificate, so the page shows pictures from its https listener.
+void LinuxApp::trust_certificate(const std::string& pem_file) {
+  GError* error = nullptr;
+  GTlsCertificate* cert = g_tls_certificate_new_from_file(pem_file.c_str(), &error);
+  if (!cert) {
+    g_warning("automation certificate not loaded: %s", error ? error->message : "unknown");
+    g_clear_error(&error);
+    return;
+  }
+  webkit_web_context_allow_tls_certificate_for_host(web_context_, cert, "127.0.0.1");
+  g_object_unref(cert);
 }
 
 void LinuxApp::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,

@@ -103,6 +103,7 @@ class LinuxApp final : public App {
   // automation.cpp: WebDriver and the command probe; bench_hooks.cpp: the
   // start-up benchmark's marks.
   void allow_automation();
+  void trust_certificate(const std::string& pem_file);
   void start_command_probe();
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
                                     gpointer data);

@@ -357,22 +357,33 @@ TEST_F(BrowserSignIn, TheTokenAppearsInNoOutput) {
   EXPECT_EQ(token_server->requests().back().header("authorization"), "Bearer tok-XYZ");
 }
 
+// Starts a flow and goes where the stand-in's site sends the browser: the
+// page the program's listener answers, or nothing.
+std::string follow_the_stand_in(testing::FakeApp& app) {
+  Reply r = call(app, "auth_browser_start", {{"email", "ben@velmo.test"}});
+  if (!r.ok) {
+    ADD_FAILURE() << r.error;
+    return {};
+  }
+  auto site = testing::plain_http("GET", r.value.get<std::string>());
+  std::smatch m;
+  if (site.status != 303 ||
+      !std::regex_match(site.location, m,
+                        std::regex("http://127\\.0\\.0\\.1:([0-9]+)(/callback\\?.*)"))) {
+    ADD_FAILURE() << site.status << " " << site.location;
+    return {};
+  }
+  auto port = static_cast<unsigned short>(std::stoi(m[1]));
+  return raw_exchange(port, "GET " + m[2].str() + " HTTP/1.1\r\n\r\n");
+}
+
 // The whole road against the stand-in: its page signs in and sends the browser back.
 TEST_F(BrowserSignIn, AgainstTheStandIn) {
   if (!testing::devserver_available()) GTEST_SKIP() << "stand-in not built";
   testing::DevServer service({"--auto-sign-in", "ben@velmo.test"});
   ASSERT_TRUE(service.running());
   app.use_service(service.api_base(), service.origin());
-  Reply r = call(app, "auth_browser_start", {{"email", "ben@velmo.test"}});
-  ASSERT_TRUE(r.ok) << r.error;
-  auto site = testing::plain_http("GET", r.value.get<std::string>());
-  ASSERT_EQ(site.status, 303) << site.body;
-  std::smatch m;
-  ASSERT_TRUE(std::regex_match(site.location, m,
-                               std::regex("http://127\\.0\\.0\\.1:([0-9]+)(/callback\\?.*)")))
-      << site.location;
-  auto port = static_cast<unsigned short>(std::stoi(m[1]));
-  EXPECT_EQ(raw_exchange(port, "GET " + m[2].str() + " HTTP/1.1\r\n\r\n"), kSignedInPage);
+  EXPECT_EQ(follow_the_stand_in(app), kSignedInPage);
   wait_for_flows_to_end(app);
   ASSERT_EQ(events().size(), 1u);
   EXPECT_EQ(events()[0].second["user"]["id"], "u-ben");
@@ -380,6 +391,25 @@ TEST_F(BrowserSignIn, AgainstTheStandIn) {
   Reply session = call(app, "auth_session");
   ASSERT_TRUE(session.ok) << session.error;
   EXPECT_EQ(session.value["id"], "u-ben");
+}
+
+// A token answer nested far deeper than any real one is unreadable, not a
+// crash: the flow ends with its failure and nothing is stored.
+TEST_F(BrowserSignIn, ADeepExchangeAnswerFromTheStandInEndsTheFlow) {
+  if (!testing::devserver_available()) GTEST_SKIP() << "stand-in not built";
+  testing::DevServer service({"--auto-sign-in", "ben@velmo.test"});
+  ASSERT_TRUE(service.running());
+  app.use_service(service.api_base(), service.origin());
+  std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  Json fault = {{"path", "/api/desktop/token"}, {"times", 1}, {"status", 200}, {"body", deep}};
+  auto added = testing::plain_http("POST", service.origin() + "/_control/faults", fault.dump());
+  ASSERT_EQ(added.status, 200) << added.body;
+
+  follow_the_stand_in(app);
+  wait_for_flows_to_end(app);
+  ASSERT_EQ(events().size(), 1u);
+  EXPECT_EQ(events()[0].second, (Json{{"error", "The sign-in did not complete."}}));
+  EXPECT_EQ(app.credentials_.items.count(CREDENTIAL_TARGET), 0u);
 }
 
 }  // namespace
