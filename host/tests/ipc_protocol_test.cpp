@@ -44,7 +44,8 @@ TEST(IpcProtocol, HeadersReachTheCommandWhateverTheBody) {
       {"upload_chunk", "application/octet-stream", "abc", {{"x-upload-id", "gone"}}, "cancelled"},
   };
   for (const auto& c : cases) {
-    IpcRequest read = read_ipc_request(page_request(c.command, c.content_type, c.body, c.headers));
+    IpcRequest read = read_ipc_request(page_request(c.command, c.content_type, c.body, c.headers),
+                                       IpcCaller{std::nullopt, true});
     ASSERT_TRUE(std::holds_alternative<Invocation>(read)) << c.command;
     Invocation inv = std::get<Invocation>(std::move(read));
     for (const auto& [name, value] : c.headers) {

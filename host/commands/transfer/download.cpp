@@ -92,21 +92,22 @@ std::string os_error(int error) {
   return std::strerror(error) + std::string(" (os error ") + std::to_string(error) + ")";
 }
 
-// The part files this process is writing. A part file on disk that is not
-// listed here was left by an earlier run (one that was killed, say).
-class PartFiles {
+// The names this process's downloads hold until their files are in place.
+// A part file on disk whose name is not held here was left by an earlier
+// run (one that was killed, say) or put there by someone else.
+class HeldNames {
  public:
-  bool claim(const std::filesystem::path& part) {
+  bool claim(const std::filesystem::path& name) {
     std::lock_guard lock(mutex_);
-    return held_.insert(part).second;
+    return held_.insert(name).second;
   }
-  bool held(const std::filesystem::path& part) {
+  bool held(const std::filesystem::path& name) {
     std::lock_guard lock(mutex_);
-    return held_.count(part) != 0;
+    return held_.count(name) != 0;
   }
-  void release(const std::filesystem::path& part) {
+  void release(const std::filesystem::path& name) {
     std::lock_guard lock(mutex_);
-    held_.erase(part);
+    held_.erase(name);
   }
 
  private:
@@ -114,9 +115,9 @@ class PartFiles {
   std::set<std::filesystem::path> held_;
 };
 
-PartFiles& part_files() {
-  static PartFiles files;
-  return files;
+HeldNames& held_names() {
+  static HeldNames names;
+  return names;
 }
 
 std::filesystem::path numbered(const std::filesystem::path& folder, const std::string& stem,
@@ -130,17 +131,26 @@ bool entry_exists(const std::filesystem::path& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+// Part files tried for one name before the name counts as taken.
+constexpr int PART_FILE_TRIES = 100;
+
 // The part file, always a new one, without following links and with no
 // execute bit: an entry already at its name (a left-over, or a hard link to
-// a file elsewhere) is never opened or removed; the caller takes the next
-// free name instead.
-int create_part_file(const std::filesystem::path& part) {
-  int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, FILE_MODE);
-  if (fd >= 0) {
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && (st.st_mode & 0111)) ::fchmod(fd, st.st_mode & 0666);
+// a file elsewhere) is never opened or removed; the next part name is tried
+// instead. Sets `part` to the file created.
+int create_part_file(const std::filesystem::path& target, std::filesystem::path& part) {
+  for (int n = 0; n < PART_FILE_TRIES; ++n) {
+    part = part_file_path(target, n);
+    int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, FILE_MODE);
+    if (fd >= 0) {
+      struct stat st {};
+      if (::fstat(fd, &st) == 0 && (st.st_mode & 0111)) ::fchmod(fd, st.st_mode & 0666);
+      return fd;
+    }
+    if (errno != EEXIST && errno != ELOOP) return -1;
   }
-  return fd;
+  errno = EEXIST;
+  return -1;
 }
 
 // Renames without ever replacing an entry; EEXIST when one has the name.
@@ -263,13 +273,14 @@ std::string safe_file_name(const std::string& given) {
 }
 
 DownloadTarget::DownloadTarget(std::filesystem::path folder, std::string stem, std::string tail,
-                               std::uint64_t number, int fd)
+                               std::uint64_t number, std::filesystem::path part, int fd)
     : folder_(std::move(folder)),
       stem_(std::move(stem)),
       tail_(std::move(tail)),
       number_(number),
       path_(numbered(folder_, stem_, tail_, number_)),
-      part_(part_file_path(path_)),
+      held_(path_),
+      part_(std::move(part)),
       fd_(fd) {}
 
 DownloadTarget::DownloadTarget(DownloadTarget&& other) noexcept
@@ -278,14 +289,15 @@ DownloadTarget::DownloadTarget(DownloadTarget&& other) noexcept
       tail_(std::move(other.tail_)),
       number_(other.number_),
       path_(std::move(other.path_)),
+      held_(std::move(other.held_)),
       part_(std::move(other.part_)),
       fd_(std::exchange(other.fd_, -1)) {
-  other.part_.clear();
+  other.held_.clear();
 }
 
 DownloadTarget::~DownloadTarget() {
   if (fd_ >= 0) ::close(fd_);
-  if (!part_.empty()) part_files().release(part_);
+  if (!held_.empty()) held_names().release(held_);
 }
 
 Failure DownloadTarget::close() {
@@ -297,8 +309,8 @@ Failure DownloadTarget::close() {
 Failure DownloadTarget::move_into_place() {
   for (std::uint64_t n = number_;; ++n) {
     std::filesystem::path candidate = numbered(folder_, stem_, tail_, n);
-    // A name whose part file another download holds is that download's.
-    if (n != number_ && part_files().held(part_file_path(candidate))) continue;
+    // A name another download holds is that download's.
+    if (n != number_ && held_names().held(candidate)) continue;
     int error = rename_no_replace(part_, candidate);
     if (error == 0) {
       path_ = candidate;
@@ -325,20 +337,23 @@ Result<DownloadTarget> download_target(const std::filesystem::path& folder,
   for (std::uint64_t n = 0;; ++n) {
     std::filesystem::path candidate = numbered(folder, stem, tail, n);
     if (entry_exists(candidate)) continue;
-    std::filesystem::path part = part_file_path(candidate);
-    if (!part_files().claim(part)) continue;
-    int fd = create_part_file(part);
-    if (fd >= 0) return Result<DownloadTarget>::ok(DownloadTarget(folder, stem, tail, n, fd));
+    if (!held_names().claim(candidate)) continue;
+    std::filesystem::path part;
+    int fd = create_part_file(candidate, part);
+    if (fd >= 0)
+      return Result<DownloadTarget>::ok(DownloadTarget(folder, stem, tail, n, std::move(part), fd));
     int error = errno;
-    part_files().release(part);
-    // Something that is no file of ours stands where the part file would go.
-    if (error == EEXIST || error == ELOOP) continue;
+    held_names().release(candidate);
+    // Every part name of this one is taken by entries that are not ours.
+    if (error == EEXIST) continue;
     return Result<DownloadTarget>::failure(os_error(error));
   }
 }
 
-std::filesystem::path part_file_path(const std::filesystem::path& target) {
-  return target.parent_path() / (target.filename().string() + "." + PART_SUFFIX);
+std::filesystem::path part_file_path(const std::filesystem::path& target, int counter) {
+  std::string name = target.filename().string();
+  if (counter > 0) name += "." + std::to_string(counter);
+  return target.parent_path() / (name + "." + PART_SUFFIX);
 }
 
 Task<Reply> file_save(App& app, Invocation inv) {

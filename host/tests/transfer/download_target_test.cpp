@@ -64,18 +64,28 @@ TEST(DownloadTarget, TwoChoicesOfOneNameNeverShareIt) {
   EXPECT_EQ(second.value().path(), dir.path() / "report (1).pdf");
 }
 
-TEST(DownloadTarget, APartFileLeftByAnEarlierRunIsTakenOver) {
+// An entry at the part name (a left-over, or a link to a file elsewhere) is
+// never opened: the name stays free and the part file takes the next counter.
+TEST(DownloadTarget, AnEntryAtThePartNameIsLeftAlone) {
   testing::TempDir dir;
-  std::ofstream(dir.path() / "report.pdf.braskvelmo-part") << "half of it";
-  fs::permissions(dir.path() / "report.pdf.braskvelmo-part", fs::perms::owner_all);
+  const fs::path left = dir.path() / "report.pdf.braskvelmo-part";
+  std::ofstream(left) << "half of it";
+  fs::permissions(left, fs::perms::owner_all);
+  fs::create_symlink(dir.path() / "elsewhere", dir.path() / "report.pdf.1.braskvelmo-part");
   Result<DownloadTarget> target = download_target(dir.path(), "report.pdf");
   ASSERT_TRUE(target.ok()) << target.error();
   EXPECT_EQ(target.value().path(), dir.path() / "report.pdf");
+  EXPECT_EQ(target.value().part(), dir.path() / "report.pdf.2.braskvelmo-part");
   EXPECT_EQ(fs::file_size(target.value().part()), 0u);
-  // A part file cannot be run, whatever the one it replaced could.
+  EXPECT_EQ(fs::file_size(left), 10u);
+  EXPECT_FALSE(fs::exists(dir.path() / "elsewhere"));
+  // A part file cannot be run, whatever the one beside it could.
   auto perms = fs::status(target.value().part()).permissions();
   EXPECT_EQ(perms & (fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec),
             fs::perms::none);
+  // The name stays held while its download runs.
+  EXPECT_EQ(download_target(dir.path(), "report.pdf").value().path(),
+            dir.path() / "report (1).pdf");
 }
 
 TEST(DownloadTarget, TheFileTakesTheNextFreeNameWhenItsOwnWasTaken) {
@@ -100,6 +110,7 @@ TEST(PartFile, AppendsItsSuffixToTheName) {
   EXPECT_EQ(part_file_path("/d/archive.tar (1).gz"),
             fs::path("/d/archive.tar (1).gz.braskvelmo-part"));
   EXPECT_EQ(part_file_path("/d/report."), fs::path("/d/report..braskvelmo-part"));
+  EXPECT_EQ(part_file_path("/d/report.pdf", 3), fs::path("/d/report.pdf.3.braskvelmo-part"));
 }
 
 }  // namespace
