@@ -27,6 +27,7 @@ class Window {
   virtual ~Window() = default;
   virtual std::string label() const = 0;
   virtual bool unminimize() = 0;
+  virtual bool minimize() = 0;
   virtual bool show() = 0;
   virtual bool hide() = 0;
   virtual bool set_focus() = 0;

@@ -16,6 +16,7 @@ struct FakeWindow : Window {
   std::string label_ = "main";
   std::string label() const override { return label_; }
   bool unminimize() override { return record("unminimize"); }
+  bool minimize() override { return record("minimize"); }
   bool show() override { return record("show"); }
   bool hide() override { return record("hide"); }
   bool set_focus() override { return record("focus"); }
@@ -90,9 +91,7 @@ struct FakeDesktop : Desktop, KnownFolders {
   void show_item(const std::filesystem::path& entry, Done done) override {
     answer(record("show " + entry.string()), done);
   }
-  void open_uri(const std::string& uri, Done done) override {
-    answer(record("uri " + uri), done);
-  }
+  void open_uri(const std::string& uri, Done done) override { answer(record("uri " + uri), done); }
   static void answer(Failure failure, const Done& done) {
     if (done) done(failure);
   }

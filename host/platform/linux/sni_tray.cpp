@@ -103,6 +103,7 @@ struct SniTray::Impl {
   std::string bus_name;
   guint revision = 1;
   GVariant* icon = nullptr;  // the pixmaps, converted once
+  bool watched = false;      // a notifier host's watcher is on the bus
 
   // Menu item ids on the bus are 1.. in menu order; 0 is the root.
   const MenuItemSpec* item(gint32 id) const {
@@ -354,9 +355,13 @@ SniTray::SniTray(App& app, GDBusConnection* bus, TraySpec spec)
   impl_->watch_id = g_bus_watch_name_on_connection(
       bus, "org.kde.StatusNotifierWatcher", G_BUS_NAME_WATCHER_FLAGS_NONE,
       [](GDBusConnection*, const gchar*, const gchar*, gpointer data) {
+        static_cast<Impl*>(data)->watched = true;
         static_cast<Impl*>(data)->register_with_watcher();
       },
-      nullptr, impl_, nullptr);
+      [](GDBusConnection*, const gchar*, gpointer data) {
+        static_cast<Impl*>(data)->watched = false;
+      },
+      impl_, nullptr);
 }
 
 SniTray::~SniTray() {
@@ -371,6 +376,10 @@ SniTray::~SniTray() {
   if (impl_->menu_info) g_dbus_node_info_unref(impl_->menu_info);
   if (impl_->icon) g_variant_unref(impl_->icon);
   delete impl_;
+}
+
+bool SniTray::shown() const {
+  return impl_->watched;
 }
 
 bool SniTray::set_tooltip(const std::string& text) {
