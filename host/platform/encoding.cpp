@@ -38,26 +38,33 @@ std::string base64url(const unsigned char* data, std::size_t size) {
   return out;
 }
 
-std::string url_encode(std::string_view text) {
+namespace {
+
+// Appends the byte as "%XX".
+void append_escaped(std::string& out, unsigned char c) {
   static constexpr char kHex[] = "0123456789ABCDEF";
+  out += '%';
+  out += kHex[c >> 4];
+  out += kHex[c & 15];
+}
+
+}  // namespace
+
+std::string url_encode(std::string_view text) {
   std::string out;
   for (unsigned char c : text) {
     bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
                 c == '-' || c == '.' || c == '_' || c == '~';
-    if (keep) {
+    if (keep)
       out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
+    else
+      append_escaped(out, c);
   }
   return out;
 }
 
 std::string encode_url(std::string_view url) {
   static constexpr std::string_view kAllowed = "-._~:/?[]@!$&'()*+,;=";
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(url.size());
   for (std::size_t i = 0; i < url.size(); ++i) {
@@ -66,13 +73,10 @@ std::string encode_url(std::string_view url) {
     const bool escape =
         c == '%' && i + 2 < url.size() && hex_value(url[i + 1]) >= 0 && hex_value(url[i + 2]) >= 0;
     if (alnum || escape ||
-        (c != 0 && kAllowed.find(static_cast<char>(c)) != std::string_view::npos)) {
+        (c != 0 && kAllowed.find(static_cast<char>(c)) != std::string_view::npos))
       out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
+    else
+      append_escaped(out, c);
   }
   return out;
 }
