@@ -2,16 +2,16 @@
 // final props here and a plain stand-in until then; filling one means
 // replacing its definition with a re-export.
 
-import type { CallPayload, Message } from "../core/records";
+import type { Message } from "../core/records";
+import type { OpenDialog } from "../shell/dialogs";
+import { PickTimeDialog as PickTimeDialogView } from "../shell/PickTimeDialog";
 
-export type DialogOpener = (dialog: { kind: "details"; channelId: string } | { kind: "velmo"; channelId: string }) => void;
+export type DialogOpener = (dialog: OpenDialog) => void;
 
 export { Composer } from "./composer/Composer";
 export { EmojiPicker } from "./composer/EmojiPicker";
 
-export function CallCard({ payload }: { m: Message; payload: CallPayload }) {
-  return <div className="bv-call-card">📞 {payload.title}</div>;
-}
+export { CallCard } from "../shell/CallCard";
 
 export function PollCard({ m }: { m: Message }) {
   return <div className="bv-poll-card">{(m.payload as { question?: string } | null)?.question ?? ""}</div>;
@@ -37,7 +37,7 @@ export function FilesAndLinksTab(_: { channelId: string; onJump: (messageId: str
   return null;
 }
 
-export function PickTimeDialog(_: {
+export function PickTimeDialog({ confirmLabel, onClose, ...props }: {
   open: boolean;
   title: string;
   description: string;
@@ -46,9 +46,7 @@ export function PickTimeDialog(_: {
   onPick: (at: Date) => void;
   onClose: () => void;
 }) {
-  return null;
+  return <PickTimeDialogView {...props} confirm={confirmLabel} onOpenChange={(open) => !open && onClose()} />;
 }
 
-export function StatusLine(_: { userId: string }) {
-  return null;
-}
+export { StatusLine } from "../prefs/StatusViews";

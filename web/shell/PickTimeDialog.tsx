@@ -7,7 +7,7 @@ import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, D
 import { Popover, PopoverContent, PopoverTrigger } from "../ui/primitives/overlays";
 import { Select, SelectContent, SelectItem, SelectTrigger, SelectValue } from "../ui/primitives/select";
 import { pickedTime } from "./pickTime";
-import { HALF_HOURS, halfHourLabel, nextHalfHour } from "./time";
+import { HALF_HOURS, halfHourLabel, nextHalfHour, startOfToday } from "./time";
 import "./pickTime.css";
 
 export type PickTimeDialogProps = {
@@ -22,12 +22,6 @@ export type PickTimeDialogProps = {
 };
 
 const DAY_FORMAT = new Intl.DateTimeFormat("en-US", { weekday: "long", month: "long", day: "numeric" });
-
-function startOfToday(): Date {
-  const today = new Date();
-  today.setHours(0, 0, 0, 0);
-  return today;
-}
 
 export function PickTimeDialog(props: PickTimeDialogProps) {
   return (

@@ -42,7 +42,7 @@ function openExternal(url: string | null) {
 
 /** A person's profile in the side pane: face, presence, status, local time, contacts and about. */
 export function ProfilePane({ userId, onSetStatus }: { userId: string; onSetStatus: () => void }) {
-  const { state, api, dispatch } = useChat();
+  const { state, api, dispatch, prefsSaver } = useChat();
   const now = useClock(PROFILE_CLOCK_MS);
   const [profile, setProfile] = useState<PersonProfile | null>(null);
   const [error, setError] = useState<string | null>(null);
@@ -119,13 +119,9 @@ export function ProfilePane({ userId, onSetStatus }: { userId: string; onSetStat
   const hasAbout = Boolean(profile?.location || profile?.bio);
 
   const clearStatus = () => {
-    api.updatePreferences({ status: { emoji: null, text: "", until: null } }).then(
-      (prefs) => {
-        dispatch({ type: "prefs", prefs });
-        toast.saved("Status cleared");
-      },
-      (failure: unknown) => toast.error(failureMessage(failure, "Could not clear it.")),
-    );
+    void prefsSaver.set({ status: { emoji: null, text: "", until: null } }, "Could not clear it.").then((ok) => {
+      if (ok) toast.saved("Status cleared");
+    });
   };
   const message = () => {
     openDm(api, dispatch, [userId]).catch((failure: unknown) =>

@@ -1,3 +1,4 @@
+import { PrefsSaver } from "../prefs/prefsSaver";
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ApiClient } from "../core/apiClient";
@@ -12,7 +13,7 @@ import { fakeBridge } from "../core/testing/fakeBridge";
 import { TooltipProvider } from "../ui/primitives/overlays";
 import { toast } from "../ui/toast";
 import { openDm } from "./openDm";
-import { WorkspaceLayout, withThemeBack } from "./WorkspaceLayout";
+import { WorkspaceLayout } from "./WorkspaceLayout";
 
 vi.mock("../core/bridge", async () => (await import("../core/testing/fakeBridge")).fakeBridgeModule);
 vi.mock("../ui/brand/MascotView", async () => (await import("./testing/screens")).fakeMascotModule);
@@ -59,6 +60,7 @@ function mount(channels: Channel[], { prefs = somePrefs(), active = null as stri
   store.dispatch({ type: "prefs", prefs });
   if (active) store.dispatch({ type: "open", id: active });
   else if (store.state.active) store.dispatch({ type: "open", id: "" });
+  const prefsSaver = new PrefsSaver({ api: api as ApiClient, getState: store.getState, dispatch: store.dispatch });
   const value = (): ChatContextValue => ({
     state: store.state,
     dispatch: store.dispatch,
@@ -67,6 +69,7 @@ function mount(channels: Channel[], { prefs = somePrefs(), active = null as stri
     cache: {} as LocalCache,
     moreConversations: () => {},
     openMessage: () => {},
+    prefsSaver,
   });
   const row = (): RowContextValue =>
     ({
@@ -220,18 +223,6 @@ describe("switcher look-ups", () => {
     await vi.waitFor(() => expect(store.state.channels["c-far"]).toBeDefined());
     expect(browse).toHaveBeenCalledWith({ q: "al", limit: 20 });
     expect(store.state.channels["c-a"].mentionCount).toBe(0);
-  });
-});
-
-describe("theme", () => {
-  it("a failed change puts back only the theme, keeping what changed meanwhile", () => {
-    const before = somePrefs({ appearance: { theme: "light", density: "cozy" } });
-    const meanwhile = somePrefs({ appearance: { theme: "dark", density: "compact" }, messages: { names: "first" } });
-    const back = withThemeBack(meanwhile, "light");
-    expect(back.prefs.appearance).toEqual({ theme: "light", density: "compact" });
-    expect(back.prefs.messages).toEqual({ names: "first" });
-    expect(withThemeBack(meanwhile, undefined).prefs.appearance).toEqual({ density: "compact" });
-    expect(before.prefs.appearance).toEqual({ theme: "light", density: "cozy" });
   });
 });
 

@@ -13,6 +13,7 @@ import {
   telUrl,
   timeZoneChoices,
 } from "./profileRules";
+import { localZone } from "./time";
 
 const loaded: Profile = {
   name: "Ana Ito",
@@ -41,10 +42,11 @@ describe("profileChanges", () => {
     expect(profileChanges(loaded, { ...formOf(loaded), ...edit })).toEqual(expected);
   });
 
-  it("takes a stored zone of none as no zone, so Not set changes nothing", () => {
+  it("takes a stored zone of none as no zone: the system's zone shows, and neither it nor Not set is sent", () => {
     const stale = { ...loaded, timezone: "none" };
-    expect(formOf(stale).timezone).toBe("none");
+    expect(formOf(stale).timezone).toBe(localZone());
     expect(profileChanges(stale, formOf(stale))).toEqual({ changes: {} });
+    expect(profileChanges(stale, { ...formOf(stale), timezone: "none" })).toEqual({ changes: {} });
   });
 });
 

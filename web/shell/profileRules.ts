@@ -44,7 +44,7 @@ export function capField(key: ProfileFieldKey, text: string): string {
   return field ? clipCodePoints(text, field.max) : text;
 }
 
-/** The form as a loaded profile fills it: empty for absent fields, "Not set" for no zone. */
+/** The form as a loaded profile fills it: empty for absent fields, the zone in effect for no zone. */
 export function formOf(profile: Partial<Profile> | null | undefined): ProfileForm {
   const form = { timezone: profileZoneValue(profile?.timezone) } as ProfileForm;
   for (const { key } of PROFILE_FIELDS) {

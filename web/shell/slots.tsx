@@ -5,11 +5,12 @@
 
 import { XIcon } from "lucide-react";
 import type { ComponentType, ReactNode } from "react";
-import type { Person } from "../core/records";
 import { useChat } from "../core/useChat";
+import { own } from "../core/idMap";
+import { ChannelDetailsDialog } from "./ChannelDetailsDialog";
 import { Button } from "../ui/primitives/button";
-import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from "../ui/primitives/dialog";
-import type { PrefPaneKey } from "../prefs/preferences";
+import { DialogDescription, DialogHeader, DialogTitle } from "../ui/primitives/dialog";
+import { ActivityList as ActivityListView } from "./panes/ActivityList";
 
 export type OpenConversation = (conversationId: string) => void;
 
@@ -38,30 +39,16 @@ export function ThreadPane(_: { parentId: string; replyId?: string }) {
 }
 
 /** Made anew for each query. */
-export function SearchPane({ q }: { q: string }) {
-  return <PaneStandIn title="Search">{q}</PaneStandIn>;
-}
-
-export function SavedPane() {
-  return <PaneStandIn title="Saved" />;
-}
-
-export function ThreadsPane() {
-  return <PaneStandIn title="Threads" />;
-}
-
-export function DraftsPane() {
-  return <PaneStandIn title="Drafts" />;
-}
-
-export function ScheduledPane() {
-  return <PaneStandIn title="Scheduled" />;
-}
+export { SearchPane } from "./panes/SearchPane";
+export { SavedPane } from "./panes/SavedPane";
+export { ThreadsPane } from "./panes/ThreadsPane";
+export { DraftsPane } from "./panes/DraftsPane";
+export { ScheduledPane } from "./panes/ScheduledPane";
 
 export { ProfilePane } from "./ProfilePane";
 
-/** The activity list of the Activity view; null until it exists, so the view shows its fallback. */
-export const ActivityList: ComponentType<{ onOpen: OpenConversation; onUnavailable: () => void }> | null = null;
+/** The activity list of the Activity view; null would make the view show its fallback. */
+export const ActivityList: ComponentType<{ onOpen: OpenConversation; onUnavailable: () => void }> | null = ActivityListView;
 
 // ---- dialogs ---------------------------------------------------------------------------------
 
@@ -76,47 +63,26 @@ function DialogStandIn({ title }: { title: string }) {
 
 export type DialogViewProps = { onClose: () => void; onOpen: OpenConversation };
 
-export function NewChannelDialog(_: DialogViewProps) {
-  return <DialogStandIn title="Create a channel" />;
-}
+export { NewChannelDialog } from "./NewChannelDialog";
 
-export function ChannelBrowser(_: DialogViewProps) {
-  return <DialogStandIn title="Browse channels" />;
-}
+export { BrowseDialog as ChannelBrowser } from "./BrowseDialog";
 
-export function NewMessageDialog(_: DialogViewProps) {
-  return <DialogStandIn title="New message" />;
-}
+export { NewMessageDialog } from "./NewMessageDialog";
 
 export { DirectoryDialog } from "./DirectoryDialog";
 
-export function ConversationDetails(_: DialogViewProps & { channelId: string; start?: "add" | "leave" }) {
-  return <DialogStandIn title="Details" />;
+/** The details of a conversation the store knows. */
+export function ConversationDetails({ channelId, start, onClose }: DialogViewProps & { channelId: string; start?: "add" | "leave" }) {
+  const { state } = useChat();
+  const channel = own(state.channels, channelId);
+  return channel ? <ChannelDetailsDialog channel={channel} start={start} onClose={onClose} /> : null;
 }
 
-export function VelmoDialog(_: { channelId: string; onClose: () => void }) {
-  return <DialogStandIn title="Start a velmo" />;
-}
+export { VelmoDialog } from "./velmo/VelmoDialog";
 
-type SheetProps = { open: boolean; onOpenChange: (open: boolean) => void };
+export { PreferencesDialog } from "../prefs/PreferencesDialog";
 
-function SheetStandIn({ open, onOpenChange, title }: SheetProps & { title: string }) {
-  return (
-    <Dialog open={open} onOpenChange={onOpenChange}>
-      <DialogContent>
-        <DialogStandIn title={title} />
-      </DialogContent>
-    </Dialog>
-  );
-}
-
-export function PreferencesDialog(props: SheetProps & { pane?: PrefPaneKey | null }) {
-  return <SheetStandIn {...props} title="Preferences" />;
-}
-
-export function StatusDialog(props: SheetProps) {
-  return <SheetStandIn {...props} title="Set a status" />;
-}
+export { StatusDialog } from "../prefs/StatusDialog";
 
 export { ShortcutsSheet } from "../prefs/ShortcutsSheet";
 
@@ -128,12 +94,5 @@ export { NotifyBanner } from "../prefs/NotifyBanner";
 /** The update control of the top bar; its "What's new" opens Preferences at Updates. */
 export { UpdatePill } from "../prefs/UpdatePill";
 
-/** A person's custom status beside a name. */
-export function StatusBadge(_: { person: Person | null | undefined; size?: number }) {
-  return null;
-}
-
-/** The own presence over the account button's avatar. */
-export function StatusCorner({ children }: { online: boolean; away: boolean; children: ReactNode }) {
-  return <>{children}</>;
-}
+/** A person's custom status beside a name, and the own one on the account button's avatar. */
+export { StatusBadge, StatusCorner } from "../prefs/StatusViews";

@@ -23,6 +23,13 @@ void edit_message(App& app, Message& m, const std::string& text);
 void delete_message(App& app, Message& m);
 json fill_history(App& app, Workspace& ws, const json& body);
 void set_status(App& app, Workspace& ws, const std::string& user_id, const json& status_patch);
+void set_channel_archived(App& app, Workspace& ws, const std::string& actor,
+                          const std::string& channel_id, bool on);
+void set_channel_role(App& app, Workspace& ws, const std::string& actor,
+                      const std::string& channel_id, const std::string& user_id,
+                      const std::string& role);
+std::string book_velmo(App& app, Workspace& ws, const std::string& user_id, Channel& c,
+                       const json& body);
 
 void add_control_routes(App& app) {
   app.router.add("POST", "/_control/reset", [&app](Request& req) {
@@ -197,6 +204,11 @@ void add_control_routes(App& app) {
       Message& saved = post_message(app, *ws, u->id, std::move(m));
       return data_response(message_json(app, saved, u->id));
     }
+    if (action == "velmo") {  // books a call as that user
+      Channel& c = visible_channel(app, *ws, str_field(body, "channelId"), u->id);
+      if (!app.store.is_member(c, u->id)) forbidden("Join the conversation first.");
+      return data_response({{"meetLink", book_velmo(app, *ws, u->id, c, body)}});
+    }
     if (action == "react") {
       Message& m = visible_message(app, *ws, str_field(body, "messageId"), u->id);
       toggle_reaction(app, m, u->id, str_field(body, "emoji"));
@@ -239,6 +251,15 @@ void add_control_routes(App& app) {
     if (action == "status") {
       set_status(app, *ws, u->id, body);
       return data_response(person_json(app, *ws, u->id));
+    }
+    if (action == "role") {  // refused as the REST route refuses this user
+      set_channel_role(app, *ws, u->id, str_field(body, "channelId"), str_field(body, "userId"),
+                       str_field(body, "role"));
+      return data_response(nullptr);
+    }
+    if (action == "archive") {
+      set_channel_archived(app, *ws, u->id, str_field(body, "channelId"), body.value("on", true));
+      return data_response(nullptr);
     }
     if (action == "remove") {  // takes the user out of the workspace
       ws->members.erase(u->id);

@@ -1,3 +1,4 @@
+import { PrefsSaver } from "../../prefs/prefsSaver";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
@@ -41,17 +42,21 @@ function setup(props: Partial<ComposerProps> = {}, over: Partial<ChatState> = {}
   const socket = { send: vi.fn() };
   const dispatch = vi.fn();
   const services = { drafts, outbox: { send: vi.fn(() => "client-1") }, uploads: new UploadQueueModel() };
+  const prefs = { prefs: {}, pausedUntil: null, focusUntil: null };
+  const prefsSaver = new PrefsSaver({ api: api as unknown as ApiClient, getState: () => ({ prefs }), dispatch });
   const value = (state: Partial<ChatState>): ChatContextValue =>
     ({
       state: {
         ...initialChatState("u-ana", aWorkspace()),
         people: { "u-ana": ana, "u-ben": ben, "u-bea": bea },
+        prefs,
         ...over,
         ...state,
       },
       dispatch,
       api: api as unknown as ApiClient,
       socket,
+      prefsSaver,
     }) as unknown as ChatContextValue;
   const tree = (p: Partial<ComposerProps>, state: Partial<ChatState>): ReactNode => (
     <Chat.Provider value={value(state)}>
@@ -540,7 +545,7 @@ describe("Composer slash commands", () => {
     expect(valueOf(t.field)).toBe("");
     expect(t.api.updatePreferences).toHaveBeenCalledWith({ status: { away: true } });
     await act(async () => {});
-    expect(t.dispatch).toHaveBeenCalledWith({ type: "prefs", prefs: { prefs: {} } });
+    expect(t.dispatch).toHaveBeenCalledWith({ type: "prefs", prefs: expect.objectContaining({ prefs: { status: { away: true } } }) });
     expect(toasts.success).toHaveBeenCalledWith("You're away");
   });
 

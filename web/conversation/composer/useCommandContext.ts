@@ -1,4 +1,3 @@
-import type { Preferences } from "../../core/records";
 import { failureText } from "../../core/failure";
 import { own } from "../../core/idMap";
 import { useChat } from "../../core/useChat";
@@ -7,15 +6,19 @@ import type { OpenDialog } from "../../shell/dialogs";
 import { quietState } from "../../shell/useQuietCalls";
 import { commandDialog, cutStatus, statusToast, type CommandContext } from "../slashCommands";
 
-/** Runs a request whose end is told by a toast either way; the store takes what it answers. */
-async function told<T>(call: () => Promise<T>, done: string, failed: string, take?: (answer: T) => void) {
+/** Runs a request whose end is told by a toast either way. */
+async function told<T>(call: () => Promise<T>, done: string, failed: string) {
   try {
-    const answer = await call();
-    take?.(answer);
+    await call();
     toast.success(done);
   } catch (failure) {
     toast.error(failureText(failure, failed));
   }
+}
+
+/** A preferences change through the one save path; it shows its own failure. */
+async function saved(change: Promise<boolean>, done: string) {
+  if (await change) toast.success(done);
 }
 
 /** What a slash command may do from this composer's conversation and thread. */
@@ -25,9 +28,8 @@ export function useCommandContext(
   send: (text: string) => void,
   onDialog?: (dialog: OpenDialog) => void,
 ): CommandContext {
-  const { state, api, dispatch } = useChat();
+  const { state, api, dispatch, prefsSaver } = useChat();
   const channel = own(state.channels, channelId);
-  const takePrefs = (prefs: Preferences) => dispatch({ type: "prefs", prefs });
   return {
     channelId,
     kind: channel?.kind ?? "channel",
@@ -49,15 +51,13 @@ export function useCommandContext(
     setMuted: (on) => told(() => api.channelNotifications(channelId, { muted: on }), on ? "Muted" : "Unmuted", "Could not do that."),
     setAway: () => {
       const away = !quietState(state.prefs).away;
-      return told(() => api.updatePreferences({ status: { away } }), away ? "You're away" : "You're back", "Could not do that.", takePrefs);
+      return saved(prefsSaver.set({ status: { away } }, "Could not do that."), away ? "You're away" : "You're back");
     },
     setStatus: (text) => {
       const status = cutStatus(text);
-      return told(
-        () => api.updatePreferences({ status: { emoji: null, text: status.text, until: null } }),
+      return saved(
+        prefsSaver.set({ status: { emoji: null, text: status.text, until: null } }, "Could not do that."),
         statusToast(status),
-        "Could not do that.",
-        takePrefs,
       );
     },
     search: (q) => dispatch({ type: "pane", pane: { kind: "search", q } }),

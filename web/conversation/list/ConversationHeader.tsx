@@ -4,7 +4,6 @@ import type { Channel } from "../../core/records";
 import { useChat } from "../../core/useChat";
 import { own } from "../../core/idMap";
 import { Avatar } from "../../shell/Avatar";
-import { failureMessage } from "../../shell/openDm";
 import { Button } from "../../ui/primitives/button";
 import { Hint } from "../../ui/primitives/overlays";
 import { toast } from "../../ui/toast";
@@ -20,7 +19,7 @@ export type ConversationHeaderProps = {
 
 /** Title, star, topic, and the conversation's buttons. */
 export function ConversationHeader({ channel: c, name, onDialog, onMarkRead }: ConversationHeaderProps) {
-  const { state, api, dispatch } = useChat();
+  const { state, prefsSaver } = useChat();
   const starred = starredIds(state.prefs);
   const on = starred.includes(c.id);
   const other = c.kind === "dm" ? c.memberIds.find((id) => id !== state.me) ?? state.me : null;
@@ -28,12 +27,8 @@ export function ConversationHeader({ channel: c, name, onDialog, onMarkRead }: C
 
   const star = async () => {
     const next = toggledStars(starred, c.id);
-    try {
-      const prefs = await api.updatePreferences({ navigation: { starred: next.starred } });
-      dispatch({ type: "prefs", prefs });
+    if (await prefsSaver.set({ navigation: { starred: next.starred } }, "Could not change it.")) {
       toast.saved(next.on ? "Starred" : "Removed from Starred");
-    } catch (failure) {
-      toast.error(failureMessage(failure, "Could not change it."));
     }
   };
 
@@ -49,7 +44,7 @@ export function ConversationHeader({ channel: c, name, onDialog, onMarkRead }: C
         )}
         <span className="bv-conv-name">{name}</span>
       </button>
-      {other && c.memberIds.length <= 2 && <StatusLine userId={other} />}
+      {other && c.memberIds.length <= 2 && <StatusLine person={own(state.people, other)} />}
       <Hint label={on ? "Remove from Starred" : "Star this conversation"}>
         <Button
           variant="ghost"

@@ -516,6 +516,7 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
           placeholder={c.kind === "dm" ? `Message ${name}` : `Message #${name}`}
           threadId={null}
           dropped={dropped}
+          onDialog={onDialog}
           onEditLast={() => {
             const last = [...rows].reverse().find((m) => m.senderId === me && m.kind === "text" && !m.deleted && !m.pending);
             if (last) setEditingId(last.id);

@@ -12,6 +12,7 @@ import { initialChatState, type ChatState } from "../chatState";
 import type { ChatSocket } from "../chatSocket";
 import type { LocalCache } from "../localCache";
 import { aWorkspace } from "./builders";
+import { PrefsSaver } from "../../prefs/prefsSaver";
 
 export type FakeApi = { [K in keyof ApiClient]: ReturnType<typeof vi.fn> };
 
@@ -45,14 +46,21 @@ export function renderInChat(view: ReactElement, options: ChatViewOptions = {}) 
   const actions: ChatAction[] = [];
   const live: { state: ChatState; dispatch: (a: ChatAction) => void } = { state: null!, dispatch: () => {} };
   const start = (options.state ?? ((s) => s))(initialChatState(options.me ?? "u1", aWorkspace()));
+  live.state = start;
+  // The saver reads the state right after it dispatches, before React renders again.
+  const prefsSaver = new PrefsSaver({
+    api: api as unknown as ApiClient,
+    getState: () => live.state,
+    dispatch: (a) => live.dispatch(a),
+  });
 
   function Provider({ children }: { children: ReactNode }) {
     const [state, reduce] = useReducer(chatReducer, start);
     const dispatch = (a: ChatAction) => {
       actions.push(a);
+      live.state = chatReducer(live.state, a);
       reduce(a);
     };
-    live.state = state;
     live.dispatch = dispatch;
     const value: ChatContextValue = {
       state,
@@ -62,6 +70,7 @@ export function renderInChat(view: ReactElement, options: ChatViewOptions = {}) 
       cache,
       moreConversations: () => {},
       openMessage,
+      prefsSaver,
     };
     return (
       <Chat.Provider value={value}>
