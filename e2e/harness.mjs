@@ -127,7 +127,7 @@ export function trayTooltip() {
       "--dest", items[0][0], "--object-path", "/StatusNotifierItem",
       "--method", "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", "ToolTip",
     );
-    // (<('', [(w, h, [bytes…])], 'Title', '')>,): the title is the last text but one.
+    // (<('', @a(iiay) [], 'Title', '')>,): the title is the last text but one.
     const texts = [...tip.matchAll(/'((?:[^'\\]|\\.)*)'/g)].map((m) => m[1]);
     return texts.length >= 2 ? texts[texts.length - 2] : null;
   } catch {

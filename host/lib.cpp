@@ -74,6 +74,7 @@ std::shared_ptr<AppContext> materialise_context(const std::string& version) {
 void manage_state(ManagedState& state) {
   state.manage(std::make_shared<PendingUpdate>());
   state.manage(std::make_shared<AuthFlow>());
+  state.manage(std::make_shared<CredentialLine>());
   state.manage(std::make_shared<Service>(ServiceConfig::of_this_build()));
   state.manage(std::make_shared<MediaDir>());
   state.manage(std::make_shared<ChunkStore>());

@@ -27,6 +27,7 @@ class Window {
   virtual ~Window() = default;
   virtual std::string label() const = 0;
   virtual bool unminimize() = 0;
+  virtual bool minimize() = 0;
   virtual bool show() = 0;
   virtual bool hide() = 0;
   virtual bool set_focus() = 0;
@@ -63,19 +64,22 @@ class Autostart {
   virtual Failure disable() = 0;
 };
 
-// What the desktop does with files, folders and links. Each call answers
-// the system's error text when it fails.
+// What the desktop does with files, folders and links. The calls that wait
+// on other programs answer later, through `done`, once, on the main thread
+// (never while the call is still on the stack of a thread other than the
+// main one); the system's error text when they fail.
 class Desktop {
  public:
+  using Done = std::function<void(Failure)>;
   virtual ~Desktop() = default;
   // Opens a file with the program the system associates with it.
-  virtual Failure open_file(const std::filesystem::path& file) = 0;
+  virtual void open_file(const std::filesystem::path& file, Done done) = 0;
   // Shows an entry selected in its folder in the file manager, or opens the
   // folder when no file manager can show it.
-  virtual Failure show_item(const std::filesystem::path& entry) = 0;
+  virtual void show_item(const std::filesystem::path& entry, Done done) = 0;
   // Opens a web or mail link in the system's handler.
-  virtual Failure open_uri(const std::string& uri) = 0;
-  // Starts the desktop's notification settings.
+  virtual void open_uri(const std::string& uri, Done done) = 0;
+  // Starts the desktop's notification settings without waiting for them.
   virtual Failure open_notification_settings() = 0;
   // Whether the system takes a file of this name and these first bytes for
   // a program, script, library or desktop entry.

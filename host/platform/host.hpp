@@ -16,6 +16,9 @@ namespace velmo {
 struct WindowEvent {
   enum class Kind { close_requested, other } kind = Kind::other;
   bool prevent_close = false;
+  // Whether something on the desktop can bring a hidden window back (a tray
+  // item that a notifier host shows).
+  bool can_come_back = true;
 };
 
 // What the program registers with the web-view host before it is built.

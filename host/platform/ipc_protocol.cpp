@@ -56,9 +56,11 @@ IpcRequest read_ipc_request(SchemeRequest request, const IpcCaller& caller) {
   } else {
     inv.raw = true;
     inv.body = std::move(request.body);
-    for (const auto& [key, value] : request.headers)
-      if (key.rfind("x-", 0) == 0) inv.headers[key] = value;
   }
+  // A command that wants bytes answers a JSON body by its own message, which
+  // needs the headers that name what the bytes were for.
+  for (const auto& [key, value] : request.headers)
+    if (key.rfind("x-", 0) == 0) inv.headers[key] = value;
   return inv;
 }
 

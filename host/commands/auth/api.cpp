@@ -26,12 +26,12 @@ std::string compact_json(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-Reply send_and_reply(App& app, HttpExchange& request) {
-  if (auto token = read_token(app)) request.set_bearer(*token);
-  ApiResult result = send_api_call(app, request);
-  if (!result.response) return Reply::failure(UNREACHABLE_MESSAGE);
+Task<Reply> send_and_reply(App& app, std::shared_ptr<HttpExchange> request) {
+  if (auto token = co_await read_token(app)) request->set_bearer(*token);
+  ApiResult result = co_await send_api_call(app, request);
+  if (!result.response) co_return Reply::failure(UNREACHABLE_MESSAGE);
   ApiReply reply{result.response->status, utf8_lossy(result.response->body)};
-  return Reply::text(reply_json(reply));
+  co_return Reply::text(reply_json(reply));
 }
 
 int hex_digit(char c) {
@@ -164,37 +164,37 @@ bool is_mime_type(std::string_view s) {
   }
 }
 
-Reply api_request(App& app, const Invocation& inv) {
+Task<Reply> api_request(App& app, Invocation inv) {
   std::string method = args::text(inv, "method");
   std::string path = args::text(inv, "path");
   Json body = args::value(inv, "body");
-  if (!is_api_path(path)) return Reply::failure("Not a Torvane API path.");
+  if (!is_api_path(path)) co_return Reply::failure("Not a Torvane API path.");
   std::optional<std::string> verb = parse_method(method);
-  if (!verb) return Reply::failure("Unknown method.");
+  if (!verb) co_return Reply::failure("Unknown method.");
 
-  HttpExchange request(*verb, service_config(app).api_base + path);
-  accept_json(request);
-  if (!body.is_null()) request.set_body(compact_json(body), "application/json");
-  return send_and_reply(app, request);
+  auto request = std::make_shared<HttpExchange>(*verb, service_config(app).api_base + path);
+  accept_json(*request);
+  if (!body.is_null()) request->set_body(compact_json(body), "application/json");
+  co_return co_await send_and_reply(app, request);
 }
 
-Reply api_form_upload(App& app, const Invocation& inv) {
+Task<Reply> api_form_upload(App& app, Invocation inv) {
   const std::string* path = inv.header("x-path");
   if (!path || !is_visible_ascii(*path) || !is_api_path(*path))
-    return Reply::failure("Not a Torvane API path.");
+    co_return Reply::failure("Not a Torvane API path.");
   const std::string* given_type = inv.header("x-content-type");
   std::string content_type = given_type && is_visible_ascii(*given_type)
                                  ? *given_type
                                  : std::string("application/octet-stream");
-  if (!inv.raw) return Reply::failure("No file.");
+  if (!inv.raw) co_return Reply::failure("No file.");
   if (inv.body.empty() || inv.body.size() > MAX_PHOTO_BYTES)
-    return Reply::failure("Pictures up to 10 MB.");
-  if (!is_mime_type(content_type)) return Reply::failure("Not a picture.");
+    co_return Reply::failure("Pictures up to 10 MB.");
+  if (!is_mime_type(content_type)) co_return Reply::failure("Not a picture.");
 
-  HttpExchange request("POST", service_config(app).api_base + *path);
-  accept_json(request);
-  request.set_form(FormFile{"file", "photo", content_type, inv.body});
-  return send_and_reply(app, request);
+  auto request = std::make_shared<HttpExchange>("POST", service_config(app).api_base + *path);
+  accept_json(*request);
+  request->set_form(FormFile{"file", "photo", content_type, std::move(inv.body)});
+  co_return co_await send_and_reply(app, request);
 }
 
 }  // namespace velmo

@@ -17,10 +17,7 @@ bool media_account_current(App& app, std::uint64_t epoch) {
 void forget_account_media(App& app) {
   // First the epoch, so a fetch that ends while the caches empty stores nothing.
   app.state().get<MediaAccount>().advance();
-  app.state().get<ChunkStore>().with_store([](MediaStore& store) {
-    store = MediaStore{};
-    return true;
-  });
+  app.state().get<ChunkStore>().clear();
   remove_media_folder(app);
 }
 

@@ -26,19 +26,6 @@ const HttpClient& media_client() {
   return client;
 }
 
-namespace {
-thread_local std::optional<std::chrono::steady_clock::time_point> request_deadline;
-}  // namespace
-
-MediaRequestDeadline::MediaRequestDeadline(std::chrono::steady_clock::time_point deadline)
-    : outer_(request_deadline) {
-  request_deadline = outer_ ? std::min(*outer_, deadline) : deadline;
-}
-
-MediaRequestDeadline::~MediaRequestDeadline() {
-  request_deadline = outer_;
-}
-
 std::optional<std::uint64_t> declared_body_length(const UpstreamResponse& response) {
   if (const std::string* length = response.header("content-length")) return parse_decimal(*length);
   const std::string* range = response.header("content-range");
@@ -62,28 +49,30 @@ bool body_whole(const UpstreamResponse& response) {
   return !length || *length == response.body.size();
 }
 
-std::optional<UpstreamResponse> media_get(App& app, const std::string& media_path,
-                                          const HeaderList& headers) {
+Task<std::optional<UpstreamResponse>> media_get(
+    App& app, std::string media_path, HeaderList headers,
+    std::optional<std::chrono::steady_clock::time_point> deadline) {
   const std::uint64_t epoch = media_account_epoch(app);
-  HttpExchange exchange("GET", service_config(app).api_base + media_path);
-  if (request_deadline) exchange.stop_at(*request_deadline);
-  for (const auto& [name, value] : headers) exchange.add_header(name, value);
-  HttpExchange::Outcome outcome = media_client().perform(exchange);
-  if (!exchange.head()) return std::nullopt;
+  auto exchange = std::make_shared<HttpExchange>("GET", service_config(app).api_base + media_path);
+  if (deadline) exchange->stop_at(*deadline);
+  for (const auto& [name, value] : headers) exchange->add_header(name, value);
+  HttpExchange::Outcome outcome = co_await media_client().send(exchange);
+  if (!exchange->head()) co_return std::nullopt;
   UpstreamResponse response;
-  response.status = static_cast<int>(exchange.head()->status);
-  response.headers = exchange.head()->headers;
+  response.status = static_cast<int>(exchange->head()->status);
+  response.headers = exchange->head()->headers;
   response.body_read = outcome == HttpExchange::Outcome::complete;
   response.account_epoch = epoch;
-  if (response.body_read) response.body = std::move(exchange.body());
-  return response;
+  if (response.body_read) response.body = std::move(exchange->body());
+  co_return response;
 }
 
-HeaderList upstream_headers(App& app, const std::optional<std::string>& range) {
+Task<HeaderList> upstream_headers(App& app, std::optional<std::string> range) {
   HeaderList headers;
-  if (auto token = read_token(app)) headers.emplace_back("authorization", "Bearer " + *token);
+  if (auto token = co_await read_token(app))
+    headers.emplace_back("authorization", "Bearer " + *token);
   if (range) headers.emplace_back("range", *range);
-  return headers;
+  co_return headers;
 }
 
 std::string upstream_content_type(const UpstreamResponse& response) {

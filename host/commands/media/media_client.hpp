@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/http_client.hpp"
+#include "platform/runtime.hpp"
 
 namespace velmo {
 
@@ -36,8 +37,10 @@ const HttpClient& media_client();
 // A GET of a media path from the service with these extra headers
 // ("name", "value"). nullopt when no response head arrived (no connection,
 // a time limit, TLS, a bad URL).
-std::optional<UpstreamResponse> media_get(App& app, const std::string& media_path,
-                                          const HeaderList& headers);
+// `deadline`, when given, bounds the whole exchange.
+Task<std::optional<UpstreamResponse>> media_get(
+    App& app, std::string media_path, HeaderList headers,
+    std::optional<std::chrono::steady_clock::time_point> deadline = {});
 
 // The body's length as the answer declared it: Content-Length, or for a
 // 206 the span its Content-Range names. nullopt when it declared none.
@@ -47,22 +50,9 @@ std::optional<std::uint64_t> declared_body_length(const UpstreamResponse& respon
 // declared, exactly that long.
 bool body_whole(const UpstreamResponse& response);
 
-// Bounds every service request of one media request, on this thread, by
-// one deadline, so fetches tried one after another share one time limit.
-class MediaRequestDeadline {
- public:
-  explicit MediaRequestDeadline(std::chrono::steady_clock::time_point deadline);
-  ~MediaRequestDeadline();
-  MediaRequestDeadline(const MediaRequestDeadline&) = delete;
-  MediaRequestDeadline& operator=(const MediaRequestDeadline&) = delete;
-
- private:
-  std::optional<std::chrono::steady_clock::time_point> outer_;
-};
-
 // The request headers of a media request to the service: "authorization"
 // with the token when there is one, then `range` when given.
-HeaderList upstream_headers(App& app, const std::optional<std::string>& range);
+Task<HeaderList> upstream_headers(App& app, std::optional<std::string> range);
 
 // The response's "content-type" when usable as a header value, else
 // "application/octet-stream".

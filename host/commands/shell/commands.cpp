@@ -37,7 +37,9 @@ Reply focus_window(App& app, const Invocation&) {
 }
 
 Reply forget_session(App& app, const Invocation&) {
-  delete_credential(app, CREDENTIAL_TARGET);
+  // Asked of the secret store without waiting on the main thread; later
+  // reads come after it.
+  forget_credential(app, CREDENTIAL_TARGET);
   return Reply::null();
 }
 

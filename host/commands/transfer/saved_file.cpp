@@ -55,9 +55,9 @@ bool has_installer_extension(const std::string& name) {
 
 void open_saved_file(Desktop& desktop, const std::filesystem::path& file) {
   if (runs_when_opened(desktop, file))
-    desktop.show_item(file);
+    desktop.show_item(file, nullptr);
   else
-    desktop.open_file(file);
+    desktop.open_file(file, nullptr);
 }
 
 }  // namespace velmo::transfer

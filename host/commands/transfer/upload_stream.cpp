@@ -87,29 +87,26 @@ class UploadBodyStream : public BodySource {
 
 std::optional<UploadEntry> take_entry_of(const std::string& id, const UploadTask& task);
 
-// Sends the request and reads the service's whole answer.
-void upload_task(HttpSettings client, std::shared_ptr<HttpExchange> transfer, UploadTask task,
-                 std::string id, std::shared_ptr<std::atomic<bool>> idled_out) {
-  HttpExchange::Outcome outcome = HttpClient(std::move(client)).perform(*transfer);
+// The result of an upload's request once it has ended.
+UploadResult upload_result(HttpExchange& transfer, HttpExchange::Outcome outcome,
+                           const std::string& id, const UploadTask& task, bool idled_out) {
   UploadResult result;
-  if (*idled_out) {
+  if (idled_out) {
     // Given up for want of chunks: aborted, and forgotten with its entry.
     result.kind = UploadResult::Kind::aborted;
     take_entry_of(id, task);
   } else if (outcome == HttpExchange::Outcome::cancelled) {
     result.kind = UploadResult::Kind::aborted;
-  } else if (const auto& head = transfer->head()) {
+  } else if (const auto& head = transfer.head()) {
     result.kind = UploadResult::Kind::reply;
     result.reply.status = static_cast<std::uint16_t>(head->status);
     // An answer whose body could not be read still counts, with no body.
-    if (outcome == HttpExchange::Outcome::complete)
-      result.reply.body = utf8_lossy(transfer->body());
+    if (outcome == HttpExchange::Outcome::complete) result.reply.body = utf8_lossy(transfer.body());
   } else {
     result.kind = UploadResult::Kind::failure;
     result.message = UPLOAD_CUT_OFF;
   }
-  transfer.reset();
-  task.finish(std::move(result));
+  return result;
 }
 
 // Takes the id's entry out of the table, if it has one.
@@ -134,27 +131,27 @@ std::optional<UploadEntry> take_entry_of(const std::string& id, const UploadTask
 
 }  // namespace
 
-Reply upload_open(App& app, const Invocation& inv) {
+Task<Reply> upload_open(App& app, Invocation inv) {
   std::string id = args::text(inv, "uploadId");
   std::optional<std::string> url = args::optional_text(inv, "url");
   std::optional<std::string> api_path = args::optional_text(inv, "apiPath");
   std::string content_type = args::text(inv, "contentType");
   std::uint64_t total = args::u64(inv, "total");
 
-  if (total < 1 || total > MAX_UPLOAD_BYTES) return Reply::failure(TOO_LARGE);
+  if (total < 1 || total > MAX_UPLOAD_BYTES) co_return Reply::failure(TOO_LARGE);
   std::string target;
   bool with_token = false;
   if (url) {
-    if (!starts_with_https(*url)) return Reply::failure(NOT_A_TARGET);
+    if (!starts_with_https(*url)) co_return Reply::failure(NOT_A_TARGET);
     target = *url;
   } else if (api_path && is_api_path(*api_path)) {
     target = service_config(app).api_base + *api_path;
     with_token = true;
   } else {
-    return Reply::failure(NOT_A_TARGET);
+    co_return Reply::failure(NOT_A_TARGET);
   }
   // Cancelled before it opened: no request at all.
-  if (is_aborted(id)) return Reply::failure(CANCELLED);
+  if (is_aborted(id)) co_return Reply::failure(CANCELLED);
 
   ChunkChannel channel = make_chunk_channel();
   auto transfer = std::make_shared<HttpExchange>("PUT", target);
@@ -162,7 +159,7 @@ Reply upload_open(App& app, const Invocation& inv) {
   bool sendable = is_visible_ascii(content_type);
   transfer->add_header("Content-Type", content_type);
   if (with_token) {
-    if (std::optional<std::string> token = read_token(app)) {
+    if (std::optional<std::string> token = co_await read_token(app)) {
       sendable = sendable && is_visible_ascii(*token);
       transfer->set_bearer(*token);
     }
@@ -179,9 +176,11 @@ Reply upload_open(App& app, const Invocation& inv) {
   UploadTask task;
   task.attach(control, channel.close_receiver);
   if (sendable) {
-    Runtime::get().spawn([client = transfer_client(app), transfer, task, id, idled_out] {
-      upload_task(client, transfer, task, id, idled_out);
-    });
+    // The request runs on the network thread; its end sets the task's result.
+    HttpClient(transfer_client(app))
+        .start(transfer, [transfer, task, id, idled_out](HttpExchange::Outcome o) {
+          task.finish(upload_result(*transfer, o, id, task, *idled_out));
+        });
   } else {
     transfer.reset();
     task.finish({UploadResult::Kind::failure, {}, UPLOAD_CUT_OFF});
@@ -205,28 +204,29 @@ Reply upload_open(App& app, const Invocation& inv) {
   // falls between the two.
   if (is_aborted(id)) {
     if (std::optional<UploadEntry> mine = take_entry_of(id, task)) mine->task.abort();
-    return Reply::failure(CANCELLED);
+    co_return Reply::failure(CANCELLED);
   }
-  return Reply::null();
+  co_return Reply::null();
 }
 
-Reply upload_chunk(App&, const Invocation& inv) {
+Task<Reply> upload_chunk(App&, Invocation inv) {
   const std::string* id = inv.header("x-upload-id");
-  if (!id || !is_visible_ascii(*id)) return Reply::failure(NO_UPLOAD_NAMED);
-  if (!inv.raw) return Reply::failure(expected_bytes_error());
+  if (!id || !is_visible_ascii(*id)) co_return Reply::failure(NO_UPLOAD_NAMED);
+  if (!inv.raw) co_return Reply::failure(expected_bytes_error());
   ChunkSender sender;
   {
     std::lock_guard lock(UPLOAD_TASKS.mutex);
     auto it = UPLOAD_TASKS.entries.find(*id);
-    if (it == UPLOAD_TASKS.entries.end() || it->second.finishing) return Reply::failure(CANCELLED);
+    if (it == UPLOAD_TASKS.entries.end() || it->second.finishing)
+      co_return Reply::failure(CANCELLED);
     sender = it->second.sender;
   }
-  bool queued = sender.send(std::make_shared<const std::string>(inv.body));
+  bool queued = co_await sender.send(std::make_shared<const std::string>(std::move(inv.body)));
   sender.release();
-  return queued ? Reply::null() : Reply::failure(STOPPED);
+  co_return queued ? Reply::null() : Reply::failure(STOPPED);
 }
 
-Reply upload_finish(App&, const Invocation& inv) {
+Task<Reply> upload_finish(App&, Invocation inv) {
   std::string id = args::text(inv, "uploadId");
   std::optional<UploadTask> task;
   {
@@ -239,18 +239,18 @@ Reply upload_finish(App&, const Invocation& inv) {
       task = it->second.task;
     }
   }
-  if (!task) return Reply::failure(CANCELLED);
-  UploadResult result = task->wait();
+  if (!task) co_return Reply::failure(CANCELLED);
+  UploadResult result = co_await task->wait();
   take_entry_of(id, *task);
   switch (result.kind) {
     case UploadResult::Kind::aborted:
-      return Reply::failure(CANCELLED);
+      co_return Reply::failure(CANCELLED);
     case UploadResult::Kind::failure:
-      return Reply::failure(result.message);
+      co_return Reply::failure(result.message);
     case UploadResult::Kind::reply:
       break;
   }
-  return Reply::text(reply_json(result.reply));
+  co_return Reply::text(reply_json(result.reply));
 }
 
 Reply upload_abort(App&, const Invocation& inv) {

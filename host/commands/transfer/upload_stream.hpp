@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/command.hpp"
+#include "platform/runtime.hpp"
 
 namespace velmo {
 class App;
@@ -29,9 +30,9 @@ inline std::string expected_bytes_error() {
 }
 
 // One streamed upload: open, chunks, finish; abort and forget at any time.
-Reply upload_open(App& app, const Invocation& inv);
-Reply upload_chunk(App& app, const Invocation& inv);
-Reply upload_finish(App& app, const Invocation& inv);
+Task<Reply> upload_open(App& app, Invocation inv);
+Task<Reply> upload_chunk(App& app, Invocation inv);
+Task<Reply> upload_finish(App& app, Invocation inv);
 Reply upload_abort(App& app, const Invocation& inv);
 Reply upload_forget(App& app, const Invocation& inv);
 

@@ -13,6 +13,11 @@
 
 namespace velmo::linux_host {
 
+bool WebWindow::minimize() {
+  on_main([w = window_] { gtk_window_iconify(w); });
+  return true;
+}
+
 bool WebWindow::unminimize() {
   on_main([w = window_] { gtk_window_deiconify(w); });
   return true;
@@ -197,6 +202,8 @@ gboolean LinuxApp::on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
   auto* self = static_cast<LinuxApp*>(data);
   WindowEvent event;
   event.kind = WindowEvent::Kind::close_requested;
+  event.can_come_back = false;
+  for (const auto& [id, tray] : self->trays_) event.can_come_back |= tray->shown();
   if (self->builder_.window_event && self->main_) self->builder_.window_event(*self->main_, event);
   return event.prevent_close ? TRUE : FALSE;
 }
@@ -267,7 +274,7 @@ gboolean LinuxApp::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisi
   webkit_policy_decision_ignore(decision);
   if (!own) {
     for (const char* scheme : {"http:", "https:", "mailto:", "tel:"})
-      if (target.rfind(scheme, 0) == 0) self->desktop_.open_uri(target);
+      if (target.rfind(scheme, 0) == 0) self->desktop_.open_uri(target, nullptr);
   }
   return TRUE;
 }

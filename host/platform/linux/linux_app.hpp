@@ -35,6 +35,7 @@ class WebWindow final : public Window {
       : label_(std::move(label)), window_(window), view_(view) {}
   std::string label() const override { return label_; }
   bool unminimize() override;
+  bool minimize() override;
   bool show() override;
   bool hide() override;
   bool set_focus() override;

@@ -118,7 +118,7 @@ TEST(HostileInput, ATokenThatWouldAddHeaderLinesIsNeverSent) {
   app.use_service(service.origin() + "/api");
   for (const char* token : {"tok\r\nX-Extra: 1", "tok\nX-Extra: 1", "tok\x01", "t\xc3\xa9"}) {
     app.credentials_.items[CREDENTIAL_TARGET] = token;
-    EXPECT_EQ(read_token(app), std::nullopt) << token;
+    EXPECT_EQ(velmo::testing::run(read_token(app)), std::nullopt) << token;
     Reply r =
         testing::call(app, "api_request", {{"method", "GET"}, {"path", "/me"}, {"body", nullptr}});
     EXPECT_TRUE(r.ok) << r.error;
@@ -128,7 +128,7 @@ TEST(HostileInput, ATokenThatWouldAddHeaderLinesIsNeverSent) {
     EXPECT_FALSE(seen.has("x-extra"));
   }
   app.credentials_.items[CREDENTIAL_TARGET] = "tok-plain_1.2~";
-  EXPECT_EQ(read_token(app), "tok-plain_1.2~");
+  EXPECT_EQ(velmo::testing::run(read_token(app)), "tok-plain_1.2~");
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ TEST_F(MediaServe, RefusesOtherMethodsAndPathsWith404AndNoRequest) {
                            std::string("/workspaces/ws-1/chat/messages/../file"), std::string("")})
     refused.push_back(get(path));
   for (const auto& r : refused) {
-    SchemeResponse answer = serve_media(app_, r);
+    SchemeResponse answer = velmo::testing::run(serve_media(app_, r));
     EXPECT_EQ(answer.status, 404) << r.method << " " << r.path;
     EXPECT_EQ(answer.headers, kInert);
     EXPECT_TRUE(answer.body.empty());
@@ -76,7 +76,7 @@ TEST_F(MediaServe, RefusesOtherMethodsAndPathsWith404AndNoRequest) {
 
 TEST_F(MediaServe, DiskHitsOfAFiveMillionByteFile) {
   const std::string file = testing::patterned_bytes(5'000'000);
-  media_cache_store(app(), kPath, file, "video/mp4");
+  velmo::testing::run(media_cache_store(app(), kPath, file, "video/mp4"));
   const H head{{"content-type", "video/mp4"},
                {"accept-ranges", "bytes"},
                {"cache-control", "private, max-age=31536000, immutable"}};
@@ -112,7 +112,7 @@ TEST_F(MediaServe, DiskHitsOfAFiveMillionByteFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.range.value_or("(no range)"));
-    SchemeResponse answer = serve_media(app_, get(kPath + "?v=3", c.range));
+    SchemeResponse answer = velmo::testing::run(serve_media(app_, get(kPath + "?v=3", c.range)));
     EXPECT_EQ(answer.status, c.status);
     H expected = head;
     expected.insert(expected.end(), c.more.begin(), c.more.end());
@@ -122,9 +122,9 @@ TEST_F(MediaServe, DiskHitsOfAFiveMillionByteFile) {
 }
 
 TEST_F(MediaServe, AStoredTypeThatIsNoHeaderValueAnswers502) {
-  media_cache_store(app(), kPath, "bytes", "text/plain");
+  velmo::testing::run(media_cache_store(app(), kPath, "bytes", "text/plain"));
   testing::write_file(media_cache_paths(app(), kPath)->type, "text/plain\r\nx-evil: 1");
-  SchemeResponse answer = serve_media(app_, get(kPath));
+  SchemeResponse answer = velmo::testing::run(serve_media(app_, get(kPath)));
   EXPECT_EQ(answer.status, 502);
   EXPECT_EQ(answer.headers, kInert);
   EXPECT_TRUE(answer.body.empty());
@@ -154,10 +154,10 @@ TEST_F(MediaServe, StoredTypesAreAnsweredInertOnEveryPath) {
     const std::string ranged =
         "/workspaces/ws-1/chat/messages/part-" + std::to_string(n++) + "/file";
 
-    SchemeResponse passed = serve_media(app_, get(whole));     // pass-through
-    SchemeResponse from_disk = serve_media(app_, get(whole));  // disk hit
-    EXPECT_EQ(server.requests().size(), 1u);                   // the disk answered the second
-    SchemeResponse from_chunks = serve_media(app_, get(ranged, "bytes=0-9"));
+    SchemeResponse passed = velmo::testing::run(serve_media(app_, get(whole)));     // pass-through
+    SchemeResponse from_disk = velmo::testing::run(serve_media(app_, get(whole)));  // disk hit
+    EXPECT_EQ(server.requests().size(), 1u);  // the disk answered the second
+    SchemeResponse from_chunks = velmo::testing::run(serve_media(app_, get(ranged, "bytes=0-9")));
     for (const SchemeResponse* answer : {&passed, &from_disk, &from_chunks}) {
       H types;
       for (const auto& header : answer->headers)
@@ -166,7 +166,7 @@ TEST_F(MediaServe, StoredTypesAreAnsweredInertOnEveryPath) {
       EXPECT_EQ(H(answer->headers.end() - 2, answer->headers.end()), kInert);
     }
     EXPECT_EQ(from_chunks.status, 206);
-    EXPECT_EQ(media_cache_lookup(app(), whole)->content_type, c.stored);
+    EXPECT_EQ(velmo::testing::run(media_cache_lookup(app(), whole))->content_type, c.stored);
   }
 }
 
@@ -193,7 +193,7 @@ TEST_F(MediaServe, PassThroughCopiesStatusHeadersAndBodyAndStoresA200First) {
   });
   point_at(server);
   app_.set_token("secret-token");
-  SchemeResponse answer = serve_media(app_, get(kPath));
+  SchemeResponse answer = velmo::testing::run(serve_media(app_, get(kPath)));
   EXPECT_EQ(answer.status, 200);
   EXPECT_EQ(answer.headers, with_inert({{"accept-ranges", "bytes"},
                                         {"cache-control", "private, max-age=3600"},
@@ -202,7 +202,7 @@ TEST_F(MediaServe, PassThroughCopiesStatusHeadersAndBodyAndStoresA200First) {
                                         {"content-length", "7"}}));
   EXPECT_EQ(answer.body, "PNGDATA");
   // Already on disk when the answer comes back.
-  auto hit = media_cache_lookup(app(), kPath);
+  auto hit = velmo::testing::run(media_cache_lookup(app(), kPath));
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->bytes, "PNGDATA");
   EXPECT_EQ(hit->content_type, "image/png");
@@ -216,7 +216,7 @@ TEST_F(MediaServe, PassThroughCopiesStatusHeadersAndBodyAndStoresA200First) {
   EXPECT_EQ(seen[0].headers.count("range"), 0u);
 
   // The next request is a disk hit: no second request.
-  EXPECT_EQ(serve_media(app_, get(kPath)).status, 200);
+  EXPECT_EQ(velmo::testing::run(serve_media(app_, get(kPath))).status, 200);
   EXPECT_EQ(server.requests().size(), 1u);
 }
 
@@ -235,7 +235,7 @@ TEST_F(MediaServe, OnlyA200WithABodyIsStored) {
       return LoopbackServer::response(c.status, {{"Content-Type", "application/json"}}, c.body);
     });
     point_at(server);
-    SchemeResponse answer = serve_media(app_, get(kPath));
+    SchemeResponse answer = velmo::testing::run(serve_media(app_, get(kPath)));
     EXPECT_EQ(answer.status, c.status);
     EXPECT_EQ(answer.body, c.body);
     EXPECT_EQ(
@@ -255,16 +255,17 @@ TEST_F(MediaServe, RangesReachTheServiceByTheirOwnRules) {
   without_media_dir();
   // Ranges that do not parse skip the chunk store and go as they came.
   for (const char* range : {"bytes=-500", "bytes=0-10,20-30", "bytes=9-5"}) {
-    serve_media(app_, get(kPath, std::string(range)));
+    velmo::testing::run(serve_media(app_, get(kPath, std::string(range))));
     EXPECT_EQ(server.requests().back().headers["range"], range);
   }
   // An open range the chunk store gives up goes capped at 4 MiB.
-  SchemeResponse answer = serve_upstream(app_, kPath, {{"range", "bytes=100-"}});
+  SchemeResponse answer =
+      velmo::testing::run(serve_upstream(app_, kPath, {{"range", "bytes=100-"}}));
   EXPECT_EQ(server.requests().back().headers["range"], "bytes=100-4194403");
   EXPECT_EQ(answer.status, 206);
   EXPECT_EQ(answer.headers.at(2),
             (std::pair<std::string, std::string>{"content-range", "bytes 0-0/1"}));
-  serve_upstream(app_, kPath, {{"range", "bytes=+-"}});
+  velmo::testing::run(serve_upstream(app_, kPath, {{"range", "bytes=+-"}}));
   EXPECT_EQ(server.requests().back().headers.count("range"), 0u);
 }
 
@@ -287,7 +288,7 @@ TEST_F(MediaServe, NoHeadFromTheServiceAnswers502) {
       LoopbackServer gone([](const SeenRequest&) { return ""; });
       point_media_at(gone.base() + "/api");
     }
-    SchemeResponse answer = serve_media(app_, get(kPath));
+    SchemeResponse answer = velmo::testing::run(serve_media(app_, get(kPath)));
     EXPECT_EQ(answer.status, 502);
     EXPECT_EQ(answer.headers, kInert);
     EXPECT_TRUE(answer.body.empty());
@@ -300,14 +301,14 @@ TEST_F(MediaServe, ABodyThatBreaksOffBeforeItsLengthIs502AndNothingIsStored) {
         "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 100\r\n\r\nonly part");
   });
   point_at(server);
-  SchemeResponse answer = serve_media(app_, get(kPath));
+  SchemeResponse answer = velmo::testing::run(serve_media(app_, get(kPath)));
   EXPECT_EQ(answer.status, 502);
   EXPECT_EQ(answer.body.find("only part"), std::string::npos);
   EXPECT_FALSE(fs::exists(media_cache_paths(app(), kPath)->bin));
 }
 
 TEST_F(MediaServe, TheHandlerAnswersOnceFromATaskOfItsOwn) {
-  media_cache_store(app(), kPath, "cached", "text/plain");
+  velmo::testing::run(media_cache_store(app(), kPath, "cached", "text/plain"));
   std::promise<std::pair<SchemeResponse, std::thread::id>> answered;
   auto calls = std::make_shared<std::atomic<int>>(0);
   media_scheme_handler(app_, get(kPath), [&answered, calls](SchemeResponse r) {

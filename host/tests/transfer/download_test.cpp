@@ -72,9 +72,9 @@ class DownloadTest : public ::testing::Test {
 
   Reply save(const std::string& path, const std::string& name, bool open = false,
              const std::string& id = "d1") {
-    return file_save(
+    return velmo::testing::run(file_save(
         app, json_call("file_save",
-                       {{"downloadId", id}, {"path", path}, {"fileName", name}, {"open", open}}));
+                       {{"downloadId", id}, {"path", path}, {"fileName", name}, {"open", open}})));
   }
   std::vector<std::pair<std::uint64_t, std::uint64_t>> progress() {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> out;

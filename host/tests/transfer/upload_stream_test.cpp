@@ -36,15 +36,15 @@ class UploadStreamTest : public ::testing::Test {
   Reply open(Json args) {
     args["uploadId"] = args.value("uploadId", id);
     if (!args.contains("contentType")) args["contentType"] = "application/pdf";
-    return upload_open(app, json_call("upload_open", args));
+    return velmo::testing::run(upload_open(app, json_call("upload_open", args)));
   }
   Reply chunk(const std::string& bytes) {
-    return upload_chunk(app, bytes_call("upload_chunk", bytes, {{"x-upload-id", id}}));
+    return velmo::testing::run(upload_chunk(app, bytes_call("upload_chunk", bytes, {{"x-upload-id", id}})));
   }
   std::future<Reply> chunk_later(const std::string& bytes) {
     return start(upload_chunk, app, bytes_call("upload_chunk", bytes, {{"x-upload-id", id}}));
   }
-  Reply finish() { return upload_finish(app, json_call("upload_finish", {{"uploadId", id}})); }
+  Reply finish() { return velmo::testing::run(upload_finish(app, json_call("upload_finish", {{"uploadId", id}}))); }
   Reply abort() { return upload_abort(app, json_call("upload_abort", {{"uploadId", id}})); }
   std::vector<std::uint64_t> sent_events() {
     std::vector<std::uint64_t> sent;
@@ -300,13 +300,13 @@ TEST_F(UploadStreamTest, FinishingAgainstASilentServiceFailsInsteadOfWaiting) {
 }
 
 TEST_F(UploadStreamTest, ChunksNeedAnIdAndBytes) {
-  EXPECT_EQ(outcome(upload_chunk(app, bytes_call("upload_chunk", "x", {}))),
+  EXPECT_EQ(outcome(velmo::testing::run(upload_chunk(app, bytes_call("upload_chunk", "x", {})))),
             "error: No upload named.");
-  EXPECT_EQ(outcome(upload_chunk(app, bytes_call("upload_chunk", "x", {{"x-upload-id", "\x80"}}))),
+  EXPECT_EQ(outcome(velmo::testing::run(upload_chunk(app, bytes_call("upload_chunk", "x", {{"x-upload-id", "\x80"}})))),
             "error: No upload named.");
   Invocation json_body = json_call("upload_chunk", Json::object());
   json_body.headers["x-upload-id"] = id;
-  EXPECT_EQ(outcome(upload_chunk(app, json_body)), "error: Expected the file's bytes.");
+  EXPECT_EQ(outcome(velmo::testing::run(upload_chunk(app, json_body))), "error: Expected the file's bytes.");
   EXPECT_EQ(outcome(chunk("x")), "error: cancelled");
 }
 
