@@ -71,7 +71,7 @@ test("a large file goes as parts with its text, and a cancelled picture leaves n
   assert.equal(await uploadRow("figure.png"), null, "the row left without an error");
 
   const message = await session.waitFor(
-    `const row = [...document.querySelectorAll(".bv-main .bv-msg")].find((r) => r.querySelector(".bv-file-line")?.textContent === "soundings.zip");
+    `const row = [...document.querySelectorAll(".bv-main .bv-msg")].find((r) => r.querySelector(".bv-file-name")?.textContent === "soundings.zip");
      return row && !row.dataset.pending && { text: row.querySelector(".bv-msg-body").textContent };`,
     { timeout: 120000 },
   );
@@ -102,7 +102,7 @@ test("a large file goes as parts with its text, and a cancelled picture leaves n
   }).then((r) => r.arrayBuffer());
   assert.equal(bytes.byteLength, file.size);
   assert.equal(createHash("sha256").update(Buffer.from(bytes)).digest("hex"), sha256);
-  const shown = await session.execute(`return [...document.querySelectorAll(".bv-main .bv-msg .bv-file-line")].map((f) => f.textContent);`);
+  const shown = await session.execute(`return [...document.querySelectorAll(".bv-main .bv-msg .bv-file-name")].map((f) => f.textContent);`);
   assert.equal(shown.filter((t) => t.startsWith("figure.png")).length, 0);
   assert.equal(shown.filter((t) => t.startsWith("soundings.zip")).length, 1);
 });

@@ -1,8 +1,6 @@
-// Views of the conversation that land with their own work. Each has its
-// final props here and a plain stand-in until then; filling one means
-// replacing its definition with a re-export.
+// The views the conversation brings in from other parts of the client, in
+// one place so the list and composer name each by its role.
 
-import type { Message } from "../core/records";
 import type { OpenDialog } from "../shell/dialogs";
 import { PickTimeDialog as PickTimeDialogView } from "../shell/PickTimeDialog";
 

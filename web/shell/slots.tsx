@@ -1,15 +1,10 @@
-// The views that other parts of the client bring into the workspace layout.
-// Each has its final props here; until its own module lands it is a plain
-// stand-in, and filling it means replacing its one definition below with a
-// re-export (for example `export { ShortcutsSheet } from "../prefs/ShortcutsSheet";`).
+// The views that other parts of the client bring into the workspace layout,
+// in one place so the layout names each by its role, not by its module.
 
-import { XIcon } from "lucide-react";
-import type { ComponentType, ReactNode } from "react";
+import type { ComponentType } from "react";
 import { useChat } from "../core/useChat";
 import { own } from "../core/idMap";
 import { ChannelDetailsDialog } from "./ChannelDetailsDialog";
-import { Button } from "../ui/primitives/button";
-import { DialogDescription, DialogHeader, DialogTitle } from "../ui/primitives/dialog";
 import { ActivityList as ActivityListView } from "./panes/ActivityList";
 
 export type OpenConversation = (conversationId: string) => void;
@@ -18,21 +13,6 @@ export type OpenConversation = (conversationId: string) => void;
 
 /** The active conversation (made anew for each). */
 export { ConversationView } from "../conversation/list/ConversationView";
-
-function PaneStandIn({ title, children }: { title: string; children?: ReactNode }) {
-  const { dispatch } = useChat();
-  return (
-    <aside className="bv-pane" aria-label={title}>
-      <header className="bv-pane-head">
-        <span className="bv-pane-title">{title}</span>
-        <Button variant="ghost" size="icon-sm" aria-label="Close" onClick={() => dispatch({ type: "pane", pane: null })}>
-          <XIcon aria-hidden="true" />
-        </Button>
-      </header>
-      <div className="bv-pane-body">{children}</div>
-    </aside>
-  );
-}
 
 export { ThreadPane } from "../conversation/thread/ThreadPane";
 
@@ -49,15 +29,6 @@ export { ProfilePane } from "./ProfilePane";
 export const ActivityList: ComponentType<{ onOpen: OpenConversation; onUnavailable: () => void }> | null = ActivityListView;
 
 // ---- dialogs ---------------------------------------------------------------------------------
-
-function DialogStandIn({ title }: { title: string }) {
-  return (
-    <DialogHeader>
-      <DialogTitle>{title}</DialogTitle>
-      <DialogDescription>Coming with the next version.</DialogDescription>
-    </DialogHeader>
-  );
-}
 
 export type DialogViewProps = { onClose: () => void; onOpen: OpenConversation };
 
