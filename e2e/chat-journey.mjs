@@ -54,6 +54,21 @@ export const connection = (session) =>
 export const toasts = (session) =>
   session.execute("return [...document.querySelectorAll('.bv-toast')].map((t) => t.textContent.trim())");
 
+/** Closes every toast on screen with its own close button, as a user clears
+ * what covers the corner they want to reach. */
+export async function dismissToasts(session) {
+  for (let round = 0; round < 5; round++) {
+    const open = await session.execute("return document.querySelectorAll('.bv-toast [data-close-button]').length");
+    if (!open) return;
+    try {
+      await session.click(await session.find(".bv-toast [data-close-button]"));
+    } catch {
+      // It was leaving already.
+    }
+    await new Promise((r) => setTimeout(r, 300));
+  }
+}
+
 /** Clicks the conversation row of `id`. */
 export async function openRow(session, id) {
   await session.click(await session.find(`.bv-sidebar .bv-row[data-conversation="${id}"] .bv-row-main`));

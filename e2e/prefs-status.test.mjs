@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { CHAT, accountItem, as, openChat, openRow, startChat, toasts } from "./chat-journey.mjs";
+import { CHAT, accountItem, as, openChat, openRow, startChat } from "./chat-journey.mjs";
 
 let devserver, driver, session, benToken;
 
@@ -52,8 +52,8 @@ test("In a meeting from the status dialog: the toast, the corner emoji, and Ben 
   }
   await session.screenshot("e2e-status-dialog.png");
   await session.clickButton("Save");
+  await session.waitFor("return [...document.querySelectorAll('.bv-toast')].some((t) => t.textContent.includes('Status set'))");
   await session.waitFor("return !document.querySelector('.bv-status-dialog')");
-  assert.ok((await toasts(session)).some((t) => t.includes("Status set")));
   await session.waitFor("return !!document.querySelector('button.bv-me .bv-status-corner')");
   const custom = (await anaForBen()).custom;
   assert.equal(custom.text, "In a meeting");

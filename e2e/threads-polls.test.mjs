@@ -2,7 +2,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
-import { as, requests } from "./chat-journey.mjs";
+import { as, dismissToasts, requests } from "./chat-journey.mjs";
 import { withConversation } from "./messages-journey.mjs";
 
 const ctx = withConversation();
@@ -36,6 +36,8 @@ test("Chloé's reply, the pane with parent and replies, read marking, Dev live a
   await session.screenshot("thread-pane.png");
   const reads = await requests(devserver, "/api/workspaces/ws-harbour/chat/messages/m-thread/thread/read");
   assert.ok(reads.length >= 1, "the stand-in saw the thread read");
+  // The update's toast sits over the pane's corner once it has come.
+  await dismissToasts(session);
   await session.click(await session.find(".bv-thread button[aria-label='Close']"));
 });
 
