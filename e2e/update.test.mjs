@@ -133,13 +133,33 @@ test("a tampered package is refused and the program runs on unchanged", async ()
     await session.screenshot("e2e-update-ready.png");
     await session.clickButton("Restart to update · 0.5.0");
     await session.waitFor(`return document.body.textContent.includes("Update failed — try again")`, { timeout: 60000 });
-    const button = await session.findXPath(`//button[normalize-space()="Update failed — try again"]`);
-    await session.call("POST", "/actions", {
-      actions: [{ type: "pointer", id: "mouse", actions: [{ type: "pointerMove", origin: { "element-6066-11e4-a52e-4f735466cecf": button }, x: 0, y: 0 }] }],
-    });
-    await session.waitFor(`return document.querySelector('[role="tooltip"]')?.textContent.includes(arguments[0])`, {
-      args: [SIGNATURE_REFUSED],
-    });
+    // Hovered as a user does: on a busy machine the first move can land
+    // before the button settles, so the pointer leaves and comes back.
+    const end = Date.now() + 60000;
+    for (;;) {
+      const button = await session.findXPath(`//button[normalize-space()="Update failed — try again"]`);
+      await session.call("POST", "/actions", {
+        actions: [
+          {
+            type: "pointer",
+            id: "mouse",
+            actions: [
+              { type: "pointerMove", origin: "viewport", x: 1, y: 1 },
+              { type: "pointerMove", origin: { "element-6066-11e4-a52e-4f735466cecf": button }, x: 0, y: 0 },
+            ],
+          },
+        ],
+      });
+      try {
+        await session.waitFor(`return document.querySelector('[role="tooltip"]')?.textContent.includes(arguments[0])`, {
+          args: [SIGNATURE_REFUSED],
+          timeout: 8000,
+        });
+        break;
+      } catch (e) {
+        if (Date.now() > end) throw e;
+      }
+    }
     await session.screenshot("e2e-update-failed.png");
   } else {
     const check = await session.invoke("update_check");
