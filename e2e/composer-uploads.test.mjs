@@ -79,9 +79,16 @@ test("a large file goes as parts with its text, and a cancelled picture leaves n
   await session.waitFor(`return !document.querySelector(".bv-main .bv-uploads");`, { timeout: 20000 });
   await session.screenshot("uploads-done.png");
 
-  // The stand-in logs the picture's PUT once its held answer is due.
-  await new Promise((r) => setTimeout(r, 9000));
-  const log = await page.devserver.control("/requests");
+  // The stand-in logs the picture's PUT once its held answer is due, and the
+  // client deletes the pending upload after that: wait for both.
+  let log;
+  for (const end = Date.now() + 90000; ; ) {
+    log = await page.devserver.control("/requests");
+    const put = log.some((r) => r.method === "PUT" && r.path.startsWith(`${chat}/uploads/`));
+    const gone = log.some((r) => r.method === "DELETE" && r.path.startsWith(`${chat}/uploads/`));
+    if ((put && gone) || Date.now() > end) break;
+    await new Promise((r) => setTimeout(r, 500));
+  }
   const parts = log.filter((r) => r.method === "PUT" && r.path.startsWith("/storage/"));
   assert.equal(parts.length, 4, JSON.stringify(parts.map((r) => r.path)));
   assert.ok(parts.every((r) => r.listener === "https"));
