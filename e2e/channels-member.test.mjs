@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { openChat, openRow, rows, toasts } from "./chat-journey.mjs";
+import { openChat, openRow, rows, toastShown } from "./chat-journey.mjs";
 import { settled, showArchived } from "./dialog-steps.mjs";
 import { Driver, startDevserver, storeSignedInToken } from "./harness.mjs";
 
@@ -68,8 +68,8 @@ test("#old-harbour offers no Restore; leaving #random works", async () => {
   await session.clickButton("Leave");
   await session.waitFor("return document.querySelector('[role=alertdialog]')?.textContent.includes('Leave #random?')");
   await session.clickButton("Leave", 20000, "//*[@role='alertdialog']");
+  await toastShown(session, "You left #random");
   await session.waitFor("return !document.querySelector('[role=alertdialog]') && !document.querySelector('[data-slot=dialog-content]')");
-  assert.ok((await toasts(session)).some((t) => t.includes("You left #random")));
   await session.waitFor("return !document.querySelector('.bv-sidebar .bv-row[data-conversation=\"c-random\"]')");
   assert.ok(!(await rows(session)).some((r) => r.id === "c-random"));
 });

@@ -54,6 +54,12 @@ export const connection = (session) =>
 export const toasts = (session) =>
   session.execute("return [...document.querySelectorAll('.bv-toast')].map((t) => t.textContent.trim())");
 
+/** Waits for a toast that says `text`, however late it comes on a busy machine. */
+export const toastShown = (session, text) =>
+  session.waitFor("return [...document.querySelectorAll('.bv-toast')].some((t) => t.textContent.includes(arguments[0]))", {
+    args: [text],
+  });
+
 /** Closes every toast on screen with its own close button, as a user clears
  * what covers the corner they want to reach. */
 export async function dismissToasts(session) {

@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
 import { eventually, trayTooltip } from "./harness.mjs";
-import { as, openChat, openRow, row, rows, startChat, toasts } from "./chat-journey.mjs";
+import { as, openChat, openRow, row, rows, startChat, toastShown } from "./chat-journey.mjs";
 
 let devserver, driver, session;
 
@@ -75,7 +75,7 @@ test("a row click, the switcher and the next-news chord", async () => {
 
   await session.chord("Alt", "Shift", "ArrowDown");
   await session.waitFor("return [...document.querySelectorAll('.bv-toast')].some((t) => t.textContent.includes('Nothing new anywhere — all caught up'))");
-  assert.ok((await toasts(session)).some((t) => t.includes("Nothing new anywhere — all caught up")));
+  await toastShown(session, "Nothing new anywhere — all caught up");
 });
 
 test("news elsewhere marks rows, and only mentions, direct messages and followed threads reach the tray", async () => {

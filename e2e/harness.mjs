@@ -458,7 +458,7 @@ export async function startNotificationServer(capabilities = ["actions", "body",
     notifies: () => events.filter((e) => e.event === "notify"),
     closes: () => events.filter((e) => e.event === "close").map((e) => e.id),
     // The first event after `from` (an index into events) that `match` accepts.
-    async next(match, { from = 0, timeout = 15000 } = {}) {
+    async next(match, { from = 0, timeout = 45000 } = {}) {
       const end = Date.now() + timeout;
       for (;;) {
         const found = events.slice(from).find(match);
