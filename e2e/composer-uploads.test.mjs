@@ -46,7 +46,8 @@ test("a large file goes as parts with its text, and a cancelled picture leaves n
   const chat = `/api/workspaces/${WS}/chat`;
   // The parts are read slowly; the picture's whole-file PUT is answered late.
   await page.devserver.control("/faults", { path: "/storage/*", method: "PUT", readBytesPerSecond: 4 * 1024 * 1024 });
-  await page.devserver.control("/faults", { path: `${chat}/uploads/*`, method: "PUT", delayMs: 8000 });
+  // Held long enough that a busy machine still finds it running to cancel it.
+  await page.devserver.control("/faults", { path: `${chat}/uploads/*`, method: "PUT", delayMs: 30000 });
   await page.devserver.control("/requests", undefined, "DELETE");
 
   // Picked through the composer's file chooser.
