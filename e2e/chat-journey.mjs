@@ -75,6 +75,20 @@ export async function dismissToasts(session) {
   }
 }
 
+/** Clicks what `find` finds; when a toast covers it, closes the toasts and
+ * tries again, as a user would. */
+export async function clickPastToasts(session, find, timeout = 20000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    try {
+      return await session.click(await find());
+    } catch (e) {
+      if (!/click intercepted/.test(e.message) || Date.now() > end) throw e;
+      await dismissToasts(session);
+    }
+  }
+}
+
 /** Clicks the conversation row of `id`. */
 export async function openRow(session, id) {
   await session.click(await session.find(`.bv-sidebar .bv-row[data-conversation="${id}"] .bv-row-main`));

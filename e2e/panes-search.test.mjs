@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { CHAT, as, openChat, requests, startChat } from "./chat-journey.mjs";
+import { CHAT, as, clickPastToasts, openChat, requests, startChat } from "./chat-journey.mjs";
 
 let parts, session;
 let post;
@@ -28,7 +28,8 @@ test("search narrows by person and day, swaps reversed days, and clears its filt
   await session.type(field, "release\uE007");
   await session.waitFor(`return [...document.querySelectorAll('.bv-pane[data-kind=search] .bv-pane-item')].some((b) => b.textContent.includes('candidate'));`, { timeout: 20000 });
 
-  await session.click(await session.findXPath("//div[@aria-label='Narrow the search']//button[normalize-space()='From anyone']"));
+  // The update's toast may sit over the pane's filter row.
+  await clickPastToasts(session, () => session.findXPath("//div[@aria-label='Narrow the search']//button[normalize-space()='From anyone']"));
   await session.type(await session.find("input[aria-label='Find a person']"), "Ben");
   await session.click(await session.findXPath("//button[contains(@class,'bv-filter-person')][.//b[starts-with(normalize-space(),'Ben')]]"));
   await session.execute(`const s = document.querySelector("select[aria-label=When]");

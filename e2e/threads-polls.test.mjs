@@ -2,7 +2,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
-import { as, dismissToasts, requests } from "./chat-journey.mjs";
+import { as, clickPastToasts, requests } from "./chat-journey.mjs";
 import { withConversation } from "./messages-journey.mjs";
 
 const ctx = withConversation();
@@ -37,8 +37,7 @@ test("Chloé's reply, the pane with parent and replies, read marking, Dev live a
   const reads = await requests(devserver, "/api/workspaces/ws-harbour/chat/messages/m-thread/thread/read");
   assert.ok(reads.length >= 1, "the stand-in saw the thread read");
   // The update's toast sits over the pane's corner once it has come.
-  await dismissToasts(session);
-  await session.click(await session.find(".bv-thread button[aria-label='Close']"));
+  await clickPastToasts(session, () => session.find(".bv-thread button[aria-label='Close']"));
 });
 
 test("Ana votes, Dev's vote arrives live, and Ana (an admin, not the author) closes the poll", async () => {
