@@ -40,6 +40,18 @@ async function formReady() {
 const me = (route) =>
   fetch(devserver.base + "/api/me/" + route, { headers: { Authorization: `Bearer ${token}` } }).then((r) => r.json());
 
+/** Selects what the field holds and types over it, as a user does, until it reads `text`. */
+async function replaceText(css, text) {
+  for (let attempt = 0; ; attempt++) {
+    const field = await session.find(css);
+    await session.click(field);
+    await session.chord("Control", "a");
+    await session.type(field, text);
+    const now = await session.execute("return document.querySelector(arguments[0]).value", [css]);
+    if (now === text || attempt >= 2) return assert.equal(now, text);
+  }
+}
+
 test("editing the own profile: title, phone switch, Not set and a photo from the https listener", async () => {
   const phoneShown = Boolean((await me("public-profile")).data?.showPhone);
   await openProfileFromDirectory(session, "ana", "Ana Lindqvist");
@@ -58,7 +70,7 @@ test("editing the own profile: title, phone switch, Not set and a photo from the
   await formReady();
   await dismissToasts(session);
 
-  await session.fill(await session.find("#bv-profile-designation"), "Harbour master");
+  await replaceText("#bv-profile-designation", "Harbour master");
   await session.waitFor("const s = document.querySelector('.bv-edit-profile-form [role=switch]'); return !!s && !s.disabled");
   await session.click(await session.find('.bv-edit-profile-form [role="switch"]'));
   await session.click(await session.find('#bv-profile-timezone option[value="none"]'));
