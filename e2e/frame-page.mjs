@@ -94,6 +94,24 @@ export async function frameShots(session, name, { prepare = async () => {}, read
   return rounded;
 }
 
+/**
+ * A raised surface (a menu, a popover, the switcher) in the light and then
+ * the dark ground: opened by `open` in each, shot, and closed with Escape.
+ * Answers, per ground, what breaks the frame look, as `frameShots` does.
+ */
+export async function raisedShots(session, name, open, gone = "return true") {
+  const faults = {};
+  for (const ground of ["light", "dark"]) {
+    await showGround(session, ground);
+    await open();
+    faults[ground] = [...(await session.execute(ROUNDED)), ...(await session.execute(CLIPPING_DIALOGS))];
+    await session.screenshot(`e2e-frame-${ground}-${name}.png`);
+    await session.chord("Escape");
+    await session.waitFor(gone);
+  }
+  return faults;
+}
+
 // Where the first toast and the head parts of the open dialog or pane sit,
 // and what the pointer would reach at the centre of the head's close button.
 export const TOAST_AND_HEAD = `
