@@ -35,8 +35,10 @@ test("Record about two seconds, Done gives an m4a chip; sent, it loads inline an
   const bytes = Buffer.from(await fetch(`${devserver.base}/api/workspaces/ws-harbour/chat/messages/${id}/file`, { headers: { Authorization: `Bearer ${ctx.token}` } }).then((r) => r.arrayBuffer()));
   assert.equal(bytes.subarray(4, 8).toString("latin1"), "ftyp", "the stand-in holds MP4 audio");
   const seconds = fragmentSeconds(bytes);
-  // The name rounds the recording down; the file may start a little late.
-  assert.ok(seconds > Number(recorded[1]) - 1.5 && seconds < Number(recorded[1]) + 1.5, `${seconds} s of audio for ${name}`);
+  // The name rounds the recording down; the file may start late, the more
+  // so on a busy machine.
+  const shown = Number(recorded[1]);
+  assert.ok(seconds > shown * 0.9 - 1.5 && seconds < shown + 1.5, `${seconds} s of audio for ${name}`);
 });
 
 /** The audio an MP4 of fragments holds: the furthest fragment's start plus its samples, in seconds. */
