@@ -60,17 +60,42 @@ test("/invite opens the details with the people picker; /leave asks first", asyn
 async function newMessage(names) {
   await settled(async () => session.click(await session.find('button.bv-rail-round[aria-label="New message"]')));
   await session.waitFor("return !!document.querySelector('[data-slot=dialog-content][data-kind=dm] .bv-person-row')");
+  // A click while the dialog still moves in lands beside the row it aimed at.
+  await session.waitForDialog("dialog");
   for (const name of names) {
-    await settled(async () => session.fill(await session.find('[data-kind=dm] input[aria-label="Search people"]'), name.split(" ")[0]));
+    // Types over what the search holds, as a user erases it first.
+    const search = await session.find('[data-kind=dm] input[aria-label="Search people"]');
+    await settled(() => session.type(search, "\uE003".repeat(12) + name.split(" ")[0]));
     const row = `//label[contains(@class,'bv-person-row')][.//b[normalize-space()=${JSON.stringify(name)}]]`;
-    await session.waitFor(`return !!document.evaluate(arguments[0], document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue`, {
-      args: [row],
-    });
+    // The rows settle once the search's answer has come: only its matches remain.
+    await session
+      .waitFor(
+        `const names = [...document.querySelectorAll('[data-kind=dm] .bv-person-row b')].map((b) => b.textContent);
+         return names.includes(arguments[0]) && names.every((n) => n.includes(arguments[1]));`,
+        { args: [name, name.split(" ")[0]] },
+      )
+      .catch(async (e) => {
+        await session.screenshot("e2e-new-message-failed.png");
+        const shown = await session.execute("return document.querySelector('[data-kind=dm]')?.textContent");
+        throw new Error(`${name} not offered; the dialog shows: ${shown}; ${e.message}`);
+      });
     await settled(async () => session.click(await session.findXPath(row)));
+    await session.waitFor(`return !!document.evaluate(arguments[0], document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue`, {
+      args: [`${row}//*[@role='checkbox'][@data-state='checked']`],
+    });
   }
+  const was = await session.execute("return document.querySelector('.bv-main')?.dataset.conversation ?? null");
   await session.clickButton("Open conversation");
   await dialogGone(session);
-  return session.waitFor("return document.querySelector('.bv-main')?.dataset.conversation || null");
+  return session
+    .waitFor("const now = document.querySelector('.bv-main')?.dataset.conversation; return now && now !== arguments[0] ? now : null", {
+      args: [was],
+    })
+    .catch(async (e) => {
+      await session.screenshot("e2e-new-message-failed.png");
+      const now = await session.execute("return document.querySelector('.bv-main')?.dataset.conversation ?? 'no main'");
+      throw new Error(`${names.join(", ")}: still ${now} (was ${was}), posts ${JSON.stringify(await dmPosts())}; ${e.message}`);
+    });
 }
 
 const dmPosts = async () => (await requests(devserver, `${CHAT}/dms`)).filter((e) => e.method === "POST").map((e) => e.body);
