@@ -42,7 +42,17 @@ async function openEditProfile() {
 
 const shownZone = () => session.execute("return document.querySelector('#bv-profile-timezone').value");
 
-test("Not set in the profile: the service holds null, no 'none' is sent, the field shows the system zone", async () => {
+/** Runs a journey's steps; on a failure, keeps what the screen showed. */
+async function shown(name, steps) {
+  try {
+    await steps();
+  } catch (e) {
+    await session.screenshot(`e2e-prefs-profile-failed-${name}.png`).catch(() => {});
+    throw e;
+  }
+}
+
+test("Not set in the profile: the service holds null, no 'none' is sent, the field shows the system zone", () => shown("zone", async () => {
   await openEditProfile();
   assert.equal(await shownZone(), "Europe/Stockholm");
   await session.execute(
@@ -70,7 +80,7 @@ test("Not set in the profile: the service holds null, no 'none' is sent, the fie
   await dialogGone(session);
   // Closing without a change sends nothing.
   assert.equal((await requests(devserver, "/api/me/profile")).filter((e) => e.method === "PATCH").length, 1);
-});
+}));
 
 test("keywords split at commas without repeats, one removed; a sound chosen is saved and kept here", async () => {
   await openPrefs(session);
