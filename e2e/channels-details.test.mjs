@@ -39,8 +39,17 @@ test("add Dev and Eli, remove Eli, make Chloé an admin", async () => {
   await openDetails(session, harbour.id);
   assert.deepEqual((await memberIds()).sort(), ["u-ana", "u-chloe"]);
   await session.clickButton("Add people");
-  for (const name of ["Dev Patel", "Eli Novak"])
-    await settled(async () => session.click(await session.findXPath(`//label[contains(@class,'bv-person-row')][.//b[normalize-space()=${JSON.stringify(name)}]]`)));
+  for (const name of ["Dev Patel", "Eli Novak"]) {
+    // The people come a moment after the picker shows.
+    const person = `//label[contains(@class,'bv-person-row')][.//b[normalize-space()=${JSON.stringify(name)}]]`;
+    await session.waitFor(`return !!document.evaluate(arguments[0], document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue`, {
+      args: [person],
+    });
+    await settled(async () => session.click(await session.findXPath(person)));
+    await session.waitFor(`return !!document.evaluate(arguments[0], document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue`, {
+      args: [`${person}//*[@role='checkbox'][@data-state='checked']`],
+    });
+  }
   await session.clickButton("Add 2");
   await toastShown(session, "Added");
   await dialogGone(session);
