@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
 import { CHAT, openChat, openRow, requests, rows, startChat } from "./chat-journey.mjs";
-import { dialogGone, settled } from "./dialog-steps.mjs";
+import { dialogGone, settled, xpathShown } from "./dialog-steps.mjs";
 
 let devserver, driver, session;
 
@@ -80,9 +80,7 @@ async function newMessage(names) {
         throw new Error(`${name} not offered; the dialog shows: ${shown}; ${e.message}`);
       });
     await settled(async () => session.click(await session.findXPath(row)));
-    await session.waitFor(`return !!document.evaluate(arguments[0], document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue`, {
-      args: [`${row}//*[@role='checkbox'][@data-state='checked']`],
-    });
+    await xpathShown(session, `${row}//*[@role='checkbox'][@data-state='checked']`);
   }
   const was = await session.execute("return document.querySelector('.bv-main')?.dataset.conversation ?? null");
   await session.clickButton("Open conversation");

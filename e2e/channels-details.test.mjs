@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
 import { CHAT, openChat, requests, rows, startChat, toastShown } from "./chat-journey.mjs";
-import { dialogGone, openDetails, restAs, settled, showArchived } from "./dialog-steps.mjs";
+import { dialogGone, openDetails, restAs, settled, showArchived, xpathShown } from "./dialog-steps.mjs";
 
 let devserver, driver, session, harbour;
 
@@ -42,13 +42,9 @@ test("add Dev and Eli, remove Eli, make Chloé an admin", async () => {
   for (const name of ["Dev Patel", "Eli Novak"]) {
     // The people come a moment after the picker shows.
     const person = `//label[contains(@class,'bv-person-row')][.//b[normalize-space()=${JSON.stringify(name)}]]`;
-    await session.waitFor(`return !!document.evaluate(arguments[0], document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue`, {
-      args: [person],
-    });
+    await xpathShown(session, person);
     await settled(async () => session.click(await session.findXPath(person)));
-    await session.waitFor(`return !!document.evaluate(arguments[0], document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue`, {
-      args: [`${person}//*[@role='checkbox'][@data-state='checked']`],
-    });
+    await xpathShown(session, `${person}//*[@role='checkbox'][@data-state='checked']`);
   }
   await session.clickButton("Add 2");
   await toastShown(session, "Added");
@@ -64,9 +60,7 @@ test("add Dev and Eli, remove Eli, make Chloé an admin", async () => {
 
   await settled(async () => session.click(await session.findXPath(`${member("u-chloe")}//button[normalize-space()='Make admin']`)));
   await toastShown(session, "Chloé Martin is an admin of #harbour-ops");
-  await session.waitFor(`return !!document.evaluate(arguments[0], document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue`, {
-    args: [`${member("u-chloe")}//button[normalize-space()='Remove admin']`],
-  });
+  await xpathShown(session, `${member("u-chloe")}//button[normalize-space()='Remove admin']`);
   const chloe = await session.execute(
     "return document.querySelector('[data-kind=details] .bv-member-row[data-member=u-chloe]').textContent",
   );
@@ -119,9 +113,7 @@ test("archive #harbour-ops, find it under Archived and restore it", async () => 
   await settled(async () => session.click(await session.findXPath("//button[contains(@class,'bv-row')][.//span[normalize-space()='Browse channels']]")));
   await showArchived(session);
   const row = `//li[contains(@class,'bv-browse-row')][@data-channel='${harbour.id}']`;
-  await session.waitFor(`return !!document.evaluate(arguments[0], document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue`, {
-    args: [row],
-  });
+  await xpathShown(session, row);
   await settled(async () => session.click(await session.findXPath(`${row}//button[normalize-space()='View']`)));
   await session.waitFor("return document.querySelector('.bv-main')?.dataset.conversation === arguments[0]", { args: [harbour.id] });
 

@@ -54,3 +54,10 @@ export async function restAs(devserver, email, method, path, body) {
   });
   return (await r.json()).data;
 }
+
+/** Waits until something the XPath finds is on the page. */
+export const xpathShown = (session, xpath, timeout = 30000) =>
+  session.waitFor("return !!document.evaluate(arguments[0], document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue", {
+    args: [xpath],
+    timeout,
+  });
