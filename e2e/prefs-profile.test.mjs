@@ -6,7 +6,7 @@ import { after, before, test } from "node:test";
 
 import { CHAT, accountItem, openChat, requests, screenshotBothGrounds, startChat, toastShown } from "./chat-journey.mjs";
 import { dialogGone, restAs, settled } from "./dialog-steps.mjs";
-import { openPrefs, pickOption, prefTab, press, shownOption } from "./prefs-steps.mjs";
+import { openPrefs, pickOption, prefTab, press, pressEditProfile, shownOption } from "./prefs-steps.mjs";
 
 let devserver, driver, session;
 
@@ -34,22 +34,9 @@ async function patchesUntil(count) {
   return patches();
 }
 
-/** Presses the profile's Edit profile until its dialog shows: a press while the pane still slides in is lost. */
-async function pressEditProfile() {
-  for (let i = 0; ; i++) {
-    await settled(async () => session.click(await session.findXPath("//button[normalize-space()='Edit profile']")));
-    const open = await session.waitFor("return !!document.querySelector('.bv-edit-profile')", { timeout: 4000 }).then(
-      () => true,
-      () => false,
-    );
-    if (open || i === 4) break;
-  }
-  await session.waitFor("return !!document.querySelector('.bv-edit-profile form:not([data-busy]) #bv-profile-timezone')");
-}
-
 async function openEditProfile() {
   await accountItem(session, "Profile");
-  await pressEditProfile();
+  await pressEditProfile(session);
 }
 
 const shownZone = () => session.execute("return document.querySelector('#bv-profile-timezone').value");
@@ -84,7 +71,7 @@ test("Not set in the profile: the service holds null, no 'none' is sent, the fie
   assert.ok(!JSON.stringify(sent).includes('"none"'));
   assert.equal((await restAs(devserver, "ana@velmo.test", "GET", "/api/me/profile")).timezone, null);
 
-  await pressEditProfile();
+  await pressEditProfile(session);
   const system = await session.execute("return Intl.DateTimeFormat().resolvedOptions().timeZone");
   assert.equal(await shownZone(), system);
   await session.chord("Escape");

@@ -63,3 +63,16 @@ export async function heldPrefs(devserver, path, token) {
   const r = await fetch(`${devserver.base}${path}`, { headers: { Authorization: `Bearer ${token}` } });
   return (await r.json()).data;
 }
+
+/** Presses the own profile's Edit profile until its form has loaded: a press while the pane still slides in is lost. */
+export async function pressEditProfile(session) {
+  for (let i = 0; ; i++) {
+    await settled(async () => session.click(await session.findXPath("//button[normalize-space()='Edit profile']")));
+    const open = await session.waitFor("return !!document.querySelector('.bv-edit-profile')", { timeout: 4000 }).then(
+      () => true,
+      () => false,
+    );
+    if (open || i === 4) break;
+  }
+  await session.waitFor("return !!document.querySelector('.bv-edit-profile form:not([data-busy]) #bv-profile-timezone')");
+}

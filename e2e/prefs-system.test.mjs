@@ -5,9 +5,9 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
 import { CHAT, openChat } from "./chat-journey.mjs";
-import { restAs, settled } from "./dialog-steps.mjs";
+import { restAs } from "./dialog-steps.mjs";
 import { Driver, startDevserver, storeSignedInToken } from "./harness.mjs";
-import { openPrefs, prefTab, prefRow, shownOption } from "./prefs-steps.mjs";
+import { openPrefs, prefRow, prefTab, pressEditProfile, shownOption } from "./prefs-steps.mjs";
 
 let devserver, driver, session;
 
@@ -63,8 +63,7 @@ test("the zone select shows a stored alias the web view's list may lack", async 
   // The profile's stored "UTC" shows as itself too.
   await session.click(await session.find("button.bv-me"));
   await session.click(await session.findXPath("//*[@role='menuitem'][normalize-space()='Profile']"));
-  await settled(async () => session.click(await session.findXPath("//button[normalize-space()='Edit profile']")));
-  await session.waitFor("return !!document.querySelector('.bv-edit-profile form:not([data-busy]) #bv-profile-timezone')");
+  await pressEditProfile(session);
   assert.equal(await session.execute("return document.querySelector('#bv-profile-timezone').value"), "UTC");
 });
 
