@@ -9,24 +9,30 @@ import { TOAST_TOP_PX, openSurfaces, toastTop } from "./toastPlacement";
 export function useToastTop(): number {
   const [top, setTop] = useState(TOAST_TOP_PX);
   useEffect(() => {
+    // The page and window this effect watches, held here: a frame asked for
+    // just before the page goes away may still run after it.
+    const page = document;
+    const view = window;
+    let live = true;
     let frame = 0;
     const measure = () => {
       frame = 0;
-      setTop(toastTop(openSurfaces(document), window.innerWidth));
+      if (live) setTop(toastTop(openSurfaces(page), view.innerWidth));
     };
     const soon = () => {
-      if (!frame) frame = requestAnimationFrame(measure);
+      if (live && !frame) frame = view.requestAnimationFrame(measure);
     };
     const watcher = new MutationObserver(soon);
-    watcher.observe(document.body, { childList: true, subtree: true });
-    window.addEventListener("resize", soon);
-    document.addEventListener("animationend", soon, true);
+    watcher.observe(page.body, { childList: true, subtree: true });
+    view.addEventListener("resize", soon);
+    page.addEventListener("animationend", soon, true);
     soon();
     return () => {
+      live = false;
       watcher.disconnect();
-      window.removeEventListener("resize", soon);
-      document.removeEventListener("animationend", soon, true);
-      if (frame) cancelAnimationFrame(frame);
+      view.removeEventListener("resize", soon);
+      page.removeEventListener("animationend", soon, true);
+      if (frame) view.cancelAnimationFrame(frame);
     };
   }, []);
   return top;
