@@ -103,7 +103,8 @@ test("the booking goes out once, its Join reaches the browser, and the card's li
     { timeout: 20000 },
   );
   assert.equal(card.kind, "Meeting · Google Meet");
-  assert.match(card.when, /30 min · starts in /);
+  // Booked at the next half hour, which may come while the journey runs.
+  assert.match(card.when, /30 min( · starts in .+)?$/);
   assert.equal(card.guests, "+ 1 guest");
   await dismissToasts(session);
   await session.click(await session.findXPath("(//div[contains(@class,'bv-call-card')])[last()]//button[normalize-space()='Copy link']"));

@@ -7,7 +7,7 @@ process.env.TZ = "Europe/Stockholm";
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
-import { CHAT, dismissToasts, requests, screenshotBothGrounds, toastShown } from "./chat-journey.mjs";
+import { CHAT, clickPastToasts, dismissToasts, requests, screenshotBothGrounds, toastShown } from "./chat-journey.mjs";
 import { settled } from "./dialog-steps.mjs";
 import { openMenu, withConversation } from "./messages-journey.mjs";
 
@@ -56,7 +56,7 @@ test("a reminder from the menu and one at a custom time, both on top of Saved", 
   );
 
   await dismissToasts(session);
-  await session.click(await session.findXPath("//button[contains(@class,'bv-row-top')][.//*[normalize-space()='Saved']]"));
+  await clickPastToasts(session, () => session.findXPath("//button[contains(@class,'bv-row-top')][.//*[normalize-space()='Saved']]"));
   const shown = await session.waitFor(
     "const l = [...document.querySelectorAll('.bv-pane[data-kind=saved] .bv-reminders li')].map((li) => li.textContent); return l.length === 2 && l;",
   );
@@ -78,7 +78,7 @@ test("the clock fires one: its toast shows and Saved drops it by itself", async 
 test("Cancel reminder takes the other away", async () => {
   const { session } = ctx;
   await dismissToasts(session);
-  await session.click(await session.find(".bv-pane[data-kind=saved] .bv-reminders button[aria-label='Cancel reminder']"));
+  await clickPastToasts(session, () => session.find(".bv-pane[data-kind=saved] .bv-reminders button[aria-label='Cancel reminder']"));
   await toastShown(session, "Reminder cancelled");
   await session.waitFor("return !document.querySelector('.bv-pane[data-kind=saved] .bv-reminders');");
   assert.deepEqual(await listed(session), []);

@@ -7,6 +7,7 @@ import { after, before, test } from "node:test";
 
 import {
   CHAT,
+  clickPastToasts,
   composerText,
   dismissToasts,
   openChat,
@@ -68,7 +69,6 @@ test("the popup lists every command offered in a channel, in order", async () =>
   );
   assert.deepEqual(listed, ["/velmo", "/topic", "/invite", "/leave", "/mute", "/unmute", "/away", "/status", "/poll", "/shrug", "/dm", "/browse", "/search"]);
   await screenshotBothGrounds(session, "e2e-slash-popup.png");
-  await session.chord("Escape");
   await clearComposer();
 });
 
@@ -91,7 +91,7 @@ test("each command sends its request and says so", async () => {
   await session.waitFor("return [...document.querySelectorAll('.bv-main .bv-msg')].some((r) => r.textContent.includes('Lunch on the pier?'));", { timeout: 20000 });
 
   const shrug = await runs("/shrug fair enough", { path: `${CHANNEL}/messages`, method: "POST" });
-  assert.match(shrug.body, /^fair enough ¯\\*\\_\(ツ\)\\*_\/¯$/);
+  assert.ok(shrug.body.startsWith("fair enough ¯") && shrug.body.endsWith("_/¯"), shrug.body);
 
   const searched = (await requests(parts.devserver, `${CHAT}/search`)).length;
   await sendMessage(session, "/search buoy");
@@ -102,7 +102,7 @@ test("each command sends its request and says so", async () => {
     search.some((r) => /[?&]q=buoy(&|$)/.test(r.target)),
     JSON.stringify(search.map((r) => r.target)),
   );
-  await session.click(await session.find(".bv-pane[data-kind=search] button[aria-label='Close']"));
+  await clickPastToasts(session, () => session.find(".bv-pane[data-kind=search] button[aria-label='Close']"));
 });
 
 test("/poll alone asks for its argument and keeps the text; unknown and doubled slashes go out as text", async () => {

@@ -26,7 +26,6 @@ async function offered(scope) {
   const names = await session.waitFor(
     "const l = document.querySelector('[role=listbox][aria-label=Commands]'); return l && [...l.querySelectorAll('.bv-command-name')].map((n) => n.textContent.slice(1));",
   );
-  await session.chord("Escape");
   await session.chord("Backspace");
   await session.waitFor("return document.querySelector(arguments[0])?.textContent === '';", { args: [`${scope} .bv-composer-input`] });
   return names;
@@ -76,5 +75,6 @@ test("the popup leaves out what does not apply: the default channel, a direct me
   await session.click(await session.find("#msg-m-thread .bv-thread-link"));
   await session.waitFor("return !!document.querySelector('.bv-thread .bv-composer-input');");
   const thread = await offered(".bv-thread");
-  assert.deepEqual(thread, ["away", "status", "poll", "shrug", "dm", "browse", "search"]);
+  // A thread's composer has no dialog opener.
+  assert.deepEqual(thread, ["away", "status", "poll", "shrug", "search"]);
 });
