@@ -8,18 +8,28 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 
 import { CHAT, clickPastToasts, dismissToasts, requests, screenshotBothGrounds, toastShown } from "./chat-journey.mjs";
-import { settled } from "./dialog-steps.mjs";
 import { openMenu, withConversation } from "./messages-journey.mjs";
 
 const ctx = withConversation({ channelId: "c-general", waitFor: "msg-m-link" });
 
 const later = (minutes) => new Date(Date.now() + minutes * 60_000).toISOString();
 
-/** Opens "Remind me about this" in a row's menu and picks `item`. */
-async function remind(session, id, item) {
+/**
+ * Opens "Remind me about this" in a row's menu and picks the first item or
+ * the last ("Custom…") from the keyboard: a pointer jumping from the submenu's
+ * trigger to an item may leave the submenu closed before it arrives.
+ */
+async function remind(session, id, last = false) {
   await openMenu(session, id);
   await session.click(await session.findXPath("//*[@role='menuitem'][contains(normalize-space(),'Remind me about this')]"));
-  await settled(async () => session.click(await session.findXPath(`//*[@role='menuitem'][normalize-space()=${JSON.stringify(item)}]`)));
+  await session.waitFor("return [...document.querySelectorAll('[role=menuitem]')].some((i) => i.textContent === 'Custom…');");
+  await session.chord("ArrowRight");
+  if (last) await session.chord("\uE010"); // End
+  const want = last ? "Custom…" : "In 20 minutes";
+  await session.waitFor("return document.activeElement?.getAttribute('role') === 'menuitem' && document.activeElement.textContent === arguments[0];", {
+    args: [want],
+  });
+  await session.chord("Enter");
 }
 
 /** The reminders on top of the Saved pane, as their texts. */
@@ -28,10 +38,10 @@ const listed = (session) =>
 
 test("a reminder from the menu and one at a custom time, both on top of Saved", async () => {
   const { session } = ctx;
-  await remind(session, "m-standup", "In 20 minutes");
+  await remind(session, "m-standup");
   await toastShown(session, "I'll remind you ");
 
-  await remind(session, "m-link", "Custom…");
+  await remind(session, "m-link", true);
   await session.waitForDialog("dialog");
   const title = await session.execute("return document.querySelector('[role=dialog] h2')?.textContent;");
   assert.equal(title, "Remind me about this");
