@@ -49,10 +49,21 @@ async function logged(path, method, from = 0) {
   return (await requests(parts.devserver, path)).filter((r) => r.path === path && r.method === method).slice(from);
 }
 
-/** Runs `text` as a command: its toast shows, the composer empties, and one request reaches `path`. */
-async function runs(text, { toast, path, method = "PATCH" }) {
-  const before = (await logged(path, method)).length;
+/**
+ * Sends `text`. A command name alone whose command takes words is only
+ * filled in by the first Enter (the list picks it): a second Enter sends it.
+ */
+async function send(text, takesWords = false) {
   await sendMessage(session, text);
+  if (!takesWords) return;
+  await session.waitFor("return document.querySelector('.bv-main .bv-composer-input')?.textContent === arguments[0];", { args: [`${text} `] });
+  await session.chord("Enter");
+}
+
+/** Runs `text` as a command: its toast shows, the composer empties, and one request reaches `path`. */
+async function runs(text, { toast, path, method = "PATCH", takesWords = false }) {
+  const before = (await logged(path, method)).length;
+  await send(text, takesWords);
   if (toast) await toastShown(session, toast);
   await emptied();
   const after = await logged(path, method, before);
@@ -82,7 +93,7 @@ test("each command sends its request and says so", async () => {
   const long = "Sailing ".repeat(15);
   const cut = await runs(`/status ${long}`, { toast: "Status set — cut to 100 characters", path: `${CHAT}/preferences` });
   assert.deepEqual(cut, { status: { emoji: null, text: long.trim().slice(0, 100), until: null } });
-  assert.deepEqual(await runs("/status", { toast: "Status cleared", path: `${CHAT}/preferences` }), {
+  assert.deepEqual(await runs("/status", { toast: "Status cleared", path: `${CHAT}/preferences`, takesWords: true }), {
     status: { emoji: null, text: "", until: null },
   });
 
@@ -107,9 +118,9 @@ test("each command sends its request and says so", async () => {
 
 test("/poll alone asks for its argument and keeps the text; unknown and doubled slashes go out as text", async () => {
   const polls = (await logged(`${CHANNEL}/polls`, "POST")).length;
-  await sendMessage(session, "/poll");
+  await send("/poll", true);
   await toastShown(session, '/poll needs something after it: /poll "Question" A | B | C');
-  assert.equal(await composerText(session), "/poll");
+  assert.equal((await composerText(session)).trim(), "/poll");
   assert.equal((await logged(`${CHANNEL}/polls`, "POST")).length, polls);
   await dismissToasts(session);
   await clearComposer();
