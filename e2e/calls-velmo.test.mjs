@@ -94,8 +94,21 @@ test("the booking goes out once, its Join reaches the browser, and the card's li
   assert.deepEqual(posts[0].body.emails, ["guest@partner.example"]);
   assert.equal(typeof posts[0].body.startsAt, "string");
 
-  await session.click(await session.findXPath("//*[contains(@class,'bv-toast')]//button[normalize-space()='Join']"));
-  const opened = await parts.browser.next();
+  // The toast slides in: press Join once it stands still, as a person would.
+  const JOIN = "//*[contains(@class,'bv-toast')]//button[normalize-space()='Join']";
+  const joinAt = () =>
+    session.execute(
+      "const b = document.evaluate(arguments[0], document, null, 9, null).singleNodeValue; return b && JSON.stringify(b.getBoundingClientRect());",
+      [JOIN],
+    );
+  for (let last = null, i = 0; i < 100; i++) {
+    const now = await joinAt();
+    if (now && now === last) break;
+    last = now;
+    await new Promise((r) => setTimeout(r, 200));
+  }
+  await session.click(await session.findXPath(JOIN));
+  const opened = await parts.browser.next(30000);
   assert.match(opened, /^https:\/\/meet\.example\.invalid\/[a-z0-9]+$/);
 
   const card = await session.waitFor(
