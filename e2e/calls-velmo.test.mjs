@@ -94,20 +94,27 @@ test("the booking goes out once, its Join reaches the browser, and the card's li
   assert.deepEqual(posts[0].body.emails, ["guest@partner.example"]);
   assert.equal(typeof posts[0].body.startsAt, "string");
 
-  // The toast slides in: press Join once it stands still, as a person would.
-  const JOIN = "//*[contains(@class,'bv-toast')]//button[normalize-space()='Join']";
-  const joinAt = () =>
+  // The pointer rests on the toast, which holds it open and spreads the
+  // stack; Join is pressed once it stands still, as a person would.
+  const TOAST = "//*[contains(concat(' ', normalize-space(@class), ' '), ' bv-toast ')][.//button[normalize-space()='Join']]";
+  const JOIN = `${TOAST}//button[normalize-space()='Join']`;
+  const rectOf = (xpath) =>
     session.execute(
       "const b = document.evaluate(arguments[0], document, null, 9, null).singleNodeValue; return b && JSON.stringify(b.getBoundingClientRect());",
-      [JOIN],
+      [xpath],
     );
-  for (let last = null, i = 0; i < 100; i++) {
-    const now = await joinAt();
-    if (now && now === last) break;
-    last = now;
-    await new Promise((r) => setTimeout(r, 200));
-  }
-  await session.click(await session.findXPath(JOIN));
+  const standsStill = async (xpath) => {
+    for (let last = null, i = 0; i < 100; i++) {
+      const now = await rectOf(xpath);
+      if (now && now === last) return;
+      last = now;
+      await new Promise((r) => setTimeout(r, 200));
+    }
+  };
+  await standsStill(TOAST);
+  await session.hover(await session.findXPath(TOAST));
+  await standsStill(JOIN);
+  await session.clickHovered(await session.findXPath(TOAST), await session.findXPath(JOIN));
   const opened = await parts.browser.next(30000);
   assert.match(opened, /^https:\/\/meet\.example\.invalid\/[a-z0-9]+$/);
 
