@@ -85,18 +85,10 @@ test("the booking goes out once, its Join reaches the browser, and the card's li
   await session.chord("\uE003");
   await session.waitFor("return document.querySelector(\"[role=dialog] input[name='velmo-emails']\").value === '';");
   await session.clickButton("Book the meeting", 20000, "//*[@role='dialog']");
-  await session.waitFor("return !document.querySelector('[role=dialog]');", { timeout: 20000 });
-  await toastShown(session, "Meeting booked for ");
-  const posts = await velmoPosts();
-  assert.equal(posts.length, 1);
-  assert.equal(posts[0].status, 200);
-  assert.deepEqual(posts[0].body.userIds.toSorted(), ["u-chloe", "u-dev"]);
-  assert.deepEqual(posts[0].body.emails, ["guest@partner.example"]);
-  assert.equal(typeof posts[0].body.startsAt, "string");
-
-  // The pointer rests on the toast, which holds it open and spreads the
-  // stack; Join is pressed once it stands still, as a person would.
-  const TOAST = "//*[contains(concat(' ', normalize-space(@class), ' '), ' bv-toast ')][.//button[normalize-space()='Join']]";
+  // The booking's toast lives a few seconds: the pointer goes to it at once,
+  // which holds it open and spreads the stack, and Join is pressed once it
+  // stands still, as a person would.
+  const TOAST = "//*[contains(concat(' ', normalize-space(@class), ' '), ' bv-toast ')][contains(., 'Meeting booked for ')][.//button[normalize-space()='Join']]";
   const JOIN = `${TOAST}//button[normalize-space()='Join']`;
   const rectOf = (xpath) =>
     session.execute(
@@ -115,6 +107,13 @@ test("the booking goes out once, its Join reaches the browser, and the card's li
   await session.hover(await session.findXPath(TOAST));
   await standsStill(JOIN);
   await session.clickHovered(await session.findXPath(TOAST), await session.findXPath(JOIN));
+  await session.waitFor("return !document.querySelector('[role=dialog]');", { timeout: 20000 });
+  const posts = await velmoPosts();
+  assert.equal(posts.length, 1);
+  assert.equal(posts[0].status, 200);
+  assert.deepEqual(posts[0].body.userIds.toSorted(), ["u-chloe", "u-dev"]);
+  assert.deepEqual(posts[0].body.emails, ["guest@partner.example"]);
+  assert.equal(typeof posts[0].body.startsAt, "string");
   const opened = await parts.browser.next(30000);
   assert.match(opened, /^https:\/\/meet\.example\.invalid\/[a-z0-9]+$/);
 
