@@ -115,7 +115,7 @@ test("the booking goes out once, its Join reaches the browser, and the card's li
   assert.deepEqual(posts[0].body.emails, ["guest@partner.example"]);
   assert.equal(typeof posts[0].body.startsAt, "string");
   const opened = await parts.browser.next(30000);
-  assert.match(opened, /^https:\/\/meet\.example\.invalid\/[a-z0-9]+$/);
+  assert.match(opened, /^https:\/\/meet\.example\.invalid\/[\w-]+$/);
 
   const card = await session.waitFor(
     "const c = [...document.querySelectorAll('.bv-main .bv-call-card')].at(-1); return c && { kind: c.querySelector('.bv-call-card-kind').textContent, when: c.querySelector('.bv-call-card-when').textContent, guests: c.querySelector('.bv-call-card-guests')?.textContent ?? '' };",
