@@ -87,8 +87,11 @@ test("the clock fires one: its toast shows and Saved drops it by itself", async 
 
 test("Cancel reminder takes the other away", async () => {
   const { session } = ctx;
+  const cancel = ".bv-pane[data-kind=saved] .bv-reminders button[aria-label='Cancel reminder']";
+  // The list loads again after the fired reminder; its button is there once it has.
+  await session.waitFor("return !!document.querySelector(arguments[0])", { args: [cancel] });
   await dismissToasts(session);
-  await clickPastToasts(session, () => session.find(".bv-pane[data-kind=saved] .bv-reminders button[aria-label='Cancel reminder']"));
+  await clickPastToasts(session, () => session.find(cancel));
   await toastShown(session, "Reminder cancelled");
   await session.waitFor("return !document.querySelector('.bv-pane[data-kind=saved] .bv-reminders');");
   assert.deepEqual(await listed(session), []);
