@@ -3,23 +3,13 @@
 // Ben she has, makes a group of Chloé, Dev and Eli, and opens her notes when
 // she picks only herself.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 
-import { CHAT, openChat, openRow, requests, rows, startChat } from "./chat-journey.mjs";
+import { CHAT, openRow, requests, rows, withChat } from "./chat-journey.mjs";
 import { dialogGone, settled, xpathShown } from "./dialog-steps.mjs";
 
 let devserver, driver, session;
-
-before(async () => {
-  ({ devserver, driver } = await startChat());
-  session = await openChat(driver);
-});
-
-after(async () => {
-  await session?.close();
-  driver?.stop();
-  devserver?.stop();
-});
+withChat((started) => ({ devserver, driver, session } = started));
 
 /** Types a command into the open conversation's composer and runs it with Enter from its list. */
 async function runCommand(name) {

@@ -2,24 +2,14 @@
 // sound in Preferences, and every pane of Preferences in both palettes, in the
 // real program as Ana.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 
-import { CHAT, accountItem, openChat, requests, screenshotBothGrounds, startChat, toastShown } from "./chat-journey.mjs";
+import { CHAT, accountItem, requests, screenshotBothGrounds, toastShown, withChat } from "./chat-journey.mjs";
 import { dialogGone, restAs, settled } from "./dialog-steps.mjs";
 import { openPrefs, pickOption, prefTab, press, pressEditProfile, shownOption } from "./prefs-steps.mjs";
 
 let devserver, driver, session;
-
-before(async () => {
-  ({ devserver, driver } = await startChat());
-  session = await openChat(driver);
-});
-
-after(async () => {
-  await session?.close();
-  driver?.stop();
-  devserver?.stop();
-});
+withChat((started) => ({ devserver, driver, session } = started));
 
 const PREFS = `${CHAT}/preferences`;
 const patches = async () => (await requests(devserver, PREFS)).filter((e) => e.method === "PATCH").map((e) => e.body);
