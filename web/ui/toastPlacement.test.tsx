@@ -61,7 +61,7 @@ function Probe() {
 describe("useToastTop", () => {
   it("moves the stack below a dialog's head when one opens, and back when it closes", async () => {
     vi.spyOn(window, "innerWidth", "get").mockReturnValue(W);
-    const { container } = render(<Probe />);
+    const { container, unmount } = render(<Probe />);
     const shown = () => container.querySelector("output")!.textContent;
     await act(() => new Promise((r) => requestAnimationFrame(r)));
     expect(shown()).toBe(String(TOAST_TOP_PX));
@@ -84,5 +84,8 @@ describe("useToastTop", () => {
       await new Promise((r) => requestAnimationFrame(r));
     });
     expect(shown()).toBe(String(TOAST_TOP_PX));
+    // Stops watching before the page is emptied, or that would schedule a
+    // render after the test's window is gone.
+    unmount();
   });
 });
