@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { CHAT, openChat, screenshotBothGrounds, startChat } from "./chat-journey.mjs";
+import { CHAT, clickPastToasts, openChat, screenshotBothGrounds, startChat } from "./chat-journey.mjs";
 
 let parts, session;
 const later = (minutes) => new Date(Date.now() + minutes * 60_000).toISOString();
@@ -36,10 +36,12 @@ const paneTexts = () =>
 
 /** Clicks a button of the scheduled item holding `text`. */
 async function pressOn(text, label) {
-  const item = await session.findXPath(
-    `//li[contains(@class,'bv-scheduled')][.//*[contains(normalize-space(),${JSON.stringify(text)})]]//button[normalize-space()=${JSON.stringify(label)}]`,
+  // An earlier step's toast may still cover the pane's corner.
+  await clickPastToasts(session, () =>
+    session.findXPath(
+      `//li[contains(@class,'bv-scheduled')][.//*[contains(normalize-space(),${JSON.stringify(text)})]]//button[normalize-space()=${JSON.stringify(label)}]`,
+    ),
   );
-  await session.click(item);
 }
 
 let first, plain, held, closed;
