@@ -3,31 +3,22 @@
 // an admin, her own notification setting and mute, then archiving it and
 // restoring it from the archived side of the channel browser.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 
-import { CHAT, openChat, requests, rows, startChat, toastShown } from "./chat-journey.mjs";
+import { CHAT, requests, rows, toastShown, withChat } from "./chat-journey.mjs";
 import { dialogGone, openDetails, restAs, settled, showArchived, xpathShown } from "./dialog-steps.mjs";
 
 let devserver, driver, session, harbour;
 
-before(async () => {
-  ({ devserver, driver } = await startChat({
-    before: async (d) => {
-      harbour = await restAs(d, "ana@velmo.test", "POST", `${CHAT}/channels`, {
-        name: "harbour-ops",
-        topic: "Berths, tides and the crane rota",
-        isPrivate: true,
-        memberIds: ["u-chloe"],
-      });
-    },
-  }));
-  session = await openChat(driver);
-});
-
-after(async () => {
-  await session?.close();
-  driver?.stop();
-  devserver?.stop();
+withChat((started) => ({ devserver, driver, session } = started), {
+  before: async (d) => {
+    harbour = await restAs(d, "ana@velmo.test", "POST", `${CHAT}/channels`, {
+      name: "harbour-ops",
+      topic: "Berths, tides and the crane rota",
+      isPrivate: true,
+      memberIds: ["u-chloe"],
+    });
+  },
 });
 
 const member = (id) => `//li[contains(@class,'bv-member-row')][@data-member='${id}']`;

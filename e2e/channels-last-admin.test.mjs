@@ -3,32 +3,23 @@
 // the service's "LAST_ADMIN" turns the dialog into the hand-over. Then Ben
 // archives #design while Ana looks at it.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 
-import { CHAT, as, openChat, openRow, requests, rows, startChat, toastShown } from "./chat-journey.mjs";
+import { CHAT, as, openRow, requests, rows, toastShown, withChat } from "./chat-journey.mjs";
 import { dialogGone, openDetails, restAs, settled } from "./dialog-steps.mjs";
 
 let devserver, driver, session, harbour;
 
-before(async () => {
-  ({ devserver, driver } = await startChat({
-    before: async (d) => {
-      harbour = await restAs(d, "ana@velmo.test", "POST", `${CHAT}/channels`, {
-        name: "harbour-ops",
-        topic: "",
-        isPrivate: true,
-        memberIds: ["u-chloe", "u-dev"],
-      });
-      await restAs(d, "ana@velmo.test", "PATCH", `${CHAT}/channels/${harbour.id}/members/u-chloe`, { role: "admin" });
-    },
-  }));
-  session = await openChat(driver);
-});
-
-after(async () => {
-  await session?.close();
-  driver?.stop();
-  devserver?.stop();
+withChat((started) => ({ devserver, driver, session } = started), {
+  before: async (d) => {
+    harbour = await restAs(d, "ana@velmo.test", "POST", `${CHAT}/channels`, {
+      name: "harbour-ops",
+      topic: "",
+      isPrivate: true,
+      memberIds: ["u-chloe", "u-dev"],
+    });
+    await restAs(d, "ana@velmo.test", "PATCH", `${CHAT}/channels/${harbour.id}/members/u-chloe`, { role: "admin" });
+  },
 });
 
 const alertText = () => session.execute("return document.querySelector('[role=alertdialog]')?.textContent ?? ''");

@@ -30,12 +30,13 @@ export async function openChat(driver, args = [], timeout = 60000) {
   return session;
 }
 
-/** Starts the stand-in and the program signed in as Ana before the file's
- * tests, hands them to `ready`, and stops both after the tests. */
-export function withChat(ready) {
+/** Starts the stand-in (with `startChat`'s `options`) and the program signed
+ * in as Ana before the file's tests, hands them to `ready`, and stops both
+ * after the tests. */
+export function withChat(ready, options = {}) {
   let started = {};
   before(async () => {
-    started = await startChat();
+    started = await startChat(options);
     started.session = await openChat(started.driver);
     ready(started);
   });
