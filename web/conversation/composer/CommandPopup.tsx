@@ -9,26 +9,30 @@ export type CommandPopupProps = {
 };
 
 export function CommandPopup({ commands, active, onPick }: CommandPopupProps) {
+  // The panel stays still and the list inside it scrolls, so that the
+  // panel's corner brackets keep to its corners.
   return (
-    <div className="bv-command-popup" role="listbox" aria-label="Commands" data-hud="panel">
-      {commands.map((command, i) => (
-        <div
-          key={command.name}
-          role="option"
-          aria-selected={i === active}
-          data-active={i === active ? "" : undefined}
-          className="bv-command-option"
-          // Pressing picks, before the field could lose its focus.
-          onMouseDown={(event) => {
-            event.preventDefault();
-            onPick(command);
-          }}
-        >
-          <b className="bv-command-name">/{command.name}</b>
-          {command.args && <span className="bv-command-args">{command.args}</span>}
-          <span className="bv-command-says">{command.says}</span>
-        </div>
-      ))}
+    <div className="bv-command-popup" data-hud="panel">
+      <div className="bv-command-list" role="listbox" aria-label="Commands">
+        {commands.map((command, i) => (
+          <div
+            key={command.name}
+            role="option"
+            aria-selected={i === active}
+            data-active={i === active ? "" : undefined}
+            className="bv-command-option"
+            // Pressing picks, before the field could lose its focus.
+            onMouseDown={(event) => {
+              event.preventDefault();
+              onPick(command);
+            }}
+          >
+            <b className="bv-command-name">/{command.name}</b>
+            {command.args && <span className="bv-command-args">{command.args}</span>}
+            <span className="bv-command-says">{command.says}</span>
+          </div>
+        ))}
+      </div>
     </div>
   );
 }
