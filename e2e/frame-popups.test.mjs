@@ -103,7 +103,7 @@ test("the time list of the schedule dialog", async () => {
   };
   const faults = await raisedShots(session, "select", list, absent("[data-slot=select-content]"));
   assert.deepEqual(faults, NONE);
-  // Whole, over the dialog, and no taller than its own cap, in both grounds.
+  // Over the dialog and no taller than its own cap, in both grounds.
   assert.deepEqual(shown, [
     { above: true, capped: true },
     { above: true, capped: true },
