@@ -73,13 +73,14 @@ test("a call card under the poll", async () => {
   );
   await dismissToasts(session);
   // Down to the newest, which marks the call seen, then up to the poll's
-  // head: both cards whole between the tabs and the composer.
+  // head: both cards whole between the tabs and the composer, once Ben's
+  // typing line has left and moves nothing any more.
   const LIST = "document.querySelector('.bv-main .bv-messages')";
   const bottom = () => session.execute(`const list = ${LIST}; list.scrollTop = list.scrollHeight; return true;`);
   const shown = `document.getElementById('msg-m-poll').scrollIntoView({ block: 'start' });
     const call = [...document.querySelectorAll('.bv-main .bv-call-card')].at(-1)?.getBoundingClientRect();
     return !!document.querySelector('#msg-m-poll .bv-poll') && !!call && call.bottom <= ${LIST}.getBoundingClientRect().bottom
-      && !document.querySelector('#msg-m-link');`;
+      && !document.querySelector('#msg-m-link') && !document.querySelector('.bv-typing-dots');`;
   assert.deepEqual(await frameShots(session, "call-poll", { prepare: bottom, ready: shown }), NONE);
 });
 
