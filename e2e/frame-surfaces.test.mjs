@@ -8,7 +8,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { CHAT, as, dismissToasts, enterWorkspace, openRow, signInFromForm, waitForMessage } from "./chat-journey.mjs";
+import { CHAT, as, clickPastToasts, dismissToasts, enterWorkspace, openRow, signInFromForm, storedMessages, waitForMessage } from "./chat-journey.mjs";
 import { settled } from "./dialog-steps.mjs";
 import { PNG, onePagePdf, sendFile, toneWav } from "./files-journey.mjs";
 import { frameShots } from "./frame-page.mjs";
@@ -32,8 +32,9 @@ after(async () => {
   if (dir) rmSync(dir, { recursive: true, force: true });
 });
 
+// A pane's close button and the uploads' cancel buttons sit where toasts come.
 const closePane = async (aside) => {
-  await session.click(await session.find(`${aside} .bv-pane-head button[aria-label=Close]`));
+  await clickPastToasts(session, () => session.find(`${aside} .bv-pane-head button[aria-label=Close]`));
   await session.waitFor("return !document.querySelector(arguments[0])", { args: [aside] });
 };
 const centre = (id) => session.execute("document.getElementById(arguments[0]).scrollIntoView({ block: 'center' }); return true;", [id]);
@@ -102,10 +103,14 @@ test("uploads running in the composer, with a file still attached", async () => 
   await session.waitFor(running, { timeout: 60000 });
   assert.deepEqual(await frameShots(session, "uploads", { ready: running }), NONE);
 
-  for (const name of ["soundings.zip", "figure.png"]) await session.click(await session.find(`.bv-main .bv-upload button[aria-label='Cancel ${name}']`));
+  for (const name of ["soundings.zip", "figure.png"]) await clickPastToasts(session, () => session.find(`.bv-main .bv-upload button[aria-label='Cancel ${name}']`));
   await session.click(await session.find(".bv-main .bv-pending-file button[aria-label=Remove]"));
   await session.waitFor("return !document.querySelector('.bv-main .bv-uploads, .bv-main .bv-pending-file')", { timeout: 30000 });
   await devserver.control("/faults", undefined, "DELETE");
+  // Cancelled before they were whole: the service holds none of the three.
+  const names = (await storedMessages(devserver, "c-general")).map((m) => m.file?.name).filter(Boolean);
+  assert.ok(names.includes("harbour.png"), names.join(", "));
+  assert.deepEqual(names.filter((n) => ["soundings.zip", "figure.png", "tide-table.pdf"].includes(n)), []);
 });
 
 test("a picture, a sound and a file card in the conversation", async () => {
