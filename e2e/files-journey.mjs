@@ -56,6 +56,26 @@ export function onePagePdf() {
   return Buffer.from(out, "latin1");
 }
 
+/** A second of a 440 Hz tone as 8 kHz, 16-bit mono WAV. */
+export function toneWav(seconds = 1, rate = 8000) {
+  const samples = seconds * rate;
+  const out = Buffer.alloc(44 + samples * 2);
+  out.write("RIFF", 0, "latin1");
+  out.writeUInt32LE(36 + samples * 2, 4);
+  out.write("WAVEfmt ", 8, "latin1");
+  out.writeUInt32LE(16, 16);
+  out.writeUInt16LE(1, 20);
+  out.writeUInt16LE(1, 22);
+  out.writeUInt32LE(rate, 24);
+  out.writeUInt32LE(rate * 2, 28);
+  out.writeUInt16LE(2, 32);
+  out.writeUInt16LE(16, 34);
+  out.write("data", 36, "latin1");
+  out.writeUInt32LE(samples * 2, 40);
+  for (let i = 0; i < samples; i++) out.writeInt16LE(Math.round(8000 * Math.sin((2 * Math.PI * 440 * i) / rate)), 44 + i * 2);
+  return out;
+}
+
 /** A file that would call home and take the window, were it ever run. */
 export const HOSTILE_HTML = Buffer.from(
   `<html><body><script>fetch("http://127.0.0.1:4100/api/hostile-ran");top.location="http://127.0.0.1:4100/api/hostile-ran";</script>hostile</body></html>`,

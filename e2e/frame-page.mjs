@@ -67,9 +67,11 @@ const CLIPPING_DIALOGS = `
 
 const GROUND = "return document.documentElement.getAttribute('data-theme')";
 // Pressed from the page: an open dialog covers the rail's button from the pointer.
-const PRESS_THEME = "document.querySelector('nav button[aria-label=\"Theme\"]').click(); return true;";
+// Signed out, the sign-in screen's own button flips the ground.
+const PRESS_THEME = `(document.querySelector('nav button[aria-label="Theme"]')
+  ?? document.querySelector('.bv-signin button[aria-label^="Switch to the"]')).click(); return true;`;
 
-/** Turns the real program's ground to `ground` with the rail's theme button. */
+/** Turns the real program's ground to `ground` with the rail's (or the sign-in screen's) theme button. */
 export async function showGround(session, ground) {
   if ((await session.execute(GROUND)) === ground) return;
   await session.execute(PRESS_THEME);
