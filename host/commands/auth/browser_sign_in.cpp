@@ -183,22 +183,17 @@ Outcome serve_callbacks(App& app, Flow& flow, Clock::time_point deadline) {
       continue;
     }
 
-    std::optional<SignInCallback> callback =
-        parse_callback(std::string_view(buffer.data(), length));
-    if (!callback) {
-      write_reply(socket, REFUSAL_REPLY);
+    CallbackAnswer answer =
+        answer_callback_request(std::string_view(buffer.data(), length), flow.state);
+    if (!answer.own) {
+      write_reply(socket, answer.reply);
       close_connection(socket, false);
       continue;
     }
-    if (callback->state != flow.state) {
-      write_reply(socket, sign_in_reply_page("That sign-in is not this app's",
-                                             "Go back to Brask Velmo and start again."));
-      close_connection(socket, false);
-      continue;
-    }
+    const SignInCallback& callback = *answer.own;
 
     Outcome outcome = matches_pending_sign_in(app, flow.state)
-                          ? exchange_code(app, flow.state, callback->code, flow.verifier, deadline)
+                          ? exchange_code(app, flow.state, callback.code, flow.verifier, deadline)
                           : called_off_outcome();
     if (outcome.timed_out) {
       close_connection(socket, false);
@@ -320,6 +315,17 @@ std::optional<SignInCallback> parse_callback(std::string_view request_bytes) {
   }
   if (!code || !state || !is_sign_in_value(*code) || !is_sign_in_value(*state)) return std::nullopt;
   return SignInCallback{std::move(*code), std::move(*state)};
+}
+
+CallbackAnswer answer_callback_request(std::string_view request_bytes,
+                                       std::string_view flow_state) {
+  std::optional<SignInCallback> callback = parse_callback(request_bytes);
+  if (!callback) return {REFUSAL_REPLY, std::nullopt};
+  if (callback->state != flow_state)
+    return {sign_in_reply_page("That sign-in is not this app's",
+                               "Go back to Brask Velmo and start again."),
+            std::nullopt};
+  return {{}, std::move(callback)};
 }
 
 std::string escape_page_text(std::string_view text) {
