@@ -1,7 +1,8 @@
 // Test pages of the web client, built by Vite into a temporary folder and
 // never shipped: the design-system gallery (web/ui/demo), served from
-// loopback so the real web view can show it, and page scripts that a test
-// runs inside the app's own page.
+// loopback so the real web view can show it, page scripts that a test runs
+// inside the app's own page, and pages the program serves on its own origin
+// in automation runs (--test-pages).
 
 import { execFile } from "node:child_process";
 import { once } from "node:events";
@@ -35,9 +36,10 @@ const TYPES = {
 
 /**
  * Builds with the client's own Vite and plugins into a temporary folder;
- * `build` is Vite's build section without its output folder.
+ * `build` is Vite's build section without its output folder, `base` the URL
+ * path the result is served under.
  */
-async function buildWithClientVite(build) {
+async function buildWithClientVite(build, { base = "/", publicDir = "public" } = {}) {
   const dir = await mkdtemp(path.join(os.tmpdir(), "velmo-page-"));
   const outDir = path.join(dir, "site");
   // The config lives outside web/, so it names its imports by file URL.
@@ -49,8 +51,9 @@ async function buildWithClientVite(build) {
     `import react from ${JSON.stringify(react)};
 export default {
   root: ${JSON.stringify(WEB_DIR)},
+  base: ${JSON.stringify(base)},
   plugins: [react()],
-  publicDir: "public",
+  publicDir: ${JSON.stringify(publicDir)},
   logLevel: "warn",
   build: ${JSON.stringify({ ...build, outDir, emptyOutDir: true, target: "es2022" })},
 };
@@ -69,6 +72,18 @@ export function buildGallery() {
     assetsInlineLimit: 0,
     rollupOptions: { input: path.join(WEB_DIR, "ui/demo/index.html") },
   });
+}
+
+/**
+ * Builds a test page (an HTML entry relative to web/) for the program to serve
+ * under "/_test/" from the folder given with --test-pages; the asset table's
+ * own files (emoji, scenes) stay where they are. Gives the folder.
+ */
+export function buildTestPage(entry) {
+  return buildWithClientVite(
+    { assetsInlineLimit: 0, rollupOptions: { input: path.join(WEB_DIR, entry) } },
+    { base: "/_test/", publicDir: false },
+  );
 }
 
 /**

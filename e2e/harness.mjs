@@ -41,9 +41,10 @@ async function waitForPort(port, ms = 10000) {
 }
 
 export class Driver {
-  static async start() {
+  // `env` adds to the environment of the driver and so of the program it starts.
+  static async start({ env = {} } = {}) {
     const port = await freePort();
-    const proc = spawn("WebKitWebDriver", [`--port=${port}`], { stdio: "ignore" });
+    const proc = spawn("WebKitWebDriver", [`--port=${port}`], { stdio: "ignore", env: { ...process.env, ...env } });
     await waitForPort(port);
     return new Driver(port, proc);
   }

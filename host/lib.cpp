@@ -120,6 +120,11 @@ int run(const std::vector<std::string>& args) {
       set_automation(true);
       continue;
     }
+    // Test pages of the web client, served only under automation.
+    if (a.rfind("--test-pages=", 0) == 0) {
+      options.test_pages = a.substr(std::strlen("--test-pages="));
+      continue;
+    }
     // End-to-end runs: transfers trust the stand-in's certificate (its
     // presigned storage), and only under automation.
     if (a.rfind("--automation-ca=", 0) == 0) {

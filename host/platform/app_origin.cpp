@@ -5,9 +5,14 @@
 
 namespace velmo {
 
-SchemeResponse serve_app_origin(const AppContext& context, const SchemeRequest& request) {
+std::string app_origin_path(const SchemeRequest& request) {
   std::string path = request.path.substr(0, request.path.find('?'));
   if (auto decoded = percent_decode(path)) path = std::move(*decoded);
+  return path;
+}
+
+SchemeResponse serve_app_origin(const AppContext& context, const SchemeRequest& request) {
+  std::string path = app_origin_path(request);
   const auto* table = context.assets;
   const assets::AssetEntry* entry = table ? table->resolve(path) : nullptr;
   if (!entry) return SchemeResponse{404, {}, "asset not found: " + path};

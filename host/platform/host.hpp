@@ -35,6 +35,7 @@ struct HostBuilder {
 struct HostOptions {
   std::vector<std::string> args;  // argv without the program name
   bool automation = false;        // allow WebDriver to drive the web view
+  std::string test_pages;         // with automation: a folder served under app://localhost/_test/
 };
 
 // Builds the host from the builder and the context and runs its event loop

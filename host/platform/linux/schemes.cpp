@@ -10,6 +10,9 @@
 #include "platform/ipc_protocol.hpp"
 #include "platform/linux/linux_app.hpp"
 #include "platform/linux/main_thread.hpp"
+#ifdef VELMO_TEST_BUILD
+#include "platform/test_pages.hpp"
+#endif
 
 namespace velmo::linux_host {
 namespace {
@@ -124,6 +127,14 @@ void LinuxApp::handle_scheme(const std::string& scheme, WebKitURISchemeRequest* 
     });
   };
   if (scheme == "app") {
+#ifdef VELMO_TEST_BUILD
+    if (options_.automation) {
+      if (auto page = serve_test_page(options_.test_pages, app_origin_path(req), context_->csp)) {
+        respond(std::move(*page));
+        return;
+      }
+    }
+#endif
     respond(serve_app_origin(*context_, req));
   } else if (scheme == "ipc") {
     serve_ipc(std::move(req), std::move(respond));
