@@ -8,6 +8,13 @@ set(VELMO_SANITIZE "" CACHE STRING "Sanitizer tree: empty, address or thread")
 set_property(CACHE VELMO_SANITIZE PROPERTY STRINGS "" address thread)
 
 set(VELMO_FUZZ OFF)
+if(VELMO_SANITIZE)
+  # Light optimisation and line tables only: CI builds these trees from
+  # scratch on every run, and a sanitizer's stack needs no more.
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
+  set(CMAKE_C_FLAGS_${config} "-O1 -g1")
+  set(CMAKE_CXX_FLAGS_${config} "-O1 -g1")
+endif()
 if(VELMO_SANITIZE STREQUAL "address")
   set(flags -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")

@@ -34,6 +34,9 @@ before(async () => {
   [page, devserver, driver] = started.map((s) => s.value);
   const failed = started.find((s) => s.status === "rejected");
   if (failed) throw failed.reason;
+  // A second workspace keeps the program at its picker: the test page's
+  // store is then the only chat in the page.
+  await devserver.control("/workspaces", { name: "Dry Dock", members: ["u-ana"] });
   await storeSignedInToken(devserver, "ana@velmo.test");
 });
 

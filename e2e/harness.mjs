@@ -4,7 +4,7 @@
 
 import { execFileSync, spawn } from "node:child_process";
 import { once } from "node:events";
-import { mkdirSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import net from "node:net";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -15,6 +15,9 @@ export const OUT_DIR = process.env.VELMO_E2E_OUT ?? ".";
 // The stand-in's certificate: the program trusts it for transfers (its
 // presigned storage) when driven by automation.
 const STAND_IN_CERT = fileURLToPath(new URL("../devserver/testdata/tls/cert.pem", import.meta.url));
+
+// What every end-to-end run of the program is started with.
+const programArgs = () => ["--automation", `--automation-ca=${STAND_IN_CERT}`];
 
 export async function freePort() {
   const server = net.createServer();
@@ -48,9 +51,23 @@ export class Driver {
     await waitForPort(port);
     return new Driver(port, proc);
   }
+  // A driver for a program that runs already (see `startInspectable`): it
+  // neither starts nor ends the program.
+  static async attach(inspectorPort) {
+    await waitForPort(inspectorPort, 30000);
+    const port = await freePort();
+    const proc = spawn("WebKitWebDriver", [`--port=${port}`, `--target=127.0.0.1:${inspectorPort}`], {
+      stdio: "ignore",
+    });
+    await waitForPort(port);
+    const driver = new Driver(port, proc);
+    driver.attached = true;
+    return driver;
+  }
   constructor(port, proc) {
     this.base = `http://127.0.0.1:${port}`;
     this.proc = proc;
+    this.attached = false;
   }
   async call(method, p, body) {
     const r = await fetch(this.base + p, {
@@ -67,19 +84,63 @@ export class Driver {
     return json.value;
   }
   async session(args = []) {
-    const value = await this.call("POST", "/session", {
-      capabilities: {
-        alwaysMatch: {
-          browserName: "brask-velmo",
-          "webkitgtk:browserOptions": { binary: BIN, args: ["--automation", `--automation-ca=${STAND_IN_CERT}`, ...args] },
-        },
-      },
-    });
+    const browser = { browserName: "brask-velmo" };
+    if (!this.attached)
+      browser["webkitgtk:browserOptions"] = { binary: BIN, args: [...programArgs(), ...args] };
+    const value = await this.call("POST", "/session", { capabilities: { alwaysMatch: browser } });
     return new Session(this, value.sessionId);
   }
   stop() {
     this.proc.kill();
   }
+}
+
+// W3C WebDriver key values.
+export const KEYS = {
+  Control: "\uE009",
+  Alt: "\uE00A",
+  Shift: "\uE008",
+  Meta: "\uE03D",
+  Enter: "\uE007",
+  Escape: "\uE00C",
+  Tab: "\uE004",
+  ArrowUp: "\uE013",
+  ArrowDown: "\uE015",
+  ArrowLeft: "\uE012",
+  ArrowRight: "\uE014",
+};
+
+// The tray's tooltip title as a notifier host reads it: the ToolTip property
+// of the program's StatusNotifierItem on the session bus; null without one.
+export function trayTooltip() {
+  const gdbus = (...args) => execFileSync("gdbus", ["call", "--session", ...args], { encoding: "utf8", timeout: 5000, maxBuffer: 256 * 1024 * 1024 });
+  try {
+    const names = gdbus("--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.ListNames");
+    // The newest program still running: an earlier window may linger hidden.
+    const items = [...names.matchAll(/org\.kde\.StatusNotifierItem-(\d+)-\d+/g)]
+      .filter((m) => existsSync(`/proc/${m[1]}`))
+      .sort((a, b) => Number(b[1]) - Number(a[1]));
+    if (!items.length) return null;
+    const tip = gdbus(
+      "--dest", items[0][0], "--object-path", "/StatusNotifierItem",
+      "--method", "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", "ToolTip",
+    );
+    // (<('', [(w, h, [bytes…])], 'Title', '')>,): the title is the last text but one.
+    const texts = [...tip.matchAll(/'((?:[^'\\]|\\.)*)'/g)].map((m) => m[1]);
+    return texts.length >= 2 ? texts[texts.length - 2] : null;
+  } catch {
+    return null;
+  }
+}
+
+// Asks `read` every 200 ms until it answers `want` or `timeout` passes; gives the last answer.
+export async function eventually(read, want, timeout = 20000) {
+  let last;
+  for (const end = Date.now() + timeout; Date.now() < end; await new Promise((r) => setTimeout(r, 200))) {
+    last = await read();
+    if (last === want) return last;
+  }
+  return last;
 }
 
 export class Session {
@@ -156,6 +217,42 @@ export class Session {
   click(element) {
     return this.call("POST", `/element/${element}/click`, {});
   }
+  // A key chord through W3C actions, as a keyboard sends it: every key goes
+  // down in order, then up in reverse. Names are those of KEYS or one character.
+  async chord(...names) {
+    const keys = names.map((n) => KEYS[n] ?? n);
+    const actions = [...keys.map((value) => ({ type: "keyDown", value })), ...keys.reverse().map((value) => ({ type: "keyUp", value }))];
+    await this.call("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions }] });
+    await this.call("DELETE", "/actions");
+  }
+  // Presses the pointer on an element's centre, moves it by (dx, dy) in a few
+  // steps and releases it.
+  async drag(element, dx, dy = 0) {
+    const steps = [1, 2, 3, 4].map((i) => ({
+      type: "pointerMove",
+      duration: 50,
+      origin: "pointer",
+      x: Math.round(dx / 4),
+      y: Math.round(dy / 4),
+      i,
+    }));
+    await this.call("POST", "/actions", {
+      actions: [
+        {
+          type: "pointer",
+          id: "mouse",
+          parameters: { pointerType: "mouse" },
+          actions: [
+            { type: "pointerMove", duration: 0, origin: { "element-6066-11e4-a52e-4f735466cecf": element }, x: 0, y: 0 },
+            { type: "pointerDown", button: 0 },
+            ...steps.map(({ i: _i, ...step }) => step),
+            { type: "pointerUp", button: 0 },
+          ],
+        },
+      ],
+    });
+    await this.call("DELETE", "/actions");
+  }
   async fill(element, text) {
     await this.call("POST", `/element/${element}/clear`, {});
     return this.type(element, text);
@@ -180,6 +277,18 @@ export class Session {
       // The window hides instead of closing; the driver ends the process anyway.
     }
   }
+}
+
+// Starts the program itself, open to WebDriver on an inspector port of its
+// own, so that a driver can attach to it (and again after it restarted in
+// place) without owning it.
+export async function startInspectable(program, args = []) {
+  const inspectorPort = await freePort();
+  const proc = spawn(program, [...programArgs(), ...args], {
+    env: { ...process.env, WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspectorPort}` },
+    stdio: "ignore",
+  });
+  return { proc, pid: proc.pid, inspectorPort };
 }
 
 // The service stand-in on the port the program is built against.
@@ -310,4 +419,70 @@ export async function startSignedIn(email = "ana@velmo.test") {
       devserver.stop();
     },
   };
+}
+
+export const DESKTOP_TOOL = process.env.VELMO_TEST_DESKTOP;
+
+// A notification server of the test's own on the session's bus: records each
+// Notify and CloseNotification, and sends the signals a desktop would.
+export async function startNotificationServer(capabilities = ["actions", "body", "body-markup"]) {
+  const proc = spawn(DESKTOP_TOOL, ["notifications", ...capabilities], { stdio: ["pipe", "pipe", "inherit"] });
+  const events = [];
+  let buffer = "";
+  proc.stdout.setEncoding("utf8");
+  proc.stdout.on("data", (chunk) => {
+    buffer += chunk;
+    let newline;
+    while ((newline = buffer.indexOf("\n")) >= 0) {
+      const line = buffer.slice(0, newline);
+      buffer = buffer.slice(newline + 1);
+      if (!line) continue;
+      events.push(JSON.parse(line));
+    }
+  });
+  const server = {
+    events,
+    notifies: () => events.filter((e) => e.event === "notify"),
+    closes: () => events.filter((e) => e.event === "close").map((e) => e.id),
+    // The first event after `from` (an index into events) that `match` accepts.
+    async next(match, { from = 0, timeout = 15000 } = {}) {
+      const end = Date.now() + timeout;
+      for (;;) {
+        const found = events.slice(from).find(match);
+        if (found) return found;
+        if (Date.now() > end) throw new Error(`no such notification event (saw ${JSON.stringify(events)})`);
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      }
+    },
+    action(id, { key = "default", token } = {}) {
+      proc.stdin.write(JSON.stringify(token === undefined ? { action: id, key } : { action: id, key, token }) + "\n");
+    },
+    closed(id, reason = 2) {
+      proc.stdin.write(JSON.stringify({ closed: id, reason }) + "\n");
+    },
+    stop() {
+      proc.stdin.end();
+      proc.kill();
+    },
+  };
+  await server.next((e) => e.event === "ready");
+  return server;
+}
+
+// The window manager's close button on the program's window.
+export function closeWindow(title = "Velmo") {
+  execFileSync(DESKTOP_TOOL, ["close-window", title]);
+}
+
+export function windowShown(title = "Velmo") {
+  return JSON.parse(execFileSync(DESKTOP_TOOL, ["window-shown", title], { encoding: "utf8" }));
+}
+
+export async function waitUntil(check, { timeout = 15000, what = "a condition" } = {}) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    if (await check()) return;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
 }

@@ -1,36 +1,13 @@
-// The message-text test page (web/conversation/markup/demo): built once per
-// journey and served by the program itself on its own origin, under the
-// folder given with --test-pages (automation runs only).
-import { buildTestPage } from "./gallery-site.mjs";
-import { Driver } from "./harness.mjs";
+// The message-text test page (web/conversation/markup/demo), as the
+// program serves it in automation runs.
+import { startTestPage, testPageUrl } from "./test-page.mjs";
 
 const ENTRY = "conversation/markup/demo/index.html";
 
-export const markupPageUrl = (query) => `app://localhost/_test/${ENTRY}${query}`;
+export const markupPageUrl = (query) => testPageUrl(ENTRY, query);
 
 /** Builds the page and starts the program under the driver; `env` goes to the program. */
-export async function startMarkupPage({ env } = {}) {
-  const started = await Promise.allSettled([
-    buildTestPage(ENTRY),
-    Driver.start({ env }),
-  ]);
-  const [page, driver] = started.map((s) => s.value);
-  const failed = started.find((s) => s.status === "rejected");
-  if (failed) {
-    driver?.stop();
-    await page?.remove();
-    throw failed.reason;
-  }
-  const session = await driver.session([`--test-pages=${page.outDir}`]);
-  return {
-    session,
-    async stop() {
-      await session.close();
-      driver.stop();
-      await page.remove();
-    },
-  };
-}
+export const startMarkupPage = ({ env } = {}) => startTestPage(ENTRY, { env });
 
 /** Opens a view of the page and waits until its checks have run; gives the status line's data. */
 export function openView(session, view) {

@@ -4,6 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
+import { accountItem } from "./chat-journey.mjs";
 import { followSignIn, startSignedOut } from "./harness.mjs";
 
 let driver, session, devserver, browser, dock;
@@ -24,7 +25,7 @@ async function signIn() {
 }
 
 const shownWorkspace = () =>
-  session.waitFor("return document.querySelector('.bv-hold[data-workspace]')?.dataset.workspace");
+  session.waitFor("return document.querySelector('.bv-app[data-workspace]')?.dataset.workspace");
 
 // The look a button takes from its variant, whatever its size.
 const LOOK = `
@@ -80,15 +81,16 @@ test("signing out asks first, in buttons of the real look, and is busy until the
   await session.click(await session.findXPath("//button[@aria-label='Dock Crew']"));
   assert.equal(await shownWorkspace(), dock.id);
 
-  await session.clickButton("Sign out");
+  await accountItem(session, "Sign out");
   await session.waitForDialog();
   const looks = await session.execute(`${LOOK}
     const dialog = document.querySelector("[role=alertdialog]");
     return { action: look(button(dialog, "Sign out")), cancel: look(button(dialog, "Cancel")),
-             outline: look(button(document.querySelector(".bv-screen-bar"), "Switch workspace")),
              height: getComputedStyle(button(dialog, "Sign out")).height };`);
   assert.deepEqual(looks.action, plainDefault);
-  assert.deepEqual(looks.cancel, looks.outline);
+  // Cancel is the outline button: a drawn border, not the action's look.
+  assert.equal(looks.cancel.borderTopStyle, "solid");
+  assert.notDeepEqual(looks.cancel, looks.action);
   assert.equal(looks.height, "36px");
   assert.match(looks.action.fontFamily, /Saira/);
   assert.equal(looks.action.textTransform, "uppercase");

@@ -4,6 +4,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { after, before, test } from "node:test";
 
+import { accountItem } from "./chat-journey.mjs";
 import { followSignIn, startDevserver, startSignedOut } from "./harness.mjs";
 
 let driver, session, devserver, browser;
@@ -47,12 +48,12 @@ test("signing in through the browser lands in the workspace", async () => {
   const page = await followSignIn(url);
   assert.equal(page.status, 200);
   await session.waitFor(
-    "return !!document.querySelector('.bv-hold[data-workspace], .bv-picker[data-phase=\"ready\"]')",
+    "return !!document.querySelector('.bv-app[data-workspace], .bv-picker[data-phase=\"ready\"]')",
   );
   if (await session.execute("return !!document.querySelector('.bv-picker')")) {
     await session.screenshot("e2e-picker.png");
     await session.click(await session.find("button.bv-ws-row"));
-    await session.waitFor("return !!document.querySelector('.bv-hold[data-workspace]')");
+    await session.waitFor("return !!document.querySelector('.bv-app[data-workspace]')");
   }
   await session.screenshot("e2e-workspace.png");
   const token = storedToken();
@@ -61,10 +62,10 @@ test("signing in through the browser lands in the workspace", async () => {
 });
 
 test("a restart restores the session and the workspace", async () => {
-  const chosen = await session.execute("return document.querySelector('.bv-hold').dataset.workspace");
+  const chosen = await session.execute("return document.querySelector('.bv-app').dataset.workspace");
   await restart();
-  await session.waitFor("return !!document.querySelector('.bv-hold[data-workspace]')");
-  assert.equal(await session.execute("return document.querySelector('.bv-hold').dataset.workspace"), chosen);
+  await session.waitFor("return !!document.querySelector('.bv-app[data-workspace]')");
+  assert.equal(await session.execute("return document.querySelector('.bv-app').dataset.workspace"), chosen);
 });
 
 test("without the service the offline screen shows, and the app recovers", async () => {
@@ -82,7 +83,7 @@ test("without the service the offline screen shows, and the app recovers", async
   // The stand-in lost its sessions with its memory: sign in there again
   // under the stored token's user is impossible, so the app asks again.
   await session.waitFor(
-    "return !!document.querySelector('.bv-hold[data-workspace], .bv-signin')",
+    "return !!document.querySelector('.bv-app[data-workspace], .bv-signin')",
     { timeout: 30000 },
   );
 });
@@ -92,9 +93,9 @@ test("signing out clears the keyring", async () => {
     await session.fill(await session.find("#signin-email"), "ana@velmo.test");
     await session.clickButton("Continue");
     await followSignIn(await browser.next());
-    await session.waitFor("return !!document.querySelector('.bv-hold[data-workspace]')");
+    await session.waitFor("return !!document.querySelector('.bv-app[data-workspace]')");
   }
-  await session.clickButton("Sign out");
+  await accountItem(session, "Sign out");
   await session.waitForDialog();
   await session.clickButton("Sign out", 20000, "//*[@role='alertdialog']");
   await session.waitFor("return !!document.querySelector('.bv-signin')");
@@ -105,7 +106,7 @@ test("a 401 from the service signs out locally", async () => {
   await session.fill(await session.find("#signin-email"), "ana@velmo.test");
   await session.clickButton("Continue");
   await followSignIn(await browser.next());
-  await session.waitFor("return !!document.querySelector('.bv-hold[data-workspace]')");
+  await session.waitFor("return !!document.querySelector('.bv-app[data-workspace]')");
   await control("/faults", { path: "/api/workspaces", method: "GET", status: 401,
                              body: { message: "Signed out", error: "UNAUTHORIZED" } });
   await restart();

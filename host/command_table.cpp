@@ -4,12 +4,14 @@
 #include "commands/auth/browser_sign_in.hpp"
 #include "commands/auth/session.hpp"
 #include "commands/media/disk_cache.hpp"
+#include "commands/notify/notification_commands.hpp"
 #include "commands/shell/commands.hpp"
 #include "commands/shell/links.hpp"
 #include "commands/transfer/download.hpp"
 #include "commands/transfer/reveal.hpp"
 #include "commands/transfer/upload_part.hpp"
 #include "commands/transfer/upload_stream.hpp"
+#include "commands/updates/commands.hpp"
 #include "dispatch.hpp"
 
 namespace velmo {
@@ -33,6 +35,10 @@ const CommandTable& command_table() {
     t.add("auth_browser_start", R::task, auth_browser_start);
     t.add("api_request", R::task, api_request);
     t.add("api_form_upload", R::task, api_form_upload);
+    // Notifications.
+    t.add("notification_status", R::task, notification_status);
+    t.add("native_notification_permission", R::task, native_notification_permission);
+    t.add("native_notification_send", R::task, native_notification_send);
     // Media.
     t.add("media_cache_clear", R::task, media_cache_clear);
     // Transfers.
@@ -44,6 +50,10 @@ const CommandTable& command_table() {
     t.add("upload_part", R::task, transfer::upload_part);
     t.add("file_save", R::task, transfer::file_save);
     t.add("file_reveal", R::main_thread, transfer::file_reveal);
+    // Self-update.
+    t.add("update_check", R::task, updates::update_check);
+    t.add("update_install", R::task, updates::update_install);
+    t.add("update_changelog", R::task, updates::update_changelog);
     return t;
   }();
   return table;

@@ -15,6 +15,7 @@
 #include "commands/shell/tray.hpp"
 #include "commands/shell/window.hpp"
 #include "commands/updates/pending_update.hpp"
+#include "commands/updates/settings.hpp"
 #include "context/app_context.hpp"
 #include "dispatch.hpp"
 #include "platform/host.hpp"
@@ -41,8 +42,9 @@ void* context_thread_main(void* arg) {
 }
 
 // Builds the context on a thread of its own with an 8 MiB stack.
-std::shared_ptr<AppContext> materialise_context() {
+std::shared_ptr<AppContext> materialise_context(const std::string& version) {
   ContextThreadResult result;
+  result.inputs.version = version;
   result.inputs.assets = &assets::embedded_assets();
   // The host places no inline script into the page (its scripts are user
   // scripts, outside the policy), so script-src carries no digest.
@@ -100,7 +102,7 @@ void setup_app(App& app) {
   app.create_tray(tray);
 }
 
-int run(const std::vector<std::string>& args) {
+int run(const std::vector<std::string>& args, const std::string& version) {
   HostBuilder builder;
   builder.on_second_instance = on_second_instance;
   builder.managed.push_back(manage_state);
@@ -111,6 +113,9 @@ int run(const std::vector<std::string>& args) {
   builder.plugin_handler = plugin_handler;
   builder.setup = setup_app;
   builder.window_event = hide_on_close;
+  builder.on_notification_chosen = [](App& app, const std::string& token) {
+    show_main_window(app, token);
+  };
 
   HostOptions options;
   for (const auto& a : args) {
@@ -138,7 +143,11 @@ int run(const std::vector<std::string>& args) {
     options.args.push_back(a);
   }
 
-  std::shared_ptr<const AppContext> context = materialise_context();
+  std::shared_ptr<const AppContext> context = materialise_context(version);
+  // The program file is fixed now, before an update can replace it.
+  builder.managed.push_back([id = context->identifier](ManagedState& s) {
+    s.manage(std::make_shared<updates::UpdaterSettings>(updates::program_updater_settings(id)));
+  });
   try {
     return run_host(std::move(builder), std::move(context), options);
   } catch (const std::exception& e) {

@@ -5,5 +5,6 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  return velmo::run(args);
+  // The version is a build setting of each program built from this file.
+  return velmo::run(args, VELMO_PROGRAM_VERSION);
 }

@@ -1,79 +1,78 @@
 #include "plugins.hpp"
 
-#include <glib.h>
-
 #include "commands/media/scheme.hpp"
 #include "context/app_context.hpp"
 
 namespace velmo {
+namespace {
 
-// The opener's scope: mailto:*, tel:*, http://* and https://*. The URL must
-// parse as an absolute URL; its scheme is matched without regard to case.
-bool opener_url_allowed(std::string_view url) {
-  for (unsigned char c : url)
-    if (c <= 0x20 || c == 0x7F) return false;
-  GUri* uri = g_uri_parse(std::string(url).c_str(), G_URI_FLAGS_NONE, nullptr);
-  if (!uri) return false;
-  std::string scheme = g_uri_get_scheme(uri);
-  bool has_host = g_uri_get_host(uri) != nullptr;
-  g_uri_unref(uri);
-  for (char& c : scheme) c = static_cast<char>(g_ascii_tolower(c));
-  if (scheme == "mailto" || scheme == "tel") return true;
-  if (scheme != "http" && scheme != "https") return false;
-  // "http://" exactly: an authority must follow the scheme.
-  return has_host && url.substr(scheme.size(), 3) == "://";
+Reply open_url(App& app, const Invocation& inv) {
+  std::string url = args::text(inv, "url");
+  const UrlScope* scope = app.context().permissions.check(inv.name, inv.window, inv.local).scope;
+  if (!scope || !scope->allows(url)) return Reply::failure("Not allowed to open url " + url);
+  if (auto error = app.desktop().open_uri(url)) return Reply::failure(*error);
+  return Reply::null();
+}
+
+// The window commands act on the caller's own window.
+Reply on_window(App& app, const Invocation& inv, bool (Window::*op)()) {
+  Window* window = inv.window ? app.window(*inv.window) : nullptr;
+  if (!window) return Reply::failure("window not found");
+  (window->*op)();
+  return Reply::null();
+}
+
+std::optional<Reply> run_plugin(App& app, const Invocation& inv) {
+  const std::string& name = inv.name;
+  if (name == "plugin:app|version") return Reply::of(app.context().version.to_string());
+  if (name == "plugin:app|name") return Reply::of(app.context().package.product_name);
+  if (name == "plugin:opener|open_url") return open_url(app, inv);
+  if (name == "plugin:window|show") return on_window(app, inv, &Window::show);
+  if (name == "plugin:window|set_focus") return on_window(app, inv, &Window::set_focus);
+  return std::nullopt;
 }
 
 #ifdef VELMO_TEST_BUILD
-namespace {
 bool automation = false;
-}
 
+// WebDriver runs only, and outside the grant, which knows no such names.
+std::optional<Reply> run_automation(App& app, const Invocation& inv) {
+  if (!automation) return std::nullopt;
+  if (inv.name == "plugin:automation|emit") {
+    // Lets a test send an event through the host.
+    app.emit(args::text(inv, "event"), args::value(inv, "payload"));
+    return Reply::null();
+  }
+  if (inv.name == "plugin:automation|fail") {
+    // A failure whose body is exactly the text given, so a test can show the
+    // page's bridge what no command answers.
+    return Reply::failure_written(inv.args.value("body", ""));
+  }
+  return std::nullopt;
+}
+#endif
+
+}  // namespace
+
+#ifdef VELMO_TEST_BUILD
 void set_automation(bool on) {
   automation = on;
 }
 #endif
 
 bool plugin_handler(App& app, const Invocation& inv, Responder& respond) {
-  const std::string& name = inv.name;
+  std::optional<Reply> reply;
+  try {
 #ifdef VELMO_TEST_BUILD
-  if (automation && name == "plugin:automation|emit") {
-    // WebDriver runs only: lets a test send an event through the host.
-    app.emit(inv.args.value("event", ""), inv.args.value("payload", Json()));
-    respond(Reply::null());
-    return true;
-  }
-  if (automation && name == "plugin:automation|fail") {
-    // WebDriver runs only: a failure whose body is exactly the text given,
-    // so a test can show the page's bridge what no command answers.
-    respond(Reply::failure_written(inv.args.value("body", "")));
-    return true;
-  }
+    reply = run_automation(app, inv);
+    if (!reply)
 #endif
-  if (name == "plugin:app|version") {
-    respond(Reply::of(app.context().version.to_string()));
-  } else if (name == "plugin:app|name") {
-    respond(Reply::of(app.context().package.product_name));
-  } else if (name == "plugin:opener|open_url") {
-    std::string url;
-    try {
-      url = args::text(inv, "url");
-    } catch (const ArgError& e) {
-      respond(Reply::failure(e.what()));
-      return true;
-    }
-    if (!opener_url_allowed(url)) {
-      respond(Reply::failure("Not allowed to open url " + url));
-      return true;
-    }
-    if (auto error = app.desktop().open_uri(url)) {
-      respond(Reply::failure(*error));
-      return true;
-    }
-    respond(Reply::null());
-  } else {
-    return false;
+      reply = run_plugin(app, inv);
+  } catch (const std::exception& e) {
+    reply = Reply::failure(e.what());
   }
+  if (!reply) return false;
+  respond(std::move(*reply));
   return true;
 }
 

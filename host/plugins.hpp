@@ -8,8 +8,9 @@
 
 namespace velmo {
 
-// Plug-in commands of the page ("plugin:<name>|<command>"); answers false
-// for a name it does not know.
+// The bodies of the plug-in commands this host has ("plugin:<name>|<command>"),
+// run once the ipc path has checked the context's grant; answers false for a
+// name it has no body for.
 bool plugin_handler(App& app, const Invocation& inv, Responder& respond);
 
 #ifdef VELMO_TEST_BUILD
@@ -19,8 +20,5 @@ void set_automation(bool on);
 
 // The program's own URL schemes besides the app origin and ipc.
 std::map<std::string, SchemeHandler> extra_schemes();
-
-// URLs the opener may hand to the system: mailto:, tel:, http: and https:.
-bool opener_url_allowed(std::string_view url);
 
 }  // namespace velmo

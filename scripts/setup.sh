@@ -9,7 +9,7 @@ debs=(
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
   libsecret-1-dev libsecret-tools gnome-keyring dbus dbus-x11 at-spi2-core
   libcurl4-openssl-dev libssl-dev libboost1.81-dev nlohmann-json3-dev
-  libbrotli-dev libsodium-dev
+  libbrotli-dev libsodium-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth imagemagick sox curl fonts-dejavu-core fonts-noto-color-emoji
   nodejs npm

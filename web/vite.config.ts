@@ -34,6 +34,8 @@ export default defineConfig({
     // The suite shares the machine with builds and other suites under ctest.
     testTimeout: 20_000,
     include: ["**/*.test.{ts,tsx}"],
+    // A busy machine loads the first module of a file slowly, in a hook too.
+    hookTimeout: 30_000,
     exclude: ["node_modules/**", "dist/**"],
   },
 });

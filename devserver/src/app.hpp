@@ -64,6 +64,11 @@ class App {
 };
 
 void load_seed(Store& store, const std::string& data_dir);
+// Adds `people` members and `conversations` channels (every member of the
+// workspace in each, one message apiece) to a workspace: a large workspace
+// for benchmarks. Answers false when the workspace does not exist.
+bool generate_workspace(Store& store, const std::string& workspace_id, int conversations,
+                        int people);
 
 // Route groups, one per area.
 void add_auth_routes(App& app);

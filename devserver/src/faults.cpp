@@ -12,10 +12,15 @@ nlohmann::json Fault::to_json() const {
                    {"delayMs", delay_ms},
                    {"noContentLength", no_content_length},
                    {"noAnswer", no_answer},
+                   {"closeUnanswered", close_unanswered},
                    {"stripHeaders", strip_headers}};
+  nlohmann::json headers = nlohmann::json::object();
+  for (const auto& [name, value] : add_headers) headers[name] = value;
+  j["headers"] = headers;
   j["status"] = status ? nlohmann::json(*status) : nlohmann::json();
   j["body"] = body ? nlohmann::json(*body) : nlohmann::json();
   j["breakAfter"] = break_after ? nlohmann::json(*break_after) : nlohmann::json();
+  j["bytesPerSecond"] = bytes_per_second ? nlohmann::json(*bytes_per_second) : nlohmann::json();
   j["readBytesPerSecond"] =
       read_bytes_per_second ? nlohmann::json(*read_bytes_per_second) : nlohmann::json();
   return j;
@@ -42,12 +47,24 @@ Fault Fault::from_json(const nlohmann::json& j) {
     f.body = j["body"].is_string() ? j["body"].get<std::string>() : j["body"].dump();
   if (auto d = number("delayMs")) f.delay_ms = static_cast<int>(std::max(0LL, *d));
   if (auto b = number("breakAfter")) f.break_after = static_cast<std::size_t>(std::max(0LL, *b));
+  if (auto r = number("bytesPerSecond")) {
+    if (*r < 1) bad_request("\"bytesPerSecond\" must be at least 1.");
+    f.bytes_per_second = static_cast<std::uint64_t>(*r);
+  }
   if (auto r = number("readBytesPerSecond")) {
     if (*r < 1) bad_request("\"readBytesPerSecond\" must be at least 1.");
     f.read_bytes_per_second = static_cast<std::size_t>(*r);
   }
   if (j.contains("noContentLength")) f.no_content_length = j["noContentLength"].get<bool>();
   if (j.contains("noAnswer")) f.no_answer = j["noAnswer"].get<bool>();
+  if (j.contains("headers")) {
+    if (!j["headers"].is_object()) bad_request("\"headers\" must be an object of texts.");
+    for (const auto& [name, value] : j["headers"].items()) {
+      if (!value.is_string()) bad_request("\"headers\" must be an object of texts.");
+      f.add_headers.emplace_back(name, value.get<std::string>());
+    }
+  }
+  if (j.contains("closeUnanswered")) f.close_unanswered = j["closeUnanswered"].get<bool>();
   if (j.contains("stripHeaders"))
     for (const auto& h : j["stripHeaders"]) f.strip_headers.push_back(h.get<std::string>());
   return f;

@@ -1,5 +1,6 @@
-// Faults that tests script on a route: a status, a delay, a body broken off,
-// an answer without Content-Length, no answer at all, or a body read slowly.
+// Faults that tests script on a route: a status, a delay, a body broken off
+// or sent slowly, an answer without Content-Length, no answer at all, a body
+// read slowly, headers taken from or added to the answer.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -21,9 +22,12 @@ struct Fault {
   int delay_ms = 0;
   std::optional<std::size_t> break_after;  // send only this many body bytes, then close
   bool no_content_length = false;
+  std::optional<std::uint64_t> bytes_per_second;  // send the body no faster than this
   bool no_answer = false;
+  bool close_unanswered = false;  // the connection closes at once, with no answer
   std::optional<std::size_t> read_bytes_per_second;  // read the request body no faster
   std::vector<std::string> strip_headers;            // lower-case names removed from the answer
+  std::vector<std::pair<std::string, std::string>> add_headers;  // set on the answer
 
   nlohmann::json to_json() const;
   static Fault from_json(const nlohmann::json& j);  // throws ApiFailure on bad input

@@ -27,28 +27,56 @@ namespace {
 constexpr std::uint64_t kBodyLimit = kFileLimit + 1024 * 1024;
 constexpr auto tuple_token = asio::as_tuple(use_awaitable);
 
+// Sends `body` no faster than `per_second` bytes a second, in pieces of a
+// twentieth of that.
+template <class Stream>
+awaitable<boost::system::error_code> write_paced(Stream& stream, std::string_view body,
+                                                 std::uint64_t per_second) {
+  auto start = std::chrono::steady_clock::now();
+  std::size_t piece = static_cast<std::size_t>(std::max<std::uint64_t>(1, per_second / 20));
+  asio::steady_timer timer(co_await asio::this_coro::executor);
+  for (std::size_t sent = 0; sent < body.size();) {
+    std::size_t n = std::min(piece, body.size() - sent);
+    auto [ec, wn] =
+        co_await asio::async_write(stream, asio::buffer(body.data() + sent, n), tuple_token);
+    if (ec) co_return ec;
+    sent += n;
+    // When the next piece is due by the rate.
+    auto due = start + std::chrono::microseconds(sent * 1000000 / per_second);
+    timer.expires_at(due);
+    co_await timer.async_wait(tuple_token);
+  }
+  co_return boost::system::error_code{};
+}
+
 template <class Stream>
 awaitable<void> write_response(Stream& stream, HttpResponse& res, const std::optional<Fault>& fault,
                                bool& keep_alive) {
   if (fault) {
     for (const auto& name : fault->strip_headers) res.erase(name);
+    for (const auto& [name, value] : fault->add_headers) res.set(name, value);
   }
-  bool raw = fault && (fault->break_after || fault->no_content_length);
+  bool raw = fault && (fault->break_after || fault->no_content_length || fault->bytes_per_second);
   if (!raw) {
     res.keep_alive(keep_alive);
     co_await http::async_write(stream, res, tuple_token);
     co_return;
   }
-  // Hand-written answers: the head as Beast makes it, then as much body as the fault allows.
-  keep_alive = false;
-  res.keep_alive(false);
+  // Hand-written answers: the head as Beast makes it, then as much body as
+  // the fault allows, as fast as it allows.
+  if (fault->break_after || fault->no_content_length) keep_alive = false;
+  res.keep_alive(keep_alive);
   if (fault->no_content_length) res.erase(http::field::content_length);
   std::string body = std::move(res.body());
   res.body().clear();
+  if (!fault->no_content_length) res.content_length(body.size());
   http::response_serializer<http::string_body> sr{res};
   co_await http::async_write_header(stream, sr, tuple_token);
   std::size_t n = fault->break_after ? std::min(*fault->break_after, body.size()) : body.size();
-  co_await asio::async_write(stream, asio::buffer(body.data(), n), tuple_token);
+  if (fault->bytes_per_second)
+    co_await write_paced(stream, std::string_view(body.data(), n), *fault->bytes_per_second);
+  else
+    co_await asio::async_write(stream, asio::buffer(body.data(), n), tuple_token);
 }
 
 // Reads the body, no faster than `rate` bytes a second when a fault asks so.
@@ -163,6 +191,10 @@ awaitable<void> serve(App& app, Stream& stream, bool tls, asio::ip::address remo
     bool keep_alive = req.raw.keep_alive();
 
     if (fault && fault->delay_ms > 0) co_await pause(fault->delay_ms);
+    if (fault && fault->close_unanswered) {
+      app.log.record(req, 0, app.user_of(req), fault->id);
+      co_return;
+    }
     if (fault && fault->no_answer) {
       app.log.record(req, 0, app.user_of(req), fault->id);
       co_await pause(10 * 60 * 1000);

@@ -162,8 +162,49 @@ void load_seed(Store& s, const std::string& data_dir) {
   std::string read_until = iso_time(Clock::now() - std::chrono::hours(6));
   for (auto& [id, c] : s.channels)
     for (auto& [uid, m] : c.members) m.last_read_at = std::min(read_until, iso_time(clock));
+  for (const auto& uid : s.channels["c-general"].member_ids)
+    s.thread_reads[uid + "/m-thread"] = iso_time(clock);
   s.saved["u-ana"] = {"m-pdf"};
   s.next_id = 1000;
+}
+
+bool generate_workspace(Store& s, const std::string& workspace_id, int conversations, int people) {
+  Workspace* ws = s.workspace(workspace_id);
+  if (!ws) return false;
+  std::string at = now_iso();
+  for (int i = 0; i < people; ++i) {
+    std::string id = s.new_id("u-gen");
+    std::string email = id + "@velmo.test";
+    s.users[id] = User{id, email, "Crew member " + std::to_string(i + 1)};
+    s.user_by_email[email] = id;
+    s.profiles[id] = Profile{};
+    ws->member_ids.push_back(id);
+    ws->members[id] = WorkspaceMember{};
+  }
+  for (int i = 0; i < conversations; ++i) {
+    Channel c;
+    c.id = s.new_id("c-gen");
+    c.workspace_id = ws->id;
+    c.name = "crew-" + std::to_string(i + 1);
+    c.topic = "Generated conversation " + std::to_string(i + 1);
+    c.created_by = ws->member_ids.front();
+    c.created_at = at;
+    for (const auto& uid : ws->member_ids) {
+      Membership m;
+      m.last_read_at = at;
+      c.members[uid] = m;
+      c.member_ids.push_back(uid);
+    }
+    ws->channel_ids.push_back(c.id);
+    std::string id = c.id;
+    s.channels[id] = std::move(c);
+    Message m;
+    m.channel_id = id;
+    m.sender_id = ws->member_ids[static_cast<std::size_t>(i) % ws->member_ids.size()];
+    m.body = "Status of " + *s.channels[id].name + ": all hands on deck.";
+    s.add_message(std::move(m));
+  }
+  return true;
 }
 
 }  // namespace devserver

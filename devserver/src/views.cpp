@@ -72,20 +72,60 @@ bool mentions(const Message& m, const std::string& user_id) {
          m.body->find("<!channel>") != std::string::npos;
 }
 
+namespace {
+
+bool names_user(const Message& m, const std::string& user_id) {
+  return m.body && m.body->find("<@" + user_id + ">") != std::string::npos;
+}
+
+// Unread replies from others in a thread the viewer follows: they wrote the
+// parent or replied, or the parent names them; a reply that names them counts
+// even in a thread they do not follow. The mark is their last read of it.
+int thread_unread(const Store& s, const Message& parent, const std::vector<const Message*>& replies,
+                  const std::string& viewer) {
+  bool follows = parent.sender_id == viewer || names_user(parent, viewer);
+  for (const Message* r : replies) follows = follows || r->sender_id == viewer;
+  auto read = s.thread_reads.find(viewer + "/" + parent.id);
+  std::string since = read == s.thread_reads.end() ? std::string() : read->second;
+  int unread = 0;
+  for (const Message* r : replies)
+    if (r->sender_id != viewer && r->created_at > since && (follows || names_user(*r, viewer)))
+      ++unread;
+  return unread;
+}
+
+// The live replies of each parent in a conversation, in order.
+std::map<std::string, std::vector<const Message*>> replies_by_parent(Store& s, const Channel& c) {
+  std::map<std::string, std::vector<const Message*>> out;
+  for (const auto& id : c.message_ids) {
+    const Message* m = s.message(id);
+    if (m && !m->thread_id.empty() && !m->deleted) out[m->thread_id].push_back(m);
+  }
+  return out;
+}
+
+}  // namespace
+
 json channel_json(App& app, const Channel& c, const std::string& viewer) {
   Store& s = app.store;
   auto mem = c.members.find(viewer);
   bool member = mem != c.members.end();
-  int unread = 0, mention_count = 0;
+  // In a direct conversation every unread message from others counts as a mention.
+  bool direct = c.kind == "dm";
+  int unread = 0, mention_count = 0, thread_unread_count = 0;
   std::string last_message_at;
+  auto replies = replies_by_parent(s, c);
   for (const auto& id : c.message_ids) {
     const Message* m = s.message(id);
     if (!m || !m->thread_id.empty() || m->deleted) continue;
     last_message_at = m->created_at;
     if (member && m->sender_id != viewer && m->created_at > mem->second.last_read_at) {
       ++unread;
-      if (mentions(*m, viewer)) ++mention_count;
+      if (direct || mentions(*m, viewer)) ++mention_count;
     }
+    if (member)
+      if (auto it = replies.find(m->id); it != replies.end())
+        thread_unread_count += thread_unread(s, *m, it->second, viewer);
   }
   std::string my_role = member ? mem->second.role : "member";
   json j{{"id", c.id},
@@ -104,6 +144,7 @@ json channel_json(App& app, const Channel& c, const std::string& viewer) {
          {"notify", member ? mem->second.notify : "default"},
          {"unreadCount", unread},
          {"mentionCount", mention_count},
+         {"threadUnreadCount", thread_unread_count},
          {"lastReadAt", member ? opt_time(mem->second.last_read_at) : json()},
          {"lastMessageAt", opt_time(last_message_at)},
          {"createdAt", c.created_at}};
@@ -166,18 +207,9 @@ json message_json(App& app, const Message& m, const std::string& viewer) {
          {"createdAt", m.created_at}};
   if (!m.client_id.empty()) j["clientId"] = m.client_id;
   if (!viewer.empty() && m.thread_id.empty() && m.reply_count > 0) {
-    auto read = s.thread_reads.find(viewer + "/" + m.id);
-    std::string since = read == s.thread_reads.end() ? std::string() : read->second;
-    int unread = 0;
-    if (read != s.thread_reads.end() || m.sender_id == viewer) {
-      const Channel* c = s.channel(m.channel_id);
-      for (const auto& id : c->message_ids) {
-        const Message* r = s.message(id);
-        if (r && r->thread_id == m.id && !r->deleted && r->sender_id != viewer &&
-            r->created_at > since)
-          ++unread;
-      }
-    }
+    const Channel* c = s.channel(m.channel_id);
+    auto replies = replies_by_parent(s, *c);
+    int unread = thread_unread(s, m, replies[m.id], viewer);
     j["threadUnread"] = unread;
   }
   return j;
@@ -224,6 +256,11 @@ Message& visible_message(App& app, const Workspace& ws, const std::string& id,
   return *m;
 }
 
+bool notifications_paused(App& app, const std::string& ws, const std::string& user_id) {
+  const Preferences& p = app.store.prefs(ws, user_id);
+  return !p.paused_until.empty() && p.paused_until > now_iso();
+}
+
 void broadcast_new_message(App& app, const Message& m) {
   const Channel* c = app.store.channel(m.channel_id);
   if (!c) return;
@@ -236,6 +273,7 @@ void broadcast_new_message(App& app, const Message& m) {
       else if (mem.notify == "all")
         notify = true;
       if (mem.notify == "nothing" || mem.muted) notify = notify && mentions(m, uid) && !mem.muted;
+      if (notifications_paused(app, c->workspace_id, uid)) notify = false;
     }
     app.hub.send_to_user(
         c->workspace_id, uid,

@@ -28,6 +28,8 @@ struct ChatContext {
 ChatContext chat_context(App& app, const Request& req);
 
 bool mentions(const Message& m, const std::string& user_id);
+// The user paused notifications in this workspace, and the pause lies ahead.
+bool notifications_paused(App& app, const std::string& ws, const std::string& user_id);
 // Sends chat.message to every member's sockets, with `notify` worked out for each.
 void broadcast_new_message(App& app, const Message& m);
 void broadcast_updated(App& app, const Message& m);

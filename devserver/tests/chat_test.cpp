@@ -168,6 +168,45 @@ TEST(Chat, ConversationListsAndPeoplePages) {
             409);
 }
 
+TEST(Chat, CountsFollowTheViewerAndPagesRunNewestFirst) {
+  TestServer s;
+  std::string ana = s.token_for("ana@velmo.test");
+  auto as = [&](const char* user, const json& body) {
+    return post_json(s.base() + "/_control/as/" + user + "/post", body);
+  };
+  auto counts = [&](const std::string& id) {
+    json c = get(s.base() + kChat + "/channels?ids=" + id, ana).data()["items"][0];
+    return std::vector<int>{c["unreadCount"], c["mentionCount"], c["threadUnreadCount"]};
+  };
+  EXPECT_EQ(counts("c-general"), (std::vector<int>{0, 0, 0}));
+  as("u-ben", {{"channelId", "c-general"}, {"body", "plain"}});
+  as("u-dev", {{"channelId", "d-crew3"}, {"body", "no mention, still one in a dm"}});
+  EXPECT_EQ(counts("c-general"), (std::vector<int>{1, 0, 0}));
+  EXPECT_EQ(counts("d-crew3"), (std::vector<int>{1, 1, 0}));
+  // Ana replied on m-thread and wrote m-welcome; m-standup is Ben's.
+  as("u-ben", {{"channelId", "c-general"}, {"threadId", "m-thread"}, {"body", "a"}});
+  as("u-eli", {{"channelId", "c-general"}, {"threadId", "m-welcome"}, {"body", "b"}});
+  as("u-eli", {{"channelId", "c-general"}, {"threadId", "m-standup"}, {"body", "not hers"}});
+  EXPECT_EQ(counts("c-general")[2], 2);
+  as("u-eli", {{"channelId", "c-general"}, {"threadId", "m-standup"}, {"body", "<@u-ana> look"}});
+  EXPECT_EQ(counts("c-general")[2], 3);
+  json welcome = get(s.base() + kChat + "/channels/c-general/messages", ana).data();
+  for (const auto& m : welcome["messages"])
+    if (m["id"] == "m-welcome") EXPECT_EQ(m["threadUnread"], 1);
+  post_json(s.base() + kChat + "/messages/m-welcome/thread/read", json::object(), ana);
+  EXPECT_EQ(counts("c-general")[2], 2);
+
+  as("u-ben", {{"channelId", "c-design"}, {"body", "latest"}});
+  json page = get(s.base() + kChat + "/channels?kind=channel&limit=2", ana).data();
+  EXPECT_EQ(page["items"][0]["id"], "c-design");
+  EXPECT_EQ(page["items"][1]["id"], "c-general");
+
+  json people =
+      get(s.base() + kChat + "/people?ids=u-ana,u-ben,u-chloe,u-dev,u-eli&limit=2", ana).data();
+  EXPECT_EQ(people["items"].size(), 5u);
+  EXPECT_TRUE(people["nextCursor"].is_null());
+}
+
 TEST(Chat, PreferencesMergeAndPause) {
   TestServer s;
   std::string ana = s.token_for("ana@velmo.test");

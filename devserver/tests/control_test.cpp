@@ -83,6 +83,33 @@ TEST(Control, NoAnswerLeavesTheClientWaitingAndDelayStillAnswers) {
   EXPECT_EQ(get(s.base() + "/releases/velmo/dev/latest.json").status, 200);
 }
 
+TEST(Control, CloseUnansweredEndsTheConnectionAtOnce) {
+  TestServer s;
+  post_json(s.base() + "/_control/faults",
+            {{"path", "/releases/velmo/dev/latest.json"}, {"closeUnanswered", true}, {"times", 1}});
+  Call c;
+  c.url = s.base() + "/releases/velmo/dev/latest.json";
+  c.timeout_ms = 5000;
+  Reply r = send(c);
+  EXPECT_EQ(r.curl_code, CURLE_GOT_NOTHING);
+  EXPECT_EQ(get(s.base() + "/releases/velmo/dev/latest.json").status, 200);
+}
+
+TEST(Control, GeneratedLargeWorkspacePagesLikeAnyOther) {
+  TestServer s;
+  Reply made = post_json(s.base() + "/_control/generate", {{"conversations", 60}, {"people", 120}});
+  ASSERT_EQ(made.status, 200);
+  std::string ana = s.token_for("ana@velmo.test");
+  const std::string chat = "/api/workspaces/ws-harbour/chat";
+  json first = get(s.base() + chat + "/channels?kind=channel&limit=50", ana).data();
+  EXPECT_EQ(first["items"].size(), 50u);
+  EXPECT_TRUE(first["nextCursor"].is_string());
+  json people = get(s.base() + chat + "/people?limit=100", ana).data();
+  EXPECT_EQ(people["total"], 125);
+  EXPECT_EQ(post_json(s.base() + "/_control/generate", {{"people", -1}}).status, 400);
+  EXPECT_EQ(post_json(s.base() + "/_control/generate", {{"workspaceId", "ws-none"}}).status, 404);
+}
+
 TEST(Control, RequestLogKeepsTheHeadersThatMatterButNeverTheToken) {
   TestServer s;
   std::string token = s.token_for("ben@velmo.test");

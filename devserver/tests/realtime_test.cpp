@@ -145,6 +145,9 @@ TEST(RealtimeControl, DropClosesAUsersSocketsWithoutAccess) {
   auto heard = ana.listen(3000);
   EXPECT_TRUE(heard.closed);
   EXPECT_FALSE(any_of_type(heard.texts, "access"));
+  // The client may hear the close before the server has let the socket go.
+  for (int i = 0; i < 100 && !sockets_of(s, "u-ana").empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(sockets_of(s, "u-ana").size(), 0u);
   // The user may connect again at once.
   WsClient again(s.port, ticket(s, s.token_for("ana@velmo.test")));
@@ -237,6 +240,56 @@ TEST(ControlWorkspaces, GiveAUserASecondWorkspace) {
   WsClient ws(s.port, ticket(s, ana, id));
   EXPECT_EQ(ws.next("ready")["online"], json::array({"u-ana"}));
   EXPECT_EQ(post_json(s.base() + "/_control/workspaces", {{"name", "Empty"}}).status, 400);
+}
+
+TEST(Realtime, NotifyIsFalseWhileTheRecipientIsPausedOrHasMuted) {
+  TestServer s;
+  std::string ana = s.token_for("ana@velmo.test");
+  WsClient a(s.port, ticket(s, ana));
+  a.next("ready");
+  auto ben_posts = [&](const std::string& channel, const std::string& body) {
+    post_json(s.base() + "/_control/as/u-ben/post", {{"channelId", channel}, {"body", body}});
+    return a.next("chat.message");
+  };
+  auto ben_reacts = [&](const std::string& message) {
+    post_json(s.base() + "/_control/as/u-ben/react",
+              {{"messageId", message}, {"emoji", "\U0001F44B"}});
+    return a.next("chat.reacted");
+  };
+  json mine = post_json(s.base() + kChat + "/channels/c-general/messages",
+                        {{"body", "Mine"}, {"clientId", "k-mine"}}, ana)
+                  .data();
+  a.next("chat.message");
+  EXPECT_EQ(ben_posts("d-ana-ben", "Lunch?")["notify"], true);
+  EXPECT_EQ(ben_posts("c-general", "<@u-ana> look")["notify"], true);
+  EXPECT_EQ(ben_reacts(mine["id"])["notify"], true);
+
+  Reply paused = post_json(s.base() + kChat + "/preferences/pause", {{"minutes", 30}}, ana);
+  ASSERT_EQ(paused.status, 200);
+  EXPECT_FALSE(paused.data()["pausedUntil"].is_null());
+  EXPECT_EQ(ben_posts("d-ana-ben", "Lunch?")["notify"], false);
+  EXPECT_EQ(ben_posts("c-general", "<@u-ana> look")["notify"], false);
+  // Ben takes his reaction back, then gives it again.
+  post_json(s.base() + "/_control/as/u-ben/react",
+            {{"messageId", mine["id"]}, {"emoji", "\U0001F44B"}});
+  a.next("chat.reaction");
+  EXPECT_EQ(ben_reacts(mine["id"])["notify"], false);
+  // A pause only quiets the notifications: the status still says "dnd".
+  EXPECT_EQ(get(s.base() + kChat + "/people?ids=u-ana", ana).data()["items"][0]["status"], "dnd");
+
+  // A pause that has ended (set to a time past) no longer counts.
+  post_json(s.base() + kChat + "/preferences/pause", {{"until", "2020-01-01T00:00:00.000Z"}}, ana);
+  EXPECT_EQ(ben_posts("d-ana-ben", "Back?")["notify"], true);
+  post_json(s.base() + kChat + "/preferences/pause", json::object(), ana);
+  EXPECT_EQ(ben_posts("d-ana-ben", "Back?")["notify"], true);
+
+  // Muted: no notification even for a mention; the others in the channel still get theirs.
+  ASSERT_EQ(call_json("PATCH", s.base() + kChat + "/channels/c-design/notifications",
+                      {{"muted", true}}, ana)
+                .status,
+            200);
+  EXPECT_EQ(ben_posts("c-design", "<@u-ana> muted?")["notify"], false);
+  EXPECT_EQ(ben_posts("d-ana-ben", "Still here")["notify"], true);
 }
 
 }  // namespace

@@ -2,12 +2,15 @@
 #include "minisign.hpp"
 #include "test_client.hpp"
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 
 namespace devserver::test {
 namespace {
@@ -55,7 +58,129 @@ TEST(Release, AnotherVersionIsSignedAnew) {
   EXPECT_TRUE(
       verify_text(*unbase64(std::string(VELMO_TEST_UPDATER_PUBKEY)), package.body,
                   *unbase64(m["platforms"]["linux-x86_64"]["signature"].get<std::string>())));
-  EXPECT_EQ(get(s.base() + "/releases/velmo/dev/velmo_0.5.0_linux-x86_64.sh").status, 404);
+  EXPECT_EQ(get(s.base() + "/releases/velmo/dev/velmo_0.5.0_linux-x86_64.tar.gz").status, 404);
+}
+
+// A package file of the test's own, written to a temporary path.
+struct PackageFile {
+  explicit PackageFile(const std::string& bytes) {
+    path = (std::filesystem::temp_directory_path() / "velmo-package-XXXXXX").string();
+    int fd = mkstemp(path.data());
+    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+  }
+  ~PackageFile() { unlink(path.c_str()); }
+  std::string path;
+};
+
+std::string some_bytes(std::size_t n) {
+  std::string bytes(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>((i * 131 + 7) % 251);
+  return bytes;
+}
+
+struct Offer {
+  std::string url, signature;
+};
+
+Offer offer_of(const json& manifest) {
+  const json& p = manifest["platforms"]["linux-x86_64"];
+  return {p["url"].get<std::string>(), *unbase64(p["signature"].get<std::string>())};
+}
+
+TEST(Release, AGivenPackageIsSignedAndServedUnderTheVersionsName) {
+  TestServer s;
+  std::string bytes = some_bytes(70000);
+  PackageFile file(bytes);
+  Reply set = post_json(s.base() + "/_control/release",
+                        {{"version", "0.7.0"}, {"notes", "N"}, {"package", file.path}});
+  ASSERT_EQ(set.status, 200);
+  Offer offer = offer_of(set.data());
+  EXPECT_EQ(offer.url, s.base() + "/releases/velmo/dev/velmo_0.7.0_linux-x86_64.tar.gz");
+  Reply package = get(offer.url);
+  ASSERT_EQ(package.status, 200);
+  EXPECT_EQ(package.body, bytes);
+  EXPECT_EQ(package.headers["content-length"], "70000");
+  const std::string pk = *unbase64(std::string(VELMO_TEST_UPDATER_PUBKEY));
+  EXPECT_TRUE(verify_text(pk, package.body, offer.signature));
+  EXPECT_NE(offer.signature.find("\tfile:velmo_0.7.0_linux-x86_64.tar.gz\n"), std::string::npos);
+
+  // Another version without a package keeps these bytes, signed for its name.
+  json again = post_json(s.base() + "/_control/release", {{"version", "0.7.1"}}).data();
+  Offer next = offer_of(again);
+  EXPECT_EQ(get(next.url).body, bytes);
+  EXPECT_NE(next.signature.find("file:velmo_0.7.1_linux-x86_64.tar.gz"), std::string::npos);
+
+  EXPECT_EQ(post_json(s.base() + "/_control/release",
+                      {{"version", "0.8.0"}, {"package", "/nonexistent/velmo.tar.gz"}})
+                .status,
+            400);
+}
+
+TEST(Release, TamperServesOneByteChangedAfterSigning) {
+  TestServer s;
+  std::string bytes = some_bytes(4096);
+  PackageFile file(bytes);
+  json m = post_json(s.base() + "/_control/release",
+                     {{"version", "0.7.0"}, {"package", file.path}, {"tamper", true}})
+               .data();
+  Offer offer = offer_of(m);
+  std::string served = get(offer.url).body;
+  ASSERT_EQ(served.size(), bytes.size());
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) differing += served[i] != bytes[i];
+  EXPECT_EQ(differing, 1u);
+  const std::string pk = *unbase64(std::string(VELMO_TEST_UPDATER_PUBKEY));
+  EXPECT_FALSE(verify_text(pk, served, offer.signature));
+  EXPECT_TRUE(verify_text(pk, bytes, offer.signature));
+  // The next release is served as signed again.
+  Offer fair = offer_of(post_json(s.base() + "/_control/release", {{"version", "0.7.1"}}).data());
+  EXPECT_TRUE(verify_text(pk, get(fair.url).body, fair.signature));
+}
+
+TEST(Release, PackageRouteTakesBrokenUnsizedAndSlowedBodies) {
+  TestServer s;
+  std::string bytes = some_bytes(20000);
+  PackageFile file(bytes);
+  Offer offer = offer_of(
+      post_json(s.base() + "/_control/release", {{"version", "0.7.0"}, {"package", file.path}})
+          .data());
+  const std::string path = "/releases/velmo/dev/velmo_0.7.0_linux-x86_64.tar.gz";
+
+  post_json(s.base() + "/_control/faults", {{"path", path}, {"breakAfter", 1000}, {"times", 1}});
+  Reply cut = get(offer.url);
+  EXPECT_EQ(cut.curl_code, CURLE_PARTIAL_FILE);
+  EXPECT_EQ(cut.body, bytes.substr(0, 1000));
+  EXPECT_EQ(cut.headers["content-length"], "20000");
+
+  post_json(s.base() + "/_control/faults",
+            {{"path", path}, {"breakAfter", 1000}, {"noContentLength", true}, {"times", 1}});
+  Reply cut_unsized = get(offer.url);
+  EXPECT_EQ(cut_unsized.curl_code, CURLE_OK);
+  EXPECT_EQ(cut_unsized.headers.count("content-length"), 0u);
+  EXPECT_EQ(cut_unsized.body, bytes.substr(0, 1000));
+
+  // 20,000 bytes at 40,000 a second cannot arrive in less than half a second.
+  post_json(s.base() + "/_control/faults",
+            {{"path", path}, {"bytesPerSecond", 40000}, {"times", 1}});
+  auto start = std::chrono::steady_clock::now();
+  Reply slow = get(offer.url);
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(slow.status, 200);
+  EXPECT_EQ(slow.body, bytes);
+  EXPECT_EQ(slow.headers["content-length"], "20000");
+  EXPECT_GE(took, std::chrono::milliseconds(450));
+
+  EXPECT_EQ(
+      post_json(s.base() + "/_control/faults", {{"path", path}, {"bytesPerSecond", 0}}).status,
+      400);
+
+  post_json(
+      s.base() + "/_control/faults",
+      {{"path", path}, {"status", 302}, {"headers", {{"Location", "file:///x"}}}, {"times", 1}});
+  Reply moved = get(offer.url);
+  EXPECT_EQ(moved.status, 302);
+  EXPECT_EQ(moved.headers["location"], "file:///x");
 }
 
 TEST(Program, PrintsItsPortServesAndStopsOnSigterm) {

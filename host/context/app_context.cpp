@@ -18,7 +18,7 @@ std::vector<std::string> AppContext::script_digests_for(std::string_view) const 
 
 AppContext build_context(const ContextInputs& inputs) {
   AppContext ctx;
-  auto version = SemVer::parse("0.4.1");
+  auto version = SemVer::parse(inputs.version);
   if (!version) throw std::logic_error("invalid version");
   ctx.version = *version;
   ctx.windows.push_back(WindowSettings{});
@@ -28,6 +28,7 @@ AppContext build_context(const ContextInputs& inputs) {
       {"deep-link", {{"desktop", {{"schemes", {"velmo"}}}}}},
       {"updater", {{"pubkey", channel::UPDATER_PUBKEY}}},
   };
+  ctx.permissions = resolve_grant(plugin_catalogue(), main_capability());
   ctx.default_window_icon = load_default_icon();
   ctx.assets = inputs.assets;
   ctx.global_script_digests = inputs.global_script_digests;

@@ -9,7 +9,9 @@
 
 #include "context/assets.hpp"
 #include "context/csp.hpp"
+#include "context/plugin_grant.hpp"
 #include "context/semver.hpp"
+#include "context/version.hpp"
 
 namespace velmo {
 
@@ -56,6 +58,8 @@ struct AppContext {
   CspPolicy csp;
   CspPolicy dev_csp;
   nlohmann::json plugins;
+  // Which plug-in commands the page may run.
+  PluginGrant permissions;
   std::optional<Icon> default_window_icon;
   const assets::AssetTable* assets = nullptr;
   // Digests of the scripts the host places into every page; added to
@@ -69,6 +73,7 @@ struct AppContext {
 
 // What start-up captures for the context thread.
 struct ContextInputs {
+  std::string version = build::VERSION;
   const assets::AssetTable* assets = nullptr;
   std::vector<std::string> global_script_digests;
 };

@@ -27,6 +27,9 @@ class Window {
   virtual bool show() = 0;
   virtual bool hide() = 0;
   virtual bool set_focus() = 0;
+  // Lets the next set_focus take the focus with a token the desktop gave
+  // (a notification's activation); false when the backend has no use for it.
+  virtual bool use_activation_token(const std::string&) { return false; }
 };
 
 class TrayIcon {

@@ -26,6 +26,10 @@ struct Invocation {
   bool raw = false;
   std::string body;
   std::map<std::string, std::string> headers;  // lower-case names
+  // Who sent it: the window of the calling web view (none when it has none)
+  // and whether the page is the application's own.
+  std::optional<std::string> window;
+  bool local = false;
 
   const std::string* header(const std::string& name) const {
     auto it = headers.find(name);

@@ -29,6 +29,9 @@ struct HostBuilder {
   // Runs once the event loop is ready and the window exists; throws to stop the program.
   std::function<void(App&)> setup;
   std::function<void(Window&, WindowEvent&)> window_event;
+  // A page notification was chosen on the desktop: bring the window forward,
+  // with the desktop's activation token (empty when none came).
+  std::function<void(App&, const std::string& activation_token)> on_notification_chosen;
   std::vector<std::function<void(ManagedState&)>> managed;
 };
 

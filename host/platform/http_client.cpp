@@ -33,6 +33,15 @@ std::string_view trim_blanks(std::string_view text) {
   return text;
 }
 
+// Whether a redirect target is an http or https address, or one relative
+// to the current address (which has no scheme of its own).
+bool stays_on_the_web(std::string_view location) {
+  size_t end = location.find_first_of(":/?#");
+  if (end == std::string_view::npos || location[end] != ':' || end == 0) return true;
+  std::string scheme = ascii_lower(location.substr(0, end));
+  return scheme == "http" || scheme == "https";
+}
+
 struct EasyDeleter {
   void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
 };
@@ -153,6 +162,11 @@ struct HttpExchange::Callbacks {
     }
     if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
       if (x->pending_.status < 200) return size * n;
+      // A redirect that libcurl follows is not the answer either; one to
+      // another scheme is, as libcurl refuses to follow it.
+      if (x->follows_redirects_ && x->pending_.status >= 300 && x->pending_.status < 400)
+        if (const std::string* to = x->pending_.header("location"); to && stays_on_the_web(*to))
+          return size * n;
       x->head_ = x->pending_;
       if (!x->data_handler_)
         if (auto length = x->head_->content_length())
@@ -236,6 +250,16 @@ HttpExchange::Outcome HttpClient::perform(HttpExchange& x) const {
     limit = limit ? std::min(*limit, left) : left;
   }
   if (limit) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(limit->count()));
+  if (s.max_redirects > 0) {
+    x.follows_redirects_ = true;
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, s.max_redirects);
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  }
+  if (s.stall_limit) {
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(s.stall_limit->count()));
+  }
   if (s.receive_buffer) curl_easy_setopt(h, CURLOPT_BUFFERSIZE, s.receive_buffer);
   if (s.send_buffer) curl_easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, s.send_buffer);
   if (shared_ && shared_->handle)

@@ -113,6 +113,7 @@ class HttpExchange {
   std::unique_ptr<BodySource> source_;
   std::uint64_t source_length_ = 0;
   bool source_paused_ = false;
+  bool follows_redirects_ = false;
   std::function<bool(const HttpHead&)> head_handler_;
   std::function<bool(std::string_view)> data_handler_;
   std::optional<std::chrono::steady_clock::time_point> deadline_;
@@ -131,6 +132,10 @@ struct HttpSettings {
   bool reuse_connections = false;  // keep connections for the client's next exchanges
   long receive_buffer = 0;         // 0: the library's default
   long send_buffer = 0;
+  // Redirects followed, to http and https only; 0 follows none.
+  long max_redirects = 0;
+  // A transfer that goes this long without a byte has broken off.
+  std::optional<std::chrono::seconds> stall_limit;
 #ifdef VELMO_TEST_BUILD
   std::string extra_ca_file;  // trust anchors of test peers (PEM)
 #endif
@@ -145,7 +150,7 @@ struct TestTrustAnchors {
 #endif
 
 // The host's HTTP client (libcurl): http and https only, no signals, no
-// redirects followed.
+// redirects followed unless the settings allow some.
 class HttpClient {
  public:
   explicit HttpClient(HttpSettings settings);

@@ -1,5 +1,6 @@
 #include "platform/ipc_protocol.hpp"
 
+#include "context/app_context.hpp"
 #include "platform/encoding.hpp"
 
 namespace velmo {
@@ -23,7 +24,7 @@ SchemeResponse ipc_reply(const Reply& reply) {
   return ipc_answer(400, reply.failure_text());
 }
 
-IpcRequest read_ipc_request(SchemeRequest request) {
+IpcRequest read_ipc_request(SchemeRequest request, const IpcCaller& caller) {
   if (request.method == "OPTIONS") {
     SchemeResponse preflight = ipc_answer(204, "");
     if (from_app_origin(request)) {
@@ -37,6 +38,8 @@ IpcRequest read_ipc_request(SchemeRequest request) {
     return ipc_answer(403, to_json_text(Json("Commands are accepted from the app only.")));
 
   Invocation inv;
+  inv.window = caller.window;
+  inv.local = caller.local;
   std::string path = request.path.substr(0, request.path.find('?'));
   if (!path.empty() && path[0] == '/') path.erase(0, 1);
   inv.name = percent_decode(path).value_or("");
@@ -54,6 +57,26 @@ IpcRequest read_ipc_request(SchemeRequest request) {
       if (key.rfind("x-", 0) == 0) inv.headers[key] = value;
   }
   return inv;
+}
+
+void route_page_command(App& app, const HostBuilder& builder, Invocation inv, Responder reply) {
+  if (inv.name.rfind("plugin:", 0) != 0) {
+    if (builder.invoke_handler) builder.invoke_handler(app, std::move(inv), std::move(reply));
+    return;
+  }
+#ifdef VELMO_TEST_BUILD
+  // The automation seams sit outside the grant; the handler serves them only
+  // in WebDriver runs.
+  bool seam = inv.name.rfind("plugin:automation|", 0) == 0;
+#else
+  bool seam = false;
+#endif
+  if (!seam && !app.context().permissions.check(inv.name, inv.window, inv.local).allowed) {
+    reply(Reply::failure(plugin_refusal(inv.name)));
+    return;
+  }
+  if (!builder.plugin_handler || !builder.plugin_handler(app, inv, reply))
+    reply(Reply::failure("Command " + inv.name + " not found"));
 }
 
 std::optional<SchemeResponse> shared_scheme_preflight(const SchemeRequest& request) {

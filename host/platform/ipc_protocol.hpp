@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "platform/command.hpp"
+#include "platform/host.hpp"
 #include "platform/scheme.hpp"
 
 namespace velmo {
@@ -25,10 +26,25 @@ SchemeResponse ipc_reply(const Reply& reply);
 // a command to run.
 using IpcRequest = std::variant<SchemeResponse, Invocation>;
 
-// Turns a request of the ipc scheme into a command. Commands are taken only
-// from the app origin, as POSTs; the name is the URL's path. A JSON body
-// gives the arguments; any other body is raw bytes with the "x-" headers.
-IpcRequest read_ipc_request(SchemeRequest request);
+// Who sent a command: the label of the calling web view's window (none when
+// the web view has none) and whether its page is the application's own.
+struct IpcCaller {
+  std::optional<std::string> window;
+  bool local = false;
+};
+
+// Turns a request of the ipc scheme into a command of `caller`. Commands are
+// taken only from the app origin, as POSTs; the name is the URL's path. A
+// JSON body gives the arguments; any other body is raw bytes with the "x-"
+// headers.
+IpcRequest read_ipc_request(SchemeRequest request, const IpcCaller& caller);
+
+// Runs one command from the page. Application commands go to the dispatcher
+// as they are. A plug-in command ("plugin:...") runs only when the context's
+// grant allows it to its caller; otherwise it answers "Command <name> not
+// allowed by ACL" and nothing runs. A granted name without a body answers
+// "Command <name> not found".
+void route_page_command(App& app, const HostBuilder& builder, Invocation inv, Responder reply);
 
 // The page reads the program's other schemes (media) across origins: the
 // preflight answer of such a scheme, or nothing when the request is no

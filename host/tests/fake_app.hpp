@@ -19,6 +19,10 @@ struct FakeWindow : Window {
   bool show() override { return record("show"); }
   bool hide() override { return record("hide"); }
   bool set_focus() override { return record("focus"); }
+  bool use_activation_token(const std::string& token) override {
+    calls.push_back("token " + token);
+    return true;
+  }
   bool record(const char* what) {
     calls.emplace_back(what);
     return true;

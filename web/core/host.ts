@@ -33,6 +33,21 @@ export async function setUnreadCount(count: number): Promise<void> {
   }
 }
 
+/** The message links the host has queued, in arrival order; none when the call fails. */
+export async function takeDeepLinks(): Promise<string[]> {
+  try {
+    const links = await invoke<unknown>("deep_link_take");
+    return Array.isArray(links) ? links.filter((l): l is string => typeof l === "string") : [];
+  } catch {
+    return [];
+  }
+}
+
+/** Calls `onQueued` whenever the host queued more links; answers the unsubscribe. */
+export function onDeepLinks(onQueued: () => void): Promise<UnlistenFn> {
+  return listen("deep-link", () => onQueued());
+}
+
 /** Shows a saved file in the file manager; rejects with the host's text. */
 export async function revealFile(path: string): Promise<void> {
   await invoke("file_reveal", { path });

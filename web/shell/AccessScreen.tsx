@@ -1,16 +1,14 @@
+import type { AccessReason } from "../core/chatSession";
+import type { Workspace } from "../core/records";
 import { HudScreen } from "../ui/HudScreen";
 import { MascotView } from "../ui/brand/MascotView";
 import type { Mood } from "../ui/brand/moods";
-import type { Workspace } from "../core/records";
 import { Button } from "../ui/primitives/button";
 import { ScreenBar, ScreenTitle } from "./ScreenBar";
 import { SignOutButton } from "./SignOutButton";
 import "./shell.css";
 
-export type AccessReason =
-  | { kind: "removed" }
-  | { kind: "forbidden" }
-  | { kind: "error"; message: string };
+export type { AccessReason };
 
 type AccessCopy = { eyebrow: string; lead: string; bold: string; mood: Mood; lede?: string };
 

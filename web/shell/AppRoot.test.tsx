@@ -16,6 +16,19 @@ import { confirmSignOut, deferred, serveWorkspaces, shownMood } from "./testing/
 
 vi.mock("../core/bridge", async () => (await import("../core/testing/fakeBridge")).fakeBridgeModule);
 vi.mock("../ui/brand/MascotView", async () => (await import("./testing/screens")).fakeMascotModule);
+// The chat itself has its own tests; here it only names the workspace and offers the ways out.
+vi.mock("./ChatRoot", async () => {
+  const { SignOutButton } = await import("./SignOutButton");
+  return {
+    ChatRoot: ({ workspace, onSwitch, onSignOut }: { workspace: Workspace; onSwitch: () => void; onSignOut: () => unknown }) => (
+      <div>
+        <h1>{workspace.name}</h1>
+        <button onClick={onSwitch}>Switch workspace</button>
+        <SignOutButton onSignOut={onSignOut} />
+      </div>
+    ),
+  };
+});
 
 const ana = aUser({ id: "u1", email: "ana@example.com", name: "Ana Ito" });
 const harbour = aWorkspace({ id: "w1", name: "Harbour" });

@@ -7,10 +7,10 @@ import { clearLocalCache } from "../core/localCache";
 import { outbox } from "../core/outbox";
 import type { User, Workspace } from "../core/records";
 import { TooltipProvider } from "../ui/primitives/overlays";
+import { ChatRoot } from "./ChatRoot";
 import { OfflineScreen } from "./OfflineScreen";
 import { forgetWorkspaceObject, readRememberedId, readRememberedWorkspace, rememberWorkspace } from "./remembered";
 import { SignInScreen } from "./SignInScreen";
-import { WorkspaceHold } from "./WorkspaceHold";
 import { WorkspacePicker } from "./WorkspacePicker";
 
 /** While offline, the session is checked again this often. */
@@ -176,7 +176,7 @@ export function AppRoot() {
     );
   } else if (user && workspace) {
     screen = (
-      <WorkspaceHold
+      <ChatRoot
         key={workspace.id}
         user={user}
         workspace={workspace}

@@ -20,12 +20,20 @@ export type SignOutButtonProps = {
   children?: ReactNode;
 };
 
+export type SignOutDialogProps = {
+  open: boolean;
+  onOpenChange: (open: boolean) => void;
+  /** Signs out; the dialog shows it busy until the answer's promise settles. */
+  onSignOut: () => unknown;
+  /** The element that opens it, when it has one. */
+  trigger?: ReactNode;
+};
+
 /**
- * "Sign out" behind a confirmation. The host's sign-out may take its whole
+ * The confirmation before signing out. The host's sign-out may take its whole
  * time limit, so the confirm button shows that it is busy and takes one press.
  */
-export function SignOutButton({ onSignOut, size = "default", children = "Sign out" }: SignOutButtonProps) {
-  const [open, setOpen] = useState(false);
+export function SignOutDialog({ open, onOpenChange, onSignOut, trigger }: SignOutDialogProps) {
   const [busy, setBusy] = useState(false);
   const running = useRef(false);
 
@@ -40,7 +48,7 @@ export function SignOutButton({ onSignOut, size = "default", children = "Sign ou
     } finally {
       running.current = false;
       setBusy(false);
-      setOpen(false);
+      onOpenChange(false);
     }
   };
 
@@ -48,14 +56,10 @@ export function SignOutButton({ onSignOut, size = "default", children = "Sign ou
     <AlertDialog
       open={open}
       onOpenChange={(next) => {
-        if (!busy) setOpen(next);
+        if (!busy) onOpenChange(next);
       }}
     >
-      <AlertDialogTrigger asChild>
-        <Button variant="outline" size={size}>
-          {children}
-        </Button>
-      </AlertDialogTrigger>
+      {trigger && <AlertDialogTrigger asChild>{trigger}</AlertDialogTrigger>}
       <AlertDialogContent size="sm" data-busy={busy || undefined}>
         <AlertDialogHeader>
           <AlertDialogTitle>Sign out?</AlertDialogTitle>
@@ -78,5 +82,22 @@ export function SignOutButton({ onSignOut, size = "default", children = "Sign ou
         </AlertDialogFooter>
       </AlertDialogContent>
     </AlertDialog>
+  );
+}
+
+/** "Sign out" behind the confirmation. */
+export function SignOutButton({ onSignOut, size = "default", children = "Sign out" }: SignOutButtonProps) {
+  const [open, setOpen] = useState(false);
+  return (
+    <SignOutDialog
+      open={open}
+      onOpenChange={setOpen}
+      onSignOut={onSignOut}
+      trigger={
+        <Button variant="outline" size={size}>
+          {children}
+        </Button>
+      }
+    />
   );
 }

@@ -24,3 +24,11 @@ export function mergeClasses(...values: ClassValue[]): string {
   collect(values, names);
   return [...names].join(" ");
 }
+
+/**
+ * The data-slot of a trigger: none when it lends itself to its child
+ * (asChild), so that a button used as a trigger keeps its own slot and look.
+ */
+export function triggerSlot(slot: string, asChild: boolean | undefined): { "data-slot"?: string } {
+  return asChild ? {} : { "data-slot": slot };
+}

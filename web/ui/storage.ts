@@ -28,3 +28,15 @@ export function writeStored(key: string, value: string): boolean {
     return false;
   }
 }
+
+/** Returns false when the value could not be removed. */
+export function removeStored(key: string): boolean {
+  try {
+    const s = store();
+    if (!s) return false;
+    s.removeItem(key);
+    return true;
+  } catch {
+    return false;
+  }
+}

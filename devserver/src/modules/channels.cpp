@@ -65,6 +65,13 @@ void add_channel_routes(App& app) {
     if (!kind && !ids && !archived && !req.q("limit") && !req.q("cursor"))
       return data_response(all);  // the plain list
     if (ids) return data_response({{"items", all}, {"nextCursor", nullptr}});
+    // Pages run newest activity first, so a first page holds everything that moved lately.
+    auto activity = [](const json& c) {
+      return c["lastMessageAt"].is_string() ? c["lastMessageAt"].get<std::string>()
+                                            : c["createdAt"].get<std::string>();
+    };
+    std::stable_sort(all.begin(), all.end(),
+                     [&](const json& a, const json& b) { return activity(a) > activity(b); });
     return data_response(list_page(all, req, 50, false));
   });
 

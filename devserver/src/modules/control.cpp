@@ -1,6 +1,7 @@
 // The control interface for tests: act as another user, script faults, read
 // the request log, reset. Loopback only (checked in App::dispatch).
 #include "../app.hpp"
+#include "../util.hpp"
 #include "../views.hpp"
 
 namespace devserver {
@@ -69,7 +70,15 @@ void add_control_routes(App& app) {
 
   app.router.add("POST", "/_control/release", [&app](Request& req) {
     json body = req.body_json();
-    app.release.set_release(str_field(body, "version"), opt_str(body, "notes").value_or(""));
+    std::optional<std::string> package;
+    if (auto path = opt_str(body, "package")) {
+      package = read_file(*path);
+      if (!package) bad_request("That package file cannot be read.");
+    }
+    bool tamper =
+        body.contains("tamper") && body["tamper"].is_boolean() && body["tamper"].get<bool>();
+    app.release.set_release(str_field(body, "version"), opt_str(body, "notes").value_or(""),
+                            std::move(package), tamper);
     return data_response(app.release.latest(req.origin()));
   });
 
@@ -141,6 +150,21 @@ void add_control_routes(App& app) {
     Workspace& ws = app.store.add_workspace(name, members.front());
     for (std::size_t i = 1; i < members.size(); ++i) app.store.join_workspace(ws, members[i]);
     return data_response(workspace_json(ws, members.front()));
+  });
+
+  // A large workspace for benchmarks: generated people and conversations.
+  app.router.add("POST", "/_control/generate", [&app](Request& req) {
+    json body = req.body_json();
+    auto count = [&](const char* key, int fallback) {
+      int n = body.contains(key) && body[key].is_number_integer() ? body[key].get<int>() : fallback;
+      if (n < 0 || n > 20000) bad_request(std::string("\"") + key + "\" must be 0 to 20000.");
+      return n;
+    };
+    int conversations = count("conversations", 300), people = count("people", 2000);
+    std::lock_guard lock(app.store.mutex);
+    if (!generate_workspace(app.store, workspace_of(app, body), conversations, people))
+      not_found("No such workspace.");
+    return data_response({{"conversations", conversations}, {"people", people}});
   });
 
   app.router.add("POST", "/_control/as/{user}/{action}", [&app](Request& req) {

@@ -119,7 +119,8 @@ json toggle_reaction(App& app, Message& m, const std::string& user_id, const std
     std::string preview = m.body.value_or("").substr(0, 80);
     bool notify = app.store.prefs(m.workspace_id, m.sender_id)
                       .prefs["notifications"]
-                      .value("reactions", true);
+                      .value("reactions", true) &&
+                  !notifications_paused(app, m.workspace_id, m.sender_id);
     app.hub.send_to_user(m.workspace_id, m.sender_id,
                          {{"type", "chat.reacted"},
                           {"messageId", m.id},

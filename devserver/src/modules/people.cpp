@@ -35,6 +35,9 @@ void add_people_routes(App& app) {
       all.push_back(person_json(app, ctx.ws, uid));
     }
     if (!q && !ids && !req.q("limit") && !req.q("cursor")) return data_response(all);
+    // A look-up by ids answers every id it names, whatever the limit.
+    if (ids && !q)
+      return data_response({{"items", all}, {"nextCursor", nullptr}, {"total", all.size()}});
     return data_response(list_page(all, req, 50, true));
   });
 

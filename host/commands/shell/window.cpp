@@ -7,8 +7,13 @@ Window* main_window(App& app) {
 }
 
 void show_main_window(App& app) {
+  show_main_window(app, std::string());
+}
+
+void show_main_window(App& app, const std::string& activation_token) {
   Window* window = main_window(app);
   if (!window) return;
+  if (!activation_token.empty()) window->use_activation_token(activation_token);
   window->unminimize();
   window->show();
   window->set_focus();

@@ -27,7 +27,10 @@ class UploadBodyStream : public BodySource {
     while (!current_ || offset_ == current_->size()) {
       ChunkReceiver::Poll poll = receiver_->try_receive();
       if (poll.state == ChunkReceiver::State::empty) return {Status::wait};
-      if (poll.state == ChunkReceiver::State::closed) return {Status::end};
+      // A body that ends short of its declared length is cut off at once,
+      // rather than left for the service to wait out.
+      if (poll.state == ChunkReceiver::State::closed)
+        return {sent_ == total_ ? Status::end : Status::fail};
       current_ = std::move(poll.chunk);
       offset_ = 0;
       take(current_->size());

@@ -1,16 +1,16 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <mutex>
 #include <optional>
+
+#include "commands/updates/offered_release.hpp"
 
 namespace velmo {
 
 // The update found by the last check, kept until it is installed.
 struct PendingUpdate {
   std::mutex mutex;
-  std::optional<nlohmann::json> update;
+  std::optional<updates::OfferedRelease> update;
 };
 
 }  // namespace velmo

@@ -19,7 +19,10 @@ void LinuxApp::on_automation_started(WebKitWebContext*, WebKitAutomationSession*
                                      gpointer data) {
   WebKitApplicationInfo* info = webkit_application_info_new();
   webkit_application_info_set_name(info, "brask-velmo");
-  webkit_application_info_set_version(info, 0, 4, 1);
+  const SemVer& version = static_cast<LinuxApp*>(data)->context_->version;
+  webkit_application_info_set_version(info, static_cast<guint64>(version.major),
+                                      static_cast<guint64>(version.minor),
+                                      static_cast<guint64>(version.patch));
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view",

@@ -1,14 +1,24 @@
 // Commands from the page: a POST to ipc://localhost/<command> becomes a
-// plug-in command or goes to the dispatcher; its one answer goes back as
-// the JSON value or the message.
+// command of the web view's window, checked and routed by the neutral ipc
+// code; its one answer goes back as the JSON value or the message.
 
 #include "platform/ipc_protocol.hpp"
 #include "platform/linux/linux_app.hpp"
 
 namespace velmo::linux_host {
 
-void LinuxApp::serve_ipc(SchemeRequest req, SchemeResponder respond) {
-  IpcRequest request = read_ipc_request(std::move(req));
+IpcCaller LinuxApp::caller_of(WebKitURISchemeRequest* request) const {
+  IpcCaller caller;
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  if (!view || !main_ || main_->view() != view) return caller;
+  caller.window = main_->label();
+  const gchar* page = webkit_web_view_get_uri(view);
+  caller.local = page && std::string_view(page).rfind(std::string(APP_ORIGIN) + "/", 0) == 0;
+  return caller;
+}
+
+void LinuxApp::serve_ipc(SchemeRequest req, const IpcCaller& caller, SchemeResponder respond) {
+  IpcRequest request = read_ipc_request(std::move(req), caller);
   if (auto* answer = std::get_if<SchemeResponse>(&request)) {
     respond(std::move(*answer));
     return;
@@ -18,12 +28,7 @@ void LinuxApp::serve_ipc(SchemeRequest req, SchemeResponder respond) {
 }
 
 void LinuxApp::run_command(Invocation inv, Responder reply) {
-  if (inv.name.rfind("plugin:", 0) == 0) {
-    if (!builder_.plugin_handler || !builder_.plugin_handler(*this, inv, reply))
-      reply(Reply::failure("Command " + inv.name + " not found"));
-    return;
-  }
-  if (builder_.invoke_handler) builder_.invoke_handler(*this, std::move(inv), std::move(reply));
+  route_page_command(*this, builder_, std::move(inv), std::move(reply));
 }
 
 }  // namespace velmo::linux_host

@@ -32,6 +32,11 @@ bool WebWindow::set_focus() {
   return true;
 }
 
+bool WebWindow::use_activation_token(const std::string& token) {
+  on_main([w = window_, token] { gtk_window_set_startup_id(w, token.c_str()); });
+  return true;
+}
+
 LinuxApp::LinuxApp(HostBuilder builder, std::shared_ptr<const AppContext> context,
                    HostOptions options)
     : builder_(std::move(builder)),
@@ -103,6 +108,7 @@ void LinuxApp::start(const std::vector<std::string>& args) {
   for (const auto& a : args)
     if (a.rfind("velmo:", 0) == 0) launch_links_.push_back(a);
   g_application_hold(G_APPLICATION(gapp_));
+  start_notifications();
   try {
     create_web_context();
     create_main_window();
@@ -146,6 +152,7 @@ void LinuxApp::create_main_window() {
   webkit_settings_set_enable_back_forward_navigation_gestures(ws, FALSE);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), this);
+  g_signal_connect(view, "show-notification", G_CALLBACK(on_show_notification), this);
 
   GtkWidget* window = gtk_application_window_new(gapp_);
   gtk_window_set_title(GTK_WINDOW(window), settings->title.c_str());

@@ -17,10 +17,13 @@
 #include <vector>
 
 #include "platform/host.hpp"
+#include "platform/ipc_protocol.hpp"
 #include "platform/linux/desktop.hpp"
 #include "platform/linux/secret_store.hpp"
 #include "platform/linux/sni_tray.hpp"
 #include "platform/linux/xdg_autostart.hpp"
+#include "platform/notifier.hpp"
+#include "platform/page_notifications.hpp"
 
 namespace velmo::linux_host {
 
@@ -35,6 +38,7 @@ class WebWindow final : public Window {
   bool show() override;
   bool hide() override;
   bool set_focus() override;
+  bool use_activation_token(const std::string& token) override;
   GtkWindow* gtk_window() const { return window_; }
   WebKitWebView* view() const { return view_; }
 
@@ -83,8 +87,14 @@ class LinuxApp final : public App {
                            SchemeResponder respond);
 
   // ipc.cpp: commands from the page.
-  void serve_ipc(SchemeRequest req, SchemeResponder respond);
+  IpcCaller caller_of(WebKitURISchemeRequest* request) const;
+  void serve_ipc(SchemeRequest req, const IpcCaller& caller, SchemeResponder respond);
   void run_command(Invocation inv, Responder reply);
+
+  // notifications.cpp: the page's notifications on the desktop.
+  void start_notifications();
+  static gboolean on_show_notification(WebKitWebView*, WebKitNotification* n, gpointer data);
+  static void on_notification_closed(WebKitNotification* n, gpointer data);
 
 #ifdef VELMO_TEST_BUILD
   // automation.cpp: WebDriver and the command probe; bench_hooks.cpp: the
@@ -112,6 +122,8 @@ class LinuxApp final : public App {
 #ifdef VELMO_TEST_BUILD
   std::unique_ptr<CommandProbe> probe_;
 #endif
+  std::unique_ptr<Notifier> notifier_;
+  std::unique_ptr<PageNotifications> page_notices_;
   SecretServiceStore secrets_;
   XdgAutostart autostart_;
   LinuxDesktop desktop_;

@@ -137,7 +137,7 @@ void LinuxApp::handle_scheme(const std::string& scheme, WebKitURISchemeRequest* 
 #endif
     respond(serve_app_origin(*context_, req));
   } else if (scheme == "ipc") {
-    serve_ipc(std::move(req), std::move(respond));
+    serve_ipc(std::move(req), caller_of(request), std::move(respond));
   } else if (auto it = builder_.schemes.find(scheme); it != builder_.schemes.end()) {
     serve_shared_scheme(it->second, std::move(req), std::move(respond));
   } else {

@@ -6,32 +6,7 @@
 namespace velmo {
 namespace {
 
-TEST(Opener, UrlScope) {
-  struct Case {
-    std::string url;
-    bool allowed;
-  } cases[] = {
-      {"https://torvane.example/a?b=c", true},
-      {"http://localhost:4100/x", true},
-      {"mailto:ana@velmo.test", true},
-      {"tel:+4912345", true},
-      {"HTTPS://torvane.example/", true},
-      {"MailTo:ana@velmo.test", true},
-      {"file:///etc/passwd", false},
-      {"velmo://message/w/m", false},
-      {"javascript:alert(1)", false},
-      {"ftp://x.test/f", false},
-      {"http:x.test", false},
-      {"https:/x.test", false},
-      {"httpsx://x.test", false},
-      {" https://x.test", false},
-      {"https://x.test/\na", false},
-      {"mailto", false},
-      {"", false},
-      {"/relative/path", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(opener_url_allowed(c.url), c.allowed) << c.url;
-}
+// The scope's table of URLs lives with the grant's tests.
 
 TEST(Opener, RefusedUrlsOpenNothing) {
   testing::FakeApp app;
@@ -39,6 +14,8 @@ TEST(Opener, RefusedUrlsOpenNothing) {
     Invocation inv;
     inv.name = "plugin:opener|open_url";
     inv.args = {{"url", url}};
+    inv.window = "main";
+    inv.local = true;
     std::optional<Reply> reply;
     Responder respond = [&](Reply r) { reply = std::move(r); };
     ASSERT_TRUE(plugin_handler(app, inv, respond));
@@ -48,10 +25,27 @@ TEST(Opener, RefusedUrlsOpenNothing) {
   }
   Invocation missing;
   missing.name = "plugin:opener|open_url";
+  missing.window = "main";
+  missing.local = true;
   std::optional<Reply> reply;
   Responder respond = [&](Reply r) { reply = std::move(r); };
   ASSERT_TRUE(plugin_handler(app, missing, respond));
   EXPECT_FALSE(reply->ok);
+  EXPECT_TRUE(app.desktop_.calls().empty());
+}
+
+TEST(Opener, AUrlInScopeGoesToTheDesktop) {
+  testing::FakeApp app;
+  Invocation inv;
+  inv.name = "plugin:opener|open_url";
+  inv.args = {{"url", "https://torvane.example/help"}};
+  inv.window = "main";
+  inv.local = true;
+  std::optional<Reply> reply;
+  Responder respond = [&](Reply r) { reply = std::move(r); };
+  ASSERT_TRUE(plugin_handler(app, inv, respond));
+  EXPECT_TRUE(reply->ok) << reply->error;
+  EXPECT_EQ(app.desktop_.calls(), std::vector<std::string>{"uri https://torvane.example/help"});
 }
 
 // The failure body the page's bridge is tested with: written as given, and

@@ -85,7 +85,12 @@ bool Program::wait_exit() {
   return wait_until([this] { return exited(); });
 }
 
-X11Windows::X11Windows() : display_(XOpenDisplay(nullptr)) {}
+X11Windows::X11Windows() : display_(XOpenDisplay(nullptr)) {
+  // A window can go away between listing it and reading it (the web view's
+  // processes come and go): such a read simply finds nothing, instead of
+  // ending the test through Xlib's default handler.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+}
 
 X11Windows::~X11Windows() {
   if (display_) XCloseDisplay(static_cast<Display*>(display_));
@@ -127,7 +132,7 @@ unsigned long X11Windows::find(pid_t pid, const std::string& title) {
   unsigned long found = 0;
   if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return 0;
   for (unsigned int i = 0; i < count && !found; ++i)
-    if (window_pid(d, children[i]) == pid && window_title(d, children[i]) == title)
+    if ((pid == 0 || window_pid(d, children[i]) == pid) && window_title(d, children[i]) == title)
       found = children[i];
   if (children) XFree(children);
   return found;

@@ -45,7 +45,7 @@ class X11Windows {
  public:
   X11Windows();
   ~X11Windows();
-  // 0 when the process has no such window.
+  // 0 when the process (any process for pid 0) has no such window.
   unsigned long find(pid_t pid, const std::string& title);
   bool viewable(unsigned long window);
   // Asks the window to close as a window manager's close button does.

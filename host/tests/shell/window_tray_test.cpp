@@ -41,6 +41,15 @@ TEST(MainWindow, ShowRunsEveryStepEvenWhenOneFails) {
   EXPECT_EQ(app.failing.calls, kShown);
 }
 
+TEST(MainWindow, ADesktopActivationTokenComesBeforeTheFocus) {
+  FakeApp app;
+  show_main_window(app, "token-1");
+  EXPECT_EQ(app.window_.calls, (Strings{"token token-1", "unminimize", "show", "focus"}));
+  app.window_.calls.clear();
+  show_main_window(app, "");
+  EXPECT_EQ(app.window_.calls, kShown);
+}
+
 TEST(MainWindow, CloseHidesOnlyTheMainWindow) {
   struct Case {
     std::string label;

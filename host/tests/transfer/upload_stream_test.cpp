@@ -80,7 +80,17 @@ TEST_F(UploadStreamTest, OpenRefusesSizesAndPlacesOutOfBounds) {
 
 TEST_F(UploadStreamTest, TheLargestFileIsAccepted) {
   EXPECT_EQ(outcome(open({{"total", 524288000}, {"apiPath", "/u"}})), "ok null");
-  abort();
+  // Finishing waits for the request to end, so no transfer outlives the test;
+  // a body short of its declared length is cut off rather than waited out.
+  EXPECT_EQ(outcome(finish()),
+            "error: The upload was cut off. Check your connection and try again.");
+}
+
+TEST_F(UploadStreamTest, ABodyShortOfItsLengthIsCutOffAtOnce) {
+  ASSERT_EQ(outcome(open({{"total", 10}, {"apiPath", "/u"}})), "ok null");
+  ASSERT_EQ(outcome(chunk("12345")), "ok null");
+  EXPECT_EQ(outcome(finish()),
+            "error: The upload was cut off. Check your connection and try again.");
 }
 
 TEST_F(UploadStreamTest, StreamsChunksToTheApiWithTokenAndAnswersTheReply) {

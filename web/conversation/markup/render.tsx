@@ -34,6 +34,17 @@ function anyCase(word: string): string {
 }
 
 /**
+ * The four formatting kinds, in the order they are tried: code, bold,
+ * italic ("_" only between non-word characters) and strike-through.
+ */
+const FORMAT_ALTERNATIVES = [
+  "(?<code>`[^`\\n]+`)",
+  "(?<bold>\\*[^*\\n]+\\*)",
+  "(?<italic>(?<![\\p{L}\\p{M}\\p{N}\\\\_])_[^_\\n]+_(?![\\p{L}\\p{M}\\p{N}_]))",
+  "(?<strike>~[^~\\n]+~)",
+];
+
+/**
  * The inline markup, one named group per kind. At each position the leftmost
  * match wins, then the first kind in this order. Matching ignores ASCII case;
  * the case-insensitive parts are spelled out rather than left to the "i"
@@ -44,10 +55,7 @@ function anyCase(word: string): string {
  */
 export const INLINE_MARKUP_RE = new RegExp(
   [
-    "(?<code>`[^`\\n]+`)",
-    "(?<bold>\\*[^*\\n]+\\*)",
-    "(?<italic>(?<![\\p{L}\\p{M}\\p{N}\\\\_])_[^_\\n]+_(?![\\p{L}\\p{M}\\p{N}_]))",
-    "(?<strike>~[^~\\n]+~)",
+    ...FORMAT_ALTERNATIVES,
     `(?<link>${anyCase("http")}[sS]?:\\/\\/[^\\s<>]*[^\\s<>.,;:!?)\\]'"])`,
     `(?<user><@${TOKEN_ID}>)`,
     `(?<group><!(?:${anyCase("here")}|${anyCase("channel")})>)`,
@@ -62,8 +70,11 @@ export const INLINE_MARKUP_RE = new RegExp(
 
 const MESSAGE_PREFIX = "velmo://message/";
 
-// The walks' own copy: the exported pattern's lastIndex is anybody's.
+// The walks' own patterns: the exported one's lastIndex is anybody's.
 const WALK_RE = new RegExp(INLINE_MARKUP_RE.source, INLINE_MARKUP_RE.flags);
+// Only the formatting kinds, for the editable field, which shows links,
+// mentions and shortcodes as typed.
+const FORMAT_WALK_RE = new RegExp(FORMAT_ALTERNATIVES.join("|"), INLINE_MARKUP_RE.flags);
 
 /**
  * Every match of one line, collected before any is rendered: rendering
@@ -71,19 +82,28 @@ const WALK_RE = new RegExp(INLINE_MARKUP_RE.source, INLINE_MARKUP_RE.flags);
  * half-way in a shared pattern.
  */
 export function inlineMatches(line: string): RegExpExecArray[] {
+  return walkMatches(WALK_RE, line);
+}
+
+/** Every code, bold, italic and strike-through run of a text, as `inlineMatches` finds them. */
+export function formatMatches(text: string): RegExpExecArray[] {
+  return walkMatches(FORMAT_WALK_RE, text);
+}
+
+function walkMatches(re: RegExp, line: string): RegExpExecArray[] {
   const matches: RegExpExecArray[] = [];
-  WALK_RE.lastIndex = 0;
-  for (let m = WALK_RE.exec(line); m; m = WALK_RE.exec(line)) {
+  re.lastIndex = 0;
+  for (let m = re.exec(line); m; m = re.exec(line)) {
     // The web view's engine reads a look-behind one code unit at a time,
     // so an astral letter before "_" passes it: check both ends here too.
     // Nothing else starts with "_", so the walk goes on one unit later.
     if (m.groups!.italic !== undefined && !italicEnds(line, m.index, m.index + m[0].length)) {
-      WALK_RE.lastIndex = m.index + 1;
+      re.lastIndex = m.index + 1;
       continue;
     }
     matches.push(m);
   }
-  WALK_RE.lastIndex = 0;
+  re.lastIndex = 0;
   return matches;
 }
 

@@ -1,7 +1,7 @@
 import type { ComponentProps } from "react";
 import { AlertDialog as AlertPrimitive, Dialog as DialogPrimitive } from "radix-ui";
 import { XIcon } from "lucide-react";
-import { mergeClasses } from "../classes";
+import { mergeClasses, triggerSlot } from "../classes";
 import { Button } from "./button";
 
 /** Pointer events inside the toast area must never close a dialog. */
@@ -14,7 +14,7 @@ export function Dialog(props: ComponentProps<typeof DialogPrimitive.Root>) {
 }
 
 export function DialogTrigger(props: ComponentProps<typeof DialogPrimitive.Trigger>) {
-  return <DialogPrimitive.Trigger data-slot="dialog-trigger" {...props} />;
+  return <DialogPrimitive.Trigger {...triggerSlot("dialog-trigger", props.asChild)} {...props} />;
 }
 
 export function DialogPortal(props: ComponentProps<typeof DialogPrimitive.Portal>) {
@@ -103,7 +103,7 @@ export function AlertDialog(props: ComponentProps<typeof AlertPrimitive.Root>) {
 }
 
 export function AlertDialogTrigger(props: ComponentProps<typeof AlertPrimitive.Trigger>) {
-  return <AlertPrimitive.Trigger data-slot="alert-dialog-trigger" {...props} />;
+  return <AlertPrimitive.Trigger {...triggerSlot("alert-dialog-trigger", props.asChild)} {...props} />;
 }
 
 export function AlertDialogPortal(props: ComponentProps<typeof AlertPrimitive.Portal>) {

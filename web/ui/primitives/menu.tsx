@@ -1,14 +1,14 @@
 import type { ComponentProps } from "react";
 import { DropdownMenu as MenuPrimitive } from "radix-ui";
 import { ChevronRightIcon } from "lucide-react";
-import { mergeClasses } from "../classes";
+import { mergeClasses, triggerSlot } from "../classes";
 
 export function DropdownMenu(props: ComponentProps<typeof MenuPrimitive.Root>) {
   return <MenuPrimitive.Root data-slot="dropdown-menu" {...props} />;
 }
 
 export function DropdownMenuTrigger(props: ComponentProps<typeof MenuPrimitive.Trigger>) {
-  return <MenuPrimitive.Trigger data-slot="dropdown-menu-trigger" {...props} />;
+  return <MenuPrimitive.Trigger {...triggerSlot("dropdown-menu-trigger", props.asChild)} {...props} />;
 }
 
 export function DropdownMenuGroup(props: ComponentProps<typeof MenuPrimitive.Group>) {

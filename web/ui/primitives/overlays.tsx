@@ -1,6 +1,6 @@
 import type { ComponentProps, ReactElement, ReactNode } from "react";
 import { Popover as PopoverPrimitive, Tooltip as TooltipPrimitive } from "radix-ui";
-import { mergeClasses } from "../classes";
+import { mergeClasses, triggerSlot } from "../classes";
 
 export function TooltipProvider({ delayDuration = 0, ...props }: ComponentProps<typeof TooltipPrimitive.Provider>) {
   return <TooltipPrimitive.Provider data-slot="tooltip-provider" delayDuration={delayDuration} {...props} />;
@@ -11,7 +11,7 @@ export function Tooltip(props: ComponentProps<typeof TooltipPrimitive.Root>) {
 }
 
 export function TooltipTrigger(props: ComponentProps<typeof TooltipPrimitive.Trigger>) {
-  return <TooltipPrimitive.Trigger data-slot="tooltip-trigger" {...props} />;
+  return <TooltipPrimitive.Trigger {...triggerSlot("tooltip-trigger", props.asChild)} {...props} />;
 }
 
 export function TooltipContent({ className, sideOffset = 0, children, ...props }: ComponentProps<typeof TooltipPrimitive.Content>) {
@@ -46,7 +46,7 @@ export function Popover(props: ComponentProps<typeof PopoverPrimitive.Root>) {
 }
 
 export function PopoverTrigger(props: ComponentProps<typeof PopoverPrimitive.Trigger>) {
-  return <PopoverPrimitive.Trigger data-slot="popover-trigger" {...props} />;
+  return <PopoverPrimitive.Trigger {...triggerSlot("popover-trigger", props.asChild)} {...props} />;
 }
 
 export function PopoverAnchor(props: ComponentProps<typeof PopoverPrimitive.Anchor>) {

@@ -21,7 +21,10 @@ import {
   DialogFooter,
   DialogTitle,
 } from "./dialog";
+import { DropdownMenu, DropdownMenuTrigger } from "./menu";
+import { Hint, TooltipProvider } from "./overlays";
 import { Select, SelectTrigger, SelectValue } from "./select";
+import { stubResizeObserver } from "../testing/resizeObserver";
 
 afterEach(() => {
   cleanup();
@@ -140,15 +143,29 @@ describe("primitives", () => {
     expect(screen.queryByRole("dialog")).not.toBeNull();
   });
 
-  it("the command dialog carries its hidden title and description", async () => {
-    vi.stubGlobal(
-      "ResizeObserver",
-      class {
-        observe() {}
-        unobserve() {}
-        disconnect() {}
-      },
+  it("a button that triggers a hint or a menu keeps its own slot and look", () => {
+    render(
+      <TooltipProvider>
+        <Hint label="More">
+          <Button>Hinted</Button>
+        </Hint>
+        <DropdownMenu>
+          <DropdownMenuTrigger asChild>
+            <Button variant="outline">Menu</Button>
+          </DropdownMenuTrigger>
+        </DropdownMenu>
+        <DropdownMenu>
+          <DropdownMenuTrigger>Plain</DropdownMenuTrigger>
+        </DropdownMenu>
+      </TooltipProvider>,
     );
+    expect(screen.getByRole("button", { name: "Hinted" }).dataset.slot).toBe("button");
+    expect(screen.getByRole("button", { name: "Menu" }).dataset).toMatchObject({ slot: "button", variant: "outline" });
+    expect(screen.getByRole("button", { name: "Plain" }).dataset.slot).toBe("dropdown-menu-trigger");
+  });
+
+  it("the command dialog carries its hidden title and description", async () => {
+    stubResizeObserver();
     render(
       <CommandDialog open>
         <CommandInput placeholder="Jump to" />

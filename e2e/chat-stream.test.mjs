@@ -1,0 +1,93 @@
+// The realtime stream of an open workspace in the real program, seen through
+// the connection label, the sidebar and the stand-in's request log: drops,
+// a stray frame, refused upgrades with their back-off, a refused ticket, and
+// removal from the workspace.
+import assert from "node:assert/strict";
+import { after, before, test } from "node:test";
+
+import { CHAT, accountItem, as, connection, openChat, requests, row, startChat } from "./chat-journey.mjs";
+
+let devserver, driver, session;
+
+before(async () => {
+  ({ devserver, driver } = await startChat());
+  session = await openChat(driver);
+});
+
+after(async () => {
+  await session?.close();
+  driver?.stop();
+  devserver?.stop();
+});
+
+const tickets = () => requests(devserver, `${CHAT}/ws-ticket`);
+const sockets = () => devserver.control("/sockets?userId=u-ana");
+const online = (timeout = 30000) =>
+  session.waitFor("return document.querySelector('.bv-connection')?.textContent.trim() === 'Online'", { timeout });
+const down = (timeout = 10000) => session.waitFor("return document.querySelector('.bv-connection')?.hasAttribute('data-down')", { timeout });
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+test("online with one socket that answers the pings", async () => {
+  await online();
+  const open = await sockets();
+  assert.equal(open.length, 1);
+  await sleep(2500);
+  assert.ok((await sockets())[0].pongs >= 1, "pongs reach the stand-in");
+});
+
+test("a dropped socket: Reconnecting, then Online on one new ticket; what came meanwhile shows", async () => {
+  const before = (await tickets()).length;
+  await devserver.control("/sockets/drop", { userId: "u-ana" });
+  await as(devserver, "u-ben", "post", { channelId: "c-launch", body: "Posted while you were away." });
+  await down();
+  await session.screenshot("chat-reconnecting.png");
+  await online();
+  assert.equal((await tickets()).length, before + 1);
+  assert.equal((await sockets()).length, 1);
+  await session.waitFor("return document.querySelector('.bv-row[data-conversation=\"c-launch\"]')?.hasAttribute('data-unread')", { timeout: 15000 });
+});
+
+test("a frame that is not JSON changes nothing", async () => {
+  const before = (await tickets()).length;
+  await devserver.control("/sockets/push", { userId: "u-ana", text: "{not json" });
+  await sleep(1500);
+  assert.deepEqual(await connection(session), { text: "Online", down: false });
+  assert.equal((await tickets()).length, before);
+  assert.equal((await sockets()).length, 1);
+});
+
+test("refused upgrades back off 1, 2, 4 and 8 s before the stream is up again", async () => {
+  const before = (await tickets()).length;
+  await devserver.control("/faults", { path: "/api/chat/ws", status: 503, times: 3 });
+  const dropped = Date.now();
+  await devserver.control("/sockets/drop", { userId: "u-ana" });
+  await online(60000);
+  const asked = (await tickets()).slice(before).map((r) => Date.parse(r.at));
+  assert.equal(asked.length, 4, `${asked.length} tickets`);
+  // Jitter only lengthens a wait; the log's times have millisecond steps.
+  const gaps = [asked[0] - dropped, ...asked.slice(1).map((t, i) => t - asked[i])];
+  [1000, 2000, 4000, 8000].forEach((least, i) => assert.ok(gaps[i] >= least - 150, `gap ${i}: ${gaps[i]} ms`));
+});
+
+test("a refused ticket is final until the workspace opens again", async () => {
+  const before = (await tickets()).length;
+  await devserver.control("/faults", { path: `${CHAT}/ws-ticket`, status: 403, times: 1 });
+  await devserver.control("/sockets/drop", { userId: "u-ana" });
+  await down();
+  await sleep(20000);
+  assert.equal((await tickets()).length, before + 1);
+  assert.equal((await connection(session)).down, true);
+
+  await accountItem(session, "Switch workspace");
+  await session.waitFor("return !!document.querySelector('.bv-picker button.bv-ws-row')");
+  await session.click(await session.find("button.bv-ws-row"));
+  await online();
+  assert.equal((await row(session, "c-general")) !== undefined, true);
+});
+
+test("removal from the workspace ends access", async () => {
+  await as(devserver, "u-ana", "remove", {});
+  await session.waitFor("return document.querySelector('.bv-access')?.dataset.kind === 'removed'", { timeout: 15000 });
+  assert.match(await session.execute("return document.querySelector('.bv-access').textContent"), /Access ended/);
+  await session.screenshot("chat-removed.png");
+});

@@ -1,0 +1,45 @@
+#include "commands/notify/notification_commands.hpp"
+
+#include "commands/shell/links.hpp"
+
+namespace velmo {
+
+bool is_sound_file_name(std::string_view name) {
+  constexpr std::string_view prefix = "velmo-", suffix = ".wav";
+  if (name.size() <= prefix.size() + suffix.size()) return false;
+  if (name.substr(0, prefix.size()) != prefix) return false;
+  if (name.substr(name.size() - suffix.size()) != suffix) return false;
+  for (char c : name.substr(prefix.size(), name.size() - prefix.size() - suffix.size()))
+    if (c < 'a' || c > 'z') return false;
+  return true;
+}
+
+NativeNotification read_native_notification(const Invocation& inv) {
+  NativeNotification n;
+  n.title = args::text(inv, "title");
+  n.body = args::optional_text(inv, "body");
+  n.sound = args::optional_boolean(inv, "sound");
+  n.sound_name = args::optional_text(inv, "soundName");
+  n.link = args::optional_text(inv, "link");
+  if (n.sound_name && !is_sound_file_name(*n.sound_name)) n.sound_name.reset();
+  if (n.link && !is_message_link(*n.link)) n.link.reset();
+  return n;
+}
+
+// On this platform the page's notifications go through the web view, which
+// the host turns into desktop notifications: permission is always there.
+Reply notification_status(App&, const Invocation&) {
+  return Reply::of("authorized");
+}
+
+Reply native_notification_permission(App&, const Invocation& inv) {
+  args::boolean(inv, "prompt");
+  return Reply::of(true);
+}
+
+Reply native_notification_send(App&, const Invocation& inv) {
+  read_native_notification(inv);
+  return Reply::failure("native notifications are macOS-only; use the plugin");
+}
+
+}  // namespace velmo

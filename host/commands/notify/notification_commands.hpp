@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/app.hpp"
+
+namespace velmo {
+
+// What the page's native send path names; values that fail their rules are absent.
+struct NativeNotification {
+  std::string title;
+  std::optional<std::string> body;
+  std::optional<bool> sound;
+  std::optional<std::string> sound_name;
+  std::optional<std::string> link;
+};
+
+// "velmo-" + one or more of a-z + ".wav", exactly.
+bool is_sound_file_name(std::string_view name);
+
+// Reads the arguments in order; throws ArgError for the first bad key.
+NativeNotification read_native_notification(const Invocation& inv);
+
+Reply notification_status(App& app, const Invocation& inv);
+Reply native_notification_permission(App& app, const Invocation& inv);
+Reply native_notification_send(App& app, const Invocation& inv);
+
+}  // namespace velmo

@@ -1,0 +1,108 @@
+#include "commands/updates/install.hpp"
+
+#include "commands/auth/service.hpp"
+#include "commands/updates/feed_client.hpp"
+#include "commands/updates/minisign.hpp"
+#include "commands/updates/package.hpp"
+#include "commands/updates/texts.hpp"
+#include "platform/staged_files.hpp"
+
+namespace velmo::updates {
+namespace {
+
+// The last path segment of a URL, without query or fragment.
+std::string url_file_name(const std::string& url) {
+  std::string path = url.substr(0, url.find_first_of("?#"));
+  std::size_t authority = path.find("://");
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos || (authority != std::string::npos && slash < authority + 3))
+    return "";
+  return path.substr(slash + 1);
+}
+
+// The signature must vouch for this very package: the manifest is not
+// signed, so an old signed package could otherwise be offered as new.
+std::optional<Signature> signature_for(const OfferedRelease& offer, const PublicKey& key,
+                                       const std::string& expected_name) {
+  if (url_file_name(offer.url) != expected_name) return std::nullopt;
+  auto sig = read_signature(offer.signature);
+  if (!sig || !trusted_comment_verifies(key, *sig)) return std::nullopt;
+  if (signed_file_name(*sig) != expected_name) return std::nullopt;
+  return sig;
+}
+
+std::string download_refusal(const PackageDownload& d) {
+  switch (d.end) {
+    case PackageDownload::End::complete:
+      return "";
+    case PackageDownload::End::unreachable:
+      return texts::kUnreachable;
+    case PackageDownload::End::status:
+      return texts::kDownloadStatus + std::to_string(d.status);
+    case PackageDownload::End::broken:
+      return texts::kBrokeOff;
+    case PackageDownload::End::too_large:
+      return texts::kTooLarge;
+    case PackageDownload::End::sink_failed:
+      return texts::kFolderLocked;
+    case PackageDownload::End::refused_url:
+      return texts::kNotWebAddress;
+  }
+  return texts::kBrokeOff;
+}
+
+}  // namespace
+
+std::string install_release(const OfferedRelease& offer, const UpdaterSettings& settings,
+                            const InstallTrust& trust, const InstallProgress& progress) {
+  if (!settings.program) return texts::kFolderLocked;
+  const std::filesystem::path program = settings.program->file();
+  const std::filesystem::path folder = program.parent_path();
+  if (program.empty() || !folder_writable(folder)) return texts::kFolderLocked;
+  if (!web_address(offer.url)) return texts::kNotWebAddress;
+
+  const std::string expected_name = settings.package_name(offer.version.to_string());
+  auto key = read_public_key(trust.public_key);
+  if (!key) return texts::kSignature;
+  auto sig = signature_for(offer, *key, expected_name);
+  if (!sig) return texts::kSignature;
+
+  std::string error;
+  auto scratch = ScratchFile::open_in(folder, error);
+  if (!scratch) return texts::kFolderLocked;
+  PackageDigest digest;
+  FeedRequest how;
+  how.connect_limit = settings.connect_limit;
+  how.stall_limit = settings.stall_limit;
+  how.user_agent = USER_AGENT;
+  how.max_bytes = settings.max_package_bytes;
+  auto keep = [&](std::string_view bytes) {
+    digest.add(bytes);
+    return scratch->append(bytes);
+  };
+  PackageDownload download = download_package(offer.url, how, keep, progress);
+  if (download.end != PackageDownload::End::complete) return download_refusal(download);
+  if (!digest_verifies(*key, *sig, digest.finish())) return texts::kSignature;
+
+  auto staged = StagedFile::beside(program, error);
+  if (!staged || !scratch->rewind()) return texts::kFolderLocked;
+  Unpacked unpacked =
+      unpack_program([&](char* out, std::size_t max) { return scratch->read(out, max); },
+                     [&](std::string_view bytes) { return staged->write(bytes); },
+                     trust.program_name, settings.max_package_bytes);
+  switch (unpacked) {
+    case Unpacked::program:
+      break;
+    case Unpacked::not_the_program:
+      return texts::kNotVelmo;
+    case Unpacked::read_failed:
+    case Unpacked::write_failed:
+      return texts::kFolderLocked;
+  }
+  scratch.reset();
+  if (staged->put_in_place()) return texts::kFolderLocked;
+  staged.reset();
+  return settings.program->start_again();
+}
+
+}  // namespace velmo::updates

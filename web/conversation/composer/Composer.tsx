@@ -1,0 +1,469 @@
+// Where a message is written, under a conversation or a thread: the draft of
+// its scope, who else is typing, mentions and emoji, code blocks and lists,
+// files to attach, and sending now or later. Sending belongs to the outbox
+// (texts) and the upload queue (files); this only hands the work over.
+//
+// The text and the files also live in refs that change at once, so a second
+// click or key in the same task finds them already taken and sends nothing.
+import { AtSignIcon, BoldIcon, ClockIcon, CodeIcon, ItalicIcon, ListIcon, ListOrderedIcon, PaperclipIcon, SendIcon, SmileIcon, StrikethroughIcon, UploadIcon } from "lucide-react";
+import {
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type ClipboardEvent,
+  type KeyboardEvent,
+  type ReactNode,
+} from "react";
+import { checkShareable, FILE_ACCEPT } from "../../core/files";
+import { own } from "../../core/idMap";
+import type { Person } from "../../core/records";
+import { scopeKey } from "../../core/scopeKey";
+import { useChat } from "../../core/useChat";
+import { toast } from "../../ui/toast";
+import { Button } from "../../ui/primitives/button";
+import {
+  DropdownMenu,
+  DropdownMenuContent,
+  DropdownMenuItem,
+  DropdownMenuLabel,
+  DropdownMenuTrigger,
+} from "../../ui/primitives/menu";
+import { Popover, PopoverContent, PopoverTrigger } from "../../ui/primitives/overlays";
+import { RichInput, type RichInputHandle } from "../input/RichInput";
+import { displayPrefs } from "../markup/formats";
+import { emoticonsOn, isTooLong } from "../markup/outgoing";
+import { SCHEDULE_PRESETS, scheduledToast } from "../../shell/presets";
+import { codeTool, listTool, wrapSelection, type Edit } from "./edits";
+import { EmojiPicker } from "./EmojiPicker";
+import { keyEventInput } from "./keyEvent";
+import { composerKey, takesKey } from "./keys";
+import { LengthCounter } from "./LengthCounter";
+import { MentionPopup } from "./MentionPopup";
+import { findMention, mentionCandidates, pickMention, withMentionMark, type MentionQuery } from "./mentions";
+import { textToSend, withTextBack } from "./outgoing";
+import { PendingFiles } from "./PendingFiles";
+import { pageServices, type ComposerServices } from "./services";
+import { TypingLine, typersOf, type Typer } from "./TypingLine";
+import { useMentionLookup } from "./useMentionLookup";
+import { useSettled } from "./useSettled";
+import "./composer.css";
+
+/** The settled text trails the text by this much. */
+export const SETTLE_MS = 700;
+/** At most one typing frame per this much, per composer. */
+export const TYPING_EVERY_MS = 3_000;
+
+/** Files dropped on the conversation: a new object for every drop. */
+export type DroppedFiles = { files: readonly File[] };
+
+export type ComposerProps = {
+  channelId: string;
+  threadId: string | null;
+  placeholder: string;
+  /** Edits the user's last message (ArrowUp in an empty composer). */
+  onEditLast?: () => void;
+  dropped?: DroppedFiles | null;
+  /** A person's face in the mention list (20 px) and the typing line (22 px). */
+  avatar?: (person: Pick<Person, "userId" | "name" | "image">, size: number) => ReactNode;
+  services?: ComposerServices;
+};
+
+type Mention = MentionQuery & { index: number };
+
+const now = () => performance.now();
+
+export function Composer({ channelId, threadId, placeholder, onEditLast, dropped, avatar, services = pageServices }: ComposerProps) {
+  const { state, dispatch, api, socket } = useChat();
+  const { drafts, outbox, uploads } = services;
+  const scope = scopeKey(channelId, threadId);
+
+  const field = useRef<RichInputHandle>(null);
+  const [text, setTextState] = useState(() => drafts.get(scope));
+  const textRef = useRef(text);
+  const [files, setFilesState] = useState<readonly File[]>([]);
+  const filesRef = useRef(files);
+  const [mention, setMention] = useState<Mention | null>(null);
+  const listFlag = useRef(false);
+  const lastTyping = useRef(-Infinity);
+  const heldScope = useRef<string | null>(null);
+  const scopeRef = useRef(scope);
+  scopeRef.current = scope;
+  const [emojiOpen, setEmojiOpen] = useState(false);
+  // Where the field's selection was when a popover took the focus.
+  const savedSelection = useRef<{ start: number; end: number } | null>(null);
+  const fileInput = useRef<HTMLInputElement>(null);
+  // Bumped to take the text as settled at once (a scope change, a send).
+  const [settleReset, setSettleReset] = useState(0);
+  const settled = useSettled(text, SETTLE_MS, `${scope} ${settleReset}`);
+
+  const setText = useCallback((next: string) => {
+    textRef.current = next;
+    setTextState(next);
+  }, []);
+  const setFiles = useCallback((next: readonly File[]) => {
+    filesRef.current = next;
+    setFilesState(next);
+  }, []);
+
+  const people = useMemo(() => Object.values(state.people).filter((p): p is Person => !!p), [state.people]);
+  const emoticons = emoticonsOn(state.prefs);
+  const outgoing = useMemo(() => textToSend(text, people, emoticons), [text, people, emoticons]);
+  const tooLong = isTooLong(outgoing.length);
+  const enterSends = state.prefs?.prefs?.messages?.enterSends !== false;
+  const candidates = useMemo(() => (mention ? mentionCandidates(people, mention.q) : []), [mention, people]);
+  useMentionLookup(mention?.q ?? null);
+
+  const caretToEndNextFrame = useCallback(() => {
+    requestAnimationFrame(() => {
+      const h = field.current;
+      if (!h) return;
+      const end = h.value.length;
+      h.focus();
+      h.setSelectionRange(end, end);
+    });
+  }, []);
+
+  // A new scope takes its draft (and any text the upload queue handed back).
+  useLayoutEffect(() => {
+    if (heldScope.current !== scope) {
+      heldScope.current = scope;
+      const back = uploads.takeText(scope);
+      const draft = drafts.get(scope);
+      const next = back === null ? draft : withTextBack(back, draft);
+      if (back !== null) drafts.set(scope, next);
+      setText(next);
+      setFiles([]);
+      setMention(null);
+      listFlag.current = next === "" ? false : listFlag.current;
+      setSettleReset((n) => n + 1);
+    }
+    caretToEndNextFrame();
+  }, [scope, drafts, uploads, setText, setFiles, caretToEndNextFrame]);
+
+  // Drafts load from the local cache after start: an empty field takes its own.
+  useEffect(
+    () =>
+      drafts.subscribe(() => {
+        const draft = drafts.get(scopeRef.current);
+        if (textRef.current === "" && draft !== "") setText(draft);
+      }),
+    [drafts, setText],
+  );
+
+  // The text of an upload that never went out comes back here, before what was typed since.
+  useEffect(
+    () =>
+      uploads.onTextBack((s, back) => {
+        if (s !== scopeRef.current) return false;
+        const next = withTextBack(back, textRef.current);
+        drafts.set(s, next);
+        setText(next);
+        return true;
+      }),
+    [uploads, drafts, setText],
+  );
+
+  const changed = (next: string) => {
+    setText(next);
+    drafts.set(scope, next);
+    if (next === "") listFlag.current = false;
+    if (next !== "" && now() - lastTyping.current > TYPING_EVERY_MS) {
+      lastTyping.current = now();
+      socket.send({ type: "typing", channelId, threadId: threadId ?? null });
+    }
+    const caret = field.current?.selectionEnd ?? next.length;
+    const found = findMention(next, caret);
+    setMention((open) => (found ? { ...found, index: open && open.start === found.start && open.q === found.q ? open.index : 0 } : null));
+  };
+
+  const apply = (edit: Edit) => {
+    const h = field.current;
+    if (!h) return;
+    h.replace(edit.text, edit.end);
+    if (edit.start !== edit.end) h.setSelectionRange(edit.start, edit.end);
+  };
+
+  const selection = () => {
+    const h = field.current;
+    const saved = savedSelection.current;
+    if (saved) return saved;
+    return h ? { start: h.selectionStart, end: h.selectionEnd } : { start: text.length, end: text.length };
+  };
+
+  const addFiles = (added: Iterable<File>) => {
+    const accepted: File[] = [];
+    for (const file of added) {
+      const refusal = checkShareable(file);
+      if (!refusal) accepted.push(file);
+      else if (refusal.kind === "size") toast.heavy(refusal.message);
+      else toast.refused(refusal.message);
+    }
+    if (accepted.length > 0) setFiles([...filesRef.current, ...accepted]);
+  };
+
+  useEffect(() => {
+    if (dropped && dropped.files.length > 0) addFiles(dropped.files);
+    // Only a new drop adds files.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [dropped]);
+
+  const clearSent = () => {
+    setFiles([]);
+    setMention(null);
+    field.current?.replace("", 0);
+    setText("");
+    drafts.set(scope, "");
+    setSettleReset((n) => n + 1);
+  };
+
+  const send = () => {
+    const raw = field.current?.value ?? textRef.current;
+    const attached = filesRef.current;
+    const body = textToSend(raw, people, emoticons);
+    if ((body === "" && attached.length === 0) || isTooLong(body.length)) return;
+    // Taken before anything waits: a second send in this task finds nothing.
+    textRef.current = "";
+    filesRef.current = [];
+    clearSent();
+    if (attached.length > 0) {
+      uploads.start(api, channelId, threadId, attached, body === "" ? undefined : body);
+      return;
+    }
+    const self = own(state.people, state.me);
+    outbox.send({ channelId, threadId, body, me: { userId: state.me, name: self?.name || "You", image: self?.image ?? null } });
+  };
+
+  const schedule = (at: Date) => {
+    const body = textToSend(field.current?.value ?? textRef.current, people, emoticons);
+    if (body === "" || isTooLong(body.length)) return;
+    api.schedule(channelId, body, at, threadId).then(
+      () => {
+        clearSent();
+        toast.saved(scheduledToast(at, displayPrefs.clock24), {
+          action: { label: "View", onClick: () => dispatch({ type: "pane", pane: { kind: "scheduled" } }) },
+        });
+      },
+      (error: unknown) => toast.error(error instanceof Error && error.message ? error.message : "Could not schedule it."),
+    );
+  };
+
+  const pick = (person: Person) => {
+    const h = field.current;
+    if (!h || !mention) return;
+    apply(pickMention(h.value, mention, h.selectionEnd, person.name));
+    setMention(null);
+  };
+
+  const keyDown = (event: KeyboardEvent<HTMLDivElement>) => {
+    const h = field.current;
+    if (!h) return;
+    const action = composerKey({
+      ...keyEventInput(event, h),
+      enterSends,
+      listFlag: listFlag.current,
+      mention: mention && candidates.length > 0 ? { count: candidates.length, index: mention.index } : null,
+      canEditLast: !!onEditLast,
+    });
+    if (takesKey(action)) event.preventDefault();
+    switch (action.kind) {
+      case "edit":
+        apply(action);
+        break;
+      case "send":
+        send();
+        break;
+      case "editLast":
+        onEditLast?.();
+        break;
+      case "mentionHighlight":
+        setMention((m) => m && { ...m, index: action.index });
+        break;
+      case "mentionPick":
+        if (candidates[action.index]) pick(candidates[action.index]);
+        break;
+      case "mentionClose":
+        setMention(null);
+        break;
+    }
+  };
+
+  const paste = (event: ClipboardEvent<HTMLDivElement>) => {
+    const pasted = event.clipboardData?.files;
+    if (!pasted || pasted.length === 0) return;
+    // A paste that carries files attaches them and pastes no text.
+    event.preventDefault();
+    addFiles(Array.from(pasted));
+  };
+
+  const tool = (edit: (text: string, start: number, end: number) => Edit | null) => () => {
+    const h = field.current;
+    if (!h) return;
+    const result = edit(h.value, h.selectionStart, h.selectionEnd);
+    if (result) apply(result);
+  };
+  const listButton = (kind: "bullet" | "number") => () => {
+    const h = field.current;
+    if (!h) return;
+    const result = listTool(h.value, h.selectionStart, h.selectionEnd, kind);
+    if (!result) return;
+    listFlag.current = true;
+    apply(result);
+  };
+
+  const mentionButton = () => {
+    const h = field.current;
+    if (!h) return;
+    const next = withMentionMark(h.value);
+    h.replace(next, next.length);
+  };
+
+  const insertEmoji = (token: string) => {
+    const h = field.current;
+    setEmojiOpen(false);
+    if (!h) return;
+    const { start, end } = selection();
+    savedSelection.current = null;
+    const current = h.value;
+    const at = start + token.length;
+    h.replace(current.slice(0, start) + token + current.slice(end), at);
+  };
+
+  const typers: Typer[] = typersOf(own(state.typing, scope), state.me);
+  const blank = text.trim() === "";
+  const nothingAttached = files.length === 0;
+  const canSend = !tooLong && !(blank && nothingAttached);
+  const canSchedule = !tooLong && !blank && nothingAttached;
+  const keepFocus = (event: { preventDefault(): void }) => event.preventDefault();
+  // A closing popover or menu gives the focus back to the field, not to its button.
+  const keepFieldFocus = (event: Event) => {
+    event.preventDefault();
+    field.current?.focus();
+  };
+
+  return (
+    <div className="bv-composer-wrap">
+      <TypingLine
+        typers={typers}
+        avatar={avatar ? (t) => avatar({ userId: t.userId, name: t.name, image: own(state.people, t.userId)?.image ?? null }, 22) : undefined}
+      />
+      {mention && candidates.length > 0 && (
+        <MentionPopup
+          people={candidates}
+          active={mention.index}
+          online={state.online}
+          avatar={avatar}
+          onPick={pick}
+        />
+      )}
+      <div className="bv-composer" data-settled={settled === text ? "" : undefined}>
+        <div className="bv-composer-tools" role="toolbar" aria-label="Formatting">
+          <ToolButton label="Bold" onPress={tool((t, s, e) => wrapSelection(t, s, e, "*"))} icon={<BoldIcon />} />
+          <ToolButton label="Italic" onPress={tool((t, s, e) => wrapSelection(t, s, e, "_"))} icon={<ItalicIcon />} />
+          <ToolButton label="Strikethrough" onPress={tool((t, s, e) => wrapSelection(t, s, e, "~"))} icon={<StrikethroughIcon />} />
+          <ToolButton label="Code" title="Code — a selection inline, or a code block" onPress={tool(codeTool)} icon={<CodeIcon />} />
+          <ToolButton label="Bulleted list" onPress={listButton("bullet")} icon={<ListIcon />} />
+          <ToolButton label="Numbered list" onPress={listButton("number")} icon={<ListOrderedIcon />} />
+        </div>
+        <RichInput
+          ref={field}
+          className="bv-composer-input"
+          value={text}
+          placeholder={placeholder}
+          onChange={changed}
+          onKeyDown={keyDown}
+          onPaste={paste}
+        />
+        <PendingFiles files={files} onRemove={(file) => setFiles(filesRef.current.filter((f) => f !== file))} />
+        <div className="bv-composer-bar">
+          <DropdownMenu>
+            <DropdownMenuTrigger asChild>
+              <Button variant="ghost" size="icon-sm" aria-label="Attach" title="Attach">
+                <PaperclipIcon aria-hidden="true" />
+              </Button>
+            </DropdownMenuTrigger>
+            <DropdownMenuContent side="top" align="start">
+              <DropdownMenuItem onSelect={() => fileInput.current?.click()}>
+                <UploadIcon aria-hidden="true" />
+                Upload from your computer
+              </DropdownMenuItem>
+            </DropdownMenuContent>
+          </DropdownMenu>
+          <input
+            ref={fileInput}
+            type="file"
+            multiple
+            accept={FILE_ACCEPT}
+            hidden
+            onChange={(event) => {
+              addFiles(Array.from(event.target.files ?? []));
+              event.target.value = "";
+            }}
+          />
+          <Popover
+            open={emojiOpen}
+            onOpenChange={(open) => {
+              if (open) {
+                const h = field.current;
+                savedSelection.current = h ? { start: h.selectionStart, end: h.selectionEnd } : null;
+              } else savedSelection.current = null;
+              setEmojiOpen(open);
+            }}
+          >
+            <PopoverTrigger asChild>
+              <Button variant="ghost" size="icon-sm" aria-label="Emoji" title="Emoji">
+                <SmileIcon aria-hidden="true" />
+              </Button>
+            </PopoverTrigger>
+            <PopoverContent side="top" align="start" data-hud="panel" onCloseAutoFocus={keepFieldFocus}>
+              <EmojiPicker onPick={insertEmoji} />
+            </PopoverContent>
+          </Popover>
+          <Button variant="ghost" size="icon-sm" aria-label="Mention someone" title="Mention someone" onMouseDown={keepFocus} onClick={mentionButton}>
+            <AtSignIcon aria-hidden="true" />
+          </Button>
+          <span className="bv-composer-spacer" />
+          <LengthCounter length={outgoing.length} />
+          <div className="bv-send-group">
+            <Button size="sm" aria-label="Send" title="Send" disabled={!canSend} onMouseDown={keepFocus} onClick={send}>
+              <SendIcon aria-hidden="true" />
+            </Button>
+            <DropdownMenu>
+              <DropdownMenuTrigger asChild>
+                <Button size="sm" aria-label="Schedule message" title="Schedule message" disabled={!canSchedule}>
+                  <ClockIcon aria-hidden="true" />
+                </Button>
+              </DropdownMenuTrigger>
+              <DropdownMenuContent side="top" align="end" onCloseAutoFocus={keepFieldFocus}>
+                <DropdownMenuLabel>Schedule message</DropdownMenuLabel>
+                {SCHEDULE_PRESETS.map((preset) => (
+                  <DropdownMenuItem key={preset.label} onSelect={() => schedule(preset.at())}>
+                    {preset.label}
+                  </DropdownMenuItem>
+                ))}
+              </DropdownMenuContent>
+            </DropdownMenu>
+          </div>
+        </div>
+      </div>
+    </div>
+  );
+}
+
+/** A formatting button: pressing it never takes the focus from the field. */
+function ToolButton({ label, title, icon, onPress }: { label: string; title?: string; icon: ReactNode; onPress(): void }) {
+  return (
+    <Button
+      variant="ghost"
+      size="icon-xs"
+      aria-label={label}
+      title={title ?? label}
+      onMouseDown={(event) => event.preventDefault()}
+      onClick={onPress}
+    >
+      {icon}
+    </Button>
+  );
+}

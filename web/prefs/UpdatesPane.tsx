@@ -1,0 +1,143 @@
+import { RefreshCw } from "lucide-react";
+import { useCallback, useEffect, useState } from "react";
+import { appEnvironment } from "../core/host";
+import { Spinner } from "../shell/Spinner";
+import { Badge, Card } from "../ui/primitives/basic";
+import { Button } from "../ui/primitives/button";
+import { toast } from "../ui/toast";
+import { notePoints, releaseDay, releaseLog, type Release } from "./releaseLog";
+import { checkForUpdate, installUpdate, type UpdateState } from "./updates";
+import { useUpdateState } from "./useUpdateState";
+import { appVersion, isNewerVersion } from "./versions";
+import "./updates.css";
+
+const LOG_UNREADABLE = "The release log could not be read.";
+
+type Log = { releases: Release[] } | { error: string } | null;
+
+function hintFor(channel: string | null, state: UpdateState): string {
+  if (channel === "local") return "A local build runs from the source and does not update itself.";
+  if (state.kind === "available" || state.kind === "failed")
+    return `Version ${state.update.version} is ready to install.`;
+  return `On the ${channel ?? "…"} channel. New versions arrive by themselves; you choose when to restart.`;
+}
+
+function ReleaseEntry({ release, installed }: { release: Release; installed: string | null }) {
+  const current = installed !== null && release.version === installed;
+  const newer = installed !== null && isNewerVersion(release.version, installed);
+  return (
+    <li className="bv-changelog-entry" data-current={current ? "" : undefined}>
+      <div className="bv-changelog-head">
+        <b className="bv-changelog-version">{release.version}</b>
+        {current && <Badge>Installed</Badge>}
+        {newer && <Badge data-new="">New</Badge>}
+        <span className="bv-changelog-day">{releaseDay(release.date)}</span>
+      </div>
+      <ul className="bv-changelog-notes">
+        {notePoints(release.notes).map((point, i) => (
+          <li key={i}>{point}</li>
+        ))}
+      </ul>
+    </li>
+  );
+}
+
+function ReleaseList({ log, installed }: { log: Log; installed: string | null }) {
+  if (log === null)
+    return (
+      <p className="bv-update-loading">
+        <Spinner /> Loading the release log
+      </p>
+    );
+  if ("error" in log)
+    return (
+      <p className="hud-fault" role="alert">
+        {log.error}
+      </p>
+    );
+  if (log.releases.length === 0) return <p className="bv-update-empty">No releases on this channel yet.</p>;
+  return (
+    <ol className="bv-changelog">
+      {log.releases.map((release, i) => (
+        <ReleaseEntry key={`${release.version}-${i}`} release={release} installed={installed} />
+      ))}
+    </ol>
+  );
+}
+
+/** The Updates pane of Preferences: the installed version, its channel, checking, and what is new. */
+export function UpdatesPane() {
+  const state = useUpdateState();
+  const [installed, setInstalled] = useState<string | null>(null);
+  const [channel, setChannel] = useState<string | null>(null);
+  const [log, setLog] = useState<Log>(null);
+  const [checking, setChecking] = useState(false);
+
+  const readLog = useCallback(async (keepOnFailure: boolean) => {
+    try {
+      setLog({ releases: await releaseLog() });
+    } catch (reason) {
+      if (!keepOnFailure) setLog({ error: typeof reason === "string" && reason !== "" ? reason : LOG_UNREADABLE });
+    }
+  }, []);
+
+  useEffect(() => {
+    appVersion().then(setInstalled, () => {});
+    appEnvironment().then(
+      (env) => setChannel(env.name),
+      () => {},
+    );
+    void readLog(false);
+  }, [readLog]);
+
+  const check = async () => {
+    setChecking(true);
+    try {
+      if ((await checkForUpdate()) === "none") toast.saved("Velmo is up to date");
+      await readLog(true);
+    } catch {
+      toast.error("Couldn't reach the update server.");
+    } finally {
+      setChecking(false);
+    }
+  };
+
+  let action;
+  if (state.kind === "installing") {
+    action = (
+      <div className="bv-update" data-busy="" role="status">
+        <Spinner /> Updating…
+      </div>
+    );
+  } else if (state.kind === "available" || state.kind === "failed") {
+    action = (
+      <Button size="sm" onClick={() => void installUpdate()}>
+        Restart to install {state.update.version}
+      </Button>
+    );
+  } else {
+    action = (
+      <Button variant="outline" size="sm" disabled={checking || channel === "local"} onClick={() => void check()}>
+        {checking ? <Spinner /> : <RefreshCw aria-hidden="true" />} Check for updates
+      </Button>
+    );
+  }
+
+  return (
+    <div className="bv-updates">
+      <Card className="bv-update-card">
+        <div className="bv-update-about">
+          <div className="bv-update-version">Velmo {installed ?? "…"}</div>
+          <p className="bv-update-hint">{hintFor(channel, state)}</p>
+        </div>
+        <div className="bv-update-action">{action}</div>
+      </Card>
+      <div className="bv-pref-head" data-hud="section-head">
+        <span className="bv-section-n">01</span>
+        <span className="bv-section-title">What's new</span>
+        <span className="bv-rule" data-hud="rule" />
+      </div>
+      <ReleaseList log={log} installed={installed} />
+    </div>
+  );
+}

@@ -1,0 +1,70 @@
+// Shows one notification with its sound, the way this platform does it.
+
+import { invoke } from "../core/bridge";
+import { askNotificationPermission, notificationPermission } from "./notifyPermission";
+import { isMacUserAgent } from "./platformWords";
+import { playSound, soundFile, type SoundName } from "./sounds";
+
+type PageNotifications = typeof import("./pageNotifications");
+
+let shim: Promise<PageNotifications> | null = null;
+
+// The page functions come in a small script of their own, loaded once.
+function pageNotifications(): Promise<PageNotifications> {
+  if (!shim) {
+    const loading = import("./pageNotifications");
+    shim = loading;
+    loading.catch(() => {
+      if (shim === loading) shim = null;
+    });
+  }
+  return shim;
+}
+
+type LinkRoad = (link: string) => void;
+let linkRoad: LinkRoad | null = null;
+
+/**
+ * Where a clicked notification's message link goes: the chat root hands in
+ * its road for message links while a workspace is open. Answers the undo.
+ */
+export function onNotificationLink(road: LinkRoad): () => void {
+  linkRoad = road;
+  return () => {
+    if (linkRoad === road) linkRoad = null;
+  };
+}
+
+/**
+ * Shows one notification and plays its sound; answers when done and never
+ * fails. Clicking it brings Velmo forward and opens `link` when one is given.
+ */
+export async function notify(title: string, body: string, sound: SoundName = "none", link: string | null = null): Promise<void> {
+  try {
+    let state = await notificationPermission();
+    if (state === "ask") state = await askNotificationPermission();
+    if (state === "blocked" || state === "ask" || state === "unsupported") {
+      await playSound(sound);
+      return;
+    }
+    if (isMacUserAgent()) {
+      try {
+        await invoke("native_notification_send", {
+          title,
+          body,
+          sound: false,
+          soundName: sound === "none" ? null : soundFile(sound),
+          link,
+        });
+      } catch {
+        await playSound(sound);
+      }
+      return;
+    }
+    await playSound(sound);
+    const { showPageNotification } = await pageNotifications();
+    showPageNotification({ title, body }, link ? () => linkRoad?.(link) : undefined);
+  } catch {
+    // Notifications are best effort.
+  }
+}
