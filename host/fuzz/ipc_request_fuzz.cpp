@@ -62,11 +62,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (in.ConsumeBool()) name = "x-" + name;
     request.headers[name] = in.ConsumeRandomLengthString(32);
   }
+  velmo::IpcCaller caller;
+  if (in.ConsumeBool()) caller.window = "main";
+  caller.local = in.ConsumeBool();
   request.body = in.ConsumeRemainingBytesAsString();
 
   const bool from_app = velmo::from_app_origin(request);
   const SchemeRequest sent = request;
-  velmo::IpcRequest decoded = velmo::read_ipc_request(std::move(request));
+  velmo::IpcRequest decoded = velmo::read_ipc_request(std::move(request), caller);
 
   if (auto* answer = std::get_if<SchemeResponse>(&decoded)) {
     FUZZ_CHECK(allows_app_origin(*answer));
@@ -86,6 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const Invocation& inv = std::get<Invocation>(decoded);
   FUZZ_CHECK(from_app && sent.method == "POST");
+  // The command answers to the web view that sent it, never another.
+  FUZZ_CHECK(inv.window == caller.window && inv.local == caller.local);
   std::string path = sent.path.substr(0, sent.path.find('?'));
   if (!path.empty() && path[0] == '/') path.erase(0, 1);
   FUZZ_CHECK(inv.name == velmo::percent_decode(path).value_or(""));
