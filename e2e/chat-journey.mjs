@@ -1,28 +1,30 @@
 // What the chat journeys share: Ana's open workspace against a seeded
 // stand-in, and the reading of what a user sees in it (sidebar rows, the
 // connection label, toasts, the tray).
-import { Driver, startDevserver, storeSignedInToken } from "./harness.mjs";
+import { Driver, installFakeBrowser, startDevserver, storeSignedInToken } from "./harness.mjs";
 
 export const WS = "ws-harbour";
 export const CHAT = `/api/workspaces/${WS}/chat`;
 
 /**
  * A seeded stand-in pinging every second, Ana's token in the keyring, and
- * `before(devserver)` run before the program starts. Answers the parts; the
- * page is left to `openChat`.
+ * `before(devserver)` run before the program starts. Answers the parts (and
+ * Ana's token, for REST calls of her own); the page is left to `openChat`.
+ * With `browser`, the test's own browser takes the program's sign-in pages.
  */
-export async function startChat({ before = async () => {}, devserverArgs = [] } = {}) {
+export async function startChat({ before = async () => {}, devserverArgs = [], browser = false } = {}) {
   const devserver = await startDevserver(["--seed", "--ping-ms", "1000", ...devserverArgs]);
-  await storeSignedInToken(devserver, "ana@velmo.test");
+  const token = await storeSignedInToken(devserver, "ana@velmo.test");
   await before(devserver);
+  const fakeBrowser = browser ? installFakeBrowser() : null;
   const driver = await Driver.start();
-  return { devserver, driver };
+  return { devserver, driver, token, browser: fakeBrowser };
 }
 
 /** A fresh program window, waiting until the workspace's sidebar shows. */
-export async function openChat(driver, args = []) {
+export async function openChat(driver, args = [], timeout = 60000) {
   const session = await driver.session(args);
-  await waitForSidebar(session);
+  await waitForSidebar(session, timeout);
   return session;
 }
 
@@ -52,6 +54,41 @@ export const connection = (session) =>
 export const toasts = (session) =>
   session.execute("return [...document.querySelectorAll('.bv-toast')].map((t) => t.textContent.trim())");
 
+/** Waits for a toast that says `text`, however late it comes on a busy machine. */
+export const toastShown = (session, text) =>
+  session.waitFor("return [...document.querySelectorAll('.bv-toast')].some((t) => t.textContent.includes(arguments[0]))", {
+    args: [text],
+  });
+
+/** Closes every toast on screen with its own close button, as a user clears
+ * what covers the corner they want to reach. */
+export async function dismissToasts(session) {
+  for (let round = 0; round < 5; round++) {
+    const open = await session.execute("return document.querySelectorAll('.bv-toast [data-close-button]').length");
+    if (!open) return;
+    try {
+      await session.click(await session.find(".bv-toast [data-close-button]"));
+    } catch {
+      // It was leaving already.
+    }
+    await new Promise((r) => setTimeout(r, 300));
+  }
+}
+
+/** Clicks what `find` finds; when a toast covers it, closes the toasts and
+ * tries again, as a user would. */
+export async function clickPastToasts(session, find, timeout = 20000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    try {
+      return await session.click(await find());
+    } catch (e) {
+      if (!/click intercepted/.test(e.message) || Date.now() > end) throw e;
+      await dismissToasts(session);
+    }
+  }
+}
+
 /** Clicks the conversation row of `id`. */
 export async function openRow(session, id) {
   await session.click(await session.find(`.bv-sidebar .bv-row[data-conversation="${id}"] .bv-row-main`));
@@ -75,3 +112,129 @@ export async function accountItem(session, name) {
 
 /** The workspace the chat shows, once it shows one. */
 export const OPEN_WORKSPACE = "document.querySelector('.bv-app[data-workspace]')?.dataset.workspace";
+
+const PRESS_THEME = "document.querySelector('nav button[aria-label=\"Theme\"]').click(); return true;";
+const GROUND = "return document.documentElement.getAttribute('data-theme')";
+
+/**
+ * A screenshot in the palette shown and another in the other ground, switched
+ * by the rail's theme button and back: `name` and `name` with "-light" or
+ * "-dark" before its extension. The button is pressed from the page, as an
+ * open dialog covers it from the pointer.
+ */
+export async function screenshotBothGrounds(session, name) {
+  await session.screenshot(name);
+  const first = await session.execute(GROUND);
+  const other = first === "light" ? "dark" : "light";
+  await session.execute(PRESS_THEME);
+  await session.waitFor(`${GROUND} === arguments[0]`, { args: [other] });
+  await session.screenshot(name.replace(/\.png$/, `-${other}.png`));
+  await session.execute(PRESS_THEME);
+  await session.waitFor(`${GROUND} === arguments[0]`, { args: [first] });
+}
+
+/** The message rows of the open conversation: body text and pending state, oldest first. */
+export const messageRows = (session) =>
+  session.execute(`return [...document.querySelectorAll('.bv-main .bv-messages .bv-msg')].map((r) => ({
+    id: r.id,
+    body: r.querySelector('.bv-msg-body')?.textContent ?? '',
+    pending: r.dataset.pending ?? null,
+    note: r.querySelector('.bv-pending-note')?.textContent.trim() ?? null,
+  }))`);
+
+/** Waits until the open conversation shows rows holding `text`; answers them. */
+export const waitForMessage = (session, text, { timeout = 30000, where = "true" } = {}) =>
+  session.waitFor(
+    `const found = [...document.querySelectorAll('.bv-main .bv-messages .bv-msg')]
+       .filter((r) => r.querySelector('.bv-msg-body')?.textContent.includes(arguments[0]))
+       .map((r) => ({ id: r.id, pending: r.dataset.pending ?? null,
+                      note: r.querySelector('.bv-pending-note')?.textContent.trim() ?? null }));
+     return found.length > 0 && found.every((row) => ${where}) && found;`,
+    { args: [text], timeout },
+  );
+
+/** Types `text` into the open conversation's composer and sends it with Enter. */
+export async function sendMessage(session, text) {
+  const field = await session.find(".bv-main .bv-composer-input");
+  await session.click(field);
+  await session.type(field, text);
+  await session.chord("Enter");
+}
+
+/** Types `text` into the composer without sending it. */
+export async function typeDraft(session, text) {
+  const field = await session.find(".bv-main .bv-composer-input");
+  await session.click(field);
+  await session.type(field, text);
+}
+
+/** The composer's text in the open conversation. */
+export const composerText = (session) =>
+  session.execute("return document.querySelector('.bv-main .bv-composer-input')?.textContent ?? null");
+
+/**
+ * What the local cache holds under "<userId>:<workspaceId>:<name>", as JSON
+ * text (null when nothing or no cache).
+ */
+export const stored = (session, key) =>
+  session.executeAsync(`
+    const open = indexedDB.open("velmo-cache");
+    open.onerror = () => done(null);
+    open.onsuccess = () => {
+      const db = open.result;
+      if (!db.objectStoreNames.contains("kv")) return done(null);
+      const get = db.transaction("kv").objectStore("kv").get(arguments[0]);
+      get.onsuccess = () => done(get.result === undefined ? null : JSON.stringify(get.result));
+      get.onerror = () => done(null);
+    };`, [key]);
+
+/** The messages the stand-in holds in a conversation, read with a token of its own. */
+export async function storedMessages(devserver, channelId, workspaceId = WS) {
+  const { token } = await devserver.control("/sign-in", { email: "ana@velmo.test" });
+  const r = await fetch(`${devserver.base}/api/workspaces/${workspaceId}/chat/channels/${channelId}/messages`, {
+    headers: { Authorization: `Bearer ${token}` },
+  });
+  const json = await r.json();
+  return json.data?.messages ?? json.messages ?? [];
+}
+
+/** The successful message POSTs into a conversation, as [authUser, status] pairs. */
+export async function messagePosts(devserver, channelId, workspaceId = WS) {
+  const p = `/api/workspaces/${workspaceId}/chat/channels/${channelId}/messages`;
+  return (await requests(devserver, p)).filter((r) => r.method === "POST" && r.path === p);
+}
+
+/**
+ * Signs `email` in from the program's sign-in screen: the test's browser
+ * receives the stand-in's page, whose form is sent with that address, and
+ * the answer's redirect reaches the program's loopback listener.
+ */
+export async function signInFromForm(session, browser, email) {
+  await session.waitFor("return !!document.querySelector('.bv-signin[data-phase=\"form\"]')");
+  await session.fill(await session.find("#signin-email"), email);
+  await session.clickButton("Continue");
+  const page = new URL(await browser.next());
+  const form = new URLSearchParams(page.searchParams);
+  form.set("email", email);
+  const r = await fetch(new URL("/desktop-auth", page).href, {
+    method: "POST",
+    headers: { "Content-Type": "application/x-www-form-urlencoded" },
+    body: form.toString(),
+    redirect: "manual",
+  });
+  const callback = r.headers.get("location");
+  if (!callback) throw new Error(`the sign-in page answered ${r.status} without a redirect`);
+  await fetch(callback);
+}
+
+/**
+ * After a sign-in or "Switch workspace": picks `name` (or the first
+ * workspace) when the picker asks, then waits for the sidebar.
+ */
+export async function enterWorkspace(session, name = null) {
+  await session.waitFor("return !!document.querySelector('.bv-app[data-workspace], .bv-picker[data-phase=\"ready\"]')", { timeout: 60000 });
+  if (await session.execute("return !!document.querySelector('.bv-picker')")) {
+    await session.click(await session.find(name ? `button.bv-ws-row[aria-label=${JSON.stringify(name)}]` : "button.bv-ws-row"));
+  }
+  await waitForSidebar(session);
+}

@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
 import { eventually, trayTooltip } from "./harness.mjs";
-import { accountItem, as, openChat, startChat, toasts } from "./chat-journey.mjs";
+import { accountItem, as, openChat, startChat, toastShown } from "./chat-journey.mjs";
 
 let devserver, driver, session;
 
@@ -32,7 +32,7 @@ test("a link to another workspace shows the switch hint and opens nothing", asyn
   session = await openChat(driver, ["velmo://message/ws-elsewhere/m-1"]);
   const hint = "That link is to a message in another workspace. Switch to it, then open the link again.";
   await session.waitFor(`return [...document.querySelectorAll('.bv-toast')].some((t) => t.textContent.includes(${JSON.stringify(hint)}))`);
-  assert.ok((await toasts(session)).some((t) => t.includes(hint)));
+  await toastShown(session, hint);
   assert.equal((await devserver.control("/requests?prefix=/api/workspaces/ws-elsewhere")).length, 0);
 });
 

@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
 import { eventually, trayTooltip } from "./harness.mjs";
-import { as, openChat, openRow, row, rows, startChat, toasts } from "./chat-journey.mjs";
+import { as, openChat, openRow, row, rows, startChat, toastShown } from "./chat-journey.mjs";
 
 let devserver, driver, session;
 
@@ -51,9 +51,7 @@ test("the theme button flips the ground and stores it with the preferences", asy
   await session.waitFor(`return (document.documentElement.dataset.theme) === ${JSON.stringify(first)}`);
 });
 
-// Open fault: after a conversation read through the switcher the tray can keep
-// its count; the journey runs and reports, without failing the suite, until mended.
-test("a row click, the switcher and the next-news chord", { todo: "the tray keeps a read conversation's count" }, async () => {
+test("a row click, the switcher and the next-news chord", async () => {
   await openRow(session, "c-general");
   assert.equal((await row(session, "c-general")).active, true);
   assert.match(await session.execute("return document.querySelector('.bv-main .bv-conv-name')?.textContent ?? ''"), /general/);
@@ -77,7 +75,7 @@ test("a row click, the switcher and the next-news chord", { todo: "the tray keep
 
   await session.chord("Alt", "Shift", "ArrowDown");
   await session.waitFor("return [...document.querySelectorAll('.bv-toast')].some((t) => t.textContent.includes('Nothing new anywhere — all caught up'))");
-  assert.ok((await toasts(session)).some((t) => t.includes("Nothing new anywhere — all caught up")));
+  await toastShown(session, "Nothing new anywhere — all caught up");
 });
 
 test("news elsewhere marks rows, and only mentions, direct messages and followed threads reach the tray", async () => {

@@ -1,7 +1,9 @@
-// The composer's test page against the seeded stand-in, signed in as Ana:
-// what the composer journeys share.
+// The composer against the seeded stand-in, signed in as Ana, either in the
+// real program's conversation view or on the composer's own test page: what
+// the composer journeys share.
 import assert from "node:assert/strict";
 
+import { openChat, openRow, startChat } from "./chat-journey.mjs";
 import { startDevserver, storeSignedInToken } from "./harness.mjs";
 import { startTestPage, testPageUrl } from "./test-page.mjs";
 
@@ -36,10 +38,43 @@ export async function startComposerPage() {
   }
 }
 
-/** Opens the page on a conversation and waits until its stream is up and its field is there. */
+/** The real program with Ana's workspace open, in the shape of the test page's handle. */
+export async function startComposerChat() {
+  const { devserver, driver, token } = await startChat();
+  let session;
+  try {
+    session = await openChat(driver);
+  } catch (e) {
+    driver.stop();
+    devserver.stop();
+    throw e;
+  }
+  return {
+    chat: true,
+    devserver,
+    token,
+    get session() {
+      return session;
+    },
+    /** Ends the program and starts it again on the same profile and keyring, its workspace open. */
+    async restart() {
+      await session.close();
+      session = await openChat(driver);
+      return session;
+    },
+    async stop() {
+      await session.close();
+      driver.stop();
+      devserver.stop();
+    },
+  };
+}
+
+/** Opens a conversation and waits until its stream is up and its field is there. */
 export async function openConversation(page, channel = "c-general") {
   const { session, devserver } = page;
-  await session.call("POST", "/url", { url: testPageUrl(ENTRY, `?channel=${channel}`) });
+  if (page.chat) await openRow(session, channel);
+  else await session.call("POST", "/url", { url: testPageUrl(ENTRY, `?channel=${channel}`) });
   await session.waitFor(`return !!document.querySelector(".bv-composer-input");`, { timeout: 30000 });
   const end = Date.now() + 20000;
   while ((await devserver.control("/sockets?userId=u-ana")).length === 0) {
@@ -58,12 +93,13 @@ export async function chord(session, ...keys) {
   await session.call("DELETE", "/actions");
 }
 
-/** Waits until the visible message rows hold a text; gives their texts. */
+/** Waits until the conversation's message rows hold a text; gives their texts. */
 export function waitForRow(session, text, timeout = 15000) {
   return session.waitFor(
-    `const rows = [...document.querySelectorAll(".bv-cp-message")];
-     return rows.some((r) => r.querySelector(".bv-cp-body").textContent.includes(arguments[0])) &&
-       rows.map((r) => ({ body: r.querySelector(".bv-cp-body").textContent, pending: r.dataset.pending ?? null }));`,
+    `const rows = [...document.querySelectorAll(".bv-main .bv-msg")];
+     const body = (r) => r.querySelector(".bv-msg-body")?.textContent ?? "";
+     return rows.some((r) => body(r).includes(arguments[0])) &&
+       rows.map((r) => ({ body: body(r), pending: r.dataset.pending ?? null }));`,
     { args: [text], timeout },
   );
 }

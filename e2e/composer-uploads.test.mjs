@@ -1,75 +1,95 @@
-// Files attached in the composer go through the upload queue with visible
-// progress: a 30 MiB file as presigned parts and a small picture as one
-// stream, the picture cancelled while its finish waits for the service.
+// Files attached in the composer of the real conversation view go through
+// the upload queue with visible progress: a 30 MiB file as presigned parts
+// and a small picture as one stream, the picture cancelled while its finish
+// waits for the service.
 import assert from "node:assert/strict";
-import { createHash } from "node:crypto";
+import { createHash, randomBytes } from "node:crypto";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { openConversation, startComposerPage, storedMessages, WS } from "./composer-page.mjs";
+import { openConversation, startComposerChat, storedMessages, WS } from "./composer-page.mjs";
 
-let page, session;
+let page, session, dir;
+
+// A 2×2 PNG.
+const PNG = Buffer.from(
+  "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAFklEQVR4nGP4z8DAwMDAxMDAwMAAAA0MAQGwGRTOAAAAAElFTkSuQmCC",
+  "base64",
+);
 
 before(async () => {
-  page = await startComposerPage();
+  page = await startComposerChat();
   session = page.session;
+  dir = mkdtempSync(path.join(tmpdir(), "velmo-uploads-"));
 });
 
 after(async () => {
   await page?.stop();
+  if (dir) rmSync(dir, { recursive: true, force: true });
 });
 
+/** The upload row of a file: "<name> <size>" starts its name line. */
+const ROW = `const row = [...document.querySelectorAll(".bv-main .bv-upload")]
+  .find((r) => r.querySelector(".bv-upload-name")?.textContent.startsWith(arguments[0] + " "));`;
+
 const uploadRow = (name) =>
-  session.execute(
-    `const row = document.querySelector(".bv-cp-upload[data-upload='" + arguments[0] + "']");
-     return row && { phase: row.dataset.phase, status: row.querySelector(".bv-cp-upload-status").textContent };`,
-    [name],
-  );
+  session.execute(`${ROW} return row ? { phase: row.dataset.phase, status: row.querySelector(".bv-upload-status").textContent } : null;`, [name]);
+
+const uploadStatus = (name, pattern) =>
+  session.waitFor(`${ROW} const s = row?.querySelector(".bv-upload-status")?.textContent;
+    return !!s && new RegExp(arguments[1]).test(s) && s;`, { args: [name, pattern], timeout: 60000 });
 
 test("a large file goes as parts with its text, and a cancelled picture leaves no message", { timeout: 240000 }, async () => {
   const field = await openConversation(page);
   const chat = `/api/workspaces/${WS}/chat`;
   // The parts are read slowly; the picture's whole-file PUT is answered late.
   await page.devserver.control("/faults", { path: "/storage/*", method: "PUT", readBytesPerSecond: 4 * 1024 * 1024 });
-  await page.devserver.control("/faults", { path: `${chat}/uploads/*`, method: "PUT", delayMs: 8000 });
+  // Held long enough that a busy machine still finds it running to cancel it.
+  await page.devserver.control("/faults", { path: `${chat}/uploads/*`, method: "PUT", delayMs: 30000 });
   await page.devserver.control("/requests", undefined, "DELETE");
 
-  await session.clickButton("Attach sample files");
-  await session.waitFor(`return document.querySelectorAll(".bv-pending-file").length === 2;`, { timeout: 60000 });
-  const sha256 = await session.execute(`return document.querySelector(".bv-cp-samples").dataset.sha256;`);
+  // Picked through the composer's file chooser.
+  const big = randomBytes(30 * 1024 * 1024);
+  const sha256 = createHash("sha256").update(big).digest("hex");
+  writeFileSync(path.join(dir, "soundings.zip"), big);
+  writeFileSync(path.join(dir, "figure.png"), PNG);
+  const chooser = await session.find(".bv-main .bv-composer input[type=file]");
+  await session.type(chooser, [path.join(dir, "soundings.zip"), path.join(dir, "figure.png")].join("\n"));
+  await session.waitFor(`return document.querySelectorAll(".bv-main .bv-pending-file").length === 2;`, { timeout: 60000 });
   await session.click(field);
   await session.type(field, "Figures attached");
-  await session.click(await session.find("button[aria-label='Send']"));
+  await session.click(await session.find(".bv-main button[aria-label='Send']"));
 
-  const sending = await session.waitFor(
-    `const s = document.querySelector(".bv-cp-upload[data-upload='soundings.zip'] .bv-cp-upload-status");
-     return s && /^Sending · \\d+(\\.\\d)? [KM]?B of 30\\.0 MB$/.test(s.textContent) && s.textContent;`,
-    { timeout: 60000 },
-  );
+  const sending = await uploadStatus("soundings.zip", "^Sending · \\d+(\\.\\d)? [KM]?B of 30\\.0 MB$");
   assert.match(sending, /^Sending · /);
   // The picture's bytes are all sent; its finish now waits for the late answer.
-  await session.waitFor(
-    `const s = document.querySelector(".bv-cp-upload[data-upload='figure.png'] .bv-cp-upload-status");
-     return s && /^Sending · (.+) of \\1$/.test(s.textContent);`,
-    { timeout: 60000 },
-  );
+  await uploadStatus("figure.png", "^Sending · (.+) of \\1$");
   await session.screenshot("uploads-progress.png");
-  await session.click(await session.find(".bv-cp-upload[data-upload='figure.png'] button"));
-  await session.waitFor(`return !document.querySelector(".bv-cp-upload[data-upload='figure.png']");`, { timeout: 20000 });
+  await session.click(await session.find(".bv-main .bv-upload button[aria-label='Cancel figure.png']"));
+  await session.waitFor(`${ROW} return !row;`, { args: ["figure.png"], timeout: 20000 });
   assert.equal(await uploadRow("figure.png"), null, "the row left without an error");
 
   const message = await session.waitFor(
-    `const row = [...document.querySelectorAll(".bv-cp-message")].find((r) => r.querySelector(".bv-cp-file")?.textContent.startsWith("soundings.zip"));
-     return row && { text: row.querySelector(".bv-cp-body").textContent, file: row.querySelector(".bv-cp-file").textContent };`,
+    `const row = [...document.querySelectorAll(".bv-main .bv-msg")].find((r) => r.querySelector(".bv-file-name")?.textContent === "soundings.zip");
+     return row && !row.dataset.pending && { text: row.querySelector(".bv-msg-body").textContent };`,
     { timeout: 120000 },
   );
   assert.equal(message.text, "Figures attached");
-  assert.match(message.file, /^soundings\.zip · 30\.0 MB$/);
-  await session.waitFor(`return !document.querySelector(".bv-uploads");`, { timeout: 20000 });
+  await session.waitFor(`return !document.querySelector(".bv-main .bv-uploads");`, { timeout: 20000 });
   await session.screenshot("uploads-done.png");
 
-  // The stand-in logs the picture's PUT once its held answer is due.
-  await new Promise((r) => setTimeout(r, 9000));
-  const log = await page.devserver.control("/requests");
+  // The stand-in logs the picture's PUT once its held answer is due, and the
+  // client deletes the pending upload after that: wait for both.
+  let log;
+  for (const end = Date.now() + 90000; ; ) {
+    log = await page.devserver.control("/requests");
+    const put = log.some((r) => r.method === "PUT" && r.path.startsWith(`${chat}/uploads/`));
+    const gone = log.some((r) => r.method === "DELETE" && r.path.startsWith(`${chat}/uploads/`));
+    if ((put && gone) || Date.now() > end) break;
+    await new Promise((r) => setTimeout(r, 500));
+  }
   const parts = log.filter((r) => r.method === "PUT" && r.path.startsWith("/storage/"));
   assert.equal(parts.length, 4, JSON.stringify(parts.map((r) => r.path)));
   assert.ok(parts.every((r) => r.listener === "https"));
@@ -90,7 +110,7 @@ test("a large file goes as parts with its text, and a cancelled picture leaves n
   }).then((r) => r.arrayBuffer());
   assert.equal(bytes.byteLength, file.size);
   assert.equal(createHash("sha256").update(Buffer.from(bytes)).digest("hex"), sha256);
-  const shown = await session.execute(`return [...document.querySelectorAll(".bv-cp-file")].map((f) => f.textContent);`);
+  const shown = await session.execute(`return [...document.querySelectorAll(".bv-main .bv-msg .bv-file-name")].map((f) => f.textContent);`);
   assert.equal(shown.filter((t) => t.startsWith("figure.png")).length, 0);
   assert.equal(shown.filter((t) => t.startsWith("soundings.zip")).length, 1);
 });

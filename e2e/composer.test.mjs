@@ -1,16 +1,16 @@
-// Writing and sending through the composer in the real web view, against
-// the seeded stand-in: someone else typing, formatting, a mention picked from
+// Writing and sending through the composer of the real conversation view,
+// against the seeded stand-in: someone else typing, formatting, a mention picked from
 // the list and a custom emoji, and one message for every double send,
 // also when the first answer is cut off and the outbox sends again.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { KEY, chord, openConversation, startComposerPage, storedMessages, waitForRow } from "./composer-page.mjs";
+import { KEY, chord, openConversation, startComposerChat, storedMessages, waitForRow } from "./composer-page.mjs";
 
 let page, session;
 
 before(async () => {
-  page = await startComposerPage();
+  page = await startComposerChat();
   session = page.session;
 });
 
@@ -24,7 +24,7 @@ test("someone typing shows above the composer", async () => {
   await openConversation(page);
   await page.devserver.control("/as/u-ben/typing", { channelId: "c-general" });
   const line = await session.waitFor(
-    `const t = document.querySelector(".bv-typing[data-on]"); return t && t.textContent;`,
+    `const t = document.querySelector(".bv-typing[data-on] .bv-typing-text"); return t && t.textContent;`,
     { timeout: 10000 },
   );
   assert.equal(line, "Ben Okafor is typing…");
@@ -53,12 +53,12 @@ test("bold, a picked mention and an emoji picture go out as the service's text",
   await chord(session, KEY.enter);
   await waitForRow(session, "Ship it");
   const shown = await session.waitFor(`
-    const rows = [...document.querySelectorAll(".bv-cp-message")].filter((r) => !r.dataset.pending);
+    const rows = [...document.querySelectorAll(".bv-main .bv-msg")].filter((r) => !r.dataset.pending);
     const row = rows.find((r) => r.textContent.includes("Ship it"));
     return row && {
-      bold: row.querySelector(".bv-cp-body strong")?.textContent ?? null,
-      mention: row.querySelector(".bv-cp-body .bv-mention")?.textContent ?? null,
-      emoji: !!row.querySelector(".bv-cp-body .bv-brask-emoji-inline"),
+      bold: row.querySelector(".bv-msg-body strong")?.textContent ?? null,
+      mention: row.querySelector(".bv-msg-body .bv-mention")?.textContent ?? null,
+      emoji: !!row.querySelector(".bv-msg-body .bv-brask-emoji-inline"),
     };`);
   assert.equal(shown.bold, "Ship it");
   assert.match(shown.mention, /Ben Okafor/);
@@ -73,7 +73,7 @@ test("two clicks on Send, and Enter with a repeated Enter, each give one message
   const field = await openConversation(page);
   await session.type(field, "clicked twice");
   const { x, y } = await session.execute(`
-    const r = document.querySelector("button[aria-label='Send']").getBoundingClientRect();
+    const r = document.querySelector(".bv-main button[aria-label='Send']").getBoundingClientRect();
     return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };`);
   await session.call("POST", "/actions", {
     actions: [
@@ -136,7 +136,7 @@ test("a message whose answer is cut off is sent again and shows once, no longer 
   await session.type(field, "despite the cut");
   await chord(session, KEY.enter);
   const rows = await session.waitFor(
-    `const rows = [...document.querySelectorAll(".bv-cp-message")].filter((r) => r.textContent.includes("despite the cut"));
+    `const rows = [...document.querySelectorAll(".bv-main .bv-msg")].filter((r) => r.textContent.includes("despite the cut"));
      return rows.length === 1 && !rows[0].dataset.pending && rows.length;`,
     { timeout: 30000 },
   );

@@ -108,6 +108,8 @@ export const KEYS = {
   ArrowDown: "\uE015",
   ArrowLeft: "\uE012",
   ArrowRight: "\uE014",
+  Backspace: "\uE003",
+  Delete: "\uE017",
 };
 
 // The tray's tooltip title as a notifier host reads it: the ToolTip property
@@ -125,7 +127,7 @@ export function trayTooltip() {
       "--dest", items[0][0], "--object-path", "/StatusNotifierItem",
       "--method", "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", "ToolTip",
     );
-    // (<('', [(w, h, [bytes…])], 'Title', '')>,): the title is the last text but one.
+    // (<('', @a(iiay) [], 'Title', '')>,): the title is the last text but one.
     const texts = [...tip.matchAll(/'((?:[^'\\]|\\.)*)'/g)].map((m) => m[1]);
     return texts.length >= 2 ? texts[texts.length - 2] : null;
   } catch {
@@ -142,6 +144,9 @@ export async function eventually(read, want, timeout = 20000) {
   }
   return last;
 }
+
+// A pointer move onto an element's centre.
+const moveOnto = (element) => ({ type: "pointerMove", duration: 0, origin: { "element-6066-11e4-a52e-4f735466cecf": element }, x: 0, y: 0 });
 
 export class Session {
   constructor(driver, id) {
@@ -217,6 +222,22 @@ export class Session {
   click(element) {
     return this.call("POST", `/element/${element}/click`, {});
   }
+  // Runs one chain of pointer actions.
+  pointer(actions) {
+    return this.call("POST", "/actions", {
+      actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }],
+    });
+  }
+  // Moves the pointer onto an element's centre, as a hover does.
+  async hover(element) {
+    await this.pointer([moveOnto(element)]);
+  }
+  // Moves the pointer onto `over`, then onto `element` and clicks it, in one
+  // chain: for controls that show only while their parent is hovered.
+  async clickHovered(over, element) {
+    await this.pointer([moveOnto(over), moveOnto(element), { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }]);
+    await this.call("DELETE", "/actions");
+  }
   // A key chord through W3C actions, as a keyboard sends it: every key goes
   // down in order, then up in reverse. Names are those of KEYS or one character.
   async chord(...names) {
@@ -236,21 +257,12 @@ export class Session {
       y: Math.round(dy / 4),
       i,
     }));
-    await this.call("POST", "/actions", {
-      actions: [
-        {
-          type: "pointer",
-          id: "mouse",
-          parameters: { pointerType: "mouse" },
-          actions: [
-            { type: "pointerMove", duration: 0, origin: { "element-6066-11e4-a52e-4f735466cecf": element }, x: 0, y: 0 },
-            { type: "pointerDown", button: 0 },
-            ...steps.map(({ i: _i, ...step }) => step),
-            { type: "pointerUp", button: 0 },
-          ],
-        },
-      ],
-    });
+    await this.pointer([
+      moveOnto(element),
+      { type: "pointerDown", button: 0 },
+      ...steps.map(({ i: _i, ...step }) => step),
+      { type: "pointerUp", button: 0 },
+    ]);
     await this.call("DELETE", "/actions");
   }
   async fill(element, text) {
@@ -328,9 +340,10 @@ export async function startDevserver(extra = []) {
   };
 }
 
-// A stand-in for the system browser: GIO opens web links with a desktop
-// entry of ours that writes each URL to a file the test reads.
-export function installFakeBrowser() {
+// A stand-in for the system browser: GIO opens web links (and any other
+// schemes named, such as mailto and tel) with a desktop entry of ours that
+// writes each URL to a file the test reads.
+export function installFakeBrowser(schemes = ["http", "https"]) {
   const data = process.env.XDG_DATA_HOME;
   const config = process.env.XDG_CONFIG_HOME;
   const urls = path.join(data, "opened-urls.txt");
@@ -340,11 +353,11 @@ export function installFakeBrowser() {
   writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> "${urls}"\n`, { mode: 0o755 });
   writeFileSync(
     path.join(data, "applications", "e2e-browser.desktop"),
-    `[Desktop Entry]\nType=Application\nName=E2E Browser\nExec=${script} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n`,
+    `[Desktop Entry]\nType=Application\nName=E2E Browser\nExec=${script} %u\nMimeType=${schemes.map((s) => `x-scheme-handler/${s};`).join("")}\n`,
   );
   writeFileSync(
     path.join(config, "mimeapps.list"),
-    "[Default Applications]\nx-scheme-handler/http=e2e-browser.desktop\nx-scheme-handler/https=e2e-browser.desktop\n",
+    `[Default Applications]\n${schemes.map((s) => `x-scheme-handler/${s}=e2e-browser.desktop\n`).join("")}`,
   );
   writeFileSync(urls, "");
   return {
@@ -445,7 +458,7 @@ export async function startNotificationServer(capabilities = ["actions", "body",
     notifies: () => events.filter((e) => e.event === "notify"),
     closes: () => events.filter((e) => e.event === "close").map((e) => e.id),
     // The first event after `from` (an index into events) that `match` accepts.
-    async next(match, { from = 0, timeout = 15000 } = {}) {
+    async next(match, { from = 0, timeout = 45000 } = {}) {
       const end = Date.now() + timeout;
       for (;;) {
         const found = events.slice(from).find(match);

@@ -4,11 +4,10 @@
 // offered by the stand-in. A refused package leaves the program as it was;
 // the install replaces the program and restarts the same process as 0.5.0.
 //
-// SHOWN: the navigation shell places UpdatePill in its top bar and the
-// Preferences dialog UpdatesPane in its Updates tab. Until both are mounted
-// the journey drives the install through the page's own host calls and checks
-// what the host does; set SHOWN to true once they are, and it goes through
-// the pill, its toasts and the pane instead, with its screenshots.
+// PILL: the top bar carries UpdatePill, so the journey goes through the pill
+// and its toasts, with their screenshots. PANE: the Preferences dialog shows
+// UpdatesPane in its Updates tab; until it does, the pane's steps (and its
+// "Check for updates") go through the page's own host calls.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { createHash } from "node:crypto";
@@ -19,7 +18,8 @@ import { after, before, test } from "node:test";
 
 import { BIN, Driver, startDevserver, startInspectable, storeSignedInToken } from "./harness.mjs";
 
-const SHOWN = false;
+const PILL = true;
+const PANE = false;
 const NEXT_BIN = process.env.VELMO_NEXT_BIN;
 const NOTES = "Threads open beside the conversation. Faster file previews.";
 const SIGNATURE_REFUSED = "The update's signature does not verify. Nothing was installed.";
@@ -101,6 +101,9 @@ before(async () => {
 
   devserver = await startDevserver(["--seed"]);
   await storeSignedInToken(devserver, "ana@velmo.test");
+  // Offered from the start, so that the pill's first check, 8 s after the
+  // page starts, finds it.
+  await control("/release", { version: "0.5.0", notes: NOTES, package: packagePath, tamper: true });
   app = await startInspectable(program);
   await attach();
 });
@@ -123,21 +126,40 @@ test("a tampered package is refused and the program runs on unchanged", async ()
   const before = sha256(program);
   // The "Updated to" greeting rests on what the page stored before a restart.
   await session.execute(`localStorage.setItem("e2e.before-restart", "kept")`);
-  await control("/release", { version: "0.5.0", notes: NOTES, package: packagePath, tamper: true });
   await recordProgress();
-  if (SHOWN) {
-    await session.waitFor(`return document.body.innerText.includes("Restart to update · 0.5.0")`, { timeout: 20000 });
+  if (PILL) {
+    await session.waitFor(`return document.body.textContent.includes("Restart to update · 0.5.0")`, { timeout: 20000 });
     assert.ok(await textShown("Velmo 0.5.0 is ready"));
     await session.screenshot("e2e-update-ready.png");
     await session.clickButton("Restart to update · 0.5.0");
-    await session.waitFor(`return document.body.innerText.includes("Update failed — try again")`, { timeout: 60000 });
-    const button = await session.findXPath(`//button[normalize-space()="Update failed — try again"]`);
-    await session.call("POST", "/actions", {
-      actions: [{ type: "pointer", id: "mouse", actions: [{ type: "pointerMove", origin: { "element-6066-11e4-a52e-4f735466cecf": button }, x: 0, y: 0 }] }],
-    });
-    await session.waitFor(`return document.querySelector('[role="tooltip"]')?.textContent.includes(arguments[0])`, {
-      args: [SIGNATURE_REFUSED],
-    });
+    await session.waitFor(`return document.body.textContent.includes("Update failed — try again")`, { timeout: 60000 });
+    // Hovered as a user does: on a busy machine the first move can land
+    // before the button settles, so the pointer leaves and comes back.
+    const end = Date.now() + 60000;
+    for (;;) {
+      const button = await session.findXPath(`//button[normalize-space()="Update failed — try again"]`);
+      await session.call("POST", "/actions", {
+        actions: [
+          {
+            type: "pointer",
+            id: "mouse",
+            actions: [
+              { type: "pointerMove", origin: "viewport", x: 1, y: 1 },
+              { type: "pointerMove", origin: { "element-6066-11e4-a52e-4f735466cecf": button }, x: 0, y: 0 },
+            ],
+          },
+        ],
+      });
+      try {
+        await session.waitFor(`return document.querySelector('[role="tooltip"]')?.textContent.includes(arguments[0])`, {
+          args: [SIGNATURE_REFUSED],
+          timeout: 8000,
+        });
+        break;
+      } catch (e) {
+        if (Date.now() > end) throw e;
+      }
+    }
     await session.screenshot("e2e-update-failed.png");
   } else {
     const check = await session.invoke("update_check");
@@ -153,18 +175,20 @@ test("a tampered package is refused and the program runs on unchanged", async ()
   assertUntouched(before);
   assert.equal(await runningVersion(), "0.4.1");
   // Not put back: installing again needs another check.
-  if (!SHOWN) assert.deepEqual((await session.invoke("update_install")).body, "No update to install. Check again.");
+  if (!PILL) assert.deepEqual((await session.invoke("update_install")).body, "No update to install. Check again.");
 });
 
 test("the signed package replaces the program and the same process restarts as 0.5.0", async () => {
   const oldFile = statSync(program);
   await control("/release", { version: "0.5.0", notes: NOTES, package: packagePath });
-  await control("/faults", { path: PACKAGE_PATH, bytesPerSecond: Math.ceil(packageSize / 4), times: 1 });
+  // Slow enough that the page shows its progress for a screenshot even on a
+  // busy machine, before the new program takes its place.
+  await control("/faults", { path: PACKAGE_PATH, bytesPerSecond: Math.ceil(packageSize / 15), times: 1 });
   await recordProgress();
-  if (SHOWN) {
+  if (PILL) {
     // Trying again checks first, then installs what it found.
     await session.clickButton("Update failed — try again");
-    await session.waitFor(`return /Updating to 0\\.5\\.0 · \\d+%/.test(document.body.innerText)`, { timeout: 20000 });
+    await session.waitFor(`return /Updating to 0\\.5\\.0 · \\d+%/.test(document.body.textContent)`, { timeout: 20000 });
     await session.screenshot("e2e-update-installing.png");
   } else {
     assert.equal((await session.invoke("update_check")).body?.version, "0.5.0");
@@ -195,10 +219,12 @@ test("the signed package replaces the program and the same process restarts as 0
   await attach();
   assert.equal(await runningVersion(), "0.5.0");
   assert.equal(await session.execute(`return localStorage.getItem("e2e.before-restart")`), "kept");
-  if (SHOWN) {
-    await session.waitFor(`return document.body.innerText.includes("Updated to Velmo 0.5.0")`, { timeout: 20000 });
+  if (PILL) {
+    await session.waitFor(`return document.body.textContent.includes("Updated to Velmo 0.5.0")`, { timeout: 20000 });
     assert.ok(await textShown("Threads open beside the conversation."));
     await session.screenshot("e2e-update-done.png");
+  }
+  if (PANE) {
     await session.clickButton("What's new");
     await session.waitFor(
       `return [...document.querySelectorAll(".bv-changelog-entry[data-current]")].some((e) => e.textContent.includes("0.5.0") && e.textContent.includes("Installed"))`,
@@ -209,9 +235,9 @@ test("the signed package replaces the program and the same process restarts as 0
 
 test("an older release is no update", async () => {
   await control("/release", { version: "0.3.0", notes: "Old." });
-  if (SHOWN) {
+  if (PANE) {
     await session.clickButton("Check for updates");
-    await session.waitFor(`return document.body.innerText.includes("Velmo is up to date")`);
+    await session.waitFor(`return document.body.textContent.includes("Velmo is up to date")`);
   } else {
     const check = await session.invoke("update_check");
     assert.deepEqual(check, { ok: true, status: 200, body: null });

@@ -1,11 +1,24 @@
 #include "dispatch.hpp"
 
-#include "platform/runtime.hpp"
+#include <atomic>
+#include <memory>
 
 namespace velmo {
 
-void CommandTable::add(std::string name, RunsOn runs_on, CommandBody body) {
-  entries_.push_back({std::move(name), runs_on, std::move(body)});
+void CommandTable::add(std::string name, CommandBody body) {
+  entries_.push_back({std::move(name), RunsOn::main_thread,
+                      [body = std::move(body)](App& app, const Invocation& inv, Responder respond) {
+                        respond(body(app, inv));
+                      },
+                      nullptr});
+}
+
+void CommandTable::add_deferred(std::string name, DeferredBody body) {
+  entries_.push_back({std::move(name), RunsOn::main_thread, std::move(body), nullptr});
+}
+
+void CommandTable::add_task(std::string name, TaskBody body) {
+  entries_.push_back({std::move(name), RunsOn::task, nullptr, std::move(body)});
 }
 
 const CommandEntry* CommandTable::find(std::string_view name) const {
@@ -21,16 +34,37 @@ std::vector<std::string> CommandTable::names() const {
 }
 
 namespace {
+Task<Reply> run_blocking(CommandBody body, App& app, Invocation inv) {
+  auto run = [&] { return body(app, inv); };
+  co_return co_await on_blocking_pool(run);
+}
+}  // namespace
 
-Reply run_body(App& app, const CommandEntry& entry, const Invocation& inv) {
+TaskBody on_blocking_pool_body(CommandBody body) {
+  return [body = std::move(body)](App& app, Invocation inv) {
+    return run_blocking(body, app, std::move(inv));
+  };
+}
+
+Reply failure_of(std::exception_ptr error) {
   try {
-    return entry.body(app, inv);
-  } catch (const ArgError& e) {
-    return Reply::failure(e.what());
+    std::rethrow_exception(error);
   } catch (const std::exception& e) {
-    // A body that fails unexpectedly still answers, once.
+    // ArgError included: its text is the whole answer.
     return Reply::failure(e.what());
+  } catch (...) {
+    return Reply::failure("The command failed.");
   }
+}
+
+namespace {
+
+// Passes on the first answer only.
+Responder once(Responder respond) {
+  auto answered = std::make_shared<std::atomic<bool>>(false);
+  return [answered, respond = std::move(respond)](Reply r) {
+    if (!answered->exchange(true)) respond(std::move(r));
+  };
 }
 
 }  // namespace
@@ -42,12 +76,22 @@ void invoke_handler(App& app, const CommandTable& table, Invocation invocation, 
     return;
   }
   if (entry->runs_on == RunsOn::main_thread) {
-    respond(run_body(app, *entry, invocation));
+    Responder answer = once(std::move(respond));
+    try {
+      entry->main(app, invocation, answer);
+    } catch (...) {
+      answer(failure_of(std::current_exception()));
+    }
     return;
   }
-  Runtime::get().spawn([&app, entry, inv = std::move(invocation), respond = std::move(respond)] {
-    respond(run_body(app, *entry, inv));
-  });
+  boost::asio::co_spawn(
+      Runtime::get().executor(),
+      [&app, entry, inv = std::move(invocation)]() mutable -> Task<Reply> {
+        co_return co_await entry->task(app, std::move(inv));
+      },
+      [respond = std::move(respond)](std::exception_ptr error, Reply reply) {
+        respond(error ? failure_of(error) : std::move(reply));
+      });
 }
 
 }  // namespace velmo

@@ -7,13 +7,16 @@
 #include <memory>
 
 #include "commands/auth/auth_flow.hpp"
+#include "commands/auth/credential_store.hpp"
 #include "commands/auth/service.hpp"
+#include "commands/media/account_media.hpp"
 #include "commands/media/chunk_store.hpp"
 #include "commands/media/disk_cache.hpp"
 #include "commands/media/prefetch.hpp"
 #include "commands/shell/links.hpp"
 #include "commands/shell/tray.hpp"
 #include "commands/shell/window.hpp"
+#include "commands/transfer/upload_stream.hpp"
 #include "commands/updates/pending_update.hpp"
 #include "commands/updates/settings.hpp"
 #include "context/app_context.hpp"
@@ -71,16 +74,21 @@ std::shared_ptr<AppContext> materialise_context(const std::string& version) {
 void manage_state(ManagedState& state) {
   state.manage(std::make_shared<PendingUpdate>());
   state.manage(std::make_shared<AuthFlow>());
+  state.manage(std::make_shared<CredentialLine>());
   state.manage(std::make_shared<Service>(ServiceConfig::of_this_build()));
   state.manage(std::make_shared<MediaDir>());
   state.manage(std::make_shared<ChunkStore>());
   state.manage(std::make_shared<MediaInflight>());
+  state.manage(std::make_shared<MediaAccount>());
+  state.manage(std::make_shared<TokenChanges>(forget_account_media));
 }
 
 void setup_app(App& app) {
   for (const auto& link : app.launch_links()) handle_deep_link(app, link);
   app.listen("deep-link://new-url",
              [&app](const Json& payload) { on_new_deep_links(app, payload); });
+  // A reloaded page never finishes what the old one started.
+  app.listen(PAGE_LOAD, [](const Json&) { transfer::abort_every_upload(); });
 
   if (auto data = app.folders().local_data())
     app.state().get<MediaDir>().set(*data / app.context().identifier / "media");
@@ -137,6 +145,8 @@ int run(const std::vector<std::string>& args, const std::string& version) {
       builder.managed.push_back([pem](ManagedState& state) {
         state.manage(std::make_shared<TestTrustAnchors>(TestTrustAnchors{pem}));
       });
+      // The page shows pictures from the stand-in's https listener too.
+      options.trusted_cert = pem;
       continue;
     }
 #endif

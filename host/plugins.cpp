@@ -6,12 +6,16 @@
 namespace velmo {
 namespace {
 
-Reply open_url(App& app, const Invocation& inv) {
+// Answers once the desktop has taken the URL, or at once when it is refused.
+void open_url(App& app, const Invocation& inv, const Responder& respond) {
   std::string url = args::text(inv, "url");
   const UrlScope* scope = app.context().permissions.check(inv.name, inv.window, inv.local).scope;
-  if (!scope || !scope->allows(url)) return Reply::failure("Not allowed to open url " + url);
-  if (auto error = app.desktop().open_uri(url)) return Reply::failure(*error);
-  return Reply::null();
+  if (!scope || !scope->allows(url)) {
+    respond(Reply::failure("Not allowed to open url " + url));
+    return;
+  }
+  app.desktop().open_uri(
+      url, [respond](Failure error) { respond(error ? Reply::failure(*error) : Reply::null()); });
 }
 
 // The window commands act on the caller's own window.
@@ -26,7 +30,6 @@ std::optional<Reply> run_plugin(App& app, const Invocation& inv) {
   const std::string& name = inv.name;
   if (name == "plugin:app|version") return Reply::of(app.context().version.to_string());
   if (name == "plugin:app|name") return Reply::of(app.context().package.product_name);
-  if (name == "plugin:opener|open_url") return open_url(app, inv);
   if (name == "plugin:window|show") return on_window(app, inv, &Window::show);
   if (name == "plugin:window|set_focus") return on_window(app, inv, &Window::set_focus);
   return std::nullopt;
@@ -65,9 +68,12 @@ bool plugin_handler(App& app, const Invocation& inv, Responder& respond) {
   try {
 #ifdef VELMO_TEST_BUILD
     reply = run_automation(app, inv);
-    if (!reply)
 #endif
-      reply = run_plugin(app, inv);
+    if (!reply && inv.name == "plugin:opener|open_url") {
+      open_url(app, inv, respond);
+      return true;
+    }
+    if (!reply) reply = run_plugin(app, inv);
   } catch (const std::exception& e) {
     reply = Reply::failure(e.what());
   }

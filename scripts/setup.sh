@@ -10,6 +10,7 @@ debs=(
   libsecret-1-dev libsecret-tools gnome-keyring dbus dbus-x11 at-spi2-core
   libcurl4-openssl-dev libssl-dev libboost1.81-dev nlohmann-json3-dev
   libbrotli-dev libsodium-dev zlib1g-dev
+  gstreamer1.0-plugins-bad
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth imagemagick sox curl fonts-dejavu-core fonts-noto-color-emoji
   nodejs npm

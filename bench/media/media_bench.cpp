@@ -93,10 +93,10 @@ int main() {
   {
     app.state().get<MediaDir>().set(root / "media");
     const std::string path = "/workspaces/w/chat/messages/bench-disk/file";
-    media_cache_store(app, path, velmo::testing::patterned_bytes(5'000'000), "video/mp4");
+    velmo::testing::run(media_cache_store(app, path, velmo::testing::patterned_bytes(5'000'000), "video/mp4"));
     const fs::path bin = media_cache_paths(app, path)->bin;
     double ours = median_ms([&] {
-      auto r = serve_media(app, get(path, "bytes=0-"));
+      auto r = velmo::testing::run(serve_media(app, get(path, "bytes=0-")));
       if (r.body.size() != 4'194'304) std::abort();
     });
     double plain = median_ms([&] {
@@ -120,7 +120,7 @@ int main() {
     const std::string path =
         server.upload(token, "big.mp4", velmo::testing::patterned_bytes(20 << 20));
     double ours = median_ms([&] {
-      auto r = serve_media(app, get(path));
+      auto r = velmo::testing::run(serve_media(app, get(path)));
       if (r.body.size() != (20u << 20)) std::abort();
     });
     double plain = median_ms([&] {
@@ -135,14 +135,14 @@ int main() {
     const std::string path =
         server.upload(token, "huge.mp4", velmo::testing::patterned_bytes(48 << 20));
     const std::string range = "bytes=1048576-2097151";
-    serve_media(app, get(path, range));
+    velmo::testing::run(serve_media(app, get(path, range)));
     wait_for_downloads(app);
     double ours = median_ms([&] {
-      auto r = serve_media(app, get(path, range));
+      auto r = velmo::testing::run(serve_media(app, get(path, range)));
       if (r.status != 206 || r.body.size() != (1u << 20)) std::abort();
     });
     double plain = median_ms([&] {
-      auto r = serve_upstream(app, path, {{"range", range}});
+      auto r = velmo::testing::run(serve_upstream(app, path, {{"range", range}}));
       if (r.status != 206 || r.body.size() != (1u << 20)) std::abort();
     });
     report("chunk-store hit, 1 MiB range (bvfile)", ours, plain, "pass-through of the same range");

@@ -7,12 +7,13 @@
 import { execFile } from "node:child_process";
 import { createHash, randomBytes } from "node:crypto";
 import { createWriteStream } from "node:fs";
-import { mkdtemp, readdir, readFile, rm, writeFile } from "node:fs/promises";
+import { mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
 import os from "node:os";
 import path from "node:path";
 import { promisify } from "node:util";
 
 import { startSignedIn } from "../../e2e/harness.mjs";
+import { descendants } from "../processes.mjs";
 import { buildPageScript } from "../../e2e/page-script.mjs";
 
 const MiB = 1024 * 1024;
@@ -30,31 +31,6 @@ async function writeRandomFile(file) {
   }
   await new Promise((resolve, reject) => out.end((e) => (e ? reject(e) : resolve())));
   return hash.digest("hex");
-}
-
-/** Every process below `root`, as {pid, name}. */
-async function descendants(root) {
-  const parents = new Map();
-  for (const entry of await readdir("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    const stat = await readFile(`/proc/${entry}/stat`, "utf8").catch(() => null);
-    if (!stat) continue;
-    // pid (comm) state ppid …; the name may hold spaces and parentheses.
-    const close = stat.lastIndexOf(")");
-    const name = stat.slice(stat.indexOf("(") + 1, close);
-    const ppid = Number(stat.slice(close + 2).split(" ")[1]);
-    parents.set(Number(entry), { ppid, name });
-  }
-  const found = [];
-  const walk = (pid) => {
-    for (const [child, { ppid, name }] of parents)
-      if (ppid === pid) {
-        found.push({ pid: child, name });
-        walk(child);
-      }
-  };
-  walk(root);
-  return found;
 }
 
 async function memoryKiB(pid, field) {

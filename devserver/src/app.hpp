@@ -41,6 +41,11 @@ class App {
   void reset(bool seeded);
   // Starts the one-second timer that sends due scheduled messages and reminders.
   void start_clock();
+  // Does the clock's work as if it were `now` (an ISO time): sends the scheduled
+  // messages due by then, records their failures, fires due reminders. Answers
+  // {sent: [message ids], failed: [scheduled ids], reminded: [reminder ids]}.
+  // Call with the store locked.
+  nlohmann::json run_clock(const std::string& now);
 
   // The signed-in user of a request, or a 401 failure. Call with the store locked.
   User& require_user(const Request& req);

@@ -20,6 +20,8 @@ nlohmann::json Fault::to_json() const {
   j["status"] = status ? nlohmann::json(*status) : nlohmann::json();
   j["body"] = body ? nlohmann::json(*body) : nlohmann::json();
   j["breakAfter"] = break_after ? nlohmann::json(*break_after) : nlohmann::json();
+  j["stallAfter"] = stall_after ? nlohmann::json(*stall_after) : nlohmann::json();
+  j["resetAfter"] = reset_after ? nlohmann::json(*reset_after) : nlohmann::json();
   j["bytesPerSecond"] = bytes_per_second ? nlohmann::json(*bytes_per_second) : nlohmann::json();
   j["readBytesPerSecond"] =
       read_bytes_per_second ? nlohmann::json(*read_bytes_per_second) : nlohmann::json();
@@ -47,6 +49,8 @@ Fault Fault::from_json(const nlohmann::json& j) {
     f.body = j["body"].is_string() ? j["body"].get<std::string>() : j["body"].dump();
   if (auto d = number("delayMs")) f.delay_ms = static_cast<int>(std::max(0LL, *d));
   if (auto b = number("breakAfter")) f.break_after = static_cast<std::size_t>(std::max(0LL, *b));
+  if (auto b = number("stallAfter")) f.stall_after = static_cast<std::size_t>(std::max(0LL, *b));
+  if (auto b = number("resetAfter")) f.reset_after = static_cast<std::size_t>(std::max(0LL, *b));
   if (auto r = number("bytesPerSecond")) {
     if (*r < 1) bad_request("\"bytesPerSecond\" must be at least 1.");
     f.bytes_per_second = static_cast<std::uint64_t>(*r);

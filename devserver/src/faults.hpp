@@ -21,6 +21,8 @@ struct Fault {
   std::optional<std::string> body;  // body of a scripted status (JSON or text)
   int delay_ms = 0;
   std::optional<std::size_t> break_after;  // send only this many body bytes, then close
+  std::optional<std::size_t> stall_after;  // send this many body bytes, then nothing more
+  std::optional<std::size_t> reset_after;  // send this many body bytes, then reset the connection
   bool no_content_length = false;
   std::optional<std::uint64_t> bytes_per_second;  // send the body no faster than this
   bool no_answer = false;

@@ -56,7 +56,8 @@ awaitable<void> write_response(Stream& stream, HttpResponse& res, const std::opt
     for (const auto& name : fault->strip_headers) res.erase(name);
     for (const auto& [name, value] : fault->add_headers) res.set(name, value);
   }
-  bool raw = fault && (fault->break_after || fault->no_content_length || fault->bytes_per_second);
+  bool raw = fault && (fault->break_after || fault->stall_after || fault->reset_after ||
+                       fault->no_content_length || fault->bytes_per_second);
   if (!raw) {
     res.keep_alive(keep_alive);
     co_await http::async_write(stream, res, tuple_token);
@@ -72,11 +73,27 @@ awaitable<void> write_response(Stream& stream, HttpResponse& res, const std::opt
   if (!fault->no_content_length) res.content_length(body.size());
   http::response_serializer<http::string_body> sr{res};
   co_await http::async_write_header(stream, sr, tuple_token);
-  std::size_t n = fault->break_after ? std::min(*fault->break_after, body.size()) : body.size();
+  std::optional<std::size_t> cut =
+      fault->break_after ? fault->break_after
+                         : (fault->stall_after ? fault->stall_after : fault->reset_after);
+  std::size_t n = cut ? std::min(*cut, body.size()) : body.size();
   if (fault->bytes_per_second)
     co_await write_paced(stream, std::string_view(body.data(), n), *fault->bytes_per_second);
   else
     co_await asio::async_write(stream, asio::buffer(body.data(), n), tuple_token);
+  if (fault->stall_after) {
+    // The connection stays open and silent, as a stalled peer's would.
+    asio::steady_timer timer(co_await asio::this_coro::executor);
+    timer.expires_after(std::chrono::minutes(10));
+    co_await timer.async_wait(tuple_token);
+  }
+  if (fault->reset_after) {
+    // A zero linger turns the close into a reset.
+    auto& socket = beast::get_lowest_layer(stream).socket();
+    beast::error_code ec;
+    socket.set_option(asio::socket_base::linger(true, 0), ec);
+    socket.close(ec);
+  }
 }
 
 // Reads the body, no faster than `rate` bytes a second when a fault asks so.

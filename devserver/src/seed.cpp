@@ -165,6 +165,11 @@ void load_seed(Store& s, const std::string& data_dir) {
   for (const auto& uid : s.channels["c-general"].member_ids)
     s.thread_reads[uid + "/m-thread"] = iso_time(clock);
   s.saved["u-ana"] = {"m-pdf"};
+  // Nothing reaches outside addresses, so the seeded docs link has a canned preview.
+  s.link_previews["https://docs.velmo.test/releases/0.5"] = {
+      {"siteName", "Velmo Docs"},
+      {"title", "Release notes 0.5"},
+      {"description", "What changes for the crew in the next release."}};
   s.next_id = 1000;
 }
 

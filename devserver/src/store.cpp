@@ -21,6 +21,7 @@ void Store::clear() {
   reminders.clear();
   activity.clear();
   uploads.clear();
+  link_previews.clear();
   next_id = 1;
 }
 
@@ -125,7 +126,7 @@ json default_preferences() {
         {"autoFocus", true},
         {"autoAfterHours", false}}},
       {"notifications",
-       {{"level", "all"},
+       {{"level", "mentions"},
         {"threads", true},
         {"reactions", true},
         {"keywords", json::array()},

@@ -160,6 +160,7 @@ struct Store {
   std::map<std::string, Reminder> reminders;
   std::vector<Activity> activity;
   std::map<std::string, Upload> uploads;
+  std::map<std::string, json> link_previews;  // url -> canned LinkPreview
 
   long long next_id = 1;
 

@@ -1,5 +1,7 @@
 #include "views.hpp"
 
+#include <cctype>
+
 namespace devserver {
 
 namespace {
@@ -261,6 +263,55 @@ bool notifications_paused(App& app, const std::string& ws, const std::string& us
   return !p.paused_until.empty() && p.paused_until > now_iso();
 }
 
+namespace {
+
+bool word_char(unsigned char ch) {
+  return std::isalnum(ch) || ch == '_' || ch >= 0x80;
+}
+
+std::string lower_ascii(std::string text) {
+  for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return text;
+}
+
+// One of the recipient's keywords as a whole word, in any case.
+bool names_keyword(App& app, const std::string& ws, const Message& m, const std::string& user_id) {
+  if (!m.body) return false;
+  const json& prefs = app.store.prefs(ws, user_id).prefs;
+  auto notifications = prefs.find("notifications");
+  if (notifications == prefs.end() || !notifications->is_object()) return false;
+  auto keywords = notifications->find("keywords");
+  if (keywords == notifications->end() || !keywords->is_array()) return false;
+  const std::string body = lower_ascii(*m.body);
+  for (const auto& keyword : *keywords) {
+    if (!keyword.is_string()) continue;
+    const std::string word = lower_ascii(keyword.get<std::string>());
+    if (word.empty()) continue;
+    for (auto at = body.find(word); at != std::string::npos; at = body.find(word, at + 1)) {
+      const bool starts = at == 0 || !word_char(body[at - 1]);
+      const bool ends = at + word.size() == body.size() || !word_char(body[at + word.size()]);
+      if (starts && ends) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+// What a conversation left at "default" follows: the recipient's
+// notifications.level, "mentions" when it is absent or unknown.
+std::string notify_level(App& app, const std::string& ws, const Membership& mem,
+                         const std::string& user_id) {
+  if (mem.notify != "default") return mem.notify;
+  const json& prefs = app.store.prefs(ws, user_id).prefs;
+  auto notifications = prefs.find("notifications");
+  if (notifications == prefs.end() || !notifications->is_object()) return "mentions";
+  auto level = notifications->find("level");
+  if (level == notifications->end() || !level->is_string()) return "mentions";
+  const std::string value = level->get<std::string>();
+  return value == "all" || value == "nothing" ? value : "mentions";
+}
+
 void broadcast_new_message(App& app, const Message& m) {
   const Channel* c = app.store.channel(m.channel_id);
   if (!c) return;
@@ -268,11 +319,13 @@ void broadcast_new_message(App& app, const Message& m) {
     bool notify = false;
     if (uid != m.sender_id) {
       const auto& mem = c->members.at(uid);
-      if (c->kind == "dm" || mentions(m, uid))
+      const bool named = mentions(m, uid) || names_keyword(app, c->workspace_id, m, uid);
+      const std::string level = notify_level(app, c->workspace_id, mem, uid);
+      if (c->kind == "dm" || named)
         notify = true;
-      else if (mem.notify == "all")
+      else if (level == "all")
         notify = true;
-      if (mem.notify == "nothing" || mem.muted) notify = notify && mentions(m, uid) && !mem.muted;
+      if (level == "nothing" || mem.muted) notify = notify && named && !mem.muted;
       if (notifications_paused(app, c->workspace_id, uid)) notify = false;
     }
     app.hub.send_to_user(

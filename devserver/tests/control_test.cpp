@@ -66,6 +66,36 @@ TEST(Control, BrokenBodyAndMissingLengthReachTheClient) {
   EXPECT_EQ(unsized.body, whole.body);
 }
 
+TEST(Control, StallAfterHoldsTheRestAndResetAfterResetsTheConnection) {
+  TestServer s;
+  std::string token = s.token_for("ana@velmo.test");
+  std::string path = "/api/workspaces/ws-harbour/chat/messages/m-photo/file";
+  Reply whole = get(s.base() + path, token);
+  ASSERT_EQ(whole.status, 200);
+
+  // Stalled: the head and 100 bytes, then silence with the connection open.
+  post_json(s.base() + "/_control/faults", {{"path", path}, {"stallAfter", 100}, {"times", 1}});
+  Call stalled;
+  stalled.url = s.base() + path;
+  stalled.token = token;
+  stalled.timeout_ms = 1500;
+  Reply cut = send(stalled);
+  EXPECT_EQ(cut.curl_code, CURLE_OPERATION_TIMEDOUT);
+  EXPECT_EQ(cut.status, 200);
+  EXPECT_EQ(cut.body, whole.body.substr(0, 100));
+
+  // Reset: even a body without a length ends in an error, not a short success.
+  post_json(s.base() + "/_control/faults",
+            {{"path", path}, {"resetAfter", 100}, {"noContentLength", true}, {"times", 1}});
+  Reply reset = get(s.base() + path, token);
+  EXPECT_EQ(reset.curl_code, CURLE_RECV_ERROR);
+  EXPECT_EQ(reset.body, whole.body.substr(0, 100));
+
+  Reply after = get(s.base() + path, token);
+  EXPECT_EQ(after.curl_code, CURLE_OK);
+  EXPECT_EQ(after.body, whole.body);
+}
+
 TEST(Control, NoAnswerLeavesTheClientWaitingAndDelayStillAnswers) {
   TestServer s;
   post_json(s.base() + "/_control/faults",
@@ -152,6 +182,61 @@ TEST(Control, ActingAsAnotherUserAndResetToTheSeed) {
   page = get(s.base() + "/api/workspaces/ws-harbour/chat/channels/c-general/messages", token);
   for (const auto& m : page.data()["messages"]) EXPECT_NE(m["id"], id);
   EXPECT_EQ(post_json(s.base() + "/_control/faults", {{"status", 500}}).status, 400);
+}
+
+TEST(Control, ActingAsChangesRolesAndArchivesAsTheRestRoutesWouldAllow) {
+  TestServer s;
+  std::string ben = s.token_for("ben@velmo.test");
+  std::string as = s.base() + "/_control/as/";
+  // Eli is a plain member of #random: refused like the REST routes refuse him.
+  Reply refused = post_json(as + "u-eli/role",
+                            {{"channelId", "c-random"}, {"userId", "u-dev"}, {"role", "admin"}});
+  EXPECT_EQ(refused.status, 403);
+  EXPECT_EQ(post_json(as + "u-eli/archive", {{"channelId", "c-random"}, {"on", true}}).status, 403);
+  EXPECT_EQ(post_json(as + "u-ben/role",
+                      {{"channelId", "c-random"}, {"userId", "u-dev"}, {"role", "boss"}})
+                .status,
+            400);
+
+  Reply made = post_json(as + "u-ben/role",
+                         {{"channelId", "c-random"}, {"userId", "u-dev"}, {"role", "admin"}});
+  ASSERT_EQ(made.status, 200) << made.body;
+  Reply members = get(s.base() + "/api/workspaces/ws-harbour/chat/channels/c-random/members", ben);
+  json listed = members.data().is_array() ? members.data() : members.data()["items"];
+  for (const auto& m : listed)
+    if (m["userId"] == "u-dev") EXPECT_EQ(m["channelRole"], "admin");
+
+  ASSERT_EQ(post_json(as + "u-ben/archive", {{"channelId", "c-random"}, {"on", true}}).status, 200);
+  Reply archived = get(s.base() + "/api/workspaces/ws-harbour/chat/channels?archived=1", ben);
+  bool found = false;
+  json channels = archived.data().is_array() ? archived.data() : archived.data()["items"];
+  for (const auto& c : channels) found = found || c["id"] == "c-random";
+  EXPECT_TRUE(found) << archived.body;
+  EXPECT_EQ(post_json(as + "u-ben/archive", {{"channelId", "c-random"}, {"on", false}}).status,
+            200);
+  Reply defaults = post_json(as + "u-ben/archive", {{"channelId", "c-general"}, {"on", true}});
+  EXPECT_EQ(defaults.status, 409);
+  EXPECT_EQ(defaults.json_body()["error"], "DEFAULT_CHANNEL");
+}
+
+TEST(Control, RequestLogKeepsApiJsonBodiesButNotTheTokenExchangeNorHugeOnes) {
+  TestServer s;
+  std::string token = s.token_for("ana@velmo.test");
+  std::string prefs = "/api/workspaces/ws-harbour/chat/preferences";
+  json change = {{"messages", {{"enterSends", false}}}};
+  ASSERT_EQ(call_json("PATCH", s.base() + prefs, change, token).status, 200);
+  post_json(s.base() + "/api/desktop/token",
+            {{"code", "secret-code"}, {"codeVerifier", "secret-verifier"}});
+  std::string big(20000, 'x');
+  call_json("PATCH", s.base() + prefs, {{"status", {{"text", big}}}}, token);
+
+  Reply log = get(s.base() + "/_control/requests?prefix=/api/");
+  ASSERT_GE(log.data().size(), 3u);
+  json entries = log.data();
+  EXPECT_EQ(entries[entries.size() - 3]["body"], change);
+  EXPECT_TRUE(entries[entries.size() - 2]["body"].is_null());
+  EXPECT_TRUE(entries[entries.size() - 1]["body"].is_null());
+  EXPECT_EQ(log.body.find("secret-verifier"), std::string::npos);
 }
 
 }  // namespace

@@ -292,5 +292,76 @@ TEST(Realtime, NotifyIsFalseWhileTheRecipientIsPausedOrHasMuted) {
   EXPECT_EQ(ben_posts("d-ana-ben", "Still here")["notify"], true);
 }
 
+TEST(Realtime, AKeywordNotifiesLikeAMentionAsAWholeWordInAnyCase) {
+  TestServer s;
+  std::string ana = s.token_for("ana@velmo.test");
+  ASSERT_EQ(call_json("PATCH", s.base() + kChat + "/preferences",
+                      {{"notifications", {{"keywords", {"deadline", "on-call"}}}}}, ana)
+                .status,
+            200);
+  ASSERT_EQ(call_json("PATCH", s.base() + kChat + "/channels/c-general/notifications",
+                      {{"notify", "nothing"}}, ana)
+                .status,
+            200);
+  WsClient a(s.port, ticket(s, ana));
+  a.next("ready");
+  auto ben_posts = [&](const std::string& channel, const std::string& body) {
+    post_json(s.base() + "/_control/as/u-ben/post", {{"channelId", channel}, {"body", body}});
+    return a.next("chat.message")["notify"];
+  };
+  struct Case {
+    const char* body;
+    bool notify;
+  };
+  for (const Case& c : {Case{"The Deadline moved", true}, Case{"who is on-call tonight?", true},
+                        Case{"deadlines are fine", false}, Case{"no news", false}})
+    EXPECT_EQ(ben_posts("c-general", c.body), c.notify) << c.body;
+  ASSERT_EQ(call_json("PATCH", s.base() + kChat + "/channels/c-general/notifications",
+                      {{"muted", true}}, ana)
+                .status,
+            200);
+  EXPECT_EQ(ben_posts("c-general", "deadline!"), false);
+}
+
+// A conversation left at "default" follows the recipient's notifications.level;
+// its own setting beats the level, and being named still notifies under "nothing".
+TEST(Realtime, TheDefaultSettingFollowsTheNotificationLevel) {
+  TestServer s;
+  std::string ana = s.token_for("ana@velmo.test");
+  WsClient a(s.port, ticket(s, ana));
+  a.next("ready");
+  auto level = [&](const char* value) {
+    ASSERT_EQ(call_json("PATCH", s.base() + kChat + "/preferences",
+                        {{"notifications", {{"level", value}}}}, ana)
+                  .status,
+              200);
+  };
+  auto ben_posts = [&](const std::string& channel, const std::string& body) {
+    post_json(s.base() + "/_control/as/u-ben/post", {{"channelId", channel}, {"body", body}});
+    return a.next("chat.message")["notify"];
+  };
+  struct Case {
+    const char* level;
+    const char* channel;
+    const char* body;
+    bool notify;
+  };
+  for (const Case& c :
+       {Case{"mentions", "c-general", "plain", false},
+        Case{"mentions", "c-general", "<@u-ana> named", true},
+        Case{"all", "c-general", "plain", true}, Case{"nothing", "c-general", "plain", false},
+        Case{"nothing", "c-general", "<@u-ana> named", true},
+        Case{"nothing", "d-ana-ben", "a direct message", false},
+        Case{"bogus", "c-general", "plain", false}}) {
+    level(c.level);
+    EXPECT_EQ(ben_posts(c.channel, c.body), c.notify) << c.level << " " << c.body;
+  }
+  ASSERT_EQ(call_json("PATCH", s.base() + kChat + "/channels/c-general/notifications",
+                      {{"notify", "all"}}, ana)
+                .status,
+            200);
+  EXPECT_EQ(ben_posts("c-general", "its own setting wins"), true);
+}
+
 }  // namespace
 }  // namespace devserver::test

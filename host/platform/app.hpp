@@ -14,6 +14,9 @@
 
 namespace velmo {
 
+// Heard by host listeners whenever the main view starts loading a page.
+inline constexpr char PAGE_LOAD[] = "host:page-load";
+
 struct AppContext;
 class App;
 
@@ -24,6 +27,7 @@ class Window {
   virtual ~Window() = default;
   virtual std::string label() const = 0;
   virtual bool unminimize() = 0;
+  virtual bool minimize() = 0;
   virtual bool show() = 0;
   virtual bool hide() = 0;
   virtual bool set_focus() = 0;
@@ -60,19 +64,22 @@ class Autostart {
   virtual Failure disable() = 0;
 };
 
-// What the desktop does with files, folders and links. Each call answers
-// the system's error text when it fails.
+// What the desktop does with files, folders and links. The calls that wait
+// on other programs answer later, through `done`, once, on the main thread
+// (never while the call is still on the stack of a thread other than the
+// main one); the system's error text when they fail.
 class Desktop {
  public:
+  using Done = std::function<void(Failure)>;
   virtual ~Desktop() = default;
   // Opens a file with the program the system associates with it.
-  virtual Failure open_file(const std::filesystem::path& file) = 0;
+  virtual void open_file(const std::filesystem::path& file, Done done) = 0;
   // Shows an entry selected in its folder in the file manager, or opens the
   // folder when no file manager can show it.
-  virtual Failure show_item(const std::filesystem::path& entry) = 0;
+  virtual void show_item(const std::filesystem::path& entry, Done done) = 0;
   // Opens a web or mail link in the system's handler.
-  virtual Failure open_uri(const std::string& uri) = 0;
-  // Starts the desktop's notification settings.
+  virtual void open_uri(const std::string& uri, Done done) = 0;
+  // Starts the desktop's notification settings without waiting for them.
   virtual Failure open_notification_settings() = 0;
   // Whether the system takes a file of this name and these first bytes for
   // a program, script, library or desktop entry.
@@ -137,7 +144,8 @@ class App {
 
   // Sends an event to every web view and every host listener; failures are ignored.
   virtual void emit(const std::string& event, const Json& payload) = 0;
-  // Host-side listener of an event (for example the deep-link plug-in's).
+  // Host-side listener of an event (for example the deep-link plug-in's, or
+  // PAGE_LOAD, which only the host hears).
   virtual void listen(const std::string& event, std::function<void(const Json&)> handler) = 0;
   // Asks the event loop to end; the process exits with `code`.
   virtual void exit(int code) = 0;

@@ -38,19 +38,45 @@ std::string base64url(const unsigned char* data, std::size_t size) {
   return out;
 }
 
-std::string url_encode(std::string_view text) {
+namespace {
+
+// Appends the byte as "%XX".
+void append_escaped(std::string& out, unsigned char c) {
   static constexpr char kHex[] = "0123456789ABCDEF";
+  out += '%';
+  out += kHex[c >> 4];
+  out += kHex[c & 15];
+}
+
+}  // namespace
+
+std::string url_encode(std::string_view text) {
   std::string out;
   for (unsigned char c : text) {
     bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
                 c == '-' || c == '.' || c == '_' || c == '~';
-    if (keep) {
+    if (keep)
       out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
+    else
+      append_escaped(out, c);
+  }
+  return out;
+}
+
+std::string encode_url(std::string_view url) {
+  static constexpr std::string_view kAllowed = "-._~:/?[]@!$&'()*+,;=";
+  std::string out;
+  out.reserve(url.size());
+  for (std::size_t i = 0; i < url.size(); ++i) {
+    const auto c = static_cast<unsigned char>(url[i]);
+    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    const bool escape =
+        c == '%' && i + 2 < url.size() && hex_value(url[i + 1]) >= 0 && hex_value(url[i + 2]) >= 0;
+    if (alnum || escape ||
+        (c != 0 && kAllowed.find(static_cast<char>(c)) != std::string_view::npos))
+      out += static_cast<char>(c);
+    else
+      append_escaped(out, c);
   }
   return out;
 }

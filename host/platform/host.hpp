@@ -16,6 +16,9 @@ namespace velmo {
 struct WindowEvent {
   enum class Kind { close_requested, other } kind = Kind::other;
   bool prevent_close = false;
+  // Whether something on the desktop can bring a hidden window back (a tray
+  // item that a notifier host shows).
+  bool can_come_back = true;
 };
 
 // What the program registers with the web-view host before it is built.
@@ -39,6 +42,7 @@ struct HostOptions {
   std::vector<std::string> args;  // argv without the program name
   bool automation = false;        // allow WebDriver to drive the web view
   std::string test_pages;         // with automation: a folder served under app://localhost/_test/
+  std::string trusted_cert;       // with automation: a PEM the web view accepts for 127.0.0.1
 };
 
 // Builds the host from the builder and the context and runs its event loop

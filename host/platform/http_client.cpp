@@ -1,9 +1,21 @@
 #include "platform/http_client.hpp"
 
+#include "platform/encoding.hpp"
+#include "platform/runtime.hpp"
+
 #include <curl/curl.h>
 
+#include <boost/asio/associated_executor.hpp>
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
 #include <algorithm>
-#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <map>
+#include <thread>
 
 namespace velmo {
 namespace {
@@ -55,6 +67,15 @@ struct MimeDeleter {
   void operator()(curl_mime* mime) const { curl_mime_free(mime); }
 };
 
+std::chrono::milliseconds effective_stall_limit(const HttpSettings& settings) {
+#ifdef VELMO_TEST_BUILD
+  // Test builds: a test may shorten every stall limit instead of waiting a minute.
+  if (const char* ms = std::getenv("VELMO_TEST_STALL_MS"))
+    return std::chrono::milliseconds(std::atol(ms));
+#endif
+  return settings.stall_limit;
+}
+
 }  // namespace
 
 const std::string* HttpHead::header(std::string_view name) const {
@@ -72,14 +93,22 @@ std::optional<std::uint64_t> HttpHead::content_length() const {
 }
 
 void HttpControl::cancel() {
-  std::lock_guard lock(mutex_);
-  cancelled_ = true;
-  if (multi_) curl_multi_wakeup(static_cast<CURLM*>(multi_));
+  std::function<void(bool)> notify;
+  {
+    std::lock_guard lock(mutex_);
+    cancelled_ = true;
+    notify = notify_;
+  }
+  if (notify) notify(true);
 }
 
 void HttpControl::wake() {
-  std::lock_guard lock(mutex_);
-  if (multi_) curl_multi_wakeup(static_cast<CURLM*>(multi_));
+  std::function<void(bool)> notify;
+  {
+    std::lock_guard lock(mutex_);
+    notify = notify_;
+  }
+  if (notify) notify(false);
 }
 
 bool HttpControl::cancelled() {
@@ -87,18 +116,8 @@ bool HttpControl::cancelled() {
   return cancelled_;
 }
 
-void HttpControl::attach(void* multi) {
-  std::lock_guard lock(mutex_);
-  multi_ = multi;
-}
-
-void HttpControl::detach() {
-  std::lock_guard lock(mutex_);
-  multi_ = nullptr;
-}
-
 HttpExchange::HttpExchange(std::string method, std::string url)
-    : method_(std::move(method)), url_(std::move(url)) {}
+    : method_(std::move(method)), url_(encode_url(url)) {}
 
 void HttpExchange::add_header(std::string_view name, std::string_view value) {
   header_lines_.push_back(std::string(name) + ": " + std::string(value));
@@ -126,7 +145,7 @@ void HttpExchange::on_head(std::function<bool(const HttpHead&)> handler) {
   head_handler_ = std::move(handler);
 }
 
-void HttpExchange::on_data(std::function<bool(std::string_view)> handler) {
+void HttpExchange::on_data(std::function<Take(std::string_view)> handler) {
   data_handler_ = std::move(handler);
 }
 
@@ -184,52 +203,213 @@ struct HttpExchange::Callbacks {
   static size_t write(char* data, size_t size, size_t n, void* self) {
     auto* x = static_cast<HttpExchange*>(self);
     std::string_view piece(data, size * n);
-    if (x->data_handler_) return x->data_handler_(piece) ? size * n : 0;
-    x->body_.append(piece);
-    return size * n;
+    if (!x->data_handler_) {
+      x->body_.append(piece);
+      return size * n;
+    }
+    switch (x->data_handler_(piece)) {
+      case Take::take:
+        return size * n;
+      case Take::pause:
+        x->sink_paused_ = true;
+        return CURL_WRITEFUNC_PAUSE;
+      case Take::stop:
+        break;
+    }
+    return 0;
   }
 };
 
-// Connections and DNS answers kept between the exchanges of one client.
-struct HttpClient::Shared {
-  CURLSH* handle = nullptr;
-  std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
+// The network thread: one libcurl multi handle drives every exchange of the
+// process. Other threads hand it work through its queue and wake it up.
+class HttpEngine {
+ public:
+  static HttpEngine& get() {
+    // Never destroyed: exchanges may still run while the process exits.
+    static HttpEngine* engine = new HttpEngine();
+    return *engine;
+  }
 
-  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
-    static_cast<Shared*>(user)->locks[data].lock();
+  void start(const HttpSettings& settings, std::shared_ptr<HttpExchange> exchange,
+             std::function<void(HttpExchange::Outcome)> done);
+
+ private:
+  struct Running {
+    std::shared_ptr<HttpExchange> exchange;
+    std::function<void(HttpExchange::Outcome)> done;
+    std::unique_ptr<CURL, EasyDeleter> easy;
+    std::unique_ptr<curl_slist, ListDeleter> headers;
+    std::unique_ptr<curl_mime, MimeDeleter> mime;
+    std::string authorization;
+    char error_text[CURL_ERROR_SIZE] = {0};
+    // No byte moved for stall_limit ends the exchange; waiting on the
+    // exchange's own owner (a paused body either way) is no stall.
+    std::chrono::milliseconds stall_limit{0};
+    std::chrono::steady_clock::time_point last_progress;
+    curl_off_t moved = 0;
+  };
+  struct Command {
+    std::uint64_t id;
+    bool cancel;
+  };
+
+  HttpEngine() : multi_(curl_multi_init()) {
+    std::thread([this] { run(); }).detach();
   }
-  static void unlock(CURL*, curl_lock_data data, void* user) {
-    static_cast<Shared*>(user)->locks[data].unlock();
+
+  void notify(std::uint64_t id, bool cancel) {
+    std::lock_guard lock(mutex_);
+    commands_.push_back({id, cancel});
+    curl_multi_wakeup(multi_);
   }
+
+  void run();
+  // Ends the exchanges that moved nothing for their stall limit.
+  void end_stalled();
+  void finish(std::uint64_t id, HttpExchange::Outcome outcome, CURLcode result);
+  // Fills the easy handle from the client's settings and the exchange.
+  static void prepare(Running& entry, const HttpSettings& s, HttpExchange& x);
+
+  CURLM* multi_;
+  std::mutex mutex_;  // guards the two queues below
+  std::vector<std::pair<std::uint64_t, std::unique_ptr<Running>>> added_;
+  std::vector<Command> commands_;
+  std::uint64_t next_id_ = 1;
+  // Only the network thread touches these.
+  std::map<std::uint64_t, std::unique_ptr<Running>> running_;
 };
 
-HttpClient::HttpClient(HttpSettings settings) : settings_(std::move(settings)) {
-  curl_init_once();
-  if (!settings_.reuse_connections) return;
-  shared_ = std::make_unique<Shared>();
-  shared_->handle = curl_share_init();
-  if (!shared_->handle) return;
-  curl_share_setopt(shared_->handle, CURLSHOPT_LOCKFUNC, &Shared::lock);
-  curl_share_setopt(shared_->handle, CURLSHOPT_UNLOCKFUNC, &Shared::unlock);
-  curl_share_setopt(shared_->handle, CURLSHOPT_USERDATA, shared_.get());
-  curl_share_setopt(shared_->handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-  curl_share_setopt(shared_->handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-}
-
-HttpClient::~HttpClient() {
-  if (shared_ && shared_->handle) curl_share_cleanup(shared_->handle);
-}
-
-HttpExchange::Outcome HttpClient::perform(HttpExchange& x) const {
-  using Outcome = HttpExchange::Outcome;
-  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-  if (!easy) {
-    x.error_ = "could not create an HTTP client";
-    return Outcome::failed;
+void HttpEngine::start(const HttpSettings& settings, std::shared_ptr<HttpExchange> exchange,
+                       std::function<void(HttpExchange::Outcome)> done) {
+  auto entry = std::make_unique<Running>();
+  entry->easy.reset(curl_easy_init());
+  if (!multi_ || !entry->easy) {
+    exchange->error_ = "could not create an HTTP client";
+    done(HttpExchange::Outcome::failed);
+    return;
   }
-  CURL* h = easy.get();
-  char error_text[CURL_ERROR_SIZE] = {0};
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
+  prepare(*entry, settings, *exchange);
+  entry->stall_limit = effective_stall_limit(settings);
+  entry->last_progress = std::chrono::steady_clock::now();
+  std::uint64_t id;
+  {
+    std::lock_guard lock(mutex_);
+    id = next_id_++;
+  }
+  {
+    std::lock_guard lock(exchange->control_->mutex_);
+    exchange->control_->notify_ = [this, id](bool cancel) { notify(id, cancel); };
+    if (exchange->control_->cancelled_) {
+      exchange->control_->notify_ = nullptr;
+      done(HttpExchange::Outcome::cancelled);
+      return;
+    }
+  }
+  curl_easy_setopt(entry->easy.get(), CURLOPT_PRIVATE, reinterpret_cast<void*>(id));
+  entry->exchange = std::move(exchange);
+  entry->done = std::move(done);
+  std::lock_guard lock(mutex_);
+  added_.emplace_back(id, std::move(entry));
+  curl_multi_wakeup(multi_);
+}
+
+void HttpEngine::finish(std::uint64_t id, HttpExchange::Outcome outcome, CURLcode result) {
+  auto it = running_.find(id);
+  if (it == running_.end()) return;
+  std::unique_ptr<Running> entry = std::move(it->second);
+  running_.erase(it);
+  curl_multi_remove_handle(multi_, entry->easy.get());
+  HttpExchange& x = *entry->exchange;
+  {
+    std::lock_guard lock(x.control_->mutex_);
+    x.control_->notify_ = nullptr;
+    if (x.control_->cancelled_) outcome = HttpExchange::Outcome::cancelled;
+  }
+  if (!x.head_ && outcome != HttpExchange::Outcome::cancelled)
+    x.error_ = entry->error_text[0] ? entry->error_text : curl_easy_strerror(result);
+  // The request lets go of its body as soon as it ends.
+  x.source_.reset();
+  auto done = std::move(entry->done);
+  entry.reset();
+  done(outcome);
+}
+
+void HttpEngine::end_stalled() {
+  auto now = std::chrono::steady_clock::now();
+  std::vector<std::uint64_t> stalled;
+  for (auto& [id, entry] : running_) {
+    curl_off_t up = 0, down = 0;
+    curl_easy_getinfo(entry->easy.get(), CURLINFO_SIZE_UPLOAD_T, &up);
+    curl_easy_getinfo(entry->easy.get(), CURLINFO_SIZE_DOWNLOAD_T, &down);
+    const HttpExchange& x = *entry->exchange;
+    if (up + down != entry->moved || x.source_paused_ || x.sink_paused_) {
+      entry->moved = up + down;
+      entry->last_progress = now;
+    } else if (now - entry->last_progress > entry->stall_limit) {
+      std::snprintf(entry->error_text, sizeof entry->error_text, "no data moved for %lld ms",
+                    static_cast<long long>(entry->stall_limit.count()));
+      stalled.push_back(id);
+    }
+  }
+  for (std::uint64_t id : stalled)
+    finish(id, HttpExchange::Outcome::failed, CURLE_OPERATION_TIMEDOUT);
+}
+
+void HttpEngine::run() {
+  for (;;) {
+    std::vector<std::pair<std::uint64_t, std::unique_ptr<Running>>> added;
+    std::vector<Command> commands;
+    {
+      std::lock_guard lock(mutex_);
+      added.swap(added_);
+      commands.swap(commands_);
+    }
+    for (auto& [id, entry] : added) {
+      curl_multi_add_handle(multi_, entry->easy.get());
+      running_.emplace(id, std::move(entry));
+    }
+    for (const Command& c : commands) {
+      auto it = running_.find(c.id);
+      if (it == running_.end()) continue;
+      if (c.cancel)
+        finish(c.id, HttpExchange::Outcome::cancelled, CURLE_ABORTED_BY_CALLBACK);
+      else {
+        it->second->exchange->sink_paused_ = false;
+        curl_easy_pause(it->second->easy.get(), CURLPAUSE_CONT);
+      }
+    }
+    int active = 0;
+    curl_multi_perform(multi_, &active);
+    int queued = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi_, &queued)) {
+      if (msg->msg != CURLMSG_DONE) continue;
+      void* id = nullptr;
+      curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &id);
+      CURLcode result = msg->data.result;
+      finish(reinterpret_cast<std::uint64_t>(id),
+             result == CURLE_OK ? HttpExchange::Outcome::complete : HttpExchange::Outcome::failed,
+             result);
+    }
+    end_stalled();
+    // A paused request body is asked again now and then, in case a wake-up
+    // came before it paused.
+    int wait_ms = 1000;
+    long timeout = -1;
+    curl_multi_timeout(multi_, &timeout);
+    if (timeout >= 0) wait_ms = static_cast<int>(std::min<long>(timeout, wait_ms));
+    curl_multi_poll(multi_, nullptr, 0, wait_ms, nullptr);
+    for (auto& [id, entry] : running_) {
+      if (entry->exchange->source_paused_) {
+        entry->exchange->source_paused_ = false;
+        curl_easy_pause(entry->easy.get(), CURLPAUSE_CONT);
+      }
+    }
+  }
+}
+
+void HttpEngine::prepare(Running& entry, const HttpSettings& s, HttpExchange& x) {
+  CURL* h = entry.easy.get();
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, entry.error_text);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_URL, x.url_.c_str());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -238,7 +418,6 @@ HttpExchange::Outcome HttpClient::perform(HttpExchange& x) const {
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &HttpExchange::Callbacks::write);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &x);
 
-  const HttpSettings& s = settings_;
   if (s.user_agent) curl_easy_setopt(h, CURLOPT_USERAGENT, s.user_agent->c_str());
   if (s.connect_limit)
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s.connect_limit->count()));
@@ -256,16 +435,13 @@ HttpExchange::Outcome HttpClient::perform(HttpExchange& x) const {
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, s.max_redirects);
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   }
-  if (s.stall_limit) {
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(s.stall_limit->count()));
-  }
   if (s.receive_buffer) curl_easy_setopt(h, CURLOPT_BUFFERSIZE, s.receive_buffer);
   if (s.send_buffer) curl_easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, s.send_buffer);
-  if (shared_ && shared_->handle)
-    curl_easy_setopt(h, CURLOPT_SHARE, shared_->handle);
-  else
+  if (!s.reuse_connections) {
+    // A connection of its own, closed when the exchange ends.
+    curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+  }
 #ifdef VELMO_TEST_BUILD
   if (!s.extra_ca_file.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, s.extra_ca_file.c_str());
 #endif
@@ -275,24 +451,22 @@ HttpExchange::Outcome HttpClient::perform(HttpExchange& x) const {
   curl_slist* raw = curl_slist_append(nullptr, "Accept:");
   raw = curl_slist_append(raw, "Expect:");
   for (const auto& line : x.header_lines_) raw = curl_slist_append(raw, line.c_str());
-  std::string authorization;
   if (x.bearer_) {
-    authorization = "Authorization: Bearer " + *x.bearer_;
-    raw = curl_slist_append(raw, authorization.c_str());
+    entry.authorization = "Authorization: Bearer " + *x.bearer_;
+    raw = curl_slist_append(raw, entry.authorization.c_str());
   }
-  std::unique_ptr<curl_slist, ListDeleter> headers(raw);
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+  entry.headers.reset(raw);
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, entry.headers.get());
 
-  std::unique_ptr<curl_mime, MimeDeleter> mime;
   const std::string& method = x.method_;
   if (x.form_) {
-    mime.reset(curl_mime_init(h));
-    curl_mimepart* part = curl_mime_addpart(mime.get());
+    entry.mime.reset(curl_mime_init(h));
+    curl_mimepart* part = curl_mime_addpart(entry.mime.get());
     curl_mime_name(part, x.form_->field.c_str());
     curl_mime_filename(part, x.form_->filename.c_str());
     curl_mime_type(part, x.form_->content_type.c_str());
     curl_mime_data(part, x.form_->bytes.data(), x.form_->bytes.size());
-    curl_easy_setopt(h, CURLOPT_MIMEPOST, mime.get());
+    curl_easy_setopt(h, CURLOPT_MIMEPOST, entry.mime.get());
     if (method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
   } else if (x.source_) {
     curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
@@ -311,45 +485,33 @@ HttpExchange::Outcome HttpClient::perform(HttpExchange& x) const {
     // No body, so no Content-Type or Content-Length either.
     curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
   }
+}
 
-  std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-  if (!multi) {
-    x.error_ = "could not create an HTTP client";
-    return Outcome::failed;
-  }
-  curl_multi_add_handle(multi.get(), h);
-  x.control_->attach(multi.get());
+void HttpClient::start(std::shared_ptr<HttpExchange> exchange,
+                       std::function<void(HttpExchange::Outcome)> done) const {
+  curl_init_once();
+  HttpEngine::get().start(settings_, std::move(exchange), std::move(done));
+}
 
-  Outcome outcome = Outcome::failed;
-  CURLcode result = CURLE_OK;
-  bool done = false;
-  while (!done) {
-    if (x.control_->cancelled()) break;
-    int running = 0;
-    if (curl_multi_perform(multi.get(), &running) != CURLM_OK) break;
-    int queued = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi.get(), &queued)) {
-      if (msg->msg != CURLMSG_DONE) continue;
-      done = true;
-      result = msg->data.result;
-      outcome = result == CURLE_OK ? Outcome::complete : Outcome::failed;
-    }
-    if (done || running == 0) break;
-    curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
-    if (x.source_paused_) {
-      // Ask the body again; it pauses once more when it still has nothing.
-      x.source_paused_ = false;
-      curl_easy_pause(h, CURLPAUSE_CONT);
-    }
-  }
-  x.control_->detach();
-  curl_multi_remove_handle(multi.get(), h);
-  if (x.control_->cancelled()) outcome = Outcome::cancelled;
-  if (!x.head_ && outcome != Outcome::cancelled)
-    x.error_ = error_text[0] ? error_text : curl_easy_strerror(result);
-  // The request lets go of its body as soon as it ends.
-  x.source_.reset();
-  return outcome;
+boost::asio::awaitable<HttpExchange::Outcome> HttpClient::send(
+    std::shared_ptr<HttpExchange> exchange) const {
+  using Outcome = HttpExchange::Outcome;
+  auto initiation = [this, exchange](auto handler) {
+    auto waiting = std::make_shared<decltype(handler)>(std::move(handler));
+    start(exchange, [waiting](Outcome outcome) { resume_with(waiting, outcome); });
+  };
+  co_return co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable),
+                                                 void(Outcome)>(initiation,
+                                                                boost::asio::use_awaitable);
+}
+
+HttpExchange::Outcome HttpClient::perform(HttpExchange& exchange) const {
+  // The exchange stays the caller's: the engine holds it only until done.
+  std::shared_ptr<HttpExchange> borrowed(&exchange, [](HttpExchange*) {});
+  std::promise<HttpExchange::Outcome> ended;
+  std::future<HttpExchange::Outcome> outcome = ended.get_future();
+  start(borrowed, [&ended](HttpExchange::Outcome o) { ended.set_value(o); });
+  return outcome.get();
 }
 
 }  // namespace velmo

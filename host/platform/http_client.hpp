@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include <boost/asio/awaitable.hpp>
+
 namespace velmo {
 
 // Header fields in the order they came; names in lower case.
@@ -46,16 +48,15 @@ class HttpControl {
  public:
   // Stops the exchange at once; it then ends as `cancelled`.
   void cancel();
-  // The body may have more to give: ask it again.
+  // The request body may have more to give, or the response's reader more
+  // room: go on with a paused exchange.
   void wake();
   bool cancelled();
 
  private:
-  friend class HttpClient;
-  void attach(void* multi);
-  void detach();
+  friend class HttpEngine;
   std::mutex mutex_;
-  void* multi_ = nullptr;
+  std::function<void(bool cancel)> notify_;  // set while the engine runs the exchange
   bool cancelled_ = false;
 };
 
@@ -87,9 +88,11 @@ class HttpExchange {
   void stream_body(std::uint64_t length, std::unique_ptr<BodySource> source);
   // Called once the final head is in; false stops the exchange.
   void on_head(std::function<bool(const HttpHead&)> handler);
-  // Called with each piece of the body; false stops the exchange. Without
-  // a handler the body is kept whole (see body()).
-  void on_data(std::function<bool(std::string_view)> handler);
+  // Called with each piece of the body: `take` keeps it, `pause` leaves it
+  // to be offered again after HttpControl::wake, `stop` ends the exchange.
+  // Without a handler the body is kept whole (see body()).
+  enum class Take { take, pause, stop };
+  void on_data(std::function<Take(std::string_view)> handler);
   // Ends the exchange at this moment as if its time limit had passed.
   void stop_at(std::chrono::steady_clock::time_point deadline) { deadline_ = deadline; }
 
@@ -102,7 +105,7 @@ class HttpExchange {
   const std::string& error() const { return error_; }
 
  private:
-  friend class HttpClient;
+  friend class HttpEngine;
   struct Callbacks;
 
   std::string method_, url_;
@@ -113,9 +116,10 @@ class HttpExchange {
   std::unique_ptr<BodySource> source_;
   std::uint64_t source_length_ = 0;
   bool source_paused_ = false;
+  bool sink_paused_ = false;  // the body's owner asked to wait
   bool follows_redirects_ = false;
   std::function<bool(const HttpHead&)> head_handler_;
-  std::function<bool(std::string_view)> data_handler_;
+  std::function<Take(std::string_view)> data_handler_;
   std::optional<std::chrono::steady_clock::time_point> deadline_;
   std::shared_ptr<HttpControl> control_ = std::make_shared<HttpControl>();
   HttpHead pending_;
@@ -129,13 +133,14 @@ struct HttpSettings {
   std::optional<std::string> user_agent;
   std::optional<std::chrono::milliseconds> connect_limit;
   std::optional<std::chrono::milliseconds> total_limit;  // the whole exchange, body included
+  // No byte sent or received for this long ends the exchange as failed. Time
+  // spent waiting for a streamed body's next piece does not count.
+  std::chrono::milliseconds stall_limit = std::chrono::seconds(60);
   bool reuse_connections = false;  // keep connections for the client's next exchanges
   long receive_buffer = 0;         // 0: the library's default
   long send_buffer = 0;
   // Redirects followed, to http and https only; 0 follows none.
   long max_redirects = 0;
-  // A transfer that goes this long without a byte has broken off.
-  std::optional<std::chrono::seconds> stall_limit;
 #ifdef VELMO_TEST_BUILD
   std::string extra_ca_file;  // trust anchors of test peers (PEM)
 #endif
@@ -150,23 +155,26 @@ struct TestTrustAnchors {
 #endif
 
 // The host's HTTP client (libcurl): http and https only, no signals, no
-// redirects followed unless the settings allow some.
+// redirects followed unless the settings allow some. Every exchange of every
+// client runs on one network thread of the process, so waiting for the
+// network holds no other thread.
 class HttpClient {
  public:
-  explicit HttpClient(HttpSettings settings);
-  ~HttpClient();
-  HttpClient(const HttpClient&) = delete;
-  HttpClient& operator=(const HttpClient&) = delete;
+  explicit HttpClient(HttpSettings settings) : settings_(std::move(settings)) {}
 
-  // Runs the exchange to its end on the calling thread.
+  // Starts the exchange; `done` is called once, on the network thread, when
+  // it has ended. It must be short: hand the outcome on to another thread.
+  void start(std::shared_ptr<HttpExchange> exchange,
+             std::function<void(HttpExchange::Outcome)> done) const;
+  // The awaiting coroutine goes on, on its own executor, once it has ended.
+  boost::asio::awaitable<HttpExchange::Outcome> send(std::shared_ptr<HttpExchange> exchange) const;
+  // Waits on the calling thread until the exchange has ended.
   HttpExchange::Outcome perform(HttpExchange& exchange) const;
 
   const HttpSettings& settings() const { return settings_; }
 
  private:
   HttpSettings settings_;
-  struct Shared;
-  std::unique_ptr<Shared> shared_;
 };
 
 }  // namespace velmo

@@ -2,6 +2,7 @@
 
 #include "context/app_context.hpp"
 #include "platform/encoding.hpp"
+#include "platform/json_read.hpp"
 
 namespace velmo {
 
@@ -45,6 +46,8 @@ IpcRequest read_ipc_request(SchemeRequest request, const IpcCaller& caller) {
   inv.name = percent_decode(path).value_or("");
   const std::string* type = request.header("content-type");
   if (type && type->rfind("application/json", 0) == 0) {
+    if (!request.body.empty() && !json_depth_within(request.body))
+      return ipc_answer(400, to_json_text(Json(too_deep_text(inv.name))));
     try {
       inv.args = request.body.empty() ? Json::object() : Json::parse(request.body);
     } catch (const std::exception& e) {
@@ -53,9 +56,11 @@ IpcRequest read_ipc_request(SchemeRequest request, const IpcCaller& caller) {
   } else {
     inv.raw = true;
     inv.body = std::move(request.body);
-    for (const auto& [key, value] : request.headers)
-      if (key.rfind("x-", 0) == 0) inv.headers[key] = value;
   }
+  // A command that wants bytes answers a JSON body by its own message, which
+  // needs the headers that name what the bytes were for.
+  for (const auto& [key, value] : request.headers)
+    if (key.rfind("x-", 0) == 0) inv.headers[key] = value;
   return inv;
 }
 

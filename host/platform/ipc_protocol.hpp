@@ -35,8 +35,8 @@ struct IpcCaller {
 
 // Turns a request of the ipc scheme into a command of `caller`. Commands are
 // taken only from the app origin, as POSTs; the name is the URL's path. A
-// JSON body gives the arguments; any other body is raw bytes with the "x-"
-// headers.
+// JSON body gives the arguments; any other body is raw bytes. The "x-"
+// headers go with either.
 IpcRequest read_ipc_request(SchemeRequest request, const IpcCaller& caller);
 
 // Runs one command from the page. Application commands go to the dispatcher

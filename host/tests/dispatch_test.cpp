@@ -4,6 +4,9 @@
 #include <future>
 #include <thread>
 
+#include <boost/asio/post.hpp>
+#include <boost/asio/this_coro.hpp>
+
 #include "commands/auth/auth_flow.hpp"
 #include "commands/auth/credential_store.hpp"
 #include "commands/shell/commands.hpp"
@@ -80,9 +83,12 @@ TEST(Dispatch, ForgetSessionDeletesTheTokenEveryTime) {
   app.credentials_.items[CREDENTIAL_TARGET] = "secret";
   EXPECT_TRUE(call(app, "forget_session").value.is_null());
   EXPECT_TRUE(call(app, "forget_session").ok);
+  // The deletions were asked of the store in order; a read after them finds nothing.
+  EXPECT_EQ(testing::run(read_token(app)), std::nullopt);
   EXPECT_TRUE(app.credentials_.items.empty());
-  EXPECT_EQ(app.credentials_.calls, (std::vector<std::string>{"remove BraskVelmo/auth_token",
-                                                              "remove BraskVelmo/auth_token"}));
+  EXPECT_EQ(app.credentials_.calls,
+            (std::vector<std::string>{"remove BraskVelmo/auth_token", "remove BraskVelmo/auth_token",
+                                      "read BraskVelmo/auth_token"}));
 }
 
 TEST(Dispatch, AppEnvironmentIsByteExactAndStable) {
@@ -116,9 +122,9 @@ TEST(Dispatch, BrowserCancelClearsThePendingFlow) {
 TEST(Dispatch, TaskCommandsRunOffTheCallingThread) {
   CommandTable table;
   std::promise<std::thread::id> ran_on;
-  table.add("probe", RunsOn::task, [&](App&, const Invocation&) {
+  table.add_task("probe", [&](App&, Invocation) -> Task<Reply> {
     ran_on.set_value(std::this_thread::get_id());
-    return Reply::of(7);
+    co_return Reply::of(7);
   });
   FakeApp app;
   std::promise<Reply> answer;
@@ -137,7 +143,7 @@ namespace {
 
 TEST(Dispatch, AFailingBodyStillAnswersOnce) {
   CommandTable table;
-  table.add("boom", RunsOn::main_thread,
+  table.add("boom",
             [](App&, const Invocation&) -> Reply { throw std::runtime_error("disk \xff full"); });
   testing::FakeApp app;
   int answers = 0;
@@ -152,6 +158,60 @@ TEST(Dispatch, AFailingBodyStillAnswersOnce) {
   EXPECT_FALSE(last.ok);
   // Bytes that are not UTF-8 still make a JSON answer.
   EXPECT_EQ(to_json_text(Json(last.error)), "\"disk \xef\xbf\xbd full\"");
+}
+
+}  // namespace
+}  // namespace velmo
+
+namespace velmo {
+namespace {
+
+// Whatever a body throws, a std::exception or not, on the main thread or in
+// a task, before or after it answered, the page gets exactly one answer.
+TEST(Dispatch, EveryKindOfBodyAnswersOnceWhateverItThrows) {
+  CommandTable table;
+  table.add("main_int", [](App&, const Invocation&) -> Reply { throw 42; });
+  table.add_deferred("deferred_int", [](App&, const Invocation&, Responder) { throw 42; });
+  table.add_deferred("deferred_after_answer", [](App&, const Invocation&, Responder respond) {
+    respond(Reply::of(1));
+    throw 42;
+  });
+  table.add_task("task_int", [](App&, Invocation) -> Task<Reply> {
+    throw 42;
+    co_return Reply::null();
+  });
+  table.add_task("task_string", [](App&, Invocation) -> Task<Reply> {
+    co_await boost::asio::post(co_await boost::asio::this_coro::executor, boost::asio::use_awaitable);
+    throw std::string("not an exception class");
+  });
+  testing::FakeApp app;
+  struct Case {
+    const char* name;
+    bool ok;
+  } cases[] = {{"main_int", false},
+               {"deferred_int", false},
+               {"deferred_after_answer", true},
+               {"task_int", false},
+               {"task_string", false}};
+  for (const auto& c : cases) {
+    std::mutex mutex;
+    std::vector<Reply> answers;
+    std::promise<void> first;
+    Invocation inv;
+    inv.name = c.name;
+    invoke_handler(app, table, inv, [&](Reply r) {
+      std::lock_guard lock(mutex);
+      answers.push_back(r);
+      if (answers.size() == 1) first.set_value();
+    });
+    first.get_future().get();
+    // A second answer would come on the same runtime, right after the first.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(answers.size(), 1u) << c.name;
+    EXPECT_EQ(answers[0].ok, c.ok) << c.name;
+    if (!c.ok) EXPECT_EQ(answers[0].error, "The command failed.") << c.name;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tests/fake_app.hpp"
 
 #include "commands/auth/auth_flow.hpp"
+#include "commands/auth/credential_store.hpp"
 #include "commands/auth/service.hpp"
 #include "lib.hpp"
 
@@ -11,6 +12,10 @@ FakeApp::FakeApp() {
   inputs.assets = &assets::embedded_assets();
   context_ = std::make_shared<AppContext>(build_context(inputs));
   manage_state(state_);
+}
+
+FakeApp::~FakeApp() {
+  state_.manage(std::make_shared<CredentialLine>());
 }
 
 void FakeApp::use_service(const std::string& api_base, const std::string& site_origin) {

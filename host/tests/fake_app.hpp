@@ -16,6 +16,7 @@ struct FakeWindow : Window {
   std::string label_ = "main";
   std::string label() const override { return label_; }
   bool unminimize() override { return record("unminimize"); }
+  bool minimize() override { return record("minimize"); }
   bool show() override { return record("show"); }
   bool hide() override { return record("hide"); }
   bool set_focus() override { return record("focus"); }
@@ -84,14 +85,15 @@ struct FakeAutostart : Autostart {
 // Records what the desktop is asked to do ("open <file>", "show <entry>",
 // "uri <uri>", "notification settings"); every call answers `error`.
 struct FakeDesktop : Desktop, KnownFolders {
-  std::optional<std::string> open_file(const std::filesystem::path& file) override {
-    return record("open " + file.string());
+  void open_file(const std::filesystem::path& file, Done done) override {
+    answer(record("open " + file.string()), done);
   }
-  std::optional<std::string> show_item(const std::filesystem::path& entry) override {
-    return record("show " + entry.string());
+  void show_item(const std::filesystem::path& entry, Done done) override {
+    answer(record("show " + entry.string()), done);
   }
-  std::optional<std::string> open_uri(const std::string& uri) override {
-    return record("uri " + uri);
+  void open_uri(const std::string& uri, Done done) override { answer(record("uri " + uri), done); }
+  static void answer(Failure failure, const Done& done) {
+    if (done) done(failure);
   }
   std::optional<std::string> open_notification_settings() override {
     return record("notification settings");
@@ -126,6 +128,8 @@ struct FakeDesktop : Desktop, KnownFolders {
 class FakeApp : public App {
  public:
   FakeApp();
+  // The secret store's calls still asked end before the store goes.
+  ~FakeApp() override;
 
   // Points the service at a local peer (`api_base` ends in "/api").
   void use_service(const std::string& api_base, const std::string& site_origin = {});

@@ -8,6 +8,7 @@ import type { ApiClient } from "./apiClient";
 import type { ChatSocket } from "./chatSocket";
 import type { LocalCache } from "./localCache";
 import type { ChannelKind } from "./records";
+import type { PrefsSaver } from "../prefs/prefsSaver";
 
 export interface ChatContextValue {
   state: ChatState;
@@ -19,6 +20,8 @@ export interface ChatContextValue {
   moreConversations: (kind: ChannelKind) => void;
   /** Shows any message, loading its surroundings when needed. */
   openMessage: (messageId: string) => void;
+  /** Every change of the preferences, pause and focus goes through it. */
+  prefsSaver: PrefsSaver;
 }
 
 export type RowState = Pick<ChatState, "me" | "workspace" | "people" | "channels" | "saved" | "prefs">;

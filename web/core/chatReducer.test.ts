@@ -222,6 +222,16 @@ describe("chatReducer: conversations", () => {
     expect(run(held, { type: "read", channelId: "c1" }).unreadHold).toBeNull();
   });
 
+  it("\"read\" keeps where the unread began for the view, until another conversation opens", () => {
+    const state = base({ channels: { c1: aChannel({ id: "c1", unreadCount: 3, lastReadAt: at(1) }), c2: aChannel({ id: "c2" }) } });
+    const read = run(state, { type: "read", channelId: "c1" });
+    expect(read.readFrom).toEqual({ channelId: "c1", since: at(1), count: 3 });
+    // A second read of the same conversation (nothing unread) leaves it.
+    expect(run(read, { type: "read", channelId: "c1" }).readFrom).toEqual(read.readFrom);
+    expect(run(read, { type: "open", id: "c1" }).readFrom).toEqual(read.readFrom);
+    expect(run(read, { type: "open", id: "c2" }).readFrom).toBeNull();
+  });
+
   it("\"unread\" counts member conversations, and a dm as a mention", () => {
     const state = base({
       channels: { c1: aChannel({ id: "c1" }), d1: aChannel({ id: "d1", kind: "dm" }), x: aChannel({ id: "x", isMember: false }) },
@@ -265,6 +275,18 @@ describe("chatReducer: pages", () => {
     expect(older.fresh.has("c1")).toBe(true);
     const latest = run(state, { type: "page", channelId: "c1", messages: [msg("c", 6), msg("d", 7)], hasMore: false, older: false });
     expect(ids(latest.messages.c1)).toEqual(["c", "d", "live"]);
+  });
+
+  it("a latest page with more before it keeps the history loaded before it when it joins it, not across a gap", () => {
+    const state = run(withConversation([msg("b", 5), msg("c", 6), msg("live", 9)]), {
+      type: "page", channelId: "c1", messages: [msg("a", 1)], hasMore: false, older: true,
+    });
+    const joined = run(state, { type: "page", channelId: "c1", messages: [msg("c", 6), msg("d", 7)], hasMore: true, older: false });
+    expect(ids(joined.messages.c1)).toEqual(["a", "b", "c", "d", "live"]);
+    expect(joined.hasMore.c1).toBe(false);
+    const gap = run(state, { type: "page", channelId: "c1", messages: [msg("x", 7), msg("y", 8)], hasMore: true, older: false });
+    expect(ids(gap.messages.c1)).toEqual(["x", "y", "live"]);
+    expect(gap.hasMore.c1).toBe(true);
   });
 
   it("an empty latest page keeps only what arrived after it was asked for", () => {

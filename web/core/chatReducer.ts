@@ -204,8 +204,9 @@ function open(state: ChatState, id: string): ChatState {
     if (!parent || parent.channelId !== id) pane = null;
   }
   const unreadHold = state.unreadHold?.channelId === id ? state.unreadHold : null;
-  if (state.active === id && pane === state.pane && unreadHold === state.unreadHold) return state;
-  return { ...state, active: id, pane, unreadHold };
+  const readFrom = state.readFrom?.channelId === id ? state.readFrom : null;
+  if (state.active === id && pane === state.pane && unreadHold === state.unreadHold && readFrom === state.readFrom) return state;
+  return { ...state, active: id, pane, unreadHold, readFrom };
 }
 
 function page(state: ChatState, action: Extract<ChatAction, { type: "page" }>): ChatState {
@@ -216,6 +217,7 @@ function page(state: ChatState, action: Extract<ChatAction, { type: "page" }>): 
   const given = validMessages(action.messages);
   const loaded = own(state.messages, channelId);
   let list: readonly Message[];
+  let keptOlder = false;
   if (action.older) {
     const present = new Set((loaded ?? []).map((m) => m.id));
     list = [...given.filter((m) => !present.has(m.id)), ...(loaded ?? [])];
@@ -230,12 +232,19 @@ function page(state: ChatState, action: Extract<ChatAction, { type: "page" }>): 
       if (newest !== null) return m.createdAt > newest;
       return asked !== undefined && Date.parse(m.createdAt) >= asked;
     });
-    list = later.length ? [...given, ...later] : given;
+    // History loaded before it that joins it (the page's oldest is loaded) stays too: dropping
+    // it would pull the rows the user reads, or jumped to, out from under them. A page that
+    // says nothing is older, or one with a gap before it, still replaces all.
+    const oldest = given[0];
+    const joined = action.hasMore === true && oldest !== undefined && (loaded ?? []).some((m) => m.id === oldest.id);
+    const earlier = joined ? (loaded ?? []).filter((m) => m.createdAt < oldest.createdAt && !inPage.has(m.id)) : [];
+    list = later.length || earlier.length ? [...earlier, ...given, ...later] : given;
+    keptOlder = earlier.length > 0;
   }
   return {
     ...state,
     messages: withEntry(state.messages, channelId, list),
-    hasMore: withEntry(state.hasMore, channelId, action.hasMore === true),
+    hasMore: withEntry(state.hasMore, channelId, keptOlder ? own(state.hasMore, channelId) === true : action.hasMore === true),
     fresh: fromCache ? state.fresh : withId(state.fresh, channelId, true),
   };
 }
@@ -498,7 +507,8 @@ export function chatReducer(state: ChatState, action: ChatAction): ChatState {
       const c = own(state.channels, action.channelId);
       const dropHold = state.unreadHold?.channelId === action.channelId;
       if ((!c || (c.unreadCount === 0 && c.mentionCount === 0)) && !dropHold) return state;
-      const next = c ? updateChannel(state, c.id, (x) => ({ ...x, unreadCount: 0, mentionCount: 0 })) : state;
+      let next = c ? updateChannel(state, c.id, (x) => ({ ...x, unreadCount: 0, mentionCount: 0 })) : state;
+      if (c && c.unreadCount > 0) next = { ...next, readFrom: { channelId: c.id, since: c.lastReadAt, count: c.unreadCount } };
       return dropHold ? { ...next, unreadHold: null } : next;
     }
     case "unread": {

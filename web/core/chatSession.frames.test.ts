@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ApiError } from "./api";
-import { REFRESH_AFTER_MS, TYPING_SHOWN_MS } from "./chatSession";
+import { OTHER_WORKSPACE_TEXT, REFRESH_AFTER_MS, TYPING_SHOWN_MS } from "./chatSession";
 import { threadReadTimes } from "./chatState";
 import type { Channel, Message } from "./records";
 import { aChannel, aMessage, aPage, aPerson } from "./testing/builders";
@@ -295,6 +295,25 @@ describe("ChatSession notifications", () => {
     await settle();
     expect(d.store.state.active).toBe("c-design");
   });
+
+  it("a clicked notification opens its message; another workspace's shows the hint; none after closing", async () => {
+    const d = await loaded({ focused: false });
+    d.api.around.mockResolvedValue({ channelId: "d-ben", messages: [from({ channelId: "d-ben" })], hasMore: false, hasNewer: false, messageId: "m-new", replyId: null });
+    d.socket.emit({ type: "chat.message", message: from({ channelId: "d-ben" }), notify: true });
+    const [notice] = d.page.notify.mock.calls[0];
+    d.page.clickNotification(notice.link!);
+    await settle();
+    expect(d.store.state.active).toBe("d-ben");
+    expect(d.store.state.focus).toMatchObject({ channelId: "d-ben", messageId: "m-new" });
+
+    d.page.clickNotification("velmo://message/ws-other/m-1");
+    expect(d.page.toastError).toHaveBeenCalledWith(OTHER_WORKSPACE_TEXT);
+
+    d.session.stop();
+    d.page.clickNotification(notice.link!);
+    await settle();
+    expect(d.page.toastError).toHaveBeenCalledTimes(1);
+  });
 });
 
 describe("ChatSession frames", () => {
@@ -414,5 +433,15 @@ describe("ChatSession tray", () => {
     expect(d.page.setUnread.mock.calls).toEqual([[1]]);
     d.session.stop();
     expect(d.page.setUnread.mock.calls).toEqual([[1], [0]]);
+  });
+
+  it("clears when opening a conversation reads its mention at once", async () => {
+    const d = await loaded();
+    d.store.dispatch({ type: "conversations", channels: [aChannel({ ...design, unreadCount: 1, mentionCount: 1 })] });
+    expect(tray(d)).toBe(1);
+    // The read is dispatched while the store still reports the opening.
+    d.store.dispatch({ type: "open", id: "c-design" });
+    expect(d.store.state.channels["c-design"].mentionCount).toBe(0);
+    expect(tray(d)).toBe(0);
   });
 });

@@ -105,6 +105,8 @@ export interface ChatSessionPage {
   setUnread(count: number): void;
   takeLinks(): Promise<string[]>;
   onLinks(onQueued: () => void): Promise<() => void>;
+  /** Sets where a clicked notification's message link goes; answers the undo. */
+  onNotificationLink(road: (link: string) => void): () => void;
   notify(n: ChatNotification, prefs: Preferences | null): void;
   toastError(text: string): void;
   toastMail(text: string, action: { label: string; onClick: () => void }): void;
@@ -232,6 +234,7 @@ export class ChatSession {
       if (reason === "removed" && this.alive) this.view.onReason({ kind: "removed" });
     };
     socket.connect();
+    this.cleanups.push(page.onNotificationLink((link) => this.openLink(link)));
 
     const tickle = () => socket.tickle();
     const focus = () => this.setFocused(true);
@@ -723,7 +726,13 @@ export class ChatSession {
 
   private changed(state: ChatState, before: ChatState | null): void {
     if (!this.alive) return;
+    this.follow(state, before);
+    // Last: a read dispatched here runs this again for the newer state, which
+    // must come after everything done for this one (or the tray goes back).
     this.checkRead();
+  }
+
+  private follow(state: ChatState, before: ChatState | null): void {
     const tray = trayCount(state.channels);
     if (tray !== this.trayShown) {
       this.trayShown = tray;

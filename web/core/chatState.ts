@@ -13,6 +13,8 @@ import type {
 } from "./records";
 
 /** The side pane. */
+export type ReadFrom = { channelId: string; since: string | null; count: number };
+
 export type Pane =
   | { kind: "thread"; id: string; reply?: string }
   | { kind: "profile"; userId: string }
@@ -66,6 +68,11 @@ export interface ChatState {
   pending: readonly Message[];
   saved: ReadonlySet<string> | null;
   unreadHold: UnreadHold | null;
+  /**
+   * The unread the open conversation had when it was last marked read: a
+   * conversation open at load is read before its view first renders.
+   */
+  readFrom: ReadFrom | null;
   /** Conversations fetched from the service since the last full load. */
   fresh: ReadonlySet<string>;
   cursors: Cursors;
@@ -101,6 +108,7 @@ export function initialChatState(me: string, workspace: Workspace): ChatState {
     pending: [],
     saved: null,
     unreadHold: null,
+    readFrom: null,
     fresh: NO_IDS,
     cursors: {},
     peopleTotal: null,

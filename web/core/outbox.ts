@@ -52,6 +52,8 @@ export interface OutgoingText {
   threadId?: string | null;
   body: string;
   me: { userId: string; name: string; image: string | null };
+  /** A client id fixed by the caller, so a second hand-over of the same text is the same message. */
+  clientId?: string;
 }
 
 interface QueuedEntry {
@@ -136,10 +138,12 @@ export class Outbox {
    * Queues a text message and answers its client id. Without a binding (the
    * user is signing out) the message is not kept.
    */
-  send({ channelId, threadId, body, me }: OutgoingText): string {
-    const clientId = this.makeClientId();
+  send({ channelId, threadId, body, me, clientId: fixed }: OutgoingText): string {
+    const clientId = fixed ?? this.makeClientId();
     const b = this.binding;
     if (!b) return clientId;
+    // The same message handed over again: it is already queued or failed with Retry.
+    if (fixed !== undefined && this.holds(b, fixed)) return clientId;
     const thread = threadId || null;
     const copy: Message = {
       id: clientId,
@@ -168,6 +172,12 @@ export class Outbox {
     b.dispatch({ type: "pending", message: copy });
     this.drain(b, scope);
     return clientId;
+  }
+
+  private holds(b: Binding, clientId: string): boolean {
+    if (b.failed.has(clientId)) return true;
+    for (const queue of b.queues.values()) if (queue.some((e) => e.clientId === clientId)) return true;
+    return false;
   }
 
   /** Sends a failed message again, at the end of its scope's queue. */

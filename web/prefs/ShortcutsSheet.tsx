@@ -69,7 +69,7 @@ function Section({ group }: { group: Group }) {
             <span className="bv-shortcut-does">{s.does}</span>
             <span className="bv-shortcut-keys">
               {s.keys.map((k, i) => (
-                <kbd key={i} className="bv-key" data-symbol={SYMBOLS.has(k) ? "" : undefined}>
+                <kbd key={i} className="bv-key" data-kind={SYMBOLS.has(k) ? "symbol" : undefined}>
                   {k}
                 </kbd>
               ))}

@@ -1,16 +1,8 @@
 // The chat root's one notify seam: what it decided, with the sound by kind.
 
+import type { ChatNotification } from "../core/chatNotices";
 import { notify } from "./notify";
-import { chosenSound, soundFor, type SoundKind, type SoundPreferences } from "./sounds";
-
-export type ChatNotification = {
-  title: string;
-  text: string;
-  /** The conversation's kind for its sound; null for the chosen sound (reminders, reactions). */
-  kind: SoundKind | null;
-  /** The message link that a click opens. */
-  link: string | null;
-};
+import { chosenSound, soundFor, type SoundPreferences } from "./sounds";
 
 /** Notifies with the sound the notification preferences give the kind; never fails. */
 export function notifyChat(n: ChatNotification, prefs?: SoundPreferences | null): Promise<void> {

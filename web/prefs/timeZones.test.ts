@@ -39,18 +39,25 @@ describe("the profile's zone select", () => {
     expect(profileZoneChange(stored, value)).toEqual(change);
   });
 
-  it("shows Not set for no zone and for a stored 'none'", () => {
-    expect(profileZoneValue(null)).toBe(ZONE_NOT_SET);
-    expect(profileZoneValue("none")).toBe(ZONE_NOT_SET);
-    expect(profileZoneValue("Europe/Paris")).toBe("Europe/Paris");
-  });
-
   describe("in Stockholm", () => {
     inZone("Europe/Stockholm");
     it("takes the system's zone as the one in effect while none is stored", () => {
       expect(zoneInEffect(null)).toBe("Europe/Stockholm");
       expect(zoneInEffect("none")).toBe("Europe/Stockholm");
       expect(zoneInEffect("Asia/Kolkata")).toBe("Asia/Kolkata");
+    });
+
+    it("shows the system's zone while none is stored (or a stored 'none'), the stored one else", () => {
+      expect(profileZoneValue(null)).toBe("Europe/Stockholm");
+      expect(profileZoneValue("none")).toBe("Europe/Stockholm");
+      expect(profileZoneValue("Europe/Paris")).toBe("Europe/Paris");
+    });
+
+    it("does not save the shown system zone, but saves Not set over it as nothing", () => {
+      expect(profileZoneChange(null, profileZoneValue(null))).toBeNull();
+      expect(profileZoneChange("none", "Europe/Stockholm")).toBeNull();
+      expect(profileZoneChange(null, ZONE_NOT_SET)).toBeNull();
+      expect(profileZoneChange("Europe/Stockholm", ZONE_NOT_SET)).toEqual({ timezone: null });
     });
   });
 });

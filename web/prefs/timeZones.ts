@@ -17,9 +17,9 @@ export function readStoredZone(zone: unknown): string | null {
   return name === "" || name === ZONE_NOT_SET ? null : name;
 }
 
-/** The profile select's value for a stored zone. */
+/** The profile select's value for a stored zone: while none is stored, the system's zone as the one in effect. */
 export function profileZoneValue(stored: unknown): string {
-  return readStoredZone(stored) ?? ZONE_NOT_SET;
+  return zoneInEffect(stored);
 }
 
 /** The zone a profile select value stands for: null for "Not set". */
@@ -29,11 +29,14 @@ export function profileZoneChoice(value: string): string | null {
 
 /**
  * What a profile save sends for the zone: nothing when it did not change,
- * null for "Not set" when a zone was stored, else the chosen zone.
+ * null for "Not set" when a zone was stored, else the chosen zone. While
+ * none is stored the select shows the system's zone, which is not saved
+ * for being shown.
  */
 export function profileZoneChange(stored: unknown, value: string): { timezone: string | null } | null {
   const before = readStoredZone(stored);
   const after = profileZoneChoice(value);
+  if (before === null && after === localZone()) return null;
   return before === after ? null : { timezone: after };
 }
 

@@ -8,6 +8,7 @@ import { ChatSocket } from "../core/chatSocket";
 import { LocalCache } from "../core/localCache";
 import type { User, Workspace } from "../core/records";
 import { useRowChannels } from "../core/useRowChannels";
+import { PrefsSaver } from "../prefs/prefsSaver";
 import { HudScreen } from "../ui/HudScreen";
 import { AccessScreen } from "./AccessScreen";
 import { chatPage } from "./chatPage";
@@ -26,14 +27,15 @@ function openWorkspace(user: User, workspace: Workspace) {
   const cache = new LocalCache(user.id, workspace.id);
   const socket = new ChatSocket(api);
   const store = new ChatStore(initialChatState(user.id, workspace));
+  const prefsSaver = new PrefsSaver({ api, getState: store.getState, dispatch: store.dispatch });
   const session = new ChatSession({ user, workspace, api, cache, socket, store, page: chatPage(api, cache, store.dispatch) });
-  return { api, cache, socket, store, session };
+  return { api, cache, socket, store, session, prefsSaver };
 }
 
 /** One workspace brought to life; AppRoot mounts it anew for every workspace. */
 export function ChatRoot({ user, workspace, onSwitch, onSignOut }: ChatRootProps) {
   const [open] = useState(() => openWorkspace(user, workspace));
-  const { api, cache, socket, store, session } = open;
+  const { api, cache, socket, store, session, prefsSaver } = open;
   const state = useSyncExternalStore(store.subscribe, store.getState);
   const [loaded, setLoaded] = useState(false);
   const [reason, setReason] = useState<AccessReason | null>(null);
@@ -52,8 +54,9 @@ export function ChatRoot({ user, workspace, onSwitch, onSignOut }: ChatRootProps
       cache,
       moreConversations: session.moreConversations,
       openMessage: session.openMessage,
+      prefsSaver,
     }),
-    [state, store, api, socket, cache, session],
+    [state, store, api, socket, cache, session, prefsSaver],
   );
   const channels = useRowChannels(state.channels);
   const { me, people, saved, prefs } = state;

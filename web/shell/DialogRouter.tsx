@@ -48,7 +48,8 @@ export function DialogRouter({ dialog, onClose, onOpen }: DialogRouterProps) {
         content = <DirectoryDialog {...props} />;
         break;
       case "details":
-        if (owns(state.channels, d.channelId)) content = <ConversationDetails {...props} channelId={d.channelId} start={d.start} />;
+        if (owns(state.channels, d.channelId))
+          content = <ConversationDetails key={d.channelId} {...props} channelId={d.channelId} start={d.start} />;
         break;
       case "velmo":
         wide = true;

@@ -210,9 +210,8 @@ export function AccountMenu({ onProfile, onStatus, onPrefs, onSwitch, onSignOut 
       <DropdownMenu>
         <DropdownMenuTrigger asChild>
           <button type="button" className="bv-me" aria-label="Account">
-            <StatusCorner online={state.connected} away={away}>
-              <Avatar person={me} name={name} size={34} online={state.connected} away={away} />
-            </StatusCorner>
+            <Avatar person={me} name={name} size={34} online={state.connected} away={away} />
+            <StatusCorner person={me} size={34} />
           </button>
         </DropdownMenuTrigger>
         <DropdownMenuContent side="right" align="end" className="bv-account-menu">

@@ -38,6 +38,7 @@ import { SidebarGrip } from "./SidebarGrip";
 import { dmsView, sidebarLists } from "./sidebarLists";
 import { SidebarSection } from "./SidebarSection";
 import { ActivityList } from "./slots";
+import { useSeenActivity } from "./useSeenActivity";
 import type { Pane } from "../core/chatState";
 import { useState } from "react";
 
@@ -279,6 +280,7 @@ function DmsView({ onOpen }: Pick<SidebarProps, "onOpen">) {
 
 function ActivityView({ onOpen, lastReached }: Pick<SidebarProps, "onOpen" | "lastReached">) {
   const { state } = useChat();
+  useSeenActivity();
   const [unavailable, setUnavailable] = useState(ActivityList === null);
   let body: ReactNode;
   if (ActivityList !== null && !unavailable) {

@@ -1,3 +1,4 @@
+import { PrefsSaver } from "../prefs/prefsSaver";
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ApiClient } from "../core/apiClient";
@@ -8,10 +9,11 @@ import type { ChatSocket } from "../core/chatSocket";
 import type { LocalCache } from "../core/localCache";
 import type { Channel, Preferences } from "../core/records";
 import { aChannel, aPerson, aWorkspace } from "../core/testing/builders";
+import { fakeBridge } from "../core/testing/fakeBridge";
 import { TooltipProvider } from "../ui/primitives/overlays";
 import { toast } from "../ui/toast";
 import { openDm } from "./openDm";
-import { WorkspaceLayout, withThemeBack } from "./WorkspaceLayout";
+import { WorkspaceLayout } from "./WorkspaceLayout";
 
 vi.mock("../core/bridge", async () => (await import("../core/testing/fakeBridge")).fakeBridgeModule);
 vi.mock("../ui/brand/MascotView", async () => (await import("./testing/screens")).fakeMascotModule);
@@ -58,6 +60,7 @@ function mount(channels: Channel[], { prefs = somePrefs(), active = null as stri
   store.dispatch({ type: "prefs", prefs });
   if (active) store.dispatch({ type: "open", id: active });
   else if (store.state.active) store.dispatch({ type: "open", id: "" });
+  const prefsSaver = new PrefsSaver({ api: api as ApiClient, getState: store.getState, dispatch: store.dispatch });
   const value = (): ChatContextValue => ({
     state: store.state,
     dispatch: store.dispatch,
@@ -66,6 +69,7 @@ function mount(channels: Channel[], { prefs = somePrefs(), active = null as stri
     cache: {} as LocalCache,
     moreConversations: () => {},
     openMessage: () => {},
+    prefsSaver,
   });
   const row = (): RowContextValue =>
     ({
@@ -156,6 +160,18 @@ describe("window shortcuts", () => {
     expect(await screen.findByText("Jump to")).toBeInTheDocument();
   });
 
+  it("Ctrl+/ opens the keyboard shortcuts sheet, default prevented", async () => {
+    mount([aChannel({ id: "c-a" })]);
+    const event = new KeyboardEvent("keydown", { key: "/", ctrlKey: true, bubbles: true, cancelable: true });
+    await act(async () => {
+      window.dispatchEvent(event);
+    });
+    expect(event.defaultPrevented).toBe(true);
+    const sheet = await screen.findByRole("dialog", { name: "Keyboard shortcuts" });
+    expect(within(sheet).getByText("What the keyboard does in Velmo. Ctrl/ opens this from anywhere.")).toBeInTheDocument();
+    expect(within(sheet).getByText("Jump to a conversation or a person")).toBeInTheDocument();
+  });
+
   it("Ctrl+F puts the focus in the search field", async () => {
     mount([aChannel({ id: "c-a" })]);
     await act(async () => {
@@ -181,6 +197,17 @@ describe("window shortcuts", () => {
   });
 });
 
+describe("permission banner", () => {
+  it("asks under the top bar while the permission is not set up", async () => {
+    fakeBridge.reset();
+    fakeBridge.answer("notification_status", "notDetermined");
+    mount([aChannel({ id: "c-a" })]);
+    const banner = await screen.findByText("Velmo needs your permission to notify you about direct messages and mentions.");
+    expect(banner.closest(".bv-notify-banner")?.previousElementSibling).toBe(document.querySelector(".bv-topbar"));
+    expect(screen.getByRole("button", { name: "Enable notifications" })).toBeInTheDocument();
+  });
+});
+
 describe("switcher look-ups", () => {
   it("adds channels that are not known yet and leaves known ones as they are", async () => {
     const browse = vi.fn(async () => ({
@@ -196,18 +223,6 @@ describe("switcher look-ups", () => {
     await vi.waitFor(() => expect(store.state.channels["c-far"]).toBeDefined());
     expect(browse).toHaveBeenCalledWith({ q: "al", limit: 20 });
     expect(store.state.channels["c-a"].mentionCount).toBe(0);
-  });
-});
-
-describe("theme", () => {
-  it("a failed change puts back only the theme, keeping what changed meanwhile", () => {
-    const before = somePrefs({ appearance: { theme: "light", density: "cozy" } });
-    const meanwhile = somePrefs({ appearance: { theme: "dark", density: "compact" }, messages: { names: "first" } });
-    const back = withThemeBack(meanwhile, "light");
-    expect(back.prefs.appearance).toEqual({ theme: "light", density: "compact" });
-    expect(back.prefs.messages).toEqual({ names: "first" });
-    expect(withThemeBack(meanwhile, undefined).prefs.appearance).toEqual({ density: "compact" });
-    expect(before.prefs.appearance).toEqual({ theme: "light", density: "cozy" });
   });
 });
 

@@ -1,9 +1,8 @@
 import { SearchIcon, XIcon } from "lucide-react";
 import { useCallback, useEffect, useRef, useState, type CSSProperties, type FormEvent } from "react";
 import { own } from "../core/idMap";
-import type { Preferences } from "../core/records";
 import { useChat } from "../core/useChat";
-import { withPatch, type PrefPaneKey } from "../prefs/preferences";
+import type { PrefPaneKey } from "../prefs/preferences";
 import { MascotView } from "../ui/brand/MascotView";
 import { Logo } from "../ui/Logo";
 import { useGround } from "../ui/theme";
@@ -34,14 +33,6 @@ import { Spinner } from "./Spinner";
 import "./workspace.css";
 
 export type WorkspaceLayoutProps = { onSwitch: () => void; onSignOut: () => unknown };
-
-/** The previous theme back after a failed change, leaving every other preference as it is now. */
-export function withThemeBack(now: Preferences, previous: unknown): Preferences {
-  if (previous !== undefined) return withPatch(now, { appearance: { theme: previous as string } });
-  const appearance = { ...(now.prefs.appearance ?? {}) };
-  delete appearance.theme;
-  return { ...now, prefs: { ...now.prefs, appearance } };
-}
 
 function TopBar({
   onSearch,
@@ -113,7 +104,7 @@ function OpenPane({ onSetStatus }: { onSetStatus: () => void }) {
 
 /** The frame of an open workspace: top bar, rail, sidebar, main view, pane and dialogs. */
 export function WorkspaceLayout({ onSwitch, onSignOut }: WorkspaceLayoutProps) {
-  const { state, dispatch, api } = useChat();
+  const { state, dispatch, prefsSaver } = useChat();
   const [dialog, setDialog] = useState<OpenDialog>(null);
   const [view, setView] = useState<ShellView>("home");
   const [prefsPane, setPrefsPane] = useState<PrefPaneKey | null | undefined>(undefined);
@@ -136,7 +127,6 @@ export function WorkspaceLayout({ onSwitch, onSignOut }: WorkspaceLayoutProps) {
 
   const changeView = (next: ShellView) => {
     setView(next);
-    if (next === "activity") dispatch({ type: "activitySeen" });
   };
 
   const jump = useCallback(
@@ -186,16 +176,7 @@ export function WorkspaceLayout({ onSwitch, onSignOut }: WorkspaceLayoutProps) {
   const flipTheme = async () => {
     const next = ground === "dark" ? "light" : "dark";
     setGround(next);
-    const before = latest.current.prefs;
-    if (!before) return;
-    const previous = (before.prefs.appearance as Record<string, unknown> | undefined)?.theme;
-    dispatch({ type: "prefs", prefs: withPatch(before, { appearance: { theme: next } }) });
-    try {
-      await api.updatePreferences({ appearance: { theme: next } });
-    } catch {
-      const now = latest.current.prefs;
-      if (now) dispatch({ type: "prefs", prefs: withThemeBack(now, previous) });
-    }
+    await prefsSaver.set({ appearance: { theme: next } });
   };
 
   const active = state.active !== null && own(state.channels, state.active) ? state.active : null;
@@ -237,7 +218,7 @@ export function WorkspaceLayout({ onSwitch, onSignOut }: WorkspaceLayoutProps) {
         />
         <main className="bv-main" data-conversation={active ?? undefined}>
           {active ? (
-            <ConversationView key={active} channelId={active} />
+            <ConversationView key={active} channelId={active} onDialog={setDialog} />
           ) : (
             <div className="bv-empty">
               <MascotView mood="shrug" className="bv-empty-mascot" />
@@ -249,7 +230,7 @@ export function WorkspaceLayout({ onSwitch, onSignOut }: WorkspaceLayoutProps) {
         <OpenPane onSetStatus={() => setStatusOpen(true)} />
       </div>
       <DialogRouter dialog={dialog} onClose={() => setDialog(null)} onOpen={openConversation} />
-      <PreferencesDialog open={prefsPane !== undefined} pane={prefsPane ?? null} onOpenChange={(open) => !open && setPrefsPane(undefined)} />
+      <PreferencesDialog open={prefsPane !== undefined} start={prefsPane ?? undefined} onClose={() => setPrefsPane(undefined)} />
       <ShortcutsSheet open={shortcutsOpen} onOpenChange={setShortcutsOpen} />
       {statusOpen && <StatusDialog open onOpenChange={setStatusOpen} />}
     </div>

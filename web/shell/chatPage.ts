@@ -16,7 +16,8 @@ import { isObject } from "../core/recordChecks";
 import { UploadQueue } from "../core/uploadQueue";
 import { followThemePreference } from "../ui/theme";
 import { toast } from "../ui/toast";
-import { notifyChat } from "./notifySeam";
+import { onNotificationLink } from "../prefs/notify";
+import { notifyChat } from "../prefs/notifyChat";
 
 const DENSITIES = new Set(["comfortable", "compact"]);
 
@@ -48,6 +49,7 @@ export function chatPage(api: ApiClient, cache: LocalCache, dispatch: ChatDispat
     setUnread: (count) => void setUnreadCount(count),
     takeLinks: takeDeepLinks,
     onLinks: onDeepLinks,
+    onNotificationLink,
     notify: (notice: ChatNotification, prefs) => void notifyChat(notice, section(prefs, "notifications")),
     toastError: (text) => toast.error(text),
     toastMail: (text, action) => toast.mail(text, { action }),

@@ -206,6 +206,13 @@ export function nextHalfHour(): { day: Date; time: string } {
   };
 }
 
+/** Local midnight today: the first day a calendar may offer. */
+export function startOfToday(): Date {
+  const today = new Date();
+  today.setHours(0, 0, 0, 0);
+  return today;
+}
+
 /** Today plus n calendar days, at h:00 local time. */
 export function daysAt(days: number, hour: number): Date {
   const now = new Date();

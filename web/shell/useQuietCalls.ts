@@ -4,7 +4,6 @@ import type { PauseChange } from "../core/apiClient";
 import type { Preferences } from "../core/records";
 import { useChat } from "../core/useChat";
 import { toast } from "../ui/toast";
-import { failureMessage } from "./openDm";
 import { isAhead, tomorrowAtNine } from "./quietChoices";
 
 export interface QuietState {
@@ -27,28 +26,20 @@ export function untilText(time: string): string {
   return `until ${formatTime(time)}`;
 }
 
-/** The pause, focus and away calls of the bell and account menus: the answer goes into the store, then the toast. */
+const FAILED = "Could not change it.";
+
+/** The pause, focus and away calls of the bell and account menus, through the one save path, then the toast. */
 export function useQuietCalls() {
-  const { api, dispatch } = useChat();
-  const run = useCallback(
-    async (call: () => Promise<Preferences>, done: string) => {
-      try {
-        const prefs = await call();
-        dispatch({ type: "prefs", prefs });
-        toast.success(done);
-      } catch (failure) {
-        toast.error(failureMessage(failure, "Could not change it."));
-      }
-    },
-    [dispatch],
-  );
+  const { prefsSaver: saver } = useChat();
+  const run = useCallback(async (change: Promise<boolean>, done: string) => {
+    if (await change) toast.success(done);
+  }, []);
   return {
-    pause: (minutes: number) => run(() => api.pause({ minutes }), "Notifications paused"),
-    pauseUntilTomorrow: () => run(() => api.pause({ until: tomorrowAtNine() } as PauseChange), "Paused until tomorrow"),
-    resume: () => run(() => api.pause({}), "Notifications resumed"),
-    focus: (minutes: number) => run(() => api.focus(minutes), "Focusing"),
-    endFocus: () => run(() => api.focus(null), "Focus ended"),
-    setAway: (away: boolean) =>
-      run(() => api.updatePreferences({ status: { away } }), away ? "You're set as away" : "You're active"),
+    pause: (minutes: number) => run(saver.pause({ minutes }, FAILED), "Notifications paused"),
+    pauseUntilTomorrow: () => run(saver.pause({ until: tomorrowAtNine() } as PauseChange, FAILED), "Paused until tomorrow"),
+    resume: () => run(saver.pause({}, FAILED), "Notifications resumed"),
+    focus: (minutes: number) => run(saver.focus(minutes, FAILED), "Focusing"),
+    endFocus: () => run(saver.focus(null, FAILED), "Focus ended"),
+    setAway: (away: boolean) => run(saver.set({ status: { away } }, FAILED), away ? "You're set as away" : "You're active"),
   };
 }

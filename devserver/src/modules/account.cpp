@@ -111,8 +111,10 @@ void add_account_routes(App& app) {
     std::lock_guard lock(app.store.mutex);
     User& u = app.require_user(req);
     app.store.avatars[u.id] = *file;
-    std::string url =
-        req.origin() + "/api/avatars/" + u.id + "?v=" + std::to_string(app.store.next_id++);
+    // Served from the https listener: the page shows https pictures only.
+    std::uint16_t tls = app.https_port.load();
+    std::string origin = tls ? "https://127.0.0.1:" + std::to_string(tls) : req.origin();
+    std::string url = origin + "/api/avatars/" + u.id + "?v=" + std::to_string(app.store.next_id++);
     app.store.profiles[u.id].image = url;
     return data_response({{"image", url}});
   });

@@ -8,6 +8,8 @@
 namespace devserver {
 
 Message& post_message(App& app, Workspace& ws, const std::string& user_id, Message m);
+std::string book_velmo(App& app, Workspace& ws, const std::string& user_id, Channel& c,
+                       const json& body);
 
 namespace {
 
@@ -34,47 +36,141 @@ typename Entries::iterator own_entry(Entries& entries, const std::string& id, co
   return it;
 }
 
+// The address rule the service holds invitations to: something, "@", something,
+// ".", and at least two characters after the last dot; no white space or "@".
+bool is_invite_address(const std::string& a) {
+  auto at = a.find('@');
+  if (at == 0 || at == std::string::npos || a.find('@', at + 1) != std::string::npos) return false;
+  for (char ch : a)
+    if (std::isspace(static_cast<unsigned char>(ch))) return false;
+  auto dot = a.rfind('.');
+  return dot != std::string::npos && dot > at + 1 && a.size() - dot - 1 >= 2;
+}
+
+std::size_t code_points(const std::string& s) {
+  std::size_t n = 0;
+  for (unsigned char ch : s)
+    if ((ch & 0xC0) != 0x80) ++n;
+  return n;
+}
+
 }  // namespace
+
+std::string book_velmo(App& app, Workspace& ws, const std::string& user_id, Channel& c,
+                       const json& body) {
+  if (!body.is_object()) bad_request();
+  json user_ids = body.value("userIds", json::array());
+  json emails = body.value("emails", json::array());
+  if (!user_ids.is_array() || !emails.is_array())
+    bad_request("\"userIds\" and \"emails\" are lists.");
+  for (const auto& id : user_ids)
+    if (!id.is_string() || !ws.members.count(id.get<std::string>()))
+      bad_request("Everyone invited must be in the workspace.");
+  if (emails.size() > 20) bad_request("Invite at most 20 email addresses.");
+  std::vector<std::string> wrong;
+  for (const auto& e : emails)
+    if (!e.is_string() || !is_invite_address(e.get<std::string>()))
+      wrong.push_back(e.is_string() ? e.get<std::string>() : e.dump());
+  if (wrong.size() == 1) bad_request("\"" + wrong[0] + "\" is not an email address.");
+  if (wrong.size() > 1) {
+    std::string list;
+    for (const auto& w : wrong) list += (list.empty() ? "" : ", ") + ("\"" + w + "\"");
+    bad_request(list + " are not email addresses.");
+  }
+  if (user_ids.empty() && emails.empty()) bad_request("Invite somebody.");
+  std::string title = "Velmo";
+  if (body.contains("title")) {
+    if (!body["title"].is_string()) bad_request("\"title\" is a text.");
+    title = body["title"].get<std::string>();
+    if (code_points(title) > 120) bad_request("A title is at most 120 characters.");
+  }
+  int minutes = 30;
+  if (body.contains("minutes")) {
+    if (!body["minutes"].is_number_integer()) bad_request("\"minutes\" is a call length.");
+    minutes = body["minutes"].get<int>();
+    if (minutes != 15 && minutes != 30 && minutes != 45 && minutes != 60 && minutes != 90)
+      bad_request("A call lasts 15, 30, 45, 60 or 90 minutes.");
+  }
+  TimePoint starts = Clock::now();
+  bool scheduled = body.contains("startsAt") && !body["startsAt"].is_null();
+  if (scheduled) {
+    auto t = body["startsAt"].is_string() ? parse_iso(body["startsAt"].get<std::string>())
+                                          : std::nullopt;
+    if (!t) bad_request("\"startsAt\" must be a time.");
+    if (*t + std::chrono::seconds(60) < Clock::now()) bad_request("That time has already passed.");
+    starts = *t;
+  }
+  std::string link = "https://meet.example.invalid/" + to_lower(random_token(6));
+  Message m;
+  m.channel_id = c.id;
+  m.kind = "call";
+  m.payload = {{"title", title},
+               {"startsAt", iso_time(starts)},
+               {"endsAt", iso_time(starts + std::chrono::minutes(minutes))},
+               {"minutes", minutes},
+               {"scheduled", scheduled},
+               {"meetLink", link},
+               {"invitedUserIds", user_ids},
+               {"invitedEmails", emails},
+               {"guestCount", emails.size()}};
+  post_message(app, ws, user_id, std::move(m));
+  return link;
+}
+
+namespace {}  // namespace
+
+json App::run_clock(const std::string& now) {
+  json sent = json::array(), failed = json::array(), reminded = json::array();
+  std::vector<std::string> due;
+  for (auto& [id, s] : store.scheduled)
+    if (s.failed_at.empty() && s.send_at <= now) due.push_back(id);
+  std::sort(due.begin(), due.end(), [&](const auto& a, const auto& b) {
+    return store.scheduled[a].send_at < store.scheduled[b].send_at;
+  });
+  for (const auto& id : due) {
+    Scheduled s = store.scheduled[id];
+    Workspace* ws = store.workspace(s.workspace_id);
+    Channel* c = store.channel(s.channel_id);
+    if (!ws || !c || !store.is_member(*c, s.user_id) || c->archived) {
+      store.scheduled[id].failed_at = now;
+      store.scheduled[id].error = "The conversation is no longer open to you.";
+      failed.push_back(id);
+    } else {
+      Message m;
+      m.channel_id = s.channel_id;
+      m.thread_id = s.thread_id;
+      m.body = s.body;
+      try {
+        sent.push_back(post_message(*this, *ws, s.user_id, std::move(m)).id);
+        store.scheduled.erase(id);
+      } catch (const ApiFailure& f) {
+        store.scheduled[id].failed_at = now;
+        store.scheduled[id].error = f.message;
+        failed.push_back(id);
+      }
+    }
+    hub.send_to_user(s.workspace_id, s.user_id, {{"type", "chat.scheduled"}});
+  }
+  std::vector<std::string> fired;
+  for (auto& [id, r] : store.reminders) {
+    if (r.remind_at > now) continue;
+    if (Message* m = store.message(r.message_id))
+      hub.send_to_user(
+          r.workspace_id, r.user_id,
+          {{"type", "chat.reminder"}, {"message", message_json(*this, *m, r.user_id)}});
+    fired.push_back(id);
+  }
+  for (const auto& id : fired) {
+    store.reminders.erase(id);
+    reminded.push_back(id);
+  }
+  return {{"sent", sent}, {"failed", failed}, {"reminded", reminded}};
+}
 
 void App::tick() {
   {
     std::lock_guard lock(store.mutex);
-    std::string now = now_iso();
-    std::vector<std::string> due;
-    for (auto& [id, s] : store.scheduled)
-      if (s.failed_at.empty() && s.send_at <= now) due.push_back(id);
-    for (const auto& id : due) {
-      Scheduled s = store.scheduled[id];
-      Workspace* ws = store.workspace(s.workspace_id);
-      Channel* c = store.channel(s.channel_id);
-      if (!ws || !c || !store.is_member(*c, s.user_id) || c->archived) {
-        store.scheduled[id].failed_at = now;
-        store.scheduled[id].error = "The conversation is no longer open to you.";
-      } else {
-        Message m;
-        m.channel_id = s.channel_id;
-        m.thread_id = s.thread_id;
-        m.body = s.body;
-        try {
-          post_message(*this, *ws, s.user_id, std::move(m));
-          store.scheduled.erase(id);
-        } catch (const ApiFailure& f) {
-          store.scheduled[id].failed_at = now;
-          store.scheduled[id].error = f.message;
-        }
-      }
-      hub.send_to_user(s.workspace_id, s.user_id, {{"type", "chat.scheduled"}});
-    }
-    std::vector<std::string> reminded;
-    for (auto& [id, r] : store.reminders) {
-      if (r.remind_at > now) continue;
-      if (Message* m = store.message(r.message_id))
-        hub.send_to_user(
-            r.workspace_id, r.user_id,
-            {{"type", "chat.reminder"}, {"message", message_json(*this, *m, r.user_id)}});
-      reminded.push_back(id);
-    }
-    for (const auto& id : reminded) store.reminders.erase(id);
+    run_clock(now_iso());
     // Codes, tickets and abandoned uploads do not outlive their time.
     auto t = Clock::now();
     std::erase_if(store.codes, [&](const auto& e) { return e.second.expires < t; });
@@ -221,6 +317,14 @@ void add_activity_routes(App& app) {
     return data_response(nullptr);
   });
 
+  // The clock's work as if it were `at` (default now), for tests that cannot wait.
+  app.router.add("POST", "/_control/tick", [&app](Request& req) {
+    json body = req.raw.body().empty() ? json::object() : req.body_json();
+    std::lock_guard lock(app.store.mutex);
+    std::string at = body.is_object() && body.contains("at") ? time_field(body, "at") : now_iso();
+    return data_response(app.run_clock(at));
+  });
+
   app.router.add("GET", chat + "/velmo/calendar", [&app](Request& req) {
     std::lock_guard lock(app.store.mutex);
     chat_context(app, req);
@@ -233,30 +337,7 @@ void add_activity_routes(App& app) {
     auto ctx = chat_context(app, req);
     Channel& c = visible_channel(app, ctx.ws, req.params["id"], ctx.user.id);
     if (!app.store.is_member(c, ctx.user.id)) forbidden("Join the conversation first.");
-    int minutes = body.value("minutes", 30);
-    auto starts_text = opt_str(body, "startsAt");
-    TimePoint starts = Clock::now();
-    if (starts_text) {
-      auto t = parse_iso(*starts_text);
-      if (!t) bad_request("\"startsAt\" must be a time.");
-      starts = *t;
-    }
-    std::string link = "https://meet.example.invalid/" + to_lower(random_token(6));
-    json emails = body.value("emails", json::array());
-    Message m;
-    m.channel_id = c.id;
-    m.kind = "call";
-    m.payload = {{"title", body.value("title", std::string("Velmo"))},
-                 {"startsAt", iso_time(starts)},
-                 {"endsAt", iso_time(starts + std::chrono::minutes(minutes))},
-                 {"minutes", minutes},
-                 {"scheduled", starts_text.has_value()},
-                 {"meetLink", link},
-                 {"invitedUserIds", body.value("userIds", json::array())},
-                 {"invitedEmails", emails},
-                 {"guestCount", emails.size()}};
-    post_message(app, ctx.ws, ctx.user.id, std::move(m));
-    return data_response({{"meetLink", link}});
+    return data_response({{"meetLink", book_velmo(app, ctx.ws, ctx.user.id, c, body)}});
   });
 }
 

@@ -19,14 +19,18 @@ std::vector<std::string> split_ids(const std::string& text) {
   return out;
 }
 
-Channel& admin_channel(App& app, ChatContext& ctx, const std::string& id) {
-  Channel& c = visible_channel(app, ctx.ws, id, ctx.user.id);
-  auto mem = c.members.find(ctx.user.id);
-  std::string ws_role = ctx.ws.members[ctx.user.id].role;
+Channel& admin_channel(App& app, Workspace& ws, const std::string& user_id, const std::string& id) {
+  Channel& c = visible_channel(app, ws, id, user_id);
+  auto mem = c.members.find(user_id);
+  std::string ws_role = ws.members[user_id].role;
   bool admin = (mem != c.members.end() && mem->second.role == "admin") || ws_role == "owner" ||
                ws_role == "admin";
   if (!admin) forbidden("Only a channel admin can do that.");
   return c;
+}
+
+Channel& admin_channel(App& app, ChatContext& ctx, const std::string& id) {
+  return admin_channel(app, ctx.ws, ctx.user.id, id);
 }
 
 bool valid_channel_name(const std::string& name) {
@@ -37,6 +41,25 @@ bool valid_channel_name(const std::string& name) {
 }
 
 }  // namespace
+
+void set_channel_archived(App& app, Workspace& ws, const std::string& actor,
+                          const std::string& channel_id, bool on) {
+  Channel& c = admin_channel(app, ws, actor, channel_id);
+  if (c.is_default) fail(409, "The default channel can't be archived.", "DEFAULT_CHANNEL");
+  c.archived = on;
+  announce_channels(app, ws.id, ws.member_ids);
+}
+
+void set_channel_role(App& app, Workspace& ws, const std::string& actor,
+                      const std::string& channel_id, const std::string& user_id,
+                      const std::string& role) {
+  if (role != "admin" && role != "member") bad_request("A role is \"admin\" or \"member\".");
+  Channel& c = admin_channel(app, ws, actor, channel_id);
+  auto mem = c.members.find(user_id);
+  if (mem == c.members.end()) not_found("That person is not a member.");
+  mem->second.role = role;
+  announce_channels(app, ws.id, c.member_ids);
+}
 
 void add_channel_routes(App& app) {
   const std::string chat = "/api/workspaces/{ws}/chat";
@@ -136,10 +159,7 @@ void add_channel_routes(App& app) {
   auto archive = [&app](Request& req, bool on) {
     std::lock_guard lock(app.store.mutex);
     auto ctx = chat_context(app, req);
-    Channel& c = admin_channel(app, ctx, req.params["id"]);
-    if (c.is_default) fail(409, "The default channel can't be archived.", "DEFAULT_CHANNEL");
-    c.archived = on;
-    announce_channels(app, ctx.ws.id, ctx.ws.member_ids);
+    set_channel_archived(app, ctx.ws, ctx.user.id, req.params["id"], on);
     return data_response(nullptr);
   };
   app.router.add("POST", chat + "/channels/{id}/archive",
@@ -217,14 +237,9 @@ void add_channel_routes(App& app) {
   app.router.add("PATCH", chat + "/channels/{id}/members/{user}", [&app](Request& req) {
     json body = req.body_json();
     std::string role = str_field(body, "role");
-    if (role != "admin" && role != "member") bad_request("A role is \"admin\" or \"member\".");
     std::lock_guard lock(app.store.mutex);
     auto ctx = chat_context(app, req);
-    Channel& c = admin_channel(app, ctx, req.params["id"]);
-    auto mem = c.members.find(req.params["user"]);
-    if (mem == c.members.end()) not_found("That person is not a member.");
-    mem->second.role = role;
-    announce_channels(app, ctx.ws.id, c.member_ids);
+    set_channel_role(app, ctx.ws, ctx.user.id, req.params["id"], req.params["user"], role);
     return data_response(nullptr);
   });
 

@@ -19,7 +19,17 @@ std::string workspace_of(App& app, const json& body) {
 // Shared with the message and preference routes.
 Message& post_message(App& app, Workspace& ws, const std::string& user_id, Message m);
 json toggle_reaction(App& app, Message& m, const std::string& user_id, const std::string& emoji);
+void edit_message(App& app, Message& m, const std::string& text);
+void delete_message(App& app, Message& m);
+json fill_history(App& app, Workspace& ws, const json& body);
 void set_status(App& app, Workspace& ws, const std::string& user_id, const json& status_patch);
+void set_channel_archived(App& app, Workspace& ws, const std::string& actor,
+                          const std::string& channel_id, bool on);
+void set_channel_role(App& app, Workspace& ws, const std::string& actor,
+                      const std::string& channel_id, const std::string& user_id,
+                      const std::string& role);
+std::string book_velmo(App& app, Workspace& ws, const std::string& user_id, Channel& c,
+                       const json& body);
 
 void add_control_routes(App& app) {
   app.router.add("POST", "/_control/reset", [&app](Request& req) {
@@ -152,6 +162,15 @@ void add_control_routes(App& app) {
     return data_response(workspace_json(ws, members.front()));
   });
 
+  // A long generated history before a conversation's own messages, and a read position in it.
+  app.router.add("POST", "/_control/fill", [&app](Request& req) {
+    json body = req.body_json();
+    std::lock_guard lock(app.store.mutex);
+    Workspace* ws = app.store.workspace(workspace_of(app, body));
+    if (!ws) not_found("There is no such workspace.");
+    return data_response(fill_history(app, *ws, body));
+  });
+
   // A large workspace for benchmarks: generated people and conversations.
   app.router.add("POST", "/_control/generate", [&app](Request& req) {
     json body = req.body_json();
@@ -165,6 +184,21 @@ void add_control_routes(App& app) {
     if (!generate_workspace(app.store, workspace_of(app, body), conversations, people))
       not_found("No such workspace.");
     return data_response({{"conversations", conversations}, {"people", people}});
+  });
+
+  // A canned answer of the link-preview route for one URL (null forgets it).
+  app.router.add("POST", "/_control/link-previews", [&app](Request& req) {
+    json body = req.body_json();
+    std::string url = str_field(body, "url");
+    std::lock_guard lock(app.store.mutex);
+    json preview = body.value("preview", json());
+    if (preview.is_null())
+      app.store.link_previews.erase(url);
+    else if (preview.is_object())
+      app.store.link_previews[url] = preview;
+    else
+      bad_request("\"preview\" must be an object or null.");
+    return data_response(nullptr);
   });
 
   app.router.add("POST", "/_control/as/{user}/{action}", [&app](Request& req) {
@@ -185,10 +219,61 @@ void add_control_routes(App& app) {
       Message& saved = post_message(app, *ws, u->id, std::move(m));
       return data_response(message_json(app, saved, u->id));
     }
+    if (action == "velmo") {  // books a call as that user
+      Channel& c = visible_channel(app, *ws, str_field(body, "channelId"), u->id);
+      if (!app.store.is_member(c, u->id)) forbidden("Join the conversation first.");
+      return data_response({{"meetLink", book_velmo(app, *ws, u->id, c, body)}});
+    }
+    if (action == "file") {
+      auto bytes = unbase64(str_field(body, "bytes"));
+      if (!bytes || bytes->empty()) bad_request("\"bytes\" must be the file in base64.");
+      Message m;
+      m.channel_id = str_field(body, "channelId");
+      Channel& c = visible_channel(app, *ws, m.channel_id, u->id);
+      if (!app.store.is_member(c, u->id)) app.store.add_member(c, u->id);
+      m.thread_id = opt_str(body, "threadId").value_or("");
+      if (auto text = opt_str(body, "body"); text && !text->empty()) m.body = *text;
+      // The type is stored exactly as given, as a careless service would.
+      m.file =
+          StoredFile{str_field(body, "name"), body.value("contentType", "application/octet-stream"),
+                     std::make_shared<const std::string>(std::move(*bytes))};
+      Message& saved = post_message(app, *ws, u->id, std::move(m));
+      return data_response(message_json(app, saved, u->id));
+    }
+    if (action == "vote") {
+      Message& m = visible_message(app, *ws, str_field(body, "messageId"), u->id);
+      if (!m.poll) bad_request("That message is not a poll.");
+      if (m.poll->closed) fail(409, "That poll is closed.", "POLL_CLOSED");
+      std::vector<std::string> chosen;
+      for (const auto& o : body.value("optionIds", json::array()))
+        chosen.push_back(o.get<std::string>());
+      if (chosen.empty())
+        m.poll->votes.erase(u->id);
+      else
+        m.poll->votes[u->id] = chosen;
+      broadcast_updated(app, m);
+      return data_response(message_json(app, m, u->id));
+    }
     if (action == "react") {
       Message& m = visible_message(app, *ws, str_field(body, "messageId"), u->id);
       toggle_reaction(app, m, u->id, str_field(body, "emoji"));
       return data_response(message_json(app, m, u->id));
+    }
+    if (action == "edit") {
+      Message& m = visible_message(app, *ws, str_field(body, "messageId"), u->id);
+      if (m.deleted) not_found("That message was deleted.");
+      if (m.sender_id != u->id) forbidden("Only the author can edit a message.");
+      edit_message(app, m, str_field(body, "body"));
+      return data_response(message_json(app, m, u->id));
+    }
+    if (action == "delete") {
+      Message& m = visible_message(app, *ws, str_field(body, "messageId"), u->id);
+      if (m.deleted) not_found("That message was deleted.");
+      std::string role = ws->members[u->id].role;
+      if (m.sender_id != u->id && role != "owner" && role != "admin")
+        forbidden("Only the author or an admin can delete a message.");
+      delete_message(app, m);
+      return data_response(nullptr);
     }
     if (action == "typing") {
       Channel& c = visible_channel(app, *ws, str_field(body, "channelId"), u->id);
@@ -211,6 +296,15 @@ void add_control_routes(App& app) {
     if (action == "status") {
       set_status(app, *ws, u->id, body);
       return data_response(person_json(app, *ws, u->id));
+    }
+    if (action == "role") {  // refused as the REST route refuses this user
+      set_channel_role(app, *ws, u->id, str_field(body, "channelId"), str_field(body, "userId"),
+                       str_field(body, "role"));
+      return data_response(nullptr);
+    }
+    if (action == "archive") {
+      set_channel_archived(app, *ws, u->id, str_field(body, "channelId"), body.value("on", true));
+      return data_response(nullptr);
     }
     if (action == "remove") {  // takes the user out of the workspace
       ws->members.erase(u->id);

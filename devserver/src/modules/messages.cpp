@@ -88,6 +88,29 @@ Message& post_message(App& app, Workspace& ws, const std::string& user_id, Messa
   return saved;
 }
 
+void edit_message(App& app, Message& m, const std::string& text) {
+  if (utf8_length(text) > kMessageLimit) fail(400, "Messages up to 25,000 characters.", "TOO_LONG");
+  m.edits.push_back({{"editedAt", m.edited_at.empty() ? m.created_at : m.edited_at},
+                     {"body", m.body ? json(*m.body) : json()}});
+  m.body = text;
+  m.edited_at = now_iso();
+  broadcast_updated(app, m);
+}
+
+void delete_message(App& app, Message& m) {
+  m.deleted = true;
+  m.body.reset();
+  m.file.reset();
+  m.reactions.clear();
+  m.pinned.reset();
+  broadcast_updated(app, m);
+  if (!m.thread_id.empty())
+    if (Message* parent = app.store.message(m.thread_id)) {
+      parent->reply_count = std::max(0, parent->reply_count - 1);
+      broadcast_updated(app, *parent);
+    }
+}
+
 json toggle_reaction(App& app, Message& m, const std::string& user_id, const std::string& emoji) {
   if (emoji.empty() || emoji.size() > 64) bad_request("That is not an emoji.");
   bool added = false;
@@ -238,13 +261,7 @@ void add_message_routes(App& app) {
     auto ctx = chat_context(app, req);
     Message& m = own_message(app, ctx, req.params["id"]);
     if (m.sender_id != ctx.user.id) forbidden("Only the author can edit a message.");
-    if (utf8_length(text) > kMessageLimit)
-      fail(400, "Messages up to 25,000 characters.", "TOO_LONG");
-    m.edits.push_back({{"editedAt", m.edited_at.empty() ? m.created_at : m.edited_at},
-                       {"body", m.body ? json(*m.body) : json()}});
-    m.body = text;
-    m.edited_at = now_iso();
-    broadcast_updated(app, m);
+    edit_message(app, m, text);
     return data_response(message_json(app, m, ctx.user.id));
   });
 
@@ -264,17 +281,7 @@ void add_message_routes(App& app) {
     std::string role = ctx.ws.members[ctx.user.id].role;
     if (m.sender_id != ctx.user.id && role != "owner" && role != "admin")
       forbidden("Only the author or an admin can delete a message.");
-    m.deleted = true;
-    m.body.reset();
-    m.file.reset();
-    m.reactions.clear();
-    m.pinned.reset();
-    broadcast_updated(app, m);
-    if (!m.thread_id.empty())
-      if (Message* parent = app.store.message(m.thread_id)) {
-        parent->reply_count = std::max(0, parent->reply_count - 1);
-        broadcast_updated(app, *parent);
-      }
+    delete_message(app, m);
     return data_response(nullptr);
   });
 
@@ -427,7 +434,11 @@ void add_message_routes(App& app) {
     auto ctx = chat_context(app, req);
     Message& m = own_message(app, ctx, req.params["id"]);
     if (!m.poll) bad_request("That message is not a poll.");
-    if (m.sender_id != ctx.user.id) forbidden("Only the author can close a poll.");
+    const Channel& c = app.store.channels.at(m.channel_id);
+    auto member = c.members.find(ctx.user.id);
+    bool admin = member != c.members.end() && member->second.role == "admin";
+    if (m.sender_id != ctx.user.id && !admin)
+      forbidden("Only the author or a conversation admin can close a poll.");
     m.poll->closed = true;
     broadcast_updated(app, m);
     return data_response(message_json(app, m, ctx.user.id));
@@ -575,7 +586,10 @@ void add_message_routes(App& app) {
   app.router.add("GET", chat + "/link-preview", [&app](Request& req) {
     std::lock_guard lock(app.store.mutex);
     chat_context(app, req);
-    return data_response(nullptr);  // no traffic leaves the machine, so no previews
+    // No traffic leaves the machine: only previews a test gave are answered.
+    auto url = req.q("url");
+    auto canned = url ? app.store.link_previews.find(*url) : app.store.link_previews.end();
+    return data_response(canned == app.store.link_previews.end() ? json() : canned->second);
   });
 
   app.router.add("GET", chat + "/search", [&app](Request& req) {

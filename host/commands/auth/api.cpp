@@ -26,12 +26,40 @@ std::string compact_json(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-Reply send_and_reply(App& app, HttpExchange& request) {
-  if (auto token = read_token(app)) request.set_bearer(*token);
-  ApiResult result = send_api_call(app, request);
-  if (!result.response) return Reply::failure(UNREACHABLE_MESSAGE);
+Task<Reply> send_and_reply(App& app, std::shared_ptr<HttpExchange> request) {
+  if (auto token = co_await read_token(app)) request->set_bearer(*token);
+  ApiResult result = co_await send_api_call(app, request);
+  if (!result.response) co_return Reply::failure(UNREACHABLE_MESSAGE);
   ApiReply reply{result.response->status, utf8_lossy(result.response->body)};
-  return Reply::text(reply_json(reply));
+  co_return Reply::text(reply_json(reply));
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// One round of percent-decoding as a lenient server does it: valid "%XX"
+// escapes decoded, anything else kept as it stands.
+std::string decode_valid_escapes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    int hi = -1, lo = -1;
+    if (text[i] == '%' && i + 2 < text.size()) {
+      hi = hex_digit(text[i + 1]);
+      lo = hex_digit(text[i + 2]);
+    }
+    if (hi < 0 || lo < 0) {
+      out += text[i];
+      continue;
+    }
+    out += static_cast<char>(hi * 16 + lo);
+    i += 2;
+  }
+  return out;
 }
 
 }  // namespace
@@ -52,6 +80,29 @@ bool is_api_path(std::string_view path) {
   if (path.find("://") != std::string_view::npos) return false;
   if (path.find('\\') != std::string_view::npos) return false;
   if (path.find("..") != std::string_view::npos) return false;
+  for (unsigned char c : path)
+    if (c < 0x20 || c == 0x7F) return false;
+  // The service decodes the path before it routes it, so an escaped dot
+  // segment ("%2e%2e", "%252e" twice over) must fail as a plain one would.
+  // The query is data, not a path: "wait..." goes there as "%2E%2E%2E".
+  std::string decoded(path.substr(0, path.find('?')));
+  for (int round = 0;; ++round) {
+    std::string next = decode_valid_escapes(decoded);
+    if (next == decoded) break;
+    if (round == 8) return false;
+    decoded = std::move(next);
+  }
+  if (decoded.empty() || decoded[0] != '/' || decoded.rfind("//", 0) == 0) return false;
+  if (decoded.find("://") != std::string::npos || decoded.find('\\') != std::string::npos)
+    return false;
+  for (unsigned char c : decoded)
+    if (c < 0x20 || c == 0x7F) return false;
+  for (size_t from = 1; from <= decoded.size();) {
+    size_t slash = std::min(decoded.find('/', from), decoded.size());
+    std::string_view segment = std::string_view(decoded).substr(from, slash - from);
+    if (segment == "..") return false;
+    from = slash + 1;
+  }
   return true;
 }
 
@@ -113,37 +164,37 @@ bool is_mime_type(std::string_view s) {
   }
 }
 
-Reply api_request(App& app, const Invocation& inv) {
+Task<Reply> api_request(App& app, Invocation inv) {
   std::string method = args::text(inv, "method");
   std::string path = args::text(inv, "path");
   Json body = args::value(inv, "body");
-  if (!is_api_path(path)) return Reply::failure("Not a Torvane API path.");
+  if (!is_api_path(path)) co_return Reply::failure("Not a Torvane API path.");
   std::optional<std::string> verb = parse_method(method);
-  if (!verb) return Reply::failure("Unknown method.");
+  if (!verb) co_return Reply::failure("Unknown method.");
 
-  HttpExchange request(*verb, service_config(app).api_base + path);
-  accept_json(request);
-  if (!body.is_null()) request.set_body(compact_json(body), "application/json");
-  return send_and_reply(app, request);
+  auto request = std::make_shared<HttpExchange>(*verb, service_config(app).api_base + path);
+  accept_json(*request);
+  if (!body.is_null()) request->set_body(compact_json(body), "application/json");
+  co_return co_await send_and_reply(app, request);
 }
 
-Reply api_form_upload(App& app, const Invocation& inv) {
+Task<Reply> api_form_upload(App& app, Invocation inv) {
   const std::string* path = inv.header("x-path");
   if (!path || !is_visible_ascii(*path) || !is_api_path(*path))
-    return Reply::failure("Not a Torvane API path.");
+    co_return Reply::failure("Not a Torvane API path.");
   const std::string* given_type = inv.header("x-content-type");
   std::string content_type = given_type && is_visible_ascii(*given_type)
                                  ? *given_type
                                  : std::string("application/octet-stream");
-  if (!inv.raw) return Reply::failure("No file.");
+  if (!inv.raw) co_return Reply::failure("No file.");
   if (inv.body.empty() || inv.body.size() > MAX_PHOTO_BYTES)
-    return Reply::failure("Pictures up to 10 MB.");
-  if (!is_mime_type(content_type)) return Reply::failure("Not a picture.");
+    co_return Reply::failure("Pictures up to 10 MB.");
+  if (!is_mime_type(content_type)) co_return Reply::failure("Not a picture.");
 
-  HttpExchange request("POST", service_config(app).api_base + *path);
-  accept_json(request);
-  request.set_form(FormFile{"file", "photo", content_type, inv.body});
-  return send_and_reply(app, request);
+  auto request = std::make_shared<HttpExchange>("POST", service_config(app).api_base + *path);
+  accept_json(*request);
+  request->set_form(FormFile{"file", "photo", content_type, std::move(inv.body)});
+  co_return co_await send_and_reply(app, request);
 }
 
 }  // namespace velmo

@@ -8,6 +8,7 @@
 
 #include "platform/app.hpp"
 #include "platform/command.hpp"
+#include "platform/runtime.hpp"
 
 namespace velmo {
 
@@ -54,7 +55,7 @@ std::optional<std::string> parse_method(std::string_view method);
 bool is_mime_type(std::string_view text);
 
 // The command bodies.
-Reply api_request(App& app, const Invocation& inv);
-Reply api_form_upload(App& app, const Invocation& inv);
+Task<Reply> api_request(App& app, Invocation inv);
+Task<Reply> api_form_upload(App& app, Invocation inv);
 
 }  // namespace velmo

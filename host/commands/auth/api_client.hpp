@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/http_client.hpp"
+#include "platform/runtime.hpp"
 
 namespace velmo {
 
@@ -24,7 +26,7 @@ struct ApiResult {
 
 // Sends one call on a new API client: the program's user agent, the
 // service's whole-request limit, no connection kept for later calls.
-ApiResult send_api_call(App& app, HttpExchange& exchange);
+Task<ApiResult> send_api_call(App& app, std::shared_ptr<HttpExchange> exchange);
 
 // Adds Accept: application/json (only the API proxy commands ask for it).
 HttpExchange& accept_json(HttpExchange& exchange);

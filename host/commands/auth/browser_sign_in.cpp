@@ -2,11 +2,14 @@
 
 #include <openssl/sha.h>
 
-#include <array>
-#include <boost/asio/io_context.hpp>
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/write.hpp>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -17,6 +20,7 @@
 #include "commands/auth/service.hpp"
 #include "commands/shell/window.hpp"
 #include "platform/encoding.hpp"
+#include "platform/json_read.hpp"
 #include "platform/runtime.hpp"
 #include "platform/text.hpp"
 
@@ -24,6 +28,7 @@ namespace velmo {
 namespace {
 
 namespace asio = boost::asio;
+using namespace boost::asio::experimental::awaitable_operators;
 using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
@@ -36,30 +41,10 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
   return text;
 }
 
-// Runs the flow's I/O until `done` or `until`. On time-out the pending
-// operation is called off through `cancel` and its handler drained.
-bool run_until(asio::io_context& io, const bool& done, Clock::time_point until,
-               const std::function<void()>& cancel) {
-  io.restart();
-  while (!done)
-    if (io.run_one_until(until) == 0) break;
-  if (done) return true;
-  cancel();
-  io.restart();
-  io.run();
-  return false;
-}
-
 void close_connection(tcp::socket& socket, bool shut_down_sending) {
   boost::system::error_code ignored;
   if (shut_down_sending) socket.shutdown(tcp::socket::shutdown_send, ignored);
   socket.close(ignored);
-}
-
-// Failures to reach the browser are ignored: the flow goes on as if written.
-void write_reply(tcp::socket& socket, std::string_view reply) {
-  boost::system::error_code ignored;
-  asio::write(socket, asio::buffer(reply.data(), reply.size()), ignored);
 }
 
 std::string compact(const Json& value) {
@@ -85,47 +70,99 @@ Outcome timed_out_outcome() {
   return {std::nullopt, SIGN_IN_TIMED_OUT, false, true};
 }
 
-void revoke(App& app, const std::string& token, Clock::time_point deadline) {
-  HttpExchange request("POST", service_config(app).api_base + "/auth/sign-out");
-  request.set_bearer(token);
-  request.set_body("{}", "application/json");
-  request.stop_at(deadline);
-  send_api_call(app, request);
+struct Flow {
+  std::shared_ptr<tcp::acceptor> acceptor;
+  std::string state;
+  std::string verifier;
+  Clock::time_point deadline;
+};
+
+// Waits for `op` at most until `until`; nullopt when the time came first
+// (the operation is then called off).
+template <typename Op>
+auto within(Op op, Clock::time_point until)
+    -> Task<std::optional<typename decltype(op)::value_type>> {
+  asio::steady_timer timer(co_await asio::this_coro::executor, until);
+  auto first = co_await (std::move(op) || timer.async_wait(asio::as_tuple(asio::use_awaitable)));
+  if (first.index() == 1) co_return std::nullopt;
+  co_return std::get<0>(std::move(first));
 }
 
-// Trades the code for the token and keeps it when the flow is still current.
-Outcome exchange_code(App& app, const std::string& state, const std::string& code,
-                      const std::string& verifier, Clock::time_point deadline) {
-  HttpExchange request("POST", service_config(app).api_base + "/desktop/token");
-  request.set_body(compact(Json{{"code", code}, {"verifier", verifier}}), "application/json");
-  request.stop_at(deadline);
-  ApiResult result = send_api_call(app, request);
-  bool late = Clock::now() >= deadline;
-  if (!result.response) {
-    if (late) return timed_out_outcome();
-    return message_outcome("Could not reach Torvane to finish signing in.");
+// Step 1: the next connection; nullopt once the deadline has passed.
+Task<std::optional<tcp::socket>> accept_step(Flow& flow) {
+  for (;;) {
+    auto accepted = co_await within(
+        flow.acceptor->async_accept(asio::as_tuple(asio::use_awaitable)), flow.deadline);
+    if (!accepted) co_return std::nullopt;
+    // Closed: a newer flow replaced this one, or it was cancelled.
+    if (!flow.acceptor->is_open()) co_return std::nullopt;
+    auto [error, socket] = std::move(*accepted);
+    // A failed accept is passed over and the wait goes on.
+    if (!error) co_return std::move(socket);
   }
-  if (!result.response->body_complete && late) return timed_out_outcome();
-  Json answer = Json::parse(utf8_lossy(result.response->body), nullptr, false);
-  if (answer.is_discarded()) answer = nullptr;
+}
+
+// Step 2: the one read of a request, waiting at most CALLBACK_READ_TIMEOUT;
+// nullopt for a silent connection or a failed read.
+Task<std::optional<std::string>> read_step(tcp::socket& socket, const Flow& flow) {
+  std::string buffer(CALLBACK_BUFFER_SIZE, '\0');
+  auto read = co_await within(
+      socket.async_read_some(asio::buffer(buffer), asio::as_tuple(asio::use_awaitable)),
+      std::min(Clock::now() + CALLBACK_READ_TIMEOUT, flow.deadline));
+  if (!read || std::get<0>(*read)) co_return std::nullopt;
+  buffer.resize(std::get<1>(*read));
+  co_return buffer;
+}
+
+// Failures to reach the browser are ignored: the flow goes on as if written.
+Task<void> reply_step(tcp::socket& socket, std::string reply, bool shut_down_sending) {
+  co_await asio::async_write(socket, asio::buffer(reply), asio::as_tuple(asio::use_awaitable));
+  close_connection(socket, shut_down_sending);
+}
+
+Task<void> revoke(App& app, std::string token, Clock::time_point deadline) {
+  auto request =
+      std::make_shared<HttpExchange>("POST", service_config(app).api_base + "/auth/sign-out");
+  request->set_bearer(token);
+  request->set_body("{}", "application/json");
+  request->stop_at(deadline);
+  co_await send_api_call(app, request);
+}
+
+// Step 4: trades the code for the token and keeps it when the flow is
+// still current.
+Task<Outcome> exchange_step(App& app, const Flow& flow, std::string code) {
+  if (!matches_pending_sign_in(app, flow.state)) co_return called_off_outcome();
+  auto request =
+      std::make_shared<HttpExchange>("POST", service_config(app).api_base + "/desktop/token");
+  request->set_body(compact(Json{{"code", code}, {"verifier", flow.verifier}}), "application/json");
+  request->stop_at(flow.deadline);
+  ApiResult result = co_await send_api_call(app, request);
+  bool late = Clock::now() >= flow.deadline;
+  if (!result.response) {
+    if (late) co_return timed_out_outcome();
+    co_return message_outcome("Could not reach Torvane to finish signing in.");
+  }
+  if (!result.response->body_complete && late) co_return timed_out_outcome();
+  Json answer = read_json(utf8_lossy(result.response->body)).value_or(nullptr);
 
   std::uint16_t status = result.response->status;
-  if (status < 200 || status > 299) return message_outcome(sign_in_error_text(answer));
+  if (status < 200 || status > 299) co_return message_outcome(sign_in_error_text(answer));
   const Json& payload = answer.is_object() && answer.contains("data") ? answer["data"] : answer;
   if (!payload.is_object() || !payload.contains("token") || !payload["token"].is_string() ||
       !payload.contains("user"))
-    return message_outcome("The sign-in did not complete.");
+    co_return message_outcome("The sign-in did not complete.");
   std::string token = payload["token"].get<std::string>();
   Json user = payload["user"];
 
-  if (!matches_pending_sign_in(app, state)) {
+  if (!matches_pending_sign_in(app, flow.state)) {
     // Called off while the service was answering: end the new session at once.
-    revoke(app, token, deadline);
-    return called_off_outcome();
+    co_await revoke(app, token, flow.deadline);
+    co_return called_off_outcome();
   }
-  if (auto error = write_credential(app, credential_target(), token))
-    return message_outcome(*error);
-  return {std::move(user), {}};
+  if (auto error = co_await write_credential(app, credential_target(), token))
+    co_return message_outcome(*error);
+  co_return Outcome{std::move(user), {}};
 }
 
 std::string page_for(const Outcome& outcome) {
@@ -138,76 +175,44 @@ std::string page_for(const Outcome& outcome) {
   return sign_in_reply_page("Sign-in did not finish", escape_page_text(outcome.message));
 }
 
-struct Flow {
-  std::shared_ptr<asio::io_context> io;
-  std::shared_ptr<tcp::acceptor> acceptor;
-  std::string state;
-  std::string verifier;
-};
-
 // Serves connections one at a time until this flow's own callback has been
-// answered or the deadline passes.
-Outcome serve_callbacks(App& app, Flow& flow, Clock::time_point deadline) {
-  asio::io_context& io = *flow.io;
-  while (true) {
-    tcp::socket socket(io);
-    bool accepted = false;
-    boost::system::error_code accept_error;
-    flow.acceptor->async_accept(socket, [&](boost::system::error_code ec) {
-      accept_error = ec;
-      accepted = true;
-    });
-    if (!run_until(io, accepted, deadline, [&] {
-          boost::system::error_code ignored;
-          flow.acceptor->cancel(ignored);
-        }))
-      return timed_out_outcome();
-    if (accept_error) continue;
-
-    std::array<char, CALLBACK_BUFFER_SIZE> buffer{};
-    size_t length = 0;
-    bool read = false;
-    boost::system::error_code read_error;
-    socket.async_read_some(asio::buffer(buffer), [&](boost::system::error_code ec, size_t n) {
-      read_error = ec;
-      length = n;
-      read = true;
-    });
-    Clock::time_point read_until = std::min(Clock::now() + CALLBACK_READ_TIMEOUT, deadline);
-    if (!run_until(io, read, read_until, [&] { close_connection(socket, false); })) {
-      if (Clock::now() >= deadline) return timed_out_outcome();
-      continue;  // silent connection: dropped without a reply
-    }
-    if (read_error) {
-      close_connection(socket, false);
+// answered or the deadline passes: accept, read, parse, exchange, reply.
+Task<Outcome> serve_callbacks(App& app, Flow& flow) {
+  for (;;) {
+    // Replaced by a newer flow or cancelled: its listener has been closed.
+    if (!matches_pending_sign_in(app, flow.state)) co_return called_off_outcome();
+    std::optional<tcp::socket> socket = co_await accept_step(flow);
+    if (!matches_pending_sign_in(app, flow.state)) co_return called_off_outcome();
+    if (!socket) co_return timed_out_outcome();
+    std::optional<std::string> request = co_await read_step(*socket, flow);
+    if (!request) {
+      // A silent connection or a failed read: dropped without a reply.
+      close_connection(*socket, false);
+      if (Clock::now() >= flow.deadline) co_return timed_out_outcome();
       continue;
     }
-
-    CallbackAnswer answer =
-        answer_callback_request(std::string_view(buffer.data(), length), flow.state);
+    CallbackAnswer answer = answer_callback_request(*request, flow.state);
     if (!answer.own) {
-      write_reply(socket, answer.reply);
-      close_connection(socket, false);
+      co_await reply_step(*socket, answer.reply, false);
       continue;
     }
-    const SignInCallback& callback = *answer.own;
-
-    Outcome outcome = matches_pending_sign_in(app, flow.state)
-                          ? exchange_code(app, flow.state, callback.code, flow.verifier, deadline)
-                          : called_off_outcome();
+    Outcome outcome = co_await exchange_step(app, flow, answer.own->code);
     if (outcome.timed_out) {
-      close_connection(socket, false);
-      return outcome;
+      close_connection(*socket, false);
+      co_return outcome;
     }
-    write_reply(socket, page_for(outcome));
-    close_connection(socket, true);
-    return outcome;
+    co_await reply_step(*socket, page_for(outcome), true);
+    co_return outcome;
   }
 }
 
-void sign_in_task(App& app, Flow flow) {
-  Clock::time_point deadline = Clock::now() + service_config(app).sign_in_timeout;
-  Outcome outcome = serve_callbacks(app, flow, deadline);
+Task<void> sign_in_task(App& app, Flow flow) {
+  Outcome outcome;
+  try {
+    outcome = co_await serve_callbacks(app, flow);
+  } catch (const std::exception& e) {
+    outcome = message_outcome(e.what());
+  }
   boost::system::error_code ignored;
   flow.acceptor->close(ignored);
 
@@ -217,6 +222,7 @@ void sign_in_task(App& app, Flow flow) {
     std::lock_guard lock(flows.mutex);
     if (flows.pending && *flows.pending == flow.state) {
       flows.pending.reset();
+      flows.stop_pending = nullptr;
       current = true;
     }
   }
@@ -358,33 +364,41 @@ bool matches_pending_sign_in(App& app, const std::string& state) {
   return flow.pending && *flow.pending == state;
 }
 
-Reply auth_browser_start(App& app, const Invocation& inv) {
+Task<Reply> auth_browser_start(App& app, Invocation inv) {
   std::string email = trim_white_space(args::text(inv, "email"));
-  if (!is_sign_in_email(email)) return Reply::failure("Enter your email address.");
+  if (!is_sign_in_email(email)) co_return Reply::failure("Enter your email address.");
 
   Flow flow;
   try {
     flow.verifier = new_flow_secret();
     flow.state = new_flow_secret();
   } catch (const std::exception& e) {
-    return Reply::failure(e.what());
+    co_return Reply::failure(e.what());
   }
 
-  flow.io = std::make_shared<asio::io_context>();
-  flow.acceptor = std::make_shared<tcp::acceptor>(*flow.io);
+  // The flow's own strand: the listener may be closed from another thread.
+  auto strand = asio::make_strand(Runtime::get().executor());
+  flow.acceptor = std::make_shared<tcp::acceptor>(strand);
   boost::system::error_code ec;
   tcp::endpoint loopback(asio::ip::address_v4::loopback(), 0);
   flow.acceptor->open(loopback.protocol(), ec);
   if (!ec) flow.acceptor->bind(loopback, ec);
   if (!ec) flow.acceptor->listen(asio::socket_base::max_listen_connections, ec);
-  if (ec) return Reply::failure("Could not start the sign-in listener: " + ec.message());
+  if (ec) co_return Reply::failure("Could not start the sign-in listener: " + ec.message());
   tcp::endpoint bound = flow.acceptor->local_endpoint(ec);
-  if (ec) return Reply::failure(ec.message());
+  if (ec) co_return Reply::failure(ec.message());
 
   {
     auto& pending = app.state().get<AuthFlow>();
     std::lock_guard lock(pending.mutex);
+    pending.end_pending();
     pending.pending = flow.state;
+    pending.stop_pending = [strand, acceptor = flow.acceptor] {
+      asio::post(strand, [acceptor] {
+        boost::system::error_code ignored;
+        acceptor->close(ignored);
+      });
+    };
     ++pending.running_tasks;
   }
 
@@ -393,9 +407,9 @@ Reply auth_browser_start(App& app, const Invocation& inv) {
                     "&state=" + flow.state + "&port=" + std::to_string(bound.port()) +
                     "&app=velmo&email=" + url_encode(email);
 
-  auto shared = std::make_shared<Flow>(std::move(flow));
-  Runtime::get().spawn([&app, shared] { sign_in_task(app, std::move(*shared)); });
-  return Reply::of(url);
+  flow.deadline = Clock::now() + service_config(app).sign_in_timeout;
+  asio::co_spawn(strand, sign_in_task(app, std::move(flow)), asio::detached);
+  co_return Reply::of(url);
 }
 
 }  // namespace velmo

@@ -8,6 +8,7 @@
 
 #include "platform/app.hpp"
 #include "platform/command.hpp"
+#include "platform/runtime.hpp"
 
 namespace velmo {
 
@@ -77,6 +78,6 @@ bool matches_pending_sign_in(App& app, const std::string& state);
 
 // The command body: checks the address, opens the listener, makes this the
 // current flow, starts its task and answers the sign-in page's URL.
-Reply auth_browser_start(App& app, const Invocation& inv);
+Task<Reply> auth_browser_start(App& app, Invocation inv);
 
 }  // namespace velmo

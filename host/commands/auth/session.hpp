@@ -2,14 +2,15 @@
 
 #include "platform/app.hpp"
 #include "platform/command.hpp"
+#include "platform/runtime.hpp"
 
 namespace velmo {
 
 // The user the stored token signs in, or null; forgets a token the service
 // no longer accepts.
-Reply auth_session(App& app, const Invocation& inv);
+Task<Reply> auth_session(App& app, Invocation inv);
 
 // Ends the service's session (when there is a token) and always forgets the token.
-Reply auth_sign_out(App& app, const Invocation& inv);
+Task<Reply> auth_sign_out(App& app, Invocation inv);
 
 }  // namespace velmo

@@ -1,9 +1,10 @@
 #include "commands/media/chunk_store.hpp"
 
 #include <algorithm>
-#include <stdexcept>
+#include <tuple>
 #include <vector>
 
+#include "commands/media/account_media.hpp"
 #include "commands/media/media_client.hpp"
 #include "platform/app.hpp"
 #include "platform/text.hpp"
@@ -15,148 +16,202 @@ std::string decimal(std::uint64_t n) {
   return std::to_string(n);
 }
 
-enum class Assembly { answered, retry, give_up };
-
 }  // namespace
 
-std::optional<MediaMeta> ChunkStore::meta(const std::string& media_path) {
-  std::lock_guard lock(mutex_);
-  if (auto it = store_.meta.find(media_path); it != store_.meta.end()) return it->second;
-  return std::nullopt;
+std::optional<MediaMeta> ChunkStore::meta(std::string_view media_path) {
+  Meta found;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = meta_.find(media_path);
+    if (it == meta_.end()) return std::nullopt;
+    found = it->second;
+  }
+  return MediaMeta{found.total, *found.content_type};
 }
 
-bool ChunkStore::has_chunk(const std::string& media_path, std::uint64_t index) {
+bool ChunkStore::has_chunk(std::string_view media_path, std::uint64_t index) {
   std::lock_guard lock(mutex_);
-  return !chunk_missing(store_, media_path, index);
+  return chunks_.find(Key{media_path, index}) != chunks_.end();
 }
 
 std::size_t ChunkStore::chunk_count() {
   std::lock_guard lock(mutex_);
-  return store_.chunks.size();
+  return chunks_.size();
 }
 
 std::deque<ChunkKey> ChunkStore::order() {
-  std::lock_guard lock(mutex_);
-  return store_.order;
+  std::list<ChunkKey> copy;
+  {
+    std::lock_guard lock(mutex_);
+    copy = order_;
+  }
+  return std::deque<ChunkKey>(copy.begin(), copy.end());
 }
 
-#ifdef VELMO_TEST_BUILD
-void ChunkStore::break_for_testing() {
-  try {
-    with_store(
-        [](MediaStore&) -> bool { throw std::runtime_error("failed while holding the store"); });
-  } catch (const std::runtime_error&) {
+std::optional<std::vector<std::uint64_t>> ChunkStore::missing(std::string_view media_path,
+                                                              std::uint64_t first,
+                                                              std::uint64_t last) {
+  // A span the store cannot hold at once could never be assembled.
+  if (last < first || last - first >= MAX_CHUNKS) return std::nullopt;
+  std::vector<std::uint64_t> out;
+  out.reserve(static_cast<std::size_t>(last - first + 1));
+  std::lock_guard lock(mutex_);
+  for (std::uint64_t i = first; i <= last; ++i)
+    if (chunks_.find(Key{media_path, i}) == chunks_.end()) out.push_back(i);
+  return out;
+}
+
+void ChunkStore::insert(const std::string& media_path, std::uint64_t first, MediaMeta meta,
+                        std::string_view body) {
+  // Everything the store takes in is made here, outside the lock.
+  std::map<std::string, Meta, std::less<>> fresh_meta;
+  fresh_meta.emplace(media_path,
+                     Meta{meta.total, std::make_shared<const std::string>(meta.content_type)});
+  std::map<ChunkKey, std::shared_ptr<const std::string>, ChunkKeyLess> fresh;
+  std::list<ChunkKey> fresh_order;
+  for (std::uint64_t k = 0; k * CHUNK_SIZE < body.size(); ++k) {
+    ChunkKey key{media_path, first + k};
+    fresh.emplace(key,
+                  std::make_shared<const std::string>(body.substr(k * CHUNK_SIZE, CHUNK_SIZE)));
+    fresh_order.push_back(std::move(key));
+  }
+
+  std::lock_guard lock(mutex_);
+  if (auto it = meta_.find(media_path); it != meta_.end())
+    it->second = std::move(fresh_meta.begin()->second);
+  else
+    meta_.insert(fresh_meta.extract(fresh_meta.begin()));
+  for (auto place = fresh_order.begin(); place != fresh_order.end();) {
+    auto next = std::next(place);
+    auto node = fresh.extract(fresh.find(ChunkKeyLess::view(*place)));
+    auto held = chunks_.find(ChunkKeyLess::view(*place));
+    if (held != chunks_.end()) {
+      held->second = std::move(node.mapped());
+    } else {
+      chunks_.insert(std::move(node));
+      order_.splice(order_.end(), fresh_order, place);
+    }
+    place = next;
+  }
+  while (order_.size() > MAX_CHUNKS) {
+    chunks_.erase(chunks_.find(ChunkKeyLess::view(order_.front())));
+    order_.pop_front();
   }
 }
-#endif
 
-bool chunk_missing(const MediaStore& store, const std::string& media_path, std::uint64_t index) {
-  return store.chunks.find(ChunkKey{media_path, index}) == store.chunks.end();
+ChunkStore::Range ChunkStore::assemble(std::string_view media_path, const ByteRange& range) {
+  Range out;
+  std::vector<std::shared_ptr<const std::string>> pieces;
+  pieces.reserve(MAX_CHUNKS);
+  std::shared_ptr<const std::string> content_type;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = meta_.find(media_path);
+    if (it == meta_.end()) {
+      out.outcome = Assembly::retry;
+      return out;
+    }
+    const Meta& file = it->second;
+    out.total = file.total;
+    out.last = std::min(file.total == 0 ? 0 : file.total - 1, range.last_wanted());
+    if (out.last < range.start) return out;
+    if ((out.last >> 20) - (range.start >> 20) >= MAX_CHUNKS) return out;
+    for (std::uint64_t i = range.start >> 20; i <= out.last >> 20; ++i) {
+      auto chunk = chunks_.find(Key{media_path, i});
+      if (chunk == chunks_.end()) return out;
+      pieces.push_back(chunk->second);
+    }
+    content_type = file.content_type;
+  }
+  // Copied after the lock is left.
+  std::string body;
+  body.reserve(static_cast<std::size_t>(out.last - range.start + 1));
+  for (std::uint64_t p = range.start; p <= out.last;) {
+    const std::string& bytes = *pieces[static_cast<std::size_t>((p >> 20) - (range.start >> 20))];
+    const std::uint64_t position = p & (CHUNK_SIZE - 1);
+    if (position >= bytes.size()) {
+      out.outcome = Assembly::retry;
+      return out;
+    }
+    const std::uint64_t n = std::min<std::uint64_t>(bytes.size() - position, out.last + 1 - p);
+    body.append(bytes, position, n);
+    p += n;
+  }
+  out.outcome = Assembly::answered;
+  out.content_type = *content_type;
+  out.body = std::move(body);
+  return out;
 }
 
-bool store_fetched_chunks(ChunkStore& cell, const std::string& media_path, std::uint64_t first,
-                          MediaMeta meta, std::string_view body) {
-  return cell
-      .with_store([&](MediaStore& store) {
-        store.meta[media_path] = std::move(meta);
-        for (std::uint64_t k = 0; k * CHUNK_SIZE < body.size(); ++k) {
-          auto piece = std::make_shared<const std::string>(body.substr(k * CHUNK_SIZE, CHUNK_SIZE));
-          ChunkKey key{media_path, first + k};
-          bool inserted = store.chunks.insert_or_assign(key, std::move(piece)).second;
-          // A chunk fetched again keeps its place in the order.
-          if (inserted) store.order.push_back(std::move(key));
-        }
-        while (store.order.size() > MAX_CHUNKS) {
-          store.chunks.erase(store.order.front());
-          store.order.pop_front();
-        }
-        return true;
-      })
-      .has_value();
+void ChunkStore::clear() {
+  // Freed after the lock is left.
+  std::map<std::string, Meta, std::less<>> meta;
+  std::map<ChunkKey, std::shared_ptr<const std::string>, ChunkKeyLess> chunks;
+  std::list<ChunkKey> order;
+  {
+    std::lock_guard lock(mutex_);
+    meta.swap(meta_);
+    chunks.swap(chunks_);
+    order.swap(order_);
+  }
 }
 
-bool fetch_chunks(App& app, const std::string& media_path, std::uint64_t first,
-                  std::uint64_t last) {
+Task<bool> fetch_chunks(App& app, std::string media_path, std::uint64_t first, std::uint64_t last,
+                        std::optional<std::chrono::steady_clock::time_point> deadline) {
   const std::string range =
       "bytes=" + decimal(first * CHUNK_SIZE) + "-" + decimal(last * CHUNK_SIZE + CHUNK_SIZE - 1);
-  auto response = media_get(app, media_path, upstream_headers(app, range));
-  if (!response || response->status != 206) return false;
+  HeaderList headers = co_await upstream_headers(app, range);
+  auto response = co_await media_get(app, media_path, std::move(headers), deadline);
+  if (!response || response->status != 206) co_return false;
   const std::string* content_range = response->header("content-range");
-  if (!content_range || !is_visible_ascii(*content_range)) return false;
+  if (!content_range || !is_visible_ascii(*content_range)) co_return false;
   const size_t slash = content_range->rfind('/');
   auto total = parse_range_number(slash == std::string::npos
                                       ? std::string_view(*content_range)
                                       : std::string_view(*content_range).substr(slash + 1));
-  if (!total) return false;
-  if (!response->body_read) return false;
-  return store_fetched_chunks(app.state().get<ChunkStore>(), media_path, first,
-                              MediaMeta{*total, upstream_content_type(*response)}, response->body);
+  if (!total) co_return false;
+  if (!body_whole(*response) || !media_account_current(app, response->account_epoch))
+    co_return false;
+  app.state().get<ChunkStore>().insert(
+      media_path, first, MediaMeta{*total, upstream_content_type(*response)}, response->body);
+  co_return true;
 }
 
-std::optional<SchemeResponse> serve_from_chunks(App& app, const std::string& media_path,
-                                                const ByteRange& range) {
-  auto& cell = app.state().get<ChunkStore>();
+Task<std::optional<SchemeResponse>> serve_from_chunks(
+    App& app, std::string media_path, ByteRange range,
+    std::optional<std::chrono::steady_clock::time_point> deadline) {
+  auto& store = app.state().get<ChunkStore>();
   for (int attempt = 0; attempt < RANGE_ATTEMPTS; ++attempt) {
-    auto known = cell.with_store([&](MediaStore& store) {
-      auto it = store.meta.find(media_path);
-      return it == store.meta.end() ? std::optional<MediaMeta>() : it->second;
-    });
-    if (!known) return std::nullopt;
-    const std::optional<MediaMeta>& meta = *known;
-
+    std::optional<MediaMeta> meta = store.meta(media_path);
     std::uint64_t first_wanted = range.start >> 20, last_wanted = range.start >> 20;
     if (meta) {
       if (range.start >= meta->total)
-        return SchemeResponse{416, {{"content-range", "bytes */" + decimal(meta->total)}}, {}};
+        co_return SchemeResponse{416, {{"content-range", "bytes */" + decimal(meta->total)}}, {}};
       last_wanted = std::min(meta->total - 1, range.last_wanted()) >> 20;
     }
-
-    auto missing = cell.with_store([&](MediaStore& store) {
-      std::vector<std::uint64_t> out;
-      for (std::uint64_t i = first_wanted; i <= last_wanted; ++i)
-        if (chunk_missing(store, media_path, i)) out.push_back(i);
-      return out;
-    });
-    if (!missing) return std::nullopt;
+    std::optional<std::vector<std::uint64_t>> missing =
+        store.missing(media_path, first_wanted, last_wanted);
+    if (!missing) co_return std::nullopt;
     // The lock is never held while the service is asked.
-    if (!missing->empty() && !fetch_chunks(app, media_path, missing->front(), missing->back()))
-      return std::nullopt;
+    if (!missing->empty() &&
+        !co_await fetch_chunks(app, media_path, missing->front(), missing->back(), deadline))
+      co_return std::nullopt;
 
+    ChunkStore::Range got = store.assemble(media_path, range);
+    if (got.outcome == ChunkStore::Assembly::give_up) co_return std::nullopt;
+    if (got.outcome == ChunkStore::Assembly::retry) continue;
     SchemeResponse answer;
-    auto outcome = cell.with_store([&](MediaStore& store) {
-      auto it = store.meta.find(media_path);
-      if (it == store.meta.end()) return Assembly::retry;
-      const MediaMeta& file = it->second;
-      const std::uint64_t last =
-          std::min(file.total == 0 ? 0 : file.total - 1, range.last_wanted());
-      if (last < range.start) return Assembly::give_up;
-      std::string body;
-      body.reserve(last - range.start + 1);
-      for (std::uint64_t p = range.start; p <= last;) {
-        auto chunk = store.chunks.find(ChunkKey{media_path, p >> 20});
-        if (chunk == store.chunks.end()) return Assembly::give_up;
-        const std::string& bytes = *chunk->second;
-        const std::uint64_t position = p & (CHUNK_SIZE - 1);
-        if (position >= bytes.size()) return Assembly::retry;
-        const std::uint64_t n = std::min<std::uint64_t>(bytes.size() - position, last + 1 - p);
-        body.append(bytes, position, n);
-        p += n;
-      }
-      answer.status = 206;
-      answer.headers = {{"content-type", file.content_type},
-                        {"content-range", "bytes " + decimal(range.start) + "-" + decimal(last) +
-                                              "/" + decimal(file.total)},
-                        {"content-length", decimal(last - range.start + 1)},
-                        {"accept-ranges", "bytes"},
-                        {"cache-control", "private, max-age=3600"}};
-      answer.body = std::move(body);
-      return Assembly::answered;
-    });
-    if (!outcome || *outcome == Assembly::give_up) return std::nullopt;
-    if (*outcome == Assembly::retry) continue;
-    return answer;
+    answer.status = 206;
+    answer.headers = {{"content-type", got.content_type},
+                      {"content-range", "bytes " + decimal(range.start) + "-" + decimal(got.last) +
+                                            "/" + decimal(got.total)},
+                      {"content-length", decimal(got.last - range.start + 1)},
+                      {"accept-ranges", "bytes"},
+                      {"cache-control", "private, max-age=3600"}};
+    answer.body = std::move(got.body);
+    co_return answer;
   }
-  return std::nullopt;
+  co_return std::nullopt;
 }
 
 }  // namespace velmo

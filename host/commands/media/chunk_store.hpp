@@ -2,16 +2,17 @@
 
 #include <cstdint>
 #include <deque>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 #include "commands/media/scheme.hpp"
+#include "platform/runtime.hpp"
 
 namespace velmo {
 
@@ -29,70 +30,86 @@ struct MediaMeta {
 
 using ChunkKey = std::pair<std::string, std::uint64_t>;  // media path, chunk index
 
-// Recently fetched 1 MiB pieces of files, oldest first in `order`. A key is
-// in `order` exactly when its chunk is in `chunks`.
-struct MediaStore {
-  std::unordered_map<std::string, MediaMeta> meta;
-  std::map<ChunkKey, std::shared_ptr<const std::string>> chunks;
-  std::deque<ChunkKey> order;
-};
-
-// MEDIA_STORE: the application's chunk store behind its one lock, which
-// counts as broken once a task failed while holding it.
+// MEDIA_STORE: recently fetched 1 MiB pieces of files behind one lock,
+// oldest first in their order of insertion; at most MAX_CHUNKS after every
+// insertion. Nothing that can fail runs under the lock: what an insertion
+// adds is made before it is taken, and a range's bytes are copied after it
+// is left.
 class ChunkStore {
  public:
-  // Runs `fn` with the store locked; nullopt (and `fn` not run) when broken.
-  template <typename Fn>
-  auto with_store(Fn&& fn) -> std::optional<decltype(fn(std::declval<MediaStore&>()))> {
-    std::lock_guard lock(mutex_);
-    if (broken_) return std::nullopt;
-    Breaker breaker(broken_);
-    return fn(store_);
-  }
+  ChunkStore() = default;
+  ChunkStore(const ChunkStore&) = delete;
+  ChunkStore& operator=(const ChunkStore&) = delete;
 
-  // What the store holds, for a look from outside.
-  std::optional<MediaMeta> meta(const std::string& media_path);
-  bool has_chunk(const std::string& media_path, std::uint64_t index);
+  std::optional<MediaMeta> meta(std::string_view media_path);
+  bool has_chunk(std::string_view media_path, std::uint64_t index);
   std::size_t chunk_count();
   std::deque<ChunkKey> order();
 
-#ifdef VELMO_TEST_BUILD
-  // Makes a task fail while it holds the lock.
-  void break_for_testing();
-#endif
+  // Which of the chunks `first` to `last` are not held, in ascending order.
+  // nullopt when the span is more than the store can hold at once.
+  std::optional<std::vector<std::uint64_t>> missing(std::string_view media_path,
+                                                    std::uint64_t first, std::uint64_t last);
+
+  // Puts a ranged answer that starts at chunk `first` into the store with the
+  // file's total and type, then drops the oldest chunks beyond MAX_CHUNKS. A
+  // chunk fetched again keeps its place in the order.
+  void insert(const std::string& media_path, std::uint64_t first, MediaMeta meta,
+              std::string_view body);
+
+  // The bytes from `start` to `last` (both within the file), when every chunk
+  // that holds them is there.
+  enum class Assembly { answered, retry, give_up };
+  struct Range {
+    Assembly outcome = Assembly::give_up;
+    std::uint64_t last = 0, total = 0;
+    std::string content_type;
+    std::string body;
+  };
+  Range assemble(std::string_view media_path, const ByteRange& range);
+
+  // Forgets every chunk and every file's total and type.
+  void clear();
 
  private:
-  // Marks the store broken when it is left by an exception.
-  struct Breaker {
-    explicit Breaker(bool& broken) : broken_(broken), unwinding_(std::uncaught_exceptions()) {}
-    ~Breaker() {
-      if (std::uncaught_exceptions() > unwinding_) broken_ = true;
+  struct Meta {
+    std::uint64_t total = 0;
+    std::shared_ptr<const std::string> content_type;
+  };
+  using Key = std::pair<std::string_view, std::uint64_t>;
+  struct KeyLess {
+    using is_transparent = void;
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const noexcept {
+      return std::tie(a.first, a.second) < std::tie(b.first, b.second);
     }
-    bool& broken_;
-    int unwinding_;
+  };
+  struct ChunkKeyLess {
+    using is_transparent = void;
+    static Key view(const ChunkKey& k) noexcept { return {k.first, k.second}; }
+    static Key view(const Key& k) noexcept { return k; }
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const noexcept {
+      return KeyLess{}(view(a), view(b));
+    }
   };
 
   std::mutex mutex_;
-  bool broken_ = false;
-  MediaStore store_;
+  std::map<std::string, Meta, std::less<>> meta_;
+  std::map<ChunkKey, std::shared_ptr<const std::string>, ChunkKeyLess> chunks_;
+  std::list<ChunkKey> order_;  // oldest first; a key is here exactly when its chunk is held
 };
-
-// True when the store has no chunk `index` of the file. Call with the lock held.
-bool chunk_missing(const MediaStore& store, const std::string& media_path, std::uint64_t index);
 
 // A range answer (206 or 416) from memory, fetching the missing chunks with
 // at most one request per attempt; nullopt gives the request up to the
 // pass-through.
-std::optional<SchemeResponse> serve_from_chunks(App& app, const std::string& media_path,
-                                                const ByteRange& range);
+// `deadline` bounds every fetch it makes.
+Task<std::optional<SchemeResponse>> serve_from_chunks(
+    App& app, std::string media_path, ByteRange range,
+    std::optional<std::chrono::steady_clock::time_point> deadline = {});
 
 // One ranged request for chunks `first` to `last`, cut into the store.
-bool fetch_chunks(App& app, const std::string& media_path, std::uint64_t first, std::uint64_t last);
-
-// Puts a ranged answer that starts at chunk `first` into the store with the
-// file's total and type, then drops the oldest chunks beyond MAX_CHUNKS.
-// False when the store is broken.
-bool store_fetched_chunks(ChunkStore& store, const std::string& media_path, std::uint64_t first,
-                          MediaMeta meta, std::string_view body);
+Task<bool> fetch_chunks(App& app, std::string media_path, std::uint64_t first, std::uint64_t last,
+                        std::optional<std::chrono::steady_clock::time_point> deadline = {});
 
 }  // namespace velmo

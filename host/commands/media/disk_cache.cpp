@@ -7,12 +7,13 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <fstream>
-#include <future>
 #include <iterator>
 #include <mutex>
 #include <set>
+#include <tuple>
 
 #include "platform/app.hpp"
 #include "platform/runtime.hpp"
@@ -36,6 +37,36 @@ std::optional<std::string> read_whole_file(const fs::path& path) {
   // A file that shrank while being read counts as unreadable.
   if (in.gcount() != size) return std::nullopt;
   return bytes;
+}
+
+// The bytes of a cached file that `span` names, read once with pread into
+// the buffer that is answered, and its content type.
+std::optional<CachedMedia> read_cached(const MediaCachePaths& paths, const CacheSpan& span) {
+  int fd = ::open(paths.bin.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  CachedMedia hit;
+  hit.total = static_cast<std::uint64_t>(st.st_size);
+  std::uint64_t count = hit.total;
+  if (span) std::tie(hit.first, count) = span(hit.total);
+  hit.bytes.resize(static_cast<std::size_t>(count));
+  std::size_t done = 0;
+  while (done < hit.bytes.size()) {
+    ssize_t n = ::pread(fd, hit.bytes.data() + done, hit.bytes.size() - done,
+                        static_cast<off_t>(hit.first + done));
+    if (n < 0 && errno == EINTR) continue;
+    // A file that shrank while being read counts as unreadable.
+    if (n <= 0) return std::nullopt;
+    done += static_cast<std::size_t>(n);
+  }
+  auto type = read_whole_file(paths.type);
+  hit.content_type = type && is_utf8(*type) ? *type : FALLBACK_TYPE;
+  return hit;
 }
 
 bool write_whole_file(const fs::path& path, std::string_view bytes) {
@@ -93,13 +124,6 @@ void store_on_disk(const MediaCachePaths& paths, std::string_view bytes,
 
 }  // namespace
 
-void run_on_blocking_pool(std::function<void()> work) {
-  auto job = std::make_shared<std::packaged_task<void()>>(std::move(work));
-  std::future<void> done = job->get_future();
-  Runtime::get().spawn_blocking([job] { (*job)(); });
-  done.get();
-}
-
 std::string media_cache_key(std::string_view media_path) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
@@ -121,32 +145,28 @@ std::optional<MediaCachePaths> media_cache_paths(App& app, std::string_view medi
   return MediaCachePaths{*dir / (key + ".bin"), *dir / (key + ".type")};
 }
 
-std::optional<CachedMedia> media_cache_lookup(App& app, std::string_view media_path) {
+Task<std::optional<CachedMedia>> media_cache_lookup(App& app, std::string media_path,
+                                                    CacheSpan span) {
   auto paths = media_cache_paths(app, media_path);
-  if (!paths) return std::nullopt;
+  if (!paths) co_return std::nullopt;
   std::optional<CachedMedia> hit;
   try {
-    run_on_blocking_pool([&] {
-      auto bytes = read_whole_file(paths->bin);
-      if (!bytes) return;
-      auto type = read_whole_file(paths->type);
-      hit = CachedMedia{std::move(*bytes), type && is_utf8(*type) ? *type : FALLBACK_TYPE};
-    });
+    hit = co_await on_blocking_pool([&paths, &span] { return read_cached(*paths, span); });
   } catch (const std::exception&) {
-    return std::nullopt;
+    co_return std::nullopt;
   }
   if (hit) Runtime::get().spawn_blocking([bin = paths->bin] { media_cache_touch(bin); });
-  return hit;
+  co_return hit;
 }
 
-void media_cache_store(App& app, std::string_view media_path, std::string_view bytes,
-                       std::string_view content_type) {
-  if (bytes.empty() || bytes.size() > CACHE_FILE_MAX) return;
+Task<void> media_cache_store(App& app, std::string media_path, std::string_view bytes,
+                             std::string content_type) {
+  if (bytes.empty() || bytes.size() > CACHE_FILE_MAX) co_return;
   auto paths = media_cache_paths(app, media_path);
-  if (!paths) return;
+  if (!paths) co_return;
   const std::string key = paths->bin.stem().string();
   try {
-    run_on_blocking_pool([&] {
+    co_await on_blocking_pool([&] {
       store_gate().enter(key);
       try {
         store_on_disk(*paths, bytes, content_type);
@@ -155,6 +175,7 @@ void media_cache_store(App& app, std::string_view media_path, std::string_view b
         throw;
       }
       store_gate().leave(key);
+      return true;
     });
   } catch (const std::exception&) {
     // A store never reports anything.
@@ -206,17 +227,25 @@ void media_cache_touch(const fs::path& bin) {
   ::close(fd);
 }
 
-Reply media_cache_clear(App& app, const Invocation&) {
+Task<Reply> media_cache_clear(App& app, Invocation) {
   const auto dir = app.state().get<MediaDir>().get();
-  if (!dir) return Reply::null();
+  if (!dir) co_return Reply::null();
   try {
-    run_on_blocking_pool([&dir] {
+    co_await on_blocking_pool([&dir] {
       std::error_code ec;
       fs::remove_all(*dir, ec);
+      return true;
     });
   } catch (const std::exception&) {
   }
-  return Reply::null();
+  co_return Reply::null();
+}
+
+void remove_media_folder(App& app) {
+  const auto dir = app.state().get<MediaDir>().get();
+  if (!dir) return;
+  std::error_code ec;
+  fs::remove_all(*dir, ec);
 }
 
 }  // namespace velmo

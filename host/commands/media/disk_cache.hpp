@@ -7,9 +7,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/command.hpp"
+#include "platform/runtime.hpp"
 
 namespace velmo {
 
@@ -53,18 +55,27 @@ struct MediaCachePaths {
 // The two cache files of a media path; nullopt while the media folder is unset.
 std::optional<MediaCachePaths> media_cache_paths(App& app, std::string_view media_path);
 
+// What a disk hit read: `count` bytes from `first` of a file of `total`.
 struct CachedMedia {
+  std::uint64_t total = 0;
+  std::uint64_t first = 0;
   std::string bytes;
   std::string content_type;
 };
 
-// The file and its content type from disk; nullopt on a miss.
-std::optional<CachedMedia> media_cache_lookup(App& app, std::string_view media_path);
+// Which bytes of a file of `total` bytes to read: (first, count).
+using CacheSpan = std::function<std::pair<std::uint64_t, std::uint64_t>(std::uint64_t total)>;
+
+// The file's bytes (those `span` names, all of them without one) and its
+// content type from disk; nullopt on a miss. The bytes are read once,
+// straight into the buffer that is answered.
+Task<std::optional<CachedMedia>> media_cache_lookup(App& app, std::string media_path,
+                                                    CacheSpan span = nullptr);
 
 // Keeps a body of 1 byte to CACHE_FILE_MAX on disk; returns once done. Never
 // fails: a store that cannot finish leaves the cache without the file.
-void media_cache_store(App& app, std::string_view media_path, std::string_view bytes,
-                       std::string_view content_type);
+Task<void> media_cache_store(App& app, std::string media_path, std::string_view bytes,
+                             std::string content_type);
 
 struct MediaCacheEntry {
   std::filesystem::file_time_type last_write;
@@ -83,9 +94,9 @@ void media_cache_evict(const std::filesystem::path& folder);
 void media_cache_touch(const std::filesystem::path& bin);
 
 // The command: removes the media folder; always answers null.
-Reply media_cache_clear(App& app, const Invocation& inv);
+Task<Reply> media_cache_clear(App& app, Invocation inv);
 
-// Runs `work` on the runtime's blocking pool and waits for it.
-void run_on_blocking_pool(std::function<void()> work);
+// Removes the media folder on the calling thread; never fails.
+void remove_media_folder(App& app);
 
 }  // namespace velmo

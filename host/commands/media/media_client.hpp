@@ -1,11 +1,13 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/http_client.hpp"
+#include "platform/runtime.hpp"
 
 namespace velmo {
 
@@ -18,8 +20,9 @@ inline constexpr std::chrono::seconds MEDIA_TOTAL_LIMIT{120};
 struct UpstreamResponse {
   int status = 0;
   HeaderList headers;
-  std::string body;        // empty when reading it failed
-  bool body_read = false;  // false when the body broke off or ran out of time
+  std::string body;                 // empty when reading it failed
+  bool body_read = false;           // false when the body broke off or ran out of time
+  std::uint64_t account_epoch = 0;  // the media account when it was asked
 
   // The first header of that (lower-case) name.
   const std::string* header(std::string_view name) const;
@@ -34,12 +37,22 @@ const HttpClient& media_client();
 // A GET of a media path from the service with these extra headers
 // ("name", "value"). nullopt when no response head arrived (no connection,
 // a time limit, TLS, a bad URL).
-std::optional<UpstreamResponse> media_get(App& app, const std::string& media_path,
-                                          const HeaderList& headers);
+// `deadline`, when given, bounds the whole exchange.
+Task<std::optional<UpstreamResponse>> media_get(
+    App& app, std::string media_path, HeaderList headers,
+    std::optional<std::chrono::steady_clock::time_point> deadline = {});
+
+// The body's length as the answer declared it: Content-Length, or for a
+// 206 the span its Content-Range names. nullopt when it declared none.
+std::optional<std::uint64_t> declared_body_length(const UpstreamResponse& response);
+
+// Whether the body arrived whole: read to its end and, when a length was
+// declared, exactly that long.
+bool body_whole(const UpstreamResponse& response);
 
 // The request headers of a media request to the service: "authorization"
 // with the token when there is one, then `range` when given.
-HeaderList upstream_headers(App& app, const std::optional<std::string>& range);
+Task<HeaderList> upstream_headers(App& app, std::optional<std::string> range);
 
 // The response's "content-type" when usable as a header value, else
 // "application/octet-stream".

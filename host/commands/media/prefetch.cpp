@@ -2,29 +2,28 @@
 
 #include <filesystem>
 
+#include "commands/media/account_media.hpp"
 #include "commands/media/chunk_store.hpp"
 #include "commands/media/disk_cache.hpp"
 #include "commands/media/media_client.hpp"
 #include "platform/app.hpp"
-#include "platform/runtime.hpp"
 
 namespace velmo {
 
 bool MediaInflight::add(const std::string& media_path) {
+  std::set<std::string, std::less<>> fresh{media_path};  // made before the lock is taken
   std::lock_guard lock(mutex_);
-  if (broken_) return false;
-  return paths_.insert(media_path).second;
+  return paths_.insert(fresh.extract(fresh.begin())).inserted;
 }
 
 void MediaInflight::remove(const std::string& media_path) {
   std::lock_guard lock(mutex_);
-  if (broken_) return;
-  paths_.erase(media_path);
+  if (auto it = paths_.find(media_path); it != paths_.end()) paths_.erase(it);
 }
 
 bool MediaInflight::contains(const std::string& media_path) {
   std::lock_guard lock(mutex_);
-  return paths_.count(media_path) != 0;
+  return paths_.find(media_path) != paths_.end();
 }
 
 std::size_t MediaInflight::size() {
@@ -32,42 +31,32 @@ std::size_t MediaInflight::size() {
   return paths_.size();
 }
 
-#ifdef VELMO_TEST_BUILD
-void MediaInflight::break_for_testing() {
-  std::lock_guard lock(mutex_);
-  broken_ = true;
-}
-#endif
-
 bool run_download_trigger(App& app, const std::string& media_path) {
-  auto qualifies = app.state().get<ChunkStore>().with_store([&](MediaStore& store) {
-    auto it = store.meta.find(media_path);
-    return it != store.meta.end() && it->second.total <= CACHE_FILE_MAX;
-  });
-  if (!qualifies || !*qualifies) return false;
+  std::optional<MediaMeta> meta = app.state().get<ChunkStore>().meta(media_path);
+  if (!meta || meta->total > CACHE_FILE_MAX) return false;
   // The one file-system call made in the request's own task.
   if (auto paths = media_cache_paths(app, media_path)) {
     std::error_code ec;
     if (std::filesystem::exists(paths->bin, ec)) return false;
   }
   if (!app.state().get<MediaInflight>().add(media_path)) return false;
-  Runtime::get().spawn([&app, media_path] { prefetch_media(app, media_path); });
+  spawn_detached(prefetch_media(app, media_path));
   return true;
 }
 
-void prefetch_media(App& app, const std::string& media_path) {
-  // Whatever happens below, the path leaves the set of downloads in flight.
-  struct LeaveInflight {
-    App& app;
-    const std::string& path;
-    ~LeaveInflight() { app.state().get<MediaInflight>().remove(path); }
-  } leave{app, media_path};
+Task<void> prefetch_media(App& app, std::string media_path) {
   try {
-    auto response = media_get(app, media_path, upstream_headers(app, std::nullopt));
-    if (!response || response->status != 200 || !response->body_read) return;
-    media_cache_store(app, media_path, response->body, upstream_content_type(*response));
-  } catch (const std::exception&) {
+    HeaderList headers = co_await upstream_headers(app, std::nullopt);
+    auto response = co_await media_get(app, media_path, std::move(headers));
+    // Stored only whole: exactly as long as the service declared it.
+    if (response && response->status == 200 && declared_body_length(*response) &&
+        body_whole(*response) && media_account_current(app, response->account_epoch))
+      co_await media_cache_store(app, media_path, response->body, upstream_content_type(*response));
+  } catch (...) {
+    // A background download ends quietly whatever happens.
   }
+  // Whatever happened above, the path leaves the set of downloads in flight.
+  app.state().get<MediaInflight>().remove(media_path);
 }
 
 }  // namespace velmo

@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <mutex>
+#include <set>
+#include <vector>
 
 #include "commands/auth/api.hpp"
+#include "commands/media/account_media.hpp"
 #include "commands/media/chunk_store.hpp"
 #include "commands/media/disk_cache.hpp"
+#include "commands/media/inert.hpp"
 #include "commands/media/media_client.hpp"
 #include "commands/media/prefetch.hpp"
 #include "platform/runtime.hpp"
@@ -53,6 +58,63 @@ bool is_passable_header_value(std::string_view value) {
     if ((c < 32 && c != '\t') || c == 127) return false;
   return true;
 }
+
+// Whole-file requests hold a file's whole body in memory. Those of one file
+// take turns, so the first fills the disk cache and the rest read it instead
+// of each fetching the file again; and only a few run at once in all.
+// A waiting coroutine is resumed, never a worker held.
+class WholeFileTurns {
+ public:
+  Task<void> enter(const std::string& media_path) {
+    for (;;) {
+      bool entered = false;
+      auto wait = [this, &media_path, &entered](auto handler) {
+        auto waiting = std::make_shared<decltype(handler)>(std::move(handler));
+        std::lock_guard lock(mutex_);
+        if (busy_.count(media_path) == 0 && running_ < WHOLE_FILE_REQUESTS_AT_ONCE) {
+          busy_.insert(media_path);
+          ++running_;
+          entered = true;
+          resume_with(waiting);
+        } else {
+          waiters_.push_back([waiting] { resume_with(waiting); });
+        }
+      };
+      co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable), void()>(
+          wait, boost::asio::use_awaitable);
+      if (entered) co_return;
+    }
+  }
+  void leave(const std::string& media_path) {
+    std::vector<std::function<void()>> wake;
+    {
+      std::lock_guard lock(mutex_);
+      busy_.erase(media_path);
+      --running_;
+      wake.swap(waiters_);
+    }
+    for (auto& resume : wake) resume();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::set<std::string> busy_;
+  std::size_t running_ = 0;
+  std::vector<std::function<void()>> waiters_;
+};
+
+WholeFileTurns& whole_file_turns() {
+  static WholeFileTurns turns;
+  return turns;
+}
+
+// Leaves the turn when the request ends, however it ends.
+struct WholeFileTurn {
+  std::string path;
+  ~WholeFileTurn() {
+    if (!path.empty()) whole_file_turns().leave(path);
+  }
+};
 
 }  // namespace
 
@@ -116,86 +178,112 @@ std::optional<std::string> forwarded_range(const std::string* header) {
          std::to_string(saturating_add(*start, OPEN_RANGE_SPAN - 1));
 }
 
-SchemeResponse disk_hit_response(const std::string& bytes, const std::string& content_type,
-                                 const std::optional<ByteRange>& range) {
-  if (!is_visible_ascii(content_type)) return bare(502);
-  const std::uint64_t total = bytes.size();
+std::pair<std::uint64_t, std::uint64_t> disk_hit_span(const std::optional<ByteRange>& range,
+                                                      std::uint64_t total) {
+  if (!range) return {0, total};
+  if (range->start >= total) return {total, 0};
+  const std::uint64_t last = std::min(total - 1, range->last_wanted());
+  return {range->start, last - range->start + 1};
+}
+
+SchemeResponse disk_hit_response(CachedMedia hit, const std::optional<ByteRange>& range) {
+  if (!is_visible_ascii(hit.content_type)) return bare(502);
+  const std::uint64_t total = hit.total;
   SchemeResponse response;
-  response.headers = {{"content-type", content_type},
+  response.headers = {{"content-type", std::move(hit.content_type)},
                       {"accept-ranges", "bytes"},
                       {"cache-control", DISK_CACHE_CONTROL}};
   if (!range) {
     response.status = 200;
     response.headers.emplace_back("content-length", std::to_string(total));
-    response.body = bytes;
   } else if (range->start >= total) {
     response.status = 416;
     response.headers.emplace_back("content-range", "bytes */" + std::to_string(total));
   } else {
-    const std::uint64_t last = std::min(total - 1, range->last_wanted());
+    const std::uint64_t last = hit.first + hit.bytes.size() - 1;
     response.status = 206;
     response.headers.emplace_back("content-range", "bytes " + std::to_string(range->start) + "-" +
                                                        std::to_string(last) + "/" +
                                                        std::to_string(total));
-    response.headers.emplace_back("content-length", std::to_string(last - range->start + 1));
-    response.body = bytes.substr(range->start, last - range->start + 1);
+    response.headers.emplace_back("content-length", std::to_string(hit.bytes.size()));
   }
+  // The bytes read from the file are the bytes answered: no copy.
+  response.body = std::move(hit.bytes);
   return response;
 }
 
-SchemeResponse serve_media(App& app, const SchemeRequest& request) {
-  if (request.method != "GET") return bare(404);
+namespace {
+
+Task<SchemeResponse> decide_media(App& app, SchemeRequest request,
+                                  std::optional<std::chrono::steady_clock::time_point> deadline) {
+  if (request.method != "GET") co_return bare(404);
+  // One time limit for the whole request, however many fetches it takes.
+  if (!deadline) deadline = std::chrono::steady_clock::now() + MEDIA_TOTAL_LIMIT;
   const std::string path = media_path_of(request);
-  if (!is_api_path(path) || !is_media_route(path)) return bare(404);
+  if (!is_api_path(path) || !is_media_route(path)) co_return bare(404);
   const std::optional<ByteRange> range = parse_byte_range(request.header("range"));
-  if (auto hit = media_cache_lookup(app, path))
-    return disk_hit_response(hit->bytes, hit->content_type, range);
+  WholeFileTurn turn;
+  if (!request.header("range")) {
+    co_await whole_file_turns().enter(path);
+    turn.path = path;
+  }
+  if (auto hit = co_await media_cache_lookup(
+          app, path, [&range](std::uint64_t total) { return disk_hit_span(range, total); }))
+    co_return disk_hit_response(std::move(*hit), range);
   if (range) {
-    if (auto answer = serve_from_chunks(app, path, *range)) {
+    if (auto answer = co_await serve_from_chunks(app, path, *range, deadline)) {
       run_download_trigger(app, path);
-      return std::move(*answer);
+      co_return std::move(*answer);
     }
   }
-  return serve_upstream(app, path, request.headers);
+  co_return co_await serve_upstream(app, path, std::move(request.headers), deadline);
 }
 
-SchemeResponse serve_upstream(App& app, const std::string& media_path,
-                              const std::map<std::string, std::string>& request_headers) {
+}  // namespace
+
+Task<SchemeResponse> serve_media(App& app, SchemeRequest request,
+                                 std::optional<std::chrono::steady_clock::time_point> deadline) {
+  co_return inert_media_answer(co_await decide_media(app, std::move(request), deadline));
+}
+
+Task<SchemeResponse> serve_upstream(App& app, std::string media_path,
+                                    std::map<std::string, std::string> request_headers,
+                                    std::optional<std::chrono::steady_clock::time_point> deadline) {
   auto range_header = request_headers.find("range");
   std::optional<std::string> range =
       forwarded_range(range_header == request_headers.end() ? nullptr : &range_header->second);
-  auto upstream = media_get(app, media_path, upstream_headers(app, range));
-  if (!upstream) return bare(502);
+  HeaderList headers = co_await upstream_headers(app, range);
+  auto upstream = co_await media_get(app, media_path, std::move(headers), deadline);
+  // A body cut short is a failure, never a shorter success.
+  if (!upstream || !body_whole(*upstream)) co_return bare(502);
 
   // Held back until stored, so the next request for the file finds it on disk.
-  if (upstream->status == 200)
-    media_cache_store(app, media_path, upstream->body, upstream_content_type(*upstream));
+  // Only a body of the length the service declared is kept.
+  if (upstream->status == 200 && declared_body_length(*upstream) &&
+      media_account_current(app, upstream->account_epoch))
+    co_await media_cache_store(app, media_path, upstream->body, upstream_content_type(*upstream));
 
   SchemeResponse response;
   response.status = upstream->status;
   response.headers = {{"accept-ranges", "bytes"}, {"cache-control", UPSTREAM_CACHE_CONTROL}};
   for (const char* name : {"content-type", "content-range", "content-disposition"}) {
     if (const std::string* value = upstream->header(name)) {
-      if (!is_passable_header_value(*value)) return bare(502);
+      if (!is_passable_header_value(*value)) co_return bare(502);
       response.headers.emplace_back(name, *value);
     }
   }
   response.headers.emplace_back("content-length", std::to_string(upstream->body.size()));
   response.body = std::move(upstream->body);
-  return response;
+  co_return response;
 }
 
 void media_scheme_handler(App& app, SchemeRequest request, SchemeResponder respond) {
-  Runtime::get().spawn([&app, request = std::move(request), respond = std::move(respond)] {
-    SchemeResponse response;
-    try {
-      response = serve_media(app, request);
-    } catch (const std::exception&) {
-      // Every request ends in a status, even when memory runs out.
-      response = bare(502);
-    }
-    respond(std::move(response));
-  });
+  boost::asio::co_spawn(
+      Runtime::get().executor(), serve_media(app, std::move(request)),
+      [respond = std::move(respond)](std::exception_ptr error, SchemeResponse response) {
+        // Every request ends in a status, whatever went wrong.
+        respond(error ? inert_media_answer(bare(502)) : std::move(response));
+      });
 }
 
 }  // namespace velmo

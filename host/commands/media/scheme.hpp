@@ -1,14 +1,20 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "commands/media/disk_cache.hpp"
+#include "platform/runtime.hpp"
 #include "platform/scheme.hpp"
 
 namespace velmo {
+
+// How many whole-file media requests may hold a body in memory at once.
+inline constexpr std::size_t WHOLE_FILE_REQUESTS_AT_ONCE = 4;
 
 class App;
 
@@ -43,17 +49,25 @@ std::optional<ByteRange> parse_byte_range(const std::string* header);
 // What "range" the pass-through sends for the request's own header, if any.
 std::optional<std::string> forwarded_range(const std::string* header);
 
-// The answer for a file found on disk.
-SchemeResponse disk_hit_response(const std::string& bytes, const std::string& content_type,
-                                 const std::optional<ByteRange>& range);
+// Which bytes of a cached file of `total` bytes a request answers: (first, count).
+std::pair<std::uint64_t, std::uint64_t> disk_hit_span(const std::optional<ByteRange>& range,
+                                                      std::uint64_t total);
 
-// The whole decision for one request of the scheme; never fails.
-SchemeResponse serve_media(App& app, const SchemeRequest& request);
+// The answer for a file found on disk, from the bytes `disk_hit_span` named.
+SchemeResponse disk_hit_response(CachedMedia hit, const std::optional<ByteRange>& range);
+
+// The whole decision for one request of the scheme; never fails. Every
+// answer is inert (see inert_media_answer), whichever path it came from.
+// `deadline` bounds it whole; by default MEDIA_TOTAL_LIMIT from now.
+Task<SchemeResponse> serve_media(
+    App& app, SchemeRequest request,
+    std::optional<std::chrono::steady_clock::time_point> deadline = {});
 
 // Fetches the file from the service with the token and passes its answer on;
-// a 200 answer is stored on disk before it is returned.
-SchemeResponse serve_upstream(App& app, const std::string& media_path,
-                              const std::map<std::string, std::string>& request_headers);
+// a 200 answer is stored on disk, with the service's type, before it is returned.
+Task<SchemeResponse> serve_upstream(
+    App& app, std::string media_path, std::map<std::string, std::string> request_headers,
+    std::optional<std::chrono::steady_clock::time_point> deadline = {});
 
 // The handler of the "bvfile" scheme: one task per request on the runtime.
 void media_scheme_handler(App& app, SchemeRequest request, SchemeResponder respond);

@@ -37,7 +37,9 @@ Reply focus_window(App& app, const Invocation&) {
 }
 
 Reply forget_session(App& app, const Invocation&) {
-  delete_credential(app, CREDENTIAL_TARGET);
+  // Asked of the secret store without waiting on the main thread; later
+  // reads come after it.
+  forget_credential(app, CREDENTIAL_TARGET);
   return Reply::null();
 }
 
@@ -53,7 +55,7 @@ Reply open_notification_settings(App& app, const Invocation&) {
 Reply auth_browser_cancel(App& app, const Invocation&) {
   auto& flow = app.state().get<AuthFlow>();
   std::lock_guard lock(flow.mutex);
-  flow.pending.reset();
+  flow.end_pending();
   return Reply::null();
 }
 

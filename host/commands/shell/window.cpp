@@ -22,7 +22,11 @@ void show_main_window(App& app, const std::string& activation_token) {
 void hide_on_close(Window& window, WindowEvent& event) {
   if (event.kind != WindowEvent::Kind::close_requested || window.label() != "main") return;
   event.prevent_close = true;
-  window.hide();
+  // Hidden with nothing to show it again, the window would be gone for good.
+  if (event.can_come_back)
+    window.hide();
+  else
+    window.minimize();
 }
 
 }  // namespace velmo

@@ -8,6 +8,9 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
+
+#include "platform/runtime.hpp"
 
 namespace velmo::transfer {
 
@@ -19,8 +22,9 @@ inline constexpr std::size_t CHUNK_CHANNEL_CAPACITY = 4;
 namespace detail {
 struct ChannelState {
   std::mutex mutex;
-  std::condition_variable room;
   std::deque<Chunk> queue;
+  // Sends waiting for room, in order: each with its chunk and its wake-up.
+  std::deque<std::pair<Chunk, std::function<void(bool queued)>>> waiting;
   std::size_t senders = 0;
   bool receiver_open = true;
   std::function<void()> on_ready;  // the receiver's wake-up
@@ -39,9 +43,9 @@ class ChunkSender {
   ChunkSender& operator=(ChunkSender&& other) noexcept;
   ~ChunkSender();
 
-  // Queues the chunk, waiting while four are queued. False when the
-  // receiver is gone (before or during the wait).
-  bool send(Chunk chunk);
+  // Queues the chunk, waiting (without holding a thread) while four are
+  // queued. False when the receiver is gone, before or during the wait.
+  Task<bool> send(Chunk chunk);
   void release();
 
  private:

@@ -4,8 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <stdio.h>
+
 #include <cerrno>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <set>
 
 #include "commands/auth/api.hpp"
 #include "commands/auth/credential_store.hpp"
@@ -14,6 +19,7 @@
 #include "commands/transfer/saved_file.hpp"
 #include "commands/transfer/transfer_client.hpp"
 #include "platform/app.hpp"
+#include "platform/encoding.hpp"
 #include "platform/text.hpp"
 
 namespace velmo::transfer {
@@ -45,6 +51,25 @@ bool is_forbidden(char32_t c) {
   }
 }
 
+// Marks that reorder text: kept, "\u202Egnp.exe" would show as "exe.png".
+bool is_bidi_control(char32_t c) {
+  return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E ||
+         c == 0x200F || c == 0x061C;
+}
+
+// The longest file name the file systems take, in bytes.
+constexpr std::size_t NAME_MAX_BYTES = 255;
+// Room kept for a " (n)" before the extension and a part file's ".n" counter.
+constexpr std::size_t NAME_COUNTER_ROOM = 24;
+
+// The text cut to at most `max` bytes, never inside a UTF-8 sequence.
+std::string cut_utf8(const std::string& text, std::size_t max) {
+  if (text.size() <= max) return text;
+  std::size_t end = max;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
 void append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -67,29 +92,75 @@ std::string os_error(int error) {
   return std::strerror(error) + std::string(" (os error ") + std::to_string(error) + ")";
 }
 
-// Claims `candidate` by creating it; the name is free when that succeeds.
-enum class Claim { claimed, taken, unknown };
-Claim claim(const std::filesystem::path& candidate) {
-  int fd =
-      ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, FILE_MODE);
-  if (fd >= 0) {
-    ::close(fd);
-    return Claim::claimed;
+// The names this process's downloads hold until their files are in place.
+// A part file on disk whose name is not held here was left by an earlier
+// run (one that was killed, say) or put there by someone else.
+class HeldNames {
+ public:
+  bool claim(const std::filesystem::path& name) {
+    std::lock_guard lock(mutex_);
+    return held_.insert(name).second;
   }
-  if (errno == EEXIST) return Claim::taken;
-  // Anything else: whether an entry is there cannot be told.
-  struct stat st {};
-  return ::lstat(candidate.c_str(), &st) == 0 ? Claim::taken : Claim::unknown;
+  bool held(const std::filesystem::path& name) {
+    std::lock_guard lock(mutex_);
+    return held_.count(name) != 0;
+  }
+  void release(const std::filesystem::path& name) {
+    std::lock_guard lock(mutex_);
+    held_.erase(name);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::set<std::filesystem::path> held_;
+};
+
+HeldNames& held_names() {
+  static HeldNames names;
+  return names;
 }
 
-// The part file, opened empty for writing without following links.
-int create_part_file(const std::filesystem::path& part) {
-  int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, FILE_MODE);
-  if (fd < 0) return -1;
+std::filesystem::path numbered(const std::filesystem::path& folder, const std::string& stem,
+                               const std::string& tail, std::uint64_t n) {
+  if (n == 0) return folder / (stem + tail);
+  return folder / (stem + " (" + std::to_string(n) + ")" + tail);
+}
+
+bool entry_exists(const std::filesystem::path& path) {
   struct stat st {};
-  // A left-over part file keeps its mode when truncated: take execute away.
-  if (::fstat(fd, &st) == 0 && (st.st_mode & 0111)) ::fchmod(fd, st.st_mode & 0666);
-  return fd;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Part files tried for one name before the name counts as taken.
+constexpr int PART_FILE_TRIES = 100;
+
+// The part file, always a new one, without following links and with no
+// execute bit: an entry already at its name (a left-over, or a hard link to
+// a file elsewhere) is never opened or removed; the next part name is tried
+// instead. Sets `part` to the file created.
+int create_part_file(const std::filesystem::path& target, std::filesystem::path& part) {
+  for (int n = 0; n < PART_FILE_TRIES; ++n) {
+    part = part_file_path(target, n);
+    int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, FILE_MODE);
+    if (fd >= 0) {
+      struct stat st {};
+      if (::fstat(fd, &st) == 0 && (st.st_mode & 0111)) ::fchmod(fd, st.st_mode & 0666);
+      return fd;
+    }
+    if (errno != EEXIST && errno != ELOOP) return -1;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// Renames without ever replacing an entry; EEXIST when one has the name.
+int rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system without the flag: a hard link never replaces either.
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  ::unlink(from.c_str());
+  return 0;
 }
 
 bool write_all(int fd, std::string_view data) {
@@ -104,62 +175,84 @@ bool write_all(int fd, std::string_view data) {
   return true;
 }
 
-// The state of one file_save between the response head and the last byte.
-struct SaveJob {
-  App& app;
-  std::string id;
-  std::string file_name;
-  std::optional<std::string> failure;  // set by a handler that stopped the request
-  bool cut_off_possible = false;       // the part file is being written
-  DownloadTarget target;
-  std::filesystem::path part;
-  int fd = -1;
-  std::uint64_t total = 0, sent = 0, last = 0;
+// The response's body on its way from the network thread to the download's
+// task: the network pauses while a few pieces wait to be written.
+class Inbox {
+ public:
+  static constexpr std::size_t LIMIT = 4 * 1024 * 1024;
 
-  void drop_reservation() {
-    if (target.reserved) {
-      std::error_code ignored;
-      std::filesystem::remove(target.path, ignored);
-      target.reserved = false;
+  HttpExchange::Take offer(std::string_view piece) {
+    std::function<void()> wake;
+    {
+      std::lock_guard lock(mutex_);
+      if (bytes_ >= LIMIT) {
+        paused_ = true;
+        return HttpExchange::Take::pause;
+      }
+      bytes_ += piece.size();
+      pieces_.emplace_back(piece);
+      wake = std::exchange(waiting_, nullptr);
     }
+    if (wake) wake();
+    return HttpExchange::Take::take;
   }
 
-  bool begin(const HttpHead& head) {
-    if (head.status < 200 || head.status > 299) {
-      failure = NOT_AVAILABLE;
-      return false;
+  void end(HttpExchange::Outcome outcome) {
+    std::function<void()> wake;
+    {
+      std::lock_guard lock(mutex_);
+      ended_ = outcome;
+      wake = std::exchange(waiting_, nullptr);
     }
-    total = head.content_length().value_or(0);
-    std::optional<std::filesystem::path> folder = app.folders().downloads();
-    if (!folder) {
-      failure = NO_DOWNLOADS;
-      return false;
-    }
-    target = download_target(*folder, file_name);
-    part = part_file_path(target.path);
-    fd = create_part_file(part);
-    if (fd < 0) {
-      failure = os_error(errno);
-      drop_reservation();
-      return false;
-    }
-    cut_off_possible = true;
-    return true;
+    if (wake) wake();
   }
 
-  bool piece(std::string_view data) {
-    if (fd < 0) return false;
-    if (!write_all(fd, data)) {
-      failure = os_error(errno);
-      return false;
+  // The pieces that came so far (none once the body has ended), or the end.
+  struct Batch {
+    std::deque<std::string> pieces;
+    std::optional<HttpExchange::Outcome> ended;
+  };
+  Task<Batch> next(HttpControl& control) {
+    Batch batch =
+        co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable), void(Batch)>(
+            [this](auto handler) {
+              auto waiting = std::make_shared<decltype(handler)>(std::move(handler));
+              std::lock_guard lock(mutex_);
+              if (!pieces_.empty() || ended_) {
+                resume_with(waiting, take());
+                return;
+              }
+              waiting_ = [this, waiting] { resume_with(waiting, take_locked()); };
+            },
+            boost::asio::use_awaitable);
+    bool resume_network = false;
+    {
+      std::lock_guard lock(mutex_);
+      resume_network = std::exchange(paused_, false);
     }
-    sent += data.size();
-    if (sent == total || sent - last >= progress_step(total)) {
-      emit_progress(app, DOWNLOAD_PROGRESS, id, sent, total);
-      last = sent;
-    }
-    return true;
+    if (resume_network) control.wake();
+    co_return batch;
   }
+
+ private:
+  Batch take() {
+    Batch batch;
+    batch.pieces.swap(pieces_);
+    bytes_ = 0;
+    if (batch.pieces.empty()) batch.ended = ended_;
+    return batch;
+  }
+  Batch take_locked() {
+    std::lock_guard lock(mutex_);
+    return take();
+  }
+
+  std::mutex mutex_;
+  std::deque<std::string> pieces_;
+  std::size_t bytes_ = 0;
+  bool paused_ = false;
+  std::optional<HttpExchange::Outcome> ended_;
+  std::function<void()> waiting_;
 };
 
 }  // namespace
@@ -167,6 +260,7 @@ struct SaveJob {
 std::string safe_file_name(const std::string& given) {
   std::string replaced;
   for (char32_t c : code_points(utf8_lossy(given))) {
+    if (is_bidi_control(c)) continue;
     if (is_control(c) || is_forbidden(c))
       replaced += '_';
     else
@@ -178,72 +272,176 @@ std::string safe_file_name(const std::string& given) {
   return name.empty() ? "file" : name;
 }
 
-DownloadTarget download_target(const std::filesystem::path& folder, const std::string& file_name) {
+DownloadTarget::DownloadTarget(std::filesystem::path folder, std::string stem, std::string tail,
+                               std::uint64_t number, std::filesystem::path part, int fd)
+    : folder_(std::move(folder)),
+      stem_(std::move(stem)),
+      tail_(std::move(tail)),
+      number_(number),
+      path_(numbered(folder_, stem_, tail_, number_)),
+      held_(path_),
+      part_(std::move(part)),
+      fd_(fd) {}
+
+DownloadTarget::DownloadTarget(DownloadTarget&& other) noexcept
+    : folder_(std::move(other.folder_)),
+      stem_(std::move(other.stem_)),
+      tail_(std::move(other.tail_)),
+      number_(other.number_),
+      path_(std::move(other.path_)),
+      held_(std::move(other.held_)),
+      part_(std::move(other.part_)),
+      fd_(std::exchange(other.fd_, -1)) {
+  other.held_.clear();
+}
+
+DownloadTarget::~DownloadTarget() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!held_.empty()) held_names().release(held_);
+}
+
+Failure DownloadTarget::close() {
+  int fd = std::exchange(fd_, -1);
+  if (fd >= 0 && ::close(fd) != 0) return os_error(errno);
+  return std::nullopt;
+}
+
+Failure DownloadTarget::move_into_place() {
+  for (std::uint64_t n = number_;; ++n) {
+    std::filesystem::path candidate = numbered(folder_, stem_, tail_, n);
+    // A name another download holds is that download's.
+    if (n != number_ && held_names().held(candidate)) continue;
+    int error = rename_no_replace(part_, candidate);
+    if (error == 0) {
+      path_ = candidate;
+      return std::nullopt;
+    }
+    if (error != EEXIST) return os_error(error);
+  }
+}
+
+Result<DownloadTarget> download_target(const std::filesystem::path& folder,
+                                       const std::string& file_name) {
   std::string name = safe_file_name(file_name);
   std::string stem = name, tail;
   std::size_t dot = name.rfind('.');
-  if (dot != std::string::npos && dot != 0) {
+  if (dot != std::string::npos && dot != 0 && name.size() - dot <= 32) {
     stem = name.substr(0, dot);
     tail = name.substr(dot);
   }
-  std::filesystem::path candidate = folder / name;
-  for (std::uint64_t n = 1;; ++n) {
-    Claim result = claim(candidate);
-    if (result != Claim::taken) return {candidate, result == Claim::claimed};
-    candidate = folder / (stem + " (" + std::to_string(n) + ")" + tail);
+  // A long name loses the end of its stem, so that with a counter and the
+  // part suffix it still fits; the extension stays.
+  const std::size_t room =
+      NAME_MAX_BYTES - NAME_COUNTER_ROOM - (sizeof(PART_SUFFIX) - 1 + 1) - tail.size();
+  stem = cut_utf8(stem, room);
+  for (std::uint64_t n = 0;; ++n) {
+    std::filesystem::path candidate = numbered(folder, stem, tail, n);
+    if (entry_exists(candidate)) continue;
+    if (!held_names().claim(candidate)) continue;
+    std::filesystem::path part;
+    int fd = create_part_file(candidate, part);
+    if (fd >= 0)
+      return Result<DownloadTarget>::ok(DownloadTarget(folder, stem, tail, n, std::move(part), fd));
+    int error = errno;
+    held_names().release(candidate);
+    // Every part name of this one is taken by entries that are not ours.
+    if (error == EEXIST) continue;
+    return Result<DownloadTarget>::failure(os_error(error));
   }
 }
 
-std::filesystem::path part_file_path(const std::filesystem::path& target) {
-  return target.parent_path() / (target.filename().string() + "." + PART_SUFFIX);
+std::filesystem::path part_file_path(const std::filesystem::path& target, int counter) {
+  std::string name = target.filename().string();
+  if (counter > 0) name += "." + std::to_string(counter);
+  return target.parent_path() / (name + "." + PART_SUFFIX);
 }
 
-Reply file_save(App& app, const Invocation& inv) {
+Task<Reply> file_save(App& app, Invocation inv) {
   std::string id = args::text(inv, "downloadId");
   std::string path = args::text(inv, "path");
   std::string file_name = args::text(inv, "fileName");
   bool open = args::boolean(inv, "open");
-  if (!is_api_path(path)) return Reply::failure(NOT_AN_API_PATH);
+  if (!is_api_path(path)) co_return Reply::failure(NOT_AN_API_PATH);
 
-  SaveJob job{app, id, file_name, {}, false, {}, {}};
-  HttpExchange transfer("GET", service_config(app).api_base + path);
-  if (std::optional<std::string> token = read_token(app)) {
+  auto transfer = std::make_shared<HttpExchange>("GET", service_config(app).api_base + path);
+  if (std::optional<std::string> token = co_await read_token(app)) {
     // A token that cannot be a header value is not sent as one.
-    if (!is_visible_ascii(*token)) return Reply::failure(UNREACHABLE);
-    transfer.set_bearer(*token);
+    if (!is_visible_ascii(*token)) co_return Reply::failure(UNREACHABLE);
+    transfer->set_bearer(*token);
   }
-  transfer.on_head([&job](const HttpHead& head) { return job.begin(head); });
-  transfer.on_data([&job](std::string_view data) { return job.piece(data); });
-  HttpExchange::Outcome outcome = HttpClient(transfer_client(app)).perform(transfer);
+  auto inbox = std::make_shared<Inbox>();
+  // Any other status is dropped unread.
+  transfer->on_head([](const HttpHead& head) { return head.status >= 200 && head.status <= 299; });
+  transfer->on_data([inbox](std::string_view piece) { return inbox->offer(piece); });
+  HttpClient(transfer_client(app)).start(transfer, [inbox](HttpExchange::Outcome outcome) {
+    inbox->end(outcome);
+  });
+  HttpControl& control = *transfer->control();
 
-  if (!transfer.head()) return Reply::failure(UNREACHABLE);
-  if (job.failure) {
-    if (job.fd >= 0) ::close(job.fd);
-    job.drop_reservation();
-    return Reply::failure(*job.failure);
+  // The head comes before any piece of the body, and before the end.
+  Inbox::Batch batch = co_await inbox->next(control);
+  const std::optional<HttpHead>& head = transfer->head();
+  if (!head) co_return Reply::failure(UNREACHABLE);
+  if (head->status < 200 || head->status > 299) co_return Reply::failure(NOT_AVAILABLE);
+  const std::uint64_t total = head->content_length().value_or(0);
+  std::optional<std::filesystem::path> folder = app.folders().downloads();
+  if (!folder) {
+    control.cancel();
+    co_return Reply::failure(NO_DOWNLOADS);
   }
-  if (outcome != HttpExchange::Outcome::complete) {
+  Result<DownloadTarget> chosen =
+      co_await on_blocking_pool([&] { return download_target(*folder, file_name); });
+  if (!chosen.ok()) {
+    control.cancel();
+    co_return Reply::failure(chosen.error());
+  }
+  DownloadTarget& target = chosen.value();
+
+  std::uint64_t sent = 0, last = 0;
+  for (;;) {
+    if (!batch.pieces.empty()) {
+      bool written = co_await on_blocking_pool([&] {
+        for (const auto& piece : batch.pieces)
+          if (!write_all(target.fd(), piece)) return false;
+        return true;
+      });
+      if (!written) {
+        control.cancel();
+        co_return Reply::failure(os_error(errno));
+      }
+      for (const auto& piece : batch.pieces) {
+        sent += piece.size();
+        if (sent == total || sent - last >= progress_step(total)) {
+          emit_progress(app, DOWNLOAD_PROGRESS, id, sent, total);
+          last = sent;
+        }
+      }
+    } else if (batch.ended) {
+      break;
+    }
+    batch = co_await inbox->next(control);
+  }
+
+  // A body shorter than its declared length is cut off, whatever the
+  // connection said about its end.
+  if (*batch.ended != HttpExchange::Outcome::complete || (total && sent != total)) {
     // The body broke off: nothing of it stays.
-    if (job.fd >= 0) ::close(job.fd);
-    std::error_code ignored;
-    if (job.cut_off_possible) std::filesystem::remove(job.part, ignored);
-    job.drop_reservation();
-    return Reply::failure(DOWNLOAD_CUT_OFF);
+    co_await on_blocking_pool([&] {
+      target.close();
+      std::error_code ignored;
+      std::filesystem::remove(target.part(), ignored);
+      return true;
+    });
+    co_return Reply::failure(DOWNLOAD_CUT_OFF);
   }
-  if (job.fd < 0) return Reply::failure(NO_DOWNLOADS);  // no head handler ran
   // Writes go straight to the file; closing is where a late failure shows.
-  if (::close(job.fd) != 0) {
-    std::string error = os_error(errno);
-    job.drop_reservation();
-    return Reply::failure(error);
-  }
-  if (::rename(job.part.c_str(), job.target.path.c_str()) != 0) {
-    std::string error = os_error(errno);
-    job.drop_reservation();
-    return Reply::failure(error);
-  }
-  if (open) open_saved_file(app.desktop(), job.target.path);
-  return Reply::of(utf8_lossy(job.target.path.string()));
+  Failure placed = co_await on_blocking_pool([&]() -> Failure {
+    if (Failure closed = target.close()) return closed;
+    return target.move_into_place();
+  });
+  if (placed) co_return Reply::failure(*placed);
+  if (open) open_saved_file(app.desktop(), target.path());
+  co_return Reply::of(utf8_lossy(target.path().string()));
 }
 
 }  // namespace velmo::transfer

@@ -28,22 +28,22 @@ bool is_within(const std::filesystem::path& entry, const std::filesystem::path& 
   return true;
 }
 
-Reply file_reveal(App& app, const Invocation& inv) {
+void file_reveal(App& app, const Invocation& inv, Responder respond) {
   std::string path = args::text(inv, "path");
   std::optional<std::filesystem::path> folder = app.folders().downloads();
-  if (!folder) return Reply::failure("No Downloads folder.");
+  if (!folder) return respond(Reply::failure("No Downloads folder."));
   std::optional<std::filesystem::path> entry = resolve_entry(path);
   if (!entry) {
     int error = errno;
-    if (error == ENOENT) return Reply::failure("That file is no longer there.");
-    return Reply::failure(std::strerror(error) + std::string(" (os error ") +
-                          std::to_string(error) + ")");
+    if (error == ENOENT) return respond(Reply::failure("That file is no longer there."));
+    return respond(Reply::failure(std::strerror(error) + std::string(" (os error ") +
+                                  std::to_string(error) + ")"));
   }
   std::filesystem::path base = resolve_entry(*folder).value_or(*folder);
-  if (!is_within(*entry, base)) return Reply::failure("Not a file Brask Velmo saved.");
-  if (std::optional<std::string> error = app.desktop().show_item(*entry))
-    return Reply::failure(*error);
-  return Reply::null();
+  if (!is_within(*entry, base)) return respond(Reply::failure("Not a file Brask Velmo saved."));
+  app.desktop().show_item(*entry, [respond](Failure error) {
+    respond(error ? Reply::failure(*error) : Reply::null());
+  });
 }
 
 }  // namespace velmo::transfer

@@ -15,6 +15,8 @@ namespace velmo::transfer {
 bool is_within(const std::filesystem::path& entry, const std::filesystem::path& folder);
 
 // Shows a saved file selected in its folder, if it is still in Downloads.
-Reply file_reveal(App& app, const Invocation& inv);
+// Runs on the main thread and answers once the file manager has (or the
+// folder has been opened), without waiting for it there.
+void file_reveal(App& app, const Invocation& inv, Responder respond);
 
 }  // namespace velmo::transfer

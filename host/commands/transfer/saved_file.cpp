@@ -31,16 +31,33 @@ bool runs_when_opened(Desktop& desktop, const std::filesystem::path& file) {
       head.rfind("MZ", 0) == 0)
     return true;
   std::string name = file.filename().string();
-  // Desktop entries are recognised by name too, whatever their content.
-  if (name.size() >= 8 && name.compare(name.size() - 8, 8, ".desktop") == 0) return true;
+  // Desktop entries, installers and disk images are recognised by name,
+  // whatever their content: their default programs install or mount them.
+  if (has_installer_extension(name)) return true;
   return desktop.is_program_type(name, head);
+}
+
+bool has_installer_extension(const std::string& name) {
+  static constexpr const char* EXTENSIONS[] = {".desktop",    ".deb",  ".rpm",      ".flatpak",
+                                               ".flatpakref", ".snap", ".appimage", ".run",
+                                               ".iso",        ".img"};
+  std::string lower = name;
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (const char* extension : EXTENSIONS) {
+    std::string_view tail(extension);
+    if (lower.size() >= tail.size() &&
+        lower.compare(lower.size() - tail.size(), tail.size(), tail) == 0)
+      return true;
+  }
+  return false;
 }
 
 void open_saved_file(Desktop& desktop, const std::filesystem::path& file) {
   if (runs_when_opened(desktop, file))
-    desktop.show_item(file);
+    desktop.show_item(file, nullptr);
   else
-    desktop.open_file(file);
+    desktop.open_file(file, nullptr);
 }
 
 }  // namespace velmo::transfer

@@ -50,32 +50,32 @@ std::optional<std::uint32_t> parse_part_number(std::string_view text) {
   return static_cast<std::uint32_t>(*value);
 }
 
-Reply upload_part(App& app, const Invocation& inv) {
+Task<Reply> upload_part(App& app, Invocation inv) {
   const std::string* id = inv.header("x-upload-id");
-  if (!id || !is_visible_ascii(*id)) return Reply::failure(NO_UPLOAD_NAMED);
+  if (!id || !is_visible_ascii(*id)) co_return Reply::failure(NO_UPLOAD_NAMED);
   const std::string* part = inv.header("x-part");
   std::optional<std::uint32_t> n;
   if (part && is_visible_ascii(*part)) n = parse_part_number(*part);
-  if (!n) return Reply::failure("No part number.");
+  if (!n) co_return Reply::failure("No part number.");
   const std::string* url = inv.header("x-part-url");
-  if (!url || !is_visible_ascii(*url)) return Reply::failure("No part URL.");
-  if (!starts_with_https(*url)) return Reply::failure(NOT_A_TARGET);
-  if (!inv.raw) return Reply::failure(expected_bytes_error());
+  if (!url || !is_visible_ascii(*url)) co_return Reply::failure("No part URL.");
+  if (!starts_with_https(*url)) co_return Reply::failure(NOT_A_TARGET);
+  if (!inv.raw) co_return Reply::failure(expected_bytes_error());
 
-  auto bytes = std::make_shared<const std::string>(inv.body);
-  HttpExchange transfer("PUT", *url);
-  transfer.stream_body(bytes->size(), std::make_unique<PartBodyStream>(bytes, app, *id, *n));
-  HttpClient(transfer_client(app)).perform(transfer);
+  auto bytes = std::make_shared<const std::string>(std::move(inv.body));
+  auto transfer = std::make_shared<HttpExchange>("PUT", *url);
+  transfer->stream_body(bytes->size(), std::make_unique<PartBodyStream>(bytes, app, *id, *n));
+  co_await HttpClient(transfer_client(app)).send(transfer);
 
-  if (is_aborted(*id)) return Reply::failure(CANCELLED);
-  const auto& head = transfer.head();
-  if (!head) return Reply::failure("The connection dropped.");
+  if (is_aborted(*id)) co_return Reply::failure(CANCELLED);
+  const auto& head = transfer->head();
+  if (!head) co_return Reply::failure("The connection dropped.");
   if (head->status >= 200 && head->status <= 299) {
     const std::string* etag = head->header("etag");
-    if (etag && is_visible_ascii(*etag)) return Reply::of(*etag);
-    return Reply::failure("Storage did not confirm the part.");
+    if (etag && is_visible_ascii(*etag)) co_return Reply::of(*etag);
+    co_return Reply::failure("Storage did not confirm the part.");
   }
-  return Reply::failure("Storage answered " + std::to_string(head->status) + ".");
+  co_return Reply::failure("Storage answered " + std::to_string(head->status) + ".");
 }
 
 }  // namespace velmo::transfer

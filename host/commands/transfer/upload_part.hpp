@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/command.hpp"
+#include "platform/runtime.hpp"
 
 namespace velmo {
 class App;
@@ -18,6 +19,6 @@ inline constexpr std::size_t PART_SLICE_BYTES = 262144;
 std::optional<std::uint32_t> parse_part_number(std::string_view text);
 
 // Sends one presigned part to storage and answers its ETag.
-Reply upload_part(App& app, const Invocation& inv);
+Task<Reply> upload_part(App& app, Invocation inv);
 
 }  // namespace velmo::transfer

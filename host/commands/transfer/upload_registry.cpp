@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
 namespace velmo::transfer {
 
 UploadTasks UPLOAD_TASKS;
@@ -23,10 +26,22 @@ void UploadTask::abort() const {
   if (close_receiver) close_receiver();
 }
 
-UploadResult UploadTask::wait() const {
-  std::unique_lock lock(state_->mutex);
-  state_->done_cv.wait(lock, [&] { return state_->result.has_value(); });
-  return *state_->result;
+Task<UploadResult> UploadTask::wait() const {
+  auto initiation = [state = state_](auto handler) {
+    auto waiting = std::make_shared<decltype(handler)>(std::move(handler));
+    std::optional<UploadResult> ended;
+    {
+      std::lock_guard lock(state->mutex);
+      if (state->result)
+        ended = state->result;
+      else
+        state->waiting.push_back([waiting](UploadResult r) { resume_with(waiting, r); });
+    }
+    if (ended) resume_with(waiting, *ended);
+  };
+  co_return co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable),
+                                                 void(UploadResult)>(initiation,
+                                                                     boost::asio::use_awaitable);
 }
 
 void UploadTask::attach(std::shared_ptr<HttpControl> control,
@@ -37,14 +52,16 @@ void UploadTask::attach(std::shared_ptr<HttpControl> control,
 }
 
 void UploadTask::finish(UploadResult result) const {
+  std::vector<std::function<void(UploadResult)>> waiting;
   {
     std::lock_guard lock(state_->mutex);
     if (state_->aborted) result = UploadResult{};
-    state_->result = std::move(result);
+    state_->result = result;
     state_->control.reset();
     state_->close_receiver = nullptr;
+    waiting.swap(state_->waiting);
   }
-  state_->done_cv.notify_all();
+  for (auto& w : waiting) w(result);
 }
 
 bool UploadTask::aborted() const {

@@ -12,6 +12,7 @@
 #include "commands/auth/api.hpp"
 #include "commands/transfer/chunk_channel.hpp"
 #include "platform/http_client.hpp"
+#include "platform/runtime.hpp"
 
 namespace velmo::transfer {
 
@@ -28,8 +29,8 @@ class UploadTask {
   UploadTask();
   // Stops the request at once and drops its body with the channel's receiver.
   void abort() const;
-  // Blocks until the task has ended.
-  UploadResult wait() const;
+  // Waits (without holding a thread) until the task has ended.
+  Task<UploadResult> wait() const;
 
   // Ties the handle to its request before the task starts.
   void attach(std::shared_ptr<HttpControl> control, std::function<void()> close_receiver) const;
@@ -42,7 +43,7 @@ class UploadTask {
  private:
   struct State {
     std::mutex mutex;
-    std::condition_variable done_cv;
+    std::vector<std::function<void(UploadResult)>> waiting;
     std::optional<UploadResult> result;
     bool aborted = false;
     std::shared_ptr<HttpControl> control;

@@ -1,5 +1,8 @@
 #include "commands/transfer/upload_stream.hpp"
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 #include "commands/auth/api.hpp"
@@ -15,22 +18,44 @@
 namespace velmo::transfer {
 namespace {
 
+std::chrono::milliseconds idle_limit() {
+#ifdef VELMO_TEST_BUILD
+  // Test builds: a test may shorten the wait for a page's next chunk.
+  if (const char* ms = std::getenv("VELMO_TEST_UPLOAD_IDLE_MS"))
+    return std::chrono::milliseconds(std::atol(ms));
+#endif
+  return UPLOAD_IDLE_LIMIT;
+}
+
 // The request body: chunks from the channel, handed on as the connection
 // takes them, with progress reported as each chunk is taken.
 class UploadBodyStream : public BodySource {
  public:
   UploadBodyStream(std::shared_ptr<ChunkReceiver> receiver, std::string id, App& app,
-                   std::uint64_t total)
-      : receiver_(std::move(receiver)), id_(std::move(id)), app_(app), total_(total) {}
+                   std::uint64_t total, std::shared_ptr<std::atomic<bool>> idled_out)
+      : receiver_(std::move(receiver)),
+        id_(std::move(id)),
+        app_(app),
+        total_(total),
+        idled_out_(std::move(idled_out)) {}
 
   Pull pull(char* out, std::size_t max) override {
     while (!current_ || offset_ == current_->size()) {
       ChunkReceiver::Poll poll = receiver_->try_receive();
-      if (poll.state == ChunkReceiver::State::empty) return {Status::wait};
+      if (poll.state == ChunkReceiver::State::empty) {
+        // A page that stopped sending (closed, reloaded, gone) would keep the
+        // request, its thread and its socket for ever.
+        if (std::chrono::steady_clock::now() - last_chunk_ > idle_limit()) {
+          *idled_out_ = true;
+          return {Status::fail};
+        }
+        return {Status::wait};
+      }
       // A body that ends short of its declared length is cut off at once,
       // rather than left for the service to wait out.
       if (poll.state == ChunkReceiver::State::closed)
         return {sent_ == total_ ? Status::end : Status::fail};
+      last_chunk_ = std::chrono::steady_clock::now();
       current_ = std::move(poll.chunk);
       offset_ = 0;
       take(current_->size());
@@ -54,28 +79,34 @@ class UploadBodyStream : public BodySource {
   std::string id_;
   App& app_;
   std::uint64_t total_, sent_ = 0, last_ = 0;
+  std::shared_ptr<std::atomic<bool>> idled_out_;
+  std::chrono::steady_clock::time_point last_chunk_ = std::chrono::steady_clock::now();
   Chunk current_;
   std::size_t offset_ = 0;
 };
 
-// Sends the request and reads the service's whole answer.
-void upload_task(HttpSettings client, std::shared_ptr<HttpExchange> transfer, UploadTask task) {
-  HttpExchange::Outcome outcome = HttpClient(std::move(client)).perform(*transfer);
+std::optional<UploadEntry> take_entry_of(const std::string& id, const UploadTask& task);
+
+// The result of an upload's request once it has ended.
+UploadResult upload_result(HttpExchange& transfer, HttpExchange::Outcome outcome,
+                           const std::string& id, const UploadTask& task, bool idled_out) {
   UploadResult result;
-  if (outcome == HttpExchange::Outcome::cancelled) {
+  if (idled_out) {
+    // Given up for want of chunks: aborted, and forgotten with its entry.
     result.kind = UploadResult::Kind::aborted;
-  } else if (const auto& head = transfer->head()) {
+    take_entry_of(id, task);
+  } else if (outcome == HttpExchange::Outcome::cancelled) {
+    result.kind = UploadResult::Kind::aborted;
+  } else if (const auto& head = transfer.head()) {
     result.kind = UploadResult::Kind::reply;
     result.reply.status = static_cast<std::uint16_t>(head->status);
     // An answer whose body could not be read still counts, with no body.
-    if (outcome == HttpExchange::Outcome::complete)
-      result.reply.body = utf8_lossy(transfer->body());
+    if (outcome == HttpExchange::Outcome::complete) result.reply.body = utf8_lossy(transfer.body());
   } else {
     result.kind = UploadResult::Kind::failure;
     result.message = UPLOAD_CUT_OFF;
   }
-  transfer.reset();
-  task.finish(std::move(result));
+  return result;
 }
 
 // Takes the id's entry out of the table, if it has one.
@@ -100,27 +131,27 @@ std::optional<UploadEntry> take_entry_of(const std::string& id, const UploadTask
 
 }  // namespace
 
-Reply upload_open(App& app, const Invocation& inv) {
+Task<Reply> upload_open(App& app, Invocation inv) {
   std::string id = args::text(inv, "uploadId");
   std::optional<std::string> url = args::optional_text(inv, "url");
   std::optional<std::string> api_path = args::optional_text(inv, "apiPath");
   std::string content_type = args::text(inv, "contentType");
   std::uint64_t total = args::u64(inv, "total");
 
-  if (total < 1 || total > MAX_UPLOAD_BYTES) return Reply::failure(TOO_LARGE);
+  if (total < 1 || total > MAX_UPLOAD_BYTES) co_return Reply::failure(TOO_LARGE);
   std::string target;
   bool with_token = false;
   if (url) {
-    if (!starts_with_https(*url)) return Reply::failure(NOT_A_TARGET);
+    if (!starts_with_https(*url)) co_return Reply::failure(NOT_A_TARGET);
     target = *url;
   } else if (api_path && is_api_path(*api_path)) {
     target = service_config(app).api_base + *api_path;
     with_token = true;
   } else {
-    return Reply::failure(NOT_A_TARGET);
+    co_return Reply::failure(NOT_A_TARGET);
   }
   // Cancelled before it opened: no request at all.
-  if (is_aborted(id)) return Reply::failure(CANCELLED);
+  if (is_aborted(id)) co_return Reply::failure(CANCELLED);
 
   ChunkChannel channel = make_chunk_channel();
   auto transfer = std::make_shared<HttpExchange>("PUT", target);
@@ -128,7 +159,7 @@ Reply upload_open(App& app, const Invocation& inv) {
   bool sendable = is_visible_ascii(content_type);
   transfer->add_header("Content-Type", content_type);
   if (with_token) {
-    if (std::optional<std::string> token = read_token(app)) {
+    if (std::optional<std::string> token = co_await read_token(app)) {
       sendable = sendable && is_visible_ascii(*token);
       transfer->set_bearer(*token);
     }
@@ -137,15 +168,19 @@ Reply upload_open(App& app, const Invocation& inv) {
   channel.receiver->on_ready([weak = std::weak_ptr<HttpControl>(control)] {
     if (auto c = weak.lock()) c->wake();
   });
-  transfer->stream_body(total,
-                        std::make_unique<UploadBodyStream>(channel.receiver, id, app, total));
+  auto idled_out = std::make_shared<std::atomic<bool>>(false);
+  transfer->stream_body(
+      total, std::make_unique<UploadBodyStream>(channel.receiver, id, app, total, idled_out));
   channel.receiver.reset();
 
   UploadTask task;
   task.attach(control, channel.close_receiver);
   if (sendable) {
-    Runtime::get().spawn(
-        [client = transfer_client(app), transfer, task] { upload_task(client, transfer, task); });
+    // The request runs on the network thread; its end sets the task's result.
+    HttpClient(transfer_client(app))
+        .start(transfer, [transfer, task, id, idled_out](HttpExchange::Outcome o) {
+          task.finish(upload_result(*transfer, o, id, task, *idled_out));
+        });
   } else {
     transfer.reset();
     task.finish({UploadResult::Kind::failure, {}, UPLOAD_CUT_OFF});
@@ -160,35 +195,38 @@ Reply upload_open(App& app, const Invocation& inv) {
     if (!inserted) replaced = std::move(it->second);
     it->second = UploadEntry{std::move(channel.sender), task};
   }
-  // The replaced upload's body ends after its queued chunks; its task runs on.
+  // An id opened again replaces its upload: the earlier one is stopped, or
+  // its request would wait for chunks that never come.
+  if (replaced) replaced->task.abort();
   replaced.reset();
   // An abort that came while this was opening found no entry to stop; its
   // mark is looked at only now that the entry is in the table, so no abort
   // falls between the two.
   if (is_aborted(id)) {
     if (std::optional<UploadEntry> mine = take_entry_of(id, task)) mine->task.abort();
-    return Reply::failure(CANCELLED);
+    co_return Reply::failure(CANCELLED);
   }
-  return Reply::null();
+  co_return Reply::null();
 }
 
-Reply upload_chunk(App&, const Invocation& inv) {
+Task<Reply> upload_chunk(App&, Invocation inv) {
   const std::string* id = inv.header("x-upload-id");
-  if (!id || !is_visible_ascii(*id)) return Reply::failure(NO_UPLOAD_NAMED);
-  if (!inv.raw) return Reply::failure(expected_bytes_error());
+  if (!id || !is_visible_ascii(*id)) co_return Reply::failure(NO_UPLOAD_NAMED);
+  if (!inv.raw) co_return Reply::failure(expected_bytes_error());
   ChunkSender sender;
   {
     std::lock_guard lock(UPLOAD_TASKS.mutex);
     auto it = UPLOAD_TASKS.entries.find(*id);
-    if (it == UPLOAD_TASKS.entries.end() || it->second.finishing) return Reply::failure(CANCELLED);
+    if (it == UPLOAD_TASKS.entries.end() || it->second.finishing)
+      co_return Reply::failure(CANCELLED);
     sender = it->second.sender;
   }
-  bool queued = sender.send(std::make_shared<const std::string>(inv.body));
+  bool queued = co_await sender.send(std::make_shared<const std::string>(std::move(inv.body)));
   sender.release();
-  return queued ? Reply::null() : Reply::failure(STOPPED);
+  co_return queued ? Reply::null() : Reply::failure(STOPPED);
 }
 
-Reply upload_finish(App&, const Invocation& inv) {
+Task<Reply> upload_finish(App&, Invocation inv) {
   std::string id = args::text(inv, "uploadId");
   std::optional<UploadTask> task;
   {
@@ -201,18 +239,18 @@ Reply upload_finish(App&, const Invocation& inv) {
       task = it->second.task;
     }
   }
-  if (!task) return Reply::failure(CANCELLED);
-  UploadResult result = task->wait();
+  if (!task) co_return Reply::failure(CANCELLED);
+  UploadResult result = co_await task->wait();
   take_entry_of(id, *task);
   switch (result.kind) {
     case UploadResult::Kind::aborted:
-      return Reply::failure(CANCELLED);
+      co_return Reply::failure(CANCELLED);
     case UploadResult::Kind::failure:
-      return Reply::failure(result.message);
+      co_return Reply::failure(result.message);
     case UploadResult::Kind::reply:
       break;
   }
-  return Reply::text(reply_json(result.reply));
+  co_return Reply::text(reply_json(result.reply));
 }
 
 Reply upload_abort(App&, const Invocation& inv) {
@@ -223,6 +261,15 @@ Reply upload_abort(App&, const Invocation& inv) {
     entry.reset();
   }
   return Reply::null();
+}
+
+void abort_every_upload() {
+  std::map<std::string, UploadEntry> entries;
+  {
+    std::lock_guard lock(UPLOAD_TASKS.mutex);
+    entries.swap(UPLOAD_TASKS.entries);
+  }
+  for (auto& [id, entry] : entries) entry.task.abort();
 }
 
 Reply upload_forget(App&, const Invocation& inv) {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
 #include "platform/command.hpp"
+#include "platform/runtime.hpp"
 
 namespace velmo {
 class App;
@@ -16,6 +18,8 @@ inline constexpr char TOO_LARGE[] = "Files up to 500 MB.";
 inline constexpr char NOT_A_TARGET[] = "Not somewhere a file may be sent.";
 inline constexpr char NO_UPLOAD_NAMED[] = "No upload named.";
 inline constexpr char CANCELLED[] = "cancelled";
+// An upload that gets no chunk from the page for this long is given up.
+inline constexpr std::chrono::minutes UPLOAD_IDLE_LIMIT{5};
 inline constexpr char STOPPED[] = "stopped";
 inline constexpr char UPLOAD_CUT_OFF[] =
     "The upload was cut off. Check your connection and try again.";
@@ -26,10 +30,13 @@ inline std::string expected_bytes_error() {
 }
 
 // One streamed upload: open, chunks, finish; abort and forget at any time.
-Reply upload_open(App& app, const Invocation& inv);
-Reply upload_chunk(App& app, const Invocation& inv);
-Reply upload_finish(App& app, const Invocation& inv);
+Task<Reply> upload_open(App& app, Invocation inv);
+Task<Reply> upload_chunk(App& app, Invocation inv);
+Task<Reply> upload_finish(App& app, Invocation inv);
 Reply upload_abort(App& app, const Invocation& inv);
 Reply upload_forget(App& app, const Invocation& inv);
+
+// Stops and forgets every running upload: the page that sent them is gone.
+void abort_every_upload();
 
 }  // namespace velmo::transfer

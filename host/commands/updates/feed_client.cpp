@@ -41,9 +41,10 @@ FeedReply fetch_feed_file(const std::string& url, const FeedRequest& how) {
   HttpExchange exchange("GET", url);
   std::string body;
   exchange.on_data([&](std::string_view piece) {
-    if (how.max_bytes && body.size() + piece.size() > how.max_bytes) return false;
+    using Take = HttpExchange::Take;
+    if (how.max_bytes && body.size() + piece.size() > how.max_bytes) return Take::stop;
     body.append(piece);
-    return true;
+    return Take::take;
   });
   HttpExchange::Outcome outcome = HttpClient(client_settings(how)).perform(exchange);
   if (!exchange.head()) return reply;
@@ -85,17 +86,18 @@ PackageDownload download_package(
     return true;
   });
   exchange.on_data([&](std::string_view piece) {
+    using Take = HttpExchange::Take;
     if (how.max_bytes && result.got + piece.size() > how.max_bytes) {
       stopped = End::too_large;
-      return false;
+      return Take::stop;
     }
     if (!keep(piece)) {
       stopped = End::sink_failed;
-      return false;
+      return Take::stop;
     }
     result.got += piece.size();
     progress(result.got, total);
-    return true;
+    return Take::take;
   });
   HttpExchange::Outcome outcome = HttpClient(std::move(settings)).perform(exchange);
   if (!exchange.head()) {

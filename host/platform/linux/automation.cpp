@@ -10,9 +10,50 @@
 
 namespace velmo::linux_host {
 
+bool LinuxApp::mock_capture_wanted() {
+  return std::getenv("VELMO_NO_MOCK_MICROPHONE") == nullptr;
+}
+
 void LinuxApp::allow_automation() {
   webkit_web_context_set_automation_allowed(web_context_, TRUE);
   g_signal_connect(web_context_, "automation-started", G_CALLBACK(on_automation_started), this);
+  if (!options_.trusted_cert.empty()) trust_certificate(options_.trusted_cert);
+}
+
+// The stand-in's self-signed certificate, so the page shows pictures from its https listener.
+void LinuxApp::trust_certificate(const std::string& pem_file) {
+  GError* error = nullptr;
+  GTlsCertificate* cert = g_tls_certificate_new_from_file(pem_file.c_str(), &error);
+  if (!cert) {
+    g_warning("automation certificate not loaded: %s", error ? error->message : "unknown");
+    g_clear_error(&error);
+    return;
+  }
+  webkit_web_context_allow_tls_certificate_for_host(web_context_, cert, "127.0.0.1");
+  g_object_unref(cert);
+}
+
+// A recorder of the sounds the page plays, for journeys that check which one
+// a notification chose: each play() of a media element adds the sound the
+// element names (data-sound, else its URL's last segment), in order, to
+// window.__VELMO_SOUNDS__.played().
+void LinuxApp::add_test_scripts(WebKitUserContentManager* content) {
+  static const char* recorder = R"JS((function () {
+  const played = [];
+  const play = HTMLMediaElement.prototype.play;
+  HTMLMediaElement.prototype.play = function () {
+    played.push(this.dataset.sound || String(this.currentSrc || this.src).split("/").pop());
+    return play.apply(this, arguments);
+  };
+  Object.defineProperty(window, "__VELMO_SOUNDS__", {
+    value: Object.freeze({ played: () => played.slice() }),
+  });
+})();)JS";
+  WebKitUserScript* s =
+      webkit_user_script_new(recorder, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, s);
+  webkit_user_script_unref(s);
 }
 
 void LinuxApp::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,

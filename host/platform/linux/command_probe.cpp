@@ -1,5 +1,7 @@
 #include "platform/linux/command_probe.hpp"
 
+#include "platform/json_read.hpp"
+
 #include <stdexcept>
 #include <string>
 
@@ -44,6 +46,11 @@ void CommandProbe::on_call(GDBusConnection*, const gchar*, const gchar*, const g
   g_variant_get(params, "(&s&s)", &name, &args);
   Invocation inv;
   inv.name = name;
+  if (!json_depth_within(args)) {
+    std::string text = too_deep_text(inv.name);
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(bs)", FALSE, text.c_str()));
+    return;
+  }
   try {
     inv.args = Json::parse(*args ? args : "{}");
   } catch (const std::exception& e) {

@@ -14,6 +14,10 @@ void LinuxApp::emit(const std::string& event, const Json& payload) {
       webkit_web_view_evaluate_javascript(main_->view(), script.c_str(), -1, nullptr, nullptr,
                                           nullptr, nullptr, nullptr);
   });
+  notify_listeners(event, payload);
+}
+
+void LinuxApp::notify_listeners(const std::string& event, const Json& payload) {
   std::vector<std::function<void(const Json&)>> handlers;
   {
     std::lock_guard lock(listeners_mutex_);

@@ -4,6 +4,7 @@
 
 #include "platform/ipc_protocol.hpp"
 #include "platform/linux/main_thread.hpp"
+#include "platform/media_permission.hpp"
 #include "platform/page_scripts.hpp"
 #ifdef VELMO_TEST_BUILD
 #include "platform/linux/bench_hooks.hpp"
@@ -11,6 +12,11 @@
 #endif
 
 namespace velmo::linux_host {
+
+bool WebWindow::minimize() {
+  on_main([w = window_] { gtk_window_iconify(w); });
+  return true;
+}
 
 bool WebWindow::unminimize() {
   on_main([w = window_] { gtk_window_deiconify(w); });
@@ -141,6 +147,9 @@ void LinuxApp::create_main_window() {
     webkit_user_content_manager_add_script(content, s);
     webkit_user_script_unref(s);
   }
+#ifdef VELMO_TEST_BUILD
+  if (options_.automation) add_test_scripts(content);
+#endif
   GtkWidget* view_widget = GTK_WIDGET(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager", content,
       "is-controlled-by-automation", options_.automation ? TRUE : FALSE, nullptr));
@@ -150,8 +159,15 @@ void LinuxApp::create_main_window() {
   webkit_settings_set_enable_developer_extras(ws, options_.automation);
   webkit_settings_set_javascript_can_access_clipboard(ws, TRUE);
   webkit_settings_set_enable_back_forward_navigation_gestures(ws, FALSE);
+  // Voice notes record from the microphone.
+  webkit_settings_set_enable_media_stream(ws, TRUE);
+#ifdef VELMO_TEST_BUILD
+  // Under automation the web view's own stand-in device takes its place.
+  webkit_settings_set_enable_mock_capture_devices(ws, options_.automation && mock_capture_wanted());
+#endif
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), this);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view, "show-notification", G_CALLBACK(on_show_notification), this);
 
   GtkWidget* window = gtk_application_window_new(gapp_);
@@ -186,14 +202,38 @@ gboolean LinuxApp::on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
   auto* self = static_cast<LinuxApp*>(data);
   WindowEvent event;
   event.kind = WindowEvent::Kind::close_requested;
+  event.can_come_back = false;
+  for (const auto& [id, tray] : self->trays_) event.can_come_back |= tray->shown();
   if (self->builder_.window_event && self->main_) self->builder_.window_event(*self->main_, event);
   return event.prevent_close ? TRUE : FALSE;
 }
 
-gboolean LinuxApp::on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
+// A new page load (a reload included) ends the old page: the host lets go
+// of what it kept running for it.
+void LinuxApp::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_STARTED)
+    static_cast<LinuxApp*>(data)->notify_listeners(PAGE_LOAD, nullptr);
+}
+
+gboolean LinuxApp::on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
                                          gpointer) {
   if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) {
     webkit_permission_request_allow(request);
+    return TRUE;
+  }
+  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+    // Frames of other origins never reach this: the web view asks only for
+    // frames that the page's own policy lets capture, and the page lets none.
+    auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+    const gchar* uri = webkit_web_view_get_uri(view);
+    CaptureRequest capture{uri ? uri : "",
+                           webkit_user_media_permission_is_for_audio_device(media) != 0,
+                           webkit_user_media_permission_is_for_video_device(media) != 0,
+                           webkit_user_media_permission_is_for_display_device(media) != 0};
+    if (grant_capture(capture))
+      webkit_permission_request_allow(request);
+    else
+      webkit_permission_request_deny(request);
     return TRUE;
   }
   return FALSE;
@@ -204,6 +244,16 @@ gboolean LinuxApp::on_permission_request(WebKitWebView*, WebKitPermissionRequest
 gboolean LinuxApp::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                     WebKitPolicyDecisionType type, gpointer data) {
   auto* self = static_cast<LinuxApp*>(data);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    // An answer the web view cannot show (a message file in a frame, say) is
+    // dropped, never downloaded behind the user's back: saving goes through
+    // the host's own download command.
+    if (webkit_response_policy_decision_is_mime_type_supported(
+            WEBKIT_RESPONSE_POLICY_DECISION(decision)))
+      return FALSE;
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
       type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
     return FALSE;
@@ -224,7 +274,7 @@ gboolean LinuxApp::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisi
   webkit_policy_decision_ignore(decision);
   if (!own) {
     for (const char* scheme : {"http:", "https:", "mailto:", "tel:"})
-      if (target.rfind(scheme, 0) == 0) self->desktop_.open_uri(target);
+      if (target.rfind(scheme, 0) == 0) self->desktop_.open_uri(target, nullptr);
   }
   return TRUE;
 }

@@ -35,6 +35,7 @@ class WebWindow final : public Window {
       : label_(std::move(label)), window_(window), view_(view) {}
   std::string label() const override { return label_; }
   bool unminimize() override;
+  bool minimize() override;
   bool show() override;
   bool hide() override;
   bool set_focus() override;
@@ -64,6 +65,8 @@ class LinuxApp final : public App {
   KnownFolders& folders() override { return desktop_; }
   void emit(const std::string& event, const Json& payload) override;  // events.cpp
   void listen(const std::string& event, std::function<void(const Json&)> handler) override;
+  // Hands an event to the host's own listeners only, not to the page.
+  void notify_listeners(const std::string& event, const Json& payload);  // events.cpp
   void exit(int code) override;
   std::vector<std::string> launch_links() override { return launch_links_; }
 
@@ -75,6 +78,7 @@ class LinuxApp final : public App {
   void create_main_window();
   static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data);
   static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer data);
 
@@ -97,10 +101,14 @@ class LinuxApp final : public App {
   static void on_notification_closed(WebKitNotification* n, gpointer data);
 
 #ifdef VELMO_TEST_BUILD
-  // automation.cpp: WebDriver and the command probe; bench_hooks.cpp: the
-  // start-up benchmark's marks.
+  // automation.cpp: WebDriver, the command probe and the page's test
+  // scripts; bench_hooks.cpp: the start-up benchmark's marks.
   void allow_automation();
+  // Whether the web view's stand-in microphone is on (a test may ask for none).
+  static bool mock_capture_wanted();
+  void trust_certificate(const std::string& pem_file);
   void start_command_probe();
+  void add_test_scripts(WebKitUserContentManager* content);
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
                                     gpointer data);
 #endif

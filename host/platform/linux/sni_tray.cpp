@@ -102,11 +102,19 @@ struct SniTray::Impl {
   guint item_reg = 0, menu_reg = 0, name_id = 0, watch_id = 0;
   std::string bus_name;
   guint revision = 1;
+  GVariant* icon = nullptr;  // the pixmaps, converted once
+  bool watched = false;      // a notifier host's watcher is on the bus
 
   // Menu item ids on the bus are 1.. in menu order; 0 is the root.
   const MenuItemSpec* item(gint32 id) const {
     if (id < 1 || id > static_cast<gint32>(self->spec_.menu.size())) return nullptr;
     return &self->spec_.menu[static_cast<size_t>(id - 1)];
+  }
+
+  // The icon's pixmaps, built on the first read and shared by every later one.
+  GVariant* icon_pixmaps() {
+    if (!icon) icon = g_variant_ref_sink(pixmaps());
+    return g_variant_ref(icon);
   }
 
   GVariant* pixmaps() const {
@@ -202,9 +210,13 @@ struct SniTray::Impl {
     if (n == "Status") return g_variant_new_string("Active");
     if (n == "WindowId") return g_variant_new_int32(0);
     if (n == "IconName") return g_variant_new_string("");
-    if (n == "IconPixmap") return impl->pixmaps();
+    if (n == "IconPixmap") return impl->icon_pixmaps();
+    // The tooltip is re-read on every change: it names no icon of its own,
+    // so the item's icon is not sent again with it.
     if (n == "ToolTip")
-      return g_variant_new("(s@a(iiay)ss)", "", impl->pixmaps(), s.tooltip.c_str(), "");
+      return g_variant_new("(s@a(iiay)ss)", "",
+                           g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0),
+                           s.tooltip.c_str(), "");
     if (n == "ItemIsMenu") return g_variant_new_boolean(s.menu_on_left_click);
     if (n == "Menu") return g_variant_new_object_path(kMenuPath);
     return nullptr;
@@ -244,6 +256,7 @@ struct SniTray::Impl {
         return;
       }
       g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", value));
+      g_variant_unref(value);
     } else if (m == "Event") {
       gint32 id;
       const gchar* event_id;
@@ -342,9 +355,13 @@ SniTray::SniTray(App& app, GDBusConnection* bus, TraySpec spec)
   impl_->watch_id = g_bus_watch_name_on_connection(
       bus, "org.kde.StatusNotifierWatcher", G_BUS_NAME_WATCHER_FLAGS_NONE,
       [](GDBusConnection*, const gchar*, const gchar*, gpointer data) {
+        static_cast<Impl*>(data)->watched = true;
         static_cast<Impl*>(data)->register_with_watcher();
       },
-      nullptr, impl_, nullptr);
+      [](GDBusConnection*, const gchar*, gpointer data) {
+        static_cast<Impl*>(data)->watched = false;
+      },
+      impl_, nullptr);
 }
 
 SniTray::~SniTray() {
@@ -357,7 +374,12 @@ SniTray::~SniTray() {
   }
   if (impl_->item_info) g_dbus_node_info_unref(impl_->item_info);
   if (impl_->menu_info) g_dbus_node_info_unref(impl_->menu_info);
+  if (impl_->icon) g_variant_unref(impl_->icon);
   delete impl_;
+}
+
+bool SniTray::shown() const {
+  return impl_->watched;
 }
 
 bool SniTray::set_tooltip(const std::string& text) {

@@ -16,6 +16,8 @@ class SniTray final : public TrayIcon {
   SniTray(App& app, GDBusConnection* bus, TraySpec spec);
   ~SniTray() override;
 
+  // Whether a notifier host's watcher is on the bus to show the icon.
+  bool shown() const;
   bool set_tooltip(const std::string& text) override;
   bool set_menu_checked(const std::string& item_id, bool checked) override;
 

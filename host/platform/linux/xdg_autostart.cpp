@@ -47,7 +47,10 @@ Result<bool> XdgAutostart::is_enabled() {
   GKeyFile* file = g_key_file_new();
   GError* error = nullptr;
   bool enabled = g_key_file_load_from_file(file, entry_path().c_str(), G_KEY_FILE_NONE, &error);
+  // Hidden=true removes the entry; GNOME's own switch turns it off in place.
   if (enabled) enabled = !g_key_file_get_boolean(file, "Desktop Entry", "Hidden", nullptr);
+  if (enabled && g_key_file_has_key(file, "Desktop Entry", "X-GNOME-Autostart-enabled", nullptr))
+    enabled = g_key_file_get_boolean(file, "Desktop Entry", "X-GNOME-Autostart-enabled", nullptr);
   g_clear_error(&error);
   g_key_file_free(file);
   return Result<bool>::ok(enabled);

@@ -37,7 +37,7 @@ LoopbackServer::Script echo_status(int status, std::string body = "{\"data\":1}"
 TEST_F(ApiProxy, SendsMethodPathAndHeaders) {
   LoopbackServer server(echo_status(200));
   point_at(server.origin());
-  app.credentials_.items[CREDENTIAL_TARGET] = "tok en\u00E9 ";
+  app.credentials_.items[CREDENTIAL_TARGET] = "tok en ";
   struct Case {
     std::string method, sent;
   } cases[] = {{"get", "GET"}, {"patch", "PATCH"}, {"FETCH", "FETCH"}, {"Delete", "DELETE"}};
@@ -50,10 +50,31 @@ TEST_F(ApiProxy, SendsMethodPathAndHeaders) {
     EXPECT_EQ(seen.target, "/api/channels/C1/messages?limit=50");
     EXPECT_EQ(seen.header("accept"), "application/json");
     EXPECT_EQ(seen.header("user-agent"), "BraskVelmo-Desktop/0.4.1");
-    EXPECT_EQ(seen.header("authorization"), "Bearer tok en\u00E9");  // the peer trims its edges
+    EXPECT_EQ(seen.header("authorization"), "Bearer tok en");  // the peer trims its edges
     EXPECT_FALSE(seen.has("content-type"));
     EXPECT_FALSE(seen.has("content-length"));
     EXPECT_TRUE(seen.body.empty());
+  }
+}
+
+// A path goes out percent-encoded where a URL cannot carry its bytes as
+// they are; an escape the page made already is kept.
+TEST_F(ApiProxy, PathsGoOutEncoded) {
+  LoopbackServer server(echo_status(200));
+  point_at(server.origin());
+  struct Case {
+    std::string path, target;
+  } cases[] = {
+      {"/files/annual report.pdf", "/api/files/annual%20report.pdf"},
+      {"/files/r\u00E9sum\u00E9", "/api/files/r%C3%A9sum%C3%A9"},
+      {"/search?q=wait%2E%2E&x=a+b", "/api/search?q=wait%2E%2E&x=a+b"},
+      {"/a\"b<c>{d}|e^`#f", "/api/a%22b%3Cc%3E%7Bd%7D%7Ce%5E%60%23f"},
+      {"/odd%zz%4", "/api/odd%25zz%254"},
+  };
+  for (const auto& c : cases) {
+    Reply r = request("get", c.path);
+    ASSERT_TRUE(r.ok) << c.path << ": " << r.error;
+    EXPECT_EQ(server.requests().back().target, c.target) << c.path;
   }
 }
 

@@ -33,42 +33,44 @@ TEST(CredentialStore, TargetName) {
 
 TEST(CredentialStore, TokenRules) {
   FakeApp app;
-  EXPECT_EQ(read_token(app), std::nullopt);
-  EXPECT_TRUE(read_credential(app, CREDENTIAL_TARGET).ok());
-  EXPECT_EQ(read_credential(app, CREDENTIAL_TARGET).text, std::nullopt);
+  EXPECT_EQ(velmo::testing::run(read_token(app)), std::nullopt);
+  EXPECT_TRUE(velmo::testing::run(read_credential(app, CREDENTIAL_TARGET)).ok());
+  EXPECT_EQ(velmo::testing::run(read_credential(app, CREDENTIAL_TARGET)).text, std::nullopt);
   struct Case {
     std::string stored;
     std::optional<std::string> token;
   } cases[] = {
       {"", std::nullopt},
-      {" tok \n", " tok \n"},
-      {std::string("a\0b", 3), std::string("a\0b", 3)},
-      {"\u00E9t\u00E9", "\u00E9t\u00E9"},
+      {" tok ", " tok "},
+      // Bytes that could break the header line it goes into: no token.
+      {" tok \n", std::nullopt},
+      {std::string("a\0b", 3), std::nullopt},
+      {"\u00E9t\u00E9", std::nullopt},
       {"ab\xFF"
        "c",
-       "ab\uFFFD"
-       "c"},
+       std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_FALSE(write_credential(app, credential_target(), c.stored));
-    EXPECT_EQ(read_token(app), c.token);
+    EXPECT_FALSE(velmo::testing::run(write_credential(app, credential_target(), c.stored)));
+    EXPECT_EQ(velmo::testing::run(read_token(app)), c.token);
   }
   // Every read goes to the store: nothing is kept in between.
   size_t reads = 0;
   for (const auto& call : app.credentials_.calls) reads += call.rfind("read ", 0) == 0;
-  EXPECT_EQ(reads, 8u);
-  delete_credential(app, CREDENTIAL_TARGET);
-  delete_credential(app, CREDENTIAL_TARGET);
-  EXPECT_EQ(read_token(app), std::nullopt);
+  EXPECT_EQ(reads, 9u);
+  velmo::testing::run(delete_credential(app, CREDENTIAL_TARGET));
+  velmo::testing::run(delete_credential(app, CREDENTIAL_TARGET));
+  EXPECT_EQ(velmo::testing::run(read_token(app)), std::nullopt);
 }
 
 TEST(CredentialStore, FailuresKeepTheirMessages) {
   BrokenApp app;
-  CredentialRead read = read_credential(app, CREDENTIAL_TARGET);
+  CredentialRead read = velmo::testing::run(read_credential(app, CREDENTIAL_TARGET));
   EXPECT_EQ(read.error, "read_credential failed: no such bus");
-  EXPECT_EQ(read_token(app), std::nullopt);
-  EXPECT_EQ(write_credential(app, CREDENTIAL_TARGET, "t"), "write_credential failed: no such bus");
-  delete_credential(app, CREDENTIAL_TARGET);
+  EXPECT_EQ(velmo::testing::run(read_token(app)), std::nullopt);
+  EXPECT_EQ(velmo::testing::run(write_credential(app, CREDENTIAL_TARGET, "t")),
+            "write_credential failed: no such bus");
+  velmo::testing::run(delete_credential(app, CREDENTIAL_TARGET));
   EXPECT_EQ(app.store.removals, 1);
   // forget_session still answers null.
   EXPECT_TRUE(testing::call(app, "forget_session").ok);

@@ -6,6 +6,7 @@
 #include "commands/auth/credential_store.hpp"
 #include "commands/auth/service.hpp"
 #include "platform/linux/secret_store.hpp"
+#include "platform/text.hpp"
 #include "tests/auth/support/loopback_server.hpp"
 #include "tests/fake_app.hpp"
 #include "tests/support/command_calls.hpp"
@@ -39,12 +40,12 @@ class Keyring : public ::testing::Test {
 TEST_F(Keyring, AbsentEntryReadsAsNothing) {
   EXPECT_EQ(stored(store), std::nullopt);
   KeyringApp app;
-  CredentialRead read = read_credential(app, CREDENTIAL_TARGET);
+  CredentialRead read = velmo::testing::run(read_credential(app, CREDENTIAL_TARGET));
   EXPECT_TRUE(read.ok()) << *read.error;
   EXPECT_EQ(read.text, std::nullopt);
-  EXPECT_EQ(read_token(app), std::nullopt);
+  EXPECT_EQ(velmo::testing::run(read_token(app)), std::nullopt);
   store.remove(CREDENTIAL_TARGET);  // deleting an absent entry is fine
-  delete_credential(app, CREDENTIAL_TARGET);
+  velmo::testing::run(delete_credential(app, CREDENTIAL_TARGET));
 }
 
 TEST_F(Keyring, TokensComeBackByteForByte) {
@@ -52,18 +53,21 @@ TEST_F(Keyring, TokensComeBackByteForByte) {
   for (const std::string token :
        {std::string("first"), std::string("  spaced\ttoken \n"), std::string("nul\0inside", 10),
         std::string("\u00E9\u20AC"), std::string(4096, 'k')}) {
-    ASSERT_EQ(write_credential(app, credential_target(), token), std::nullopt);
+    ASSERT_EQ(velmo::testing::run(write_credential(app, credential_target(), token)), std::nullopt);
     EXPECT_EQ(stored(store), token);
-    EXPECT_EQ(read_token(app), token);
+    EXPECT_EQ(velmo::testing::run(read_credential(app, credential_target())).text, token);
+    // Only a token that fits in a header line is sent.
+    EXPECT_EQ(velmo::testing::run(read_token(app)),
+              is_visible_ascii(token) ? std::optional<std::string>(token) : std::nullopt);
   }
 }
 
 TEST_F(Keyring, WriteReplacesAndDeleteRemoves) {
   KeyringApp app;
-  ASSERT_EQ(write_credential(app, credential_target(), "one"), std::nullopt);
-  ASSERT_EQ(write_credential(app, credential_target(), "two"), std::nullopt);
-  EXPECT_EQ(read_token(app), "two");
-  delete_credential(app, CREDENTIAL_TARGET);
+  ASSERT_EQ(velmo::testing::run(write_credential(app, credential_target(), "one")), std::nullopt);
+  ASSERT_EQ(velmo::testing::run(write_credential(app, credential_target(), "two")), std::nullopt);
+  EXPECT_EQ(velmo::testing::run(read_token(app)), "two");
+  velmo::testing::run(delete_credential(app, CREDENTIAL_TARGET));
   EXPECT_EQ(stored(store), std::nullopt);
   // Another target is a separate entry.
   store.write("BraskVelmo/other", "x");
@@ -73,15 +77,16 @@ TEST_F(Keyring, WriteReplacesAndDeleteRemoves) {
 
 TEST_F(Keyring, EmptyAndInvalidTokens) {
   KeyringApp app;
-  ASSERT_EQ(write_credential(app, credential_target(), ""), std::nullopt);
+  ASSERT_EQ(velmo::testing::run(write_credential(app, credential_target(), "")), std::nullopt);
   EXPECT_EQ(stored(store), "");
-  EXPECT_EQ(read_token(app), std::nullopt);
+  EXPECT_EQ(velmo::testing::run(read_token(app)), std::nullopt);
   store.write(CREDENTIAL_TARGET,
               "ab\xFF"
               "c");
-  EXPECT_EQ(read_token(app),
+  EXPECT_EQ(velmo::testing::run(read_credential(app, CREDENTIAL_TARGET)).text,
             "ab\uFFFD"
             "c");
+  EXPECT_EQ(velmo::testing::run(read_token(app)), std::nullopt);
 }
 
 // Sign in through the stand-in, then a new program instance finds the session.

@@ -148,6 +148,14 @@ TEST_F(Session, AgainstTheStandIn) {
        "The session check did not answer in JSON."},
       {R"({"path":"/api/auth/get-session","times":1,"status":200,"body":{"session":{}}})",
        "The session check answered something unexpected."},
+      // A user nested 100,000 deep is unreadable, not a crash at every start.
+      {Json{{"path", "/api/auth/get-session"},
+            {"times", 1},
+            {"status", 200},
+            {"body", R"({"session":{},"user":)" + std::string(100000, '[') +
+                         std::string(100000, ']') + "}"}}
+           .dump(),
+       "The session check did not answer in JSON."},
   };
   for (const auto& f : faults) {
     auto added = testing::plain_http("POST", service.origin() + "/_control/faults", f.fault);

@@ -235,10 +235,18 @@ TEST_F(BrowserSignIn, UnreachableExchange) {
   EXPECT_EQ(events()[0].second, (Json{{"error", "Could not reach Torvane to finish signing in."}}));
 }
 
+// Nothing of a cancelled or replaced flow waits out its five minutes.
+bool tasks_drop_to(FakeApp& app, int n) {
+  for (int i = 0; i < 500 && app.running_sign_in_tasks() > n; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return app.running_sign_in_tasks() == n;
+}
+
 TEST_F(BrowserSignIn, CancelThenCallback) {
   Started s = start();
   EXPECT_TRUE(call(app, "auth_browser_cancel").ok);
-  EXPECT_EQ(callback(s), kCalledOffPage);
+  EXPECT_TRUE(tasks_drop_to(app, 0)) << "the cancelled flow's task still runs";
+  EXPECT_EQ(callback(s), "") << "the cancelled flow's listener is still open";
   wait_for_flows_to_end(app);
   EXPECT_TRUE(events().empty());
   EXPECT_TRUE(app.credentials_.items.empty());
@@ -264,7 +272,8 @@ TEST_F(BrowserSignIn, CalledOffWhileTheServiceAnswersRevokesTheNewToken) {
 TEST_F(BrowserSignIn, ANewerFlowReplacesTheOlder) {
   Started first = start();
   Started second = start();
-  EXPECT_EQ(callback(first), kCalledOffPage);
+  EXPECT_TRUE(tasks_drop_to(app, 1)) << "the replaced flow's task still runs";
+  EXPECT_EQ(callback(first), "") << "the replaced flow's listener is still open";
   EXPECT_EQ(callback(second), kSignedInPage);
   wait_for_flows_to_end(app);
   ASSERT_EQ(events().size(), 1u);
@@ -348,22 +357,33 @@ TEST_F(BrowserSignIn, TheTokenAppearsInNoOutput) {
   EXPECT_EQ(token_server->requests().back().header("authorization"), "Bearer tok-XYZ");
 }
 
+// Starts a flow and goes where the stand-in's site sends the browser: the
+// page the program's listener answers, or nothing.
+std::string follow_the_stand_in(testing::FakeApp& app) {
+  Reply r = call(app, "auth_browser_start", {{"email", "ben@velmo.test"}});
+  if (!r.ok) {
+    ADD_FAILURE() << r.error;
+    return {};
+  }
+  auto site = testing::plain_http("GET", r.value.get<std::string>());
+  std::smatch m;
+  if (site.status != 303 ||
+      !std::regex_match(site.location, m,
+                        std::regex("http://127\\.0\\.0\\.1:([0-9]+)(/callback\\?.*)"))) {
+    ADD_FAILURE() << site.status << " " << site.location;
+    return {};
+  }
+  auto port = static_cast<unsigned short>(std::stoi(m[1]));
+  return raw_exchange(port, "GET " + m[2].str() + " HTTP/1.1\r\n\r\n");
+}
+
 // The whole road against the stand-in: its page signs in and sends the browser back.
 TEST_F(BrowserSignIn, AgainstTheStandIn) {
   if (!testing::devserver_available()) GTEST_SKIP() << "stand-in not built";
   testing::DevServer service({"--auto-sign-in", "ben@velmo.test"});
   ASSERT_TRUE(service.running());
   app.use_service(service.api_base(), service.origin());
-  Reply r = call(app, "auth_browser_start", {{"email", "ben@velmo.test"}});
-  ASSERT_TRUE(r.ok) << r.error;
-  auto site = testing::plain_http("GET", r.value.get<std::string>());
-  ASSERT_EQ(site.status, 303) << site.body;
-  std::smatch m;
-  ASSERT_TRUE(std::regex_match(site.location, m,
-                               std::regex("http://127\\.0\\.0\\.1:([0-9]+)(/callback\\?.*)")))
-      << site.location;
-  auto port = static_cast<unsigned short>(std::stoi(m[1]));
-  EXPECT_EQ(raw_exchange(port, "GET " + m[2].str() + " HTTP/1.1\r\n\r\n"), kSignedInPage);
+  EXPECT_EQ(follow_the_stand_in(app), kSignedInPage);
   wait_for_flows_to_end(app);
   ASSERT_EQ(events().size(), 1u);
   EXPECT_EQ(events()[0].second["user"]["id"], "u-ben");
@@ -371,6 +391,25 @@ TEST_F(BrowserSignIn, AgainstTheStandIn) {
   Reply session = call(app, "auth_session");
   ASSERT_TRUE(session.ok) << session.error;
   EXPECT_EQ(session.value["id"], "u-ben");
+}
+
+// A token answer nested far deeper than any real one is unreadable, not a
+// crash: the flow ends with its failure and nothing is stored.
+TEST_F(BrowserSignIn, ADeepExchangeAnswerFromTheStandInEndsTheFlow) {
+  if (!testing::devserver_available()) GTEST_SKIP() << "stand-in not built";
+  testing::DevServer service({"--auto-sign-in", "ben@velmo.test"});
+  ASSERT_TRUE(service.running());
+  app.use_service(service.api_base(), service.origin());
+  std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  Json fault = {{"path", "/api/desktop/token"}, {"times", 1}, {"status", 200}, {"body", deep}};
+  auto added = testing::plain_http("POST", service.origin() + "/_control/faults", fault.dump());
+  ASSERT_EQ(added.status, 200) << added.body;
+
+  follow_the_stand_in(app);
+  wait_for_flows_to_end(app);
+  ASSERT_EQ(events().size(), 1u);
+  EXPECT_EQ(events()[0].second, (Json{{"error", "The sign-in did not complete."}}));
+  EXPECT_EQ(app.credentials_.items.count(CREDENTIAL_TARGET), 0u);
 }
 
 }  // namespace

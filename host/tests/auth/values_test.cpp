@@ -30,6 +30,25 @@ TEST(ApiPath, Guard) {
       {"/preview?url=http%3A%2F%2Fx", true},
       {"/search?q=wait...", false},
       {"/channels/C1/messages?limit=50&before=a%20b", true},
+      // Escaped dot segments, once or twice over, in either case.
+      {"/%2e%2e/admin", false},
+      {"/a/%2E%2E/b", false},
+      {"/a/.%2e/b", false},
+      {"/a/%2e./b", false},
+      {"/a/%252e%252e/b", false},
+      {"/a/%25252E%25252E/b", false},
+      {"/%2F%2Fevil.example/x", false},
+      {"/a%5C..%5Cb", false},
+      {"/a%5cb", false},
+      {"/x/http%3A%2F%2Fevil", false},
+      {"/a%0d%0aX-Extra:1", false},
+      {"/a%00b", false},
+      {"/a\r\nb", false},
+      // Escaped dots in the query pass; a percent sign that starts no escape
+      // stays as it is.
+      {"/search?q=wait%2E%2E%2E", true},
+      {"/files/100%25", true},
+      {"/files/a%zz", true},
   };
   for (const auto& c : cases) EXPECT_EQ(is_api_path(c.path), c.ok) << c.path;
 }

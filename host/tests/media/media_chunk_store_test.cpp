@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 #include <chrono>
 #include <thread>
 
@@ -25,20 +26,8 @@ using testing::SeenRequest;
 
 const std::string kPath = "/workspaces/w/chat/messages/m/file";
 
-// Serves `file` for ranged requests as a service would.
 LoopbackServer::Script ranged_file(std::string file, std::string type = "text/plain") {
-  return [file = std::move(file), type](const SeenRequest& r) {
-    auto it = r.headers.find("range");
-    if (it == r.headers.end()) return LoopbackServer::response(200, {{"Content-Type", type}}, file);
-    auto range = parse_byte_range(&it->second);
-    std::uint64_t last = std::min<std::uint64_t>(*range->end, file.size() - 1);
-    return LoopbackServer::response(
-        206,
-        {{"Content-Type", type},
-         {"Content-Range", "bytes " + std::to_string(range->start) + "-" + std::to_string(last) +
-                               "/" + std::to_string(file.size())}},
-        file.substr(range->start, last - range->start + 1));
-  };
+  return LoopbackServer::ranged_file(std::move(file), std::move(type));
 }
 
 bool wait_until(const std::function<bool()>& done) {
@@ -57,13 +46,13 @@ class MediaChunkStore : public testing::MediaDirTest {
 
 TEST_F(MediaChunkStore, KeepsNinetySixChunksFirstInFirstOut) {
   for (std::uint64_t i = 0; i < MAX_CHUNKS; ++i)
-    ASSERT_TRUE(store_fetched_chunks(app().chunks(), kPath, i, {100'000'000, "x/y"}, "c"));
+    app().chunks().insert(kPath, i, {100'000'000, "x/y"}, "c");
   EXPECT_EQ(app().chunks().chunk_count(), 96u);
   // Fetched again: new bytes, same place at the front.
-  ASSERT_TRUE(store_fetched_chunks(app().chunks(), kPath, 0, {100'000'000, "x/y"}, "again"));
+  app().chunks().insert(kPath, 0, {100'000'000, "x/y"}, "again");
   EXPECT_EQ(app().chunks().order().front(), (ChunkKey{kPath, 0}));
   // The 97th new chunk pushes out the one inserted first.
-  ASSERT_TRUE(store_fetched_chunks(app().chunks(), kPath, 96, {100'000'000, "x/y"}, "c"));
+  app().chunks().insert(kPath, 96, {100'000'000, "x/y"}, "c");
   EXPECT_EQ(app().chunks().chunk_count(), 96u);
   EXPECT_FALSE(app().chunks().has_chunk(kPath, 0));
   EXPECT_TRUE(app().chunks().has_chunk(kPath, 1));
@@ -74,11 +63,11 @@ TEST_F(MediaChunkStore, KeepsNinetySixChunksFirstInFirstOut) {
 TEST_F(MediaChunkStore, CutsAnAnswerIntoMebibyteChunksFromItsFirstIndex) {
   std::string body(2 * CHUNK_SIZE + 5, 'b');
   body[CHUNK_SIZE] = 'X';
-  ASSERT_TRUE(store_fetched_chunks(app().chunks(), kPath, 3, {10 * CHUNK_SIZE, "x/y"}, body));
+  app().chunks().insert(kPath, 3, {10 * CHUNK_SIZE, "x/y"}, body);
   EXPECT_EQ(app().chunks().order(), (std::deque<ChunkKey>{{kPath, 3}, {kPath, 4}, {kPath, 5}}));
   EXPECT_EQ(app().chunks().meta(kPath)->total, 10 * CHUNK_SIZE);
   // An empty body records the total but gives no chunk.
-  ASSERT_TRUE(store_fetched_chunks(app().chunks(), "/other", 0, {7, "x/y"}, ""));
+  app().chunks().insert("/other", 0, {7, "x/y"}, "");
   EXPECT_EQ(app().chunks().meta("/other")->total, 7u);
   EXPECT_FALSE(app().chunks().has_chunk("/other", 0));
 }
@@ -89,7 +78,7 @@ TEST_F(MediaChunkStore, AnswersARangeFromOneRequestForTheMissingChunk) {
   point_media_at(server.base() + "/api");
   without_media_dir();  // no background download to store
 
-  auto answer = serve_from_chunks(app_, kPath, ByteRange{1000, 1999});
+  auto answer = velmo::testing::run(serve_from_chunks(app_, kPath, ByteRange{1000, 1999}));
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->status, 206);
   using H = std::vector<std::pair<std::string, std::string>>;
@@ -107,7 +96,7 @@ TEST_F(MediaChunkStore, AnswersARangeFromOneRequestForTheMissingChunk) {
   EXPECT_EQ(seen[0].headers.count("authorization"), 0u);
 
   // Across a chunk border to the end of the file: only chunks 1 to 3 are fetched.
-  auto tail = serve_from_chunks(app_, kPath, ByteRange{CHUNK_SIZE - 2, std::nullopt});
+  auto tail = velmo::testing::run(serve_from_chunks(app_, kPath, ByteRange{CHUNK_SIZE - 2, std::nullopt}));
   ASSERT_TRUE(tail);
   EXPECT_EQ(tail->body, file.substr(CHUNK_SIZE - 2));
   std::vector<std::string> ranged;
@@ -120,7 +109,7 @@ TEST_F(MediaChunkStore, SendsTheTokenWhenOneIsStored) {
   LoopbackServer server(ranged_file("0123456789"));
   point_media_at(server.base() + "/api");
   app_.set_token("tok-1");
-  ASSERT_TRUE(serve_from_chunks(app_, kPath, ByteRange{2, 4}));
+  ASSERT_TRUE(velmo::testing::run(serve_from_chunks(app_, kPath, ByteRange{2, 4})));
   EXPECT_EQ(server.requests().at(0).headers["authorization"], "Bearer tok-1");
 }
 
@@ -151,7 +140,7 @@ TEST_F(MediaChunkStore, GivesUpWhereTheServiceCannotServeChunks) {
     app().reset_media_state();
     LoopbackServer server(c.script);
     point_media_at(server.base() + "/api");
-    EXPECT_FALSE(serve_from_chunks(app_, kPath, ByteRange{0, 4}));
+    EXPECT_FALSE(velmo::testing::run(serve_from_chunks(app_, kPath, ByteRange{0, 4})));
     EXPECT_EQ(server.requests().size(), 1u);  // a failed fetch is not repeated
     EXPECT_FALSE(app().chunks().meta(kPath));
   }
@@ -163,18 +152,17 @@ TEST_F(MediaChunkStore, AChunkTooShortIsTriedTwiceThenGivenUp) {
                                     std::string(50, 'x'));
   });
   point_media_at(server.base() + "/api");
-  EXPECT_FALSE(serve_from_chunks(app_, kPath, ByteRange{100, 200}));
+  EXPECT_FALSE(velmo::testing::run(serve_from_chunks(app_, kPath, ByteRange{100, 200})));
   // The second attempt finds chunk 0 present and asks nothing more.
   EXPECT_EQ(server.requests().size(), 1u);
 }
 
 TEST_F(MediaChunkStore, AStartBeyondAKnownTotalIs416WithOnlyItsContentRange) {
-  ASSERT_TRUE(
-      store_fetched_chunks(app().chunks(), kPath, 0, {5000, "text/plain"}, std::string(5000, 'x')));
+  app().chunks().insert(kPath, 0, {5000, "text/plain"}, std::string(5000, 'x'));
   without_media_dir();
   LoopbackServer server([](const SeenRequest&) { return std::string(); });
   point_media_at(server.base() + "/api");
-  auto answer = serve_from_chunks(app_, kPath, ByteRange{5000, std::nullopt});
+  auto answer = velmo::testing::run(serve_from_chunks(app_, kPath, ByteRange{5000, std::nullopt}));
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->status, 416);
   using H = std::vector<std::pair<std::string, std::string>>;
@@ -182,33 +170,65 @@ TEST_F(MediaChunkStore, AStartBeyondAKnownTotalIs416WithOnlyItsContentRange) {
   EXPECT_TRUE(answer->body.empty());
 }
 
-TEST_F(MediaChunkStore, ARangeSpanningMoreThanTheStorePushesItsOwnChunksOut) {
+TEST_F(MediaChunkStore, ARangeLargerThanTheStoreGoesToThePassThroughUnfetched) {
   const std::uint64_t total = 100 * CHUNK_SIZE;
-  ASSERT_TRUE(
-      store_fetched_chunks(app().chunks(), kPath, 0, {total, "x/y"}, std::string(CHUNK_SIZE, 'a')));
-  LoopbackServer server([](const SeenRequest& r) {
+  app().chunks().insert(kPath, 0, {total, "x/y"}, std::string(CHUNK_SIZE, 'a'));
+  LoopbackServer server([](const SeenRequest&) { return std::string(); });
+  point_media_at(server.base() + "/api");
+  // 98 chunks could never be held at once: nothing is fetched for them.
+  EXPECT_FALSE(velmo::testing::run(serve_from_chunks(app_, kPath, ByteRange{0, 98 * CHUNK_SIZE - 1})));
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_TRUE(app().chunks().has_chunk(kPath, 0));
+}
+
+// A service that claims the largest possible file.
+LoopbackServer::Script endless_file() {
+  return [](const SeenRequest& r) {
     auto range = parse_byte_range(&r.headers.at("range"));
     return LoopbackServer::response(
         206,
         {{"Content-Range", "bytes " + std::to_string(range->start) + "-" +
-                               std::to_string(*range->end) + "/104857600"}},
-        std::string(*range->end - range->start + 1, 'b'));
-  });
-  point_media_at(server.base() + "/api");
-  EXPECT_FALSE(serve_from_chunks(app_, kPath, ByteRange{0, 98 * CHUNK_SIZE - 1}));
-  ASSERT_EQ(server.requests().size(), 1u);
-  EXPECT_EQ(server.requests()[0].headers["range"], "bytes=1048576-102760447");
-  EXPECT_LE(app().chunks().chunk_count(), MAX_CHUNKS);
+                               std::to_string(*range->end) + "/18446744073709551615"}},
+        std::string(*range->end - range->start + 1, 'e'));
+  };
 }
 
-TEST_F(MediaChunkStore, ABrokenStoreGivesEveryRangeUpAtOnce) {
+TEST_F(MediaChunkStore, ARangeOfTheWhole64BitSpaceLeavesTheStoreWorking) {
+  LoopbackServer server(endless_file());
+  point_media_at(server.base() + "/api");
+  without_media_dir();
+  const ByteRange everything{0, std::numeric_limits<std::uint64_t>::max()};
+  EXPECT_FALSE(velmo::testing::run(serve_from_chunks(app_, kPath, everything)));
+  // The next ordinary range is answered from the chunk it fetched.
+  const std::size_t asked = server.requests().size();
+  auto answer = velmo::testing::run(serve_from_chunks(app_, kPath, ByteRange{10, 19}));
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->body, std::string(10, 'e'));
+  EXPECT_EQ(server.requests().size(), asked);
+}
+
+TEST_F(MediaChunkStore, ManyHugeRangesAtOnceLeaveTheStoreWorking) {
+  LoopbackServer endless(endless_file());
+  point_media_at(endless.base() + "/api");
+  without_media_dir();
+  std::vector<std::thread> askers;
+  for (int i = 0; i < 16; ++i)
+    askers.emplace_back([&, i] {
+      const std::string path = "/workspaces/w/chat/messages/huge-" + std::to_string(i) + "/file";
+      for (std::uint64_t start : {0ull, 1ull << 40, (1ull << 63) + 5})
+        velmo::testing::run(serve_from_chunks(
+            app_, path, ByteRange{start, std::numeric_limits<std::uint64_t>::max()}));
+    });
+  for (auto& t : askers) t.join();
   LoopbackServer server(ranged_file("0123456789"));
   point_media_at(server.base() + "/api");
-  app().chunks().break_for_testing();
-  EXPECT_FALSE(serve_from_chunks(app_, kPath, ByteRange{0, 4}));
-  EXPECT_FALSE(store_fetched_chunks(app().chunks(), kPath, 0, {10, "x/y"}, "0123456789"));
-  EXPECT_FALSE(run_download_trigger(app_, kPath));
-  EXPECT_TRUE(server.requests().empty());
+  auto first = velmo::testing::run(serve_from_chunks(app_, kPath, ByteRange{0, 4}));
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->body, "01234");
+  auto again = velmo::testing::run(serve_from_chunks(app_, kPath, ByteRange{5, 9}));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->body, "56789");
+  EXPECT_EQ(server.requests().size(), 1u) << "the second range is a chunk hit";
 }
 
 TEST_F(MediaChunkStore, TriggerStartsOneDownloadOnlyForSmallFilesNotOnDisk) {
@@ -222,11 +242,11 @@ TEST_F(MediaChunkStore, TriggerStartsOneDownloadOnlyForSmallFilesNotOnDisk) {
   });
   point_media_at(server.base() + "/api");
 
-  ASSERT_TRUE(store_fetched_chunks(app().chunks(), "/big", 0, {CACHE_FILE_MAX + 1, "x/y"}, "x"));
+  app().chunks().insert("/big", 0, {CACHE_FILE_MAX + 1, "x/y"}, "x");
   EXPECT_FALSE(run_download_trigger(app_, "/big"));
   EXPECT_FALSE(run_download_trigger(app_, "/never-seen"));
 
-  ASSERT_TRUE(store_fetched_chunks(app().chunks(), kPath, 0, {CACHE_FILE_MAX, "image/png"}, "x"));
+  app().chunks().insert(kPath, 0, {CACHE_FILE_MAX, "image/png"}, "x");
   EXPECT_TRUE(run_download_trigger(app_, kPath));
   EXPECT_TRUE(app().inflight().contains(kPath));
   EXPECT_FALSE(run_download_trigger(app_, kPath));  // one at a time per file
@@ -244,23 +264,13 @@ TEST_F(MediaChunkStore, AFailedDownloadLeavesTheInflightSetToo) {
   LoopbackServer server(
       [](const SeenRequest&) { return LoopbackServer::response(500, {}, "down"); });
   point_media_at(server.base() + "/api");
-  ASSERT_TRUE(store_fetched_chunks(app().chunks(), kPath, 0, {10, "x/y"}, "0123456789"));
+  app().chunks().insert(kPath, 0, {10, "x/y"}, "0123456789");
   EXPECT_TRUE(run_download_trigger(app_, kPath));
   ASSERT_TRUE(wait_until([&] { return !app().inflight().contains(kPath); }));
   EXPECT_FALSE(fs::exists(media_cache_paths(app(), kPath)->bin));
   // Still not on disk, so a later answer starts another one.
   EXPECT_TRUE(run_download_trigger(app_, kPath));
   ASSERT_TRUE(wait_until([&] { return !app().inflight().contains(kPath); }));
-}
-
-TEST_F(MediaChunkStore, ABrokenInflightSetOnlyStopsNewDownloads) {
-  LoopbackServer server(ranged_file("0123456789"));
-  point_media_at(server.base() + "/api");
-  app().inflight().break_for_testing();
-  auto answer = serve_from_chunks(app_, kPath, ByteRange{0, 4});
-  ASSERT_TRUE(answer);
-  EXPECT_EQ(answer->body, "01234");
-  EXPECT_FALSE(run_download_trigger(app_, kPath));
 }
 
 }  // namespace

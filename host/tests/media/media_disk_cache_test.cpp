@@ -47,7 +47,7 @@ TEST_F(MediaDiskCache, StoresBodiesOfOneByteToFortyMebibytes) {
   for (const auto& c : cases) {
     const std::string path = "/workspaces/w/chat/messages/s" + std::to_string(c.size) + "/file";
     const std::string body(c.size, 'x');
-    media_cache_store(app(), path, body, "image/png");
+    velmo::testing::run(media_cache_store(app(), path, body, "image/png"));
     auto paths = media_cache_paths(app(), path);
     EXPECT_EQ(fs::exists(paths->bin), c.kept) << c.size;
     if (c.kept) {
@@ -61,8 +61,8 @@ TEST_F(MediaDiskCache, StoresBodiesOfOneByteToFortyMebibytes) {
 }
 
 TEST_F(MediaDiskCache, LookupGivesTheBytesAndTheStoredTypeUnchanged) {
-  media_cache_store(app(), kPath, "hello", " text/plain; charset=utf-8 ");
-  auto hit = media_cache_lookup(app(), kPath);
+  velmo::testing::run(media_cache_store(app(), kPath, "hello", " text/plain; charset=utf-8 "));
+  auto hit = velmo::testing::run(media_cache_lookup(app(), kPath));
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->bytes, "hello");
   EXPECT_EQ(hit->content_type, " text/plain; charset=utf-8 ");
@@ -71,20 +71,20 @@ TEST_F(MediaDiskCache, LookupGivesTheBytesAndTheStoredTypeUnchanged) {
 TEST_F(MediaDiskCache, AMissingOrUnreadableTypeReadsAsOctetStream) {
   for (std::optional<std::string> type :
        {std::optional<std::string>(), std::optional<std::string>("image/\xff\xfepng")}) {
-    media_cache_store(app(), kPath, "bytes", "image/png");
+    velmo::testing::run(media_cache_store(app(), kPath, "bytes", "image/png"));
     auto paths = media_cache_paths(app(), kPath);
     fs::remove(paths->type);
     if (type) write_file(paths->type, *type);
-    auto hit = media_cache_lookup(app(), kPath);
+    auto hit = velmo::testing::run(media_cache_lookup(app(), kPath));
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->content_type, "application/octet-stream");
   }
 }
 
 TEST_F(MediaDiskCache, StoringAgainReplacesBothFiles) {
-  media_cache_store(app(), kPath, "first", "text/plain");
-  media_cache_store(app(), kPath, "second!", "text/csv");
-  auto hit = media_cache_lookup(app(), kPath);
+  velmo::testing::run(media_cache_store(app(), kPath, "first", "text/plain"));
+  velmo::testing::run(media_cache_store(app(), kPath, "second!", "text/csv"));
+  auto hit = velmo::testing::run(media_cache_lookup(app(), kPath));
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->bytes, "second!");
   EXPECT_EQ(hit->content_type, "text/csv");
@@ -96,7 +96,7 @@ TEST_F(MediaDiskCache, ConcurrentStoresOfOneFileNeverMix) {
   std::vector<std::thread> writers;
   for (int i = 0; i < kWriters; ++i)
     writers.emplace_back(
-        [this, i] { media_cache_store(app(), kPath, std::string(kSize, char('a' + i)), "x/y"); });
+        [this, i] { velmo::testing::run(media_cache_store(app(), kPath, std::string(kSize, char('a' + i)), "x/y")); });
   for (auto& t : writers) t.join();
   const std::string stored = read_file(media_cache_paths(app(), kPath)->bin);
   ASSERT_EQ(stored.size(), kSize);
@@ -104,11 +104,11 @@ TEST_F(MediaDiskCache, ConcurrentStoresOfOneFileNeverMix) {
 }
 
 TEST_F(MediaDiskCache, AHitMarksTheFileAsJustUsed) {
-  media_cache_store(app(), kPath, "bytes", "text/plain");
+  velmo::testing::run(media_cache_store(app(), kPath, "bytes", "text/plain"));
   const fs::path bin = media_cache_paths(app(), kPath)->bin;
   const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(48);
   fs::last_write_time(bin, old_time);
-  ASSERT_TRUE(media_cache_lookup(app(), kPath));
+  ASSERT_TRUE(velmo::testing::run(media_cache_lookup(app(), kPath)));
   // The touch runs on the blocking pool without being awaited.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (fs::last_write_time(bin) == old_time && std::chrono::steady_clock::now() < deadline)
@@ -125,22 +125,22 @@ TEST_F(MediaDiskCache, TouchNeverCreatesAFile) {
 TEST_F(MediaDiskCache, WithoutAMediaFolderEverythingMissesAndNothingIsStored) {
   without_media_dir();
   EXPECT_FALSE(media_cache_paths(app(), kPath));
-  media_cache_store(app(), kPath, "bytes", "text/plain");
-  EXPECT_FALSE(media_cache_lookup(app(), kPath));
+  velmo::testing::run(media_cache_store(app(), kPath, "bytes", "text/plain"));
+  EXPECT_FALSE(velmo::testing::run(media_cache_lookup(app(), kPath)));
   EXPECT_FALSE(fs::exists(root_ / "com.torvane.velmo"));
-  EXPECT_TRUE(media_cache_clear(app(), Invocation{}).value.is_null());
+  EXPECT_TRUE(velmo::testing::run(media_cache_clear(app(), Invocation{})).value.is_null());
 }
 
 TEST_F(MediaDiskCache, ClearRemovesTheFolderAndAnswersNull) {
-  media_cache_store(app(), kPath, "bytes", "text/plain");
+  velmo::testing::run(media_cache_store(app(), kPath, "bytes", "text/plain"));
   write_file(dir_ / "other.tmp99", "partial");
-  Reply reply = media_cache_clear(app(), Invocation{});
+  Reply reply = velmo::testing::run(media_cache_clear(app(), Invocation{}));
   EXPECT_TRUE(reply.ok);
   EXPECT_TRUE(reply.value.is_null());
   EXPECT_FALSE(fs::exists(dir_));
-  EXPECT_FALSE(media_cache_lookup(app(), kPath));
+  EXPECT_FALSE(velmo::testing::run(media_cache_lookup(app(), kPath)));
   // Clearing an absent folder answers null as well.
-  EXPECT_TRUE(media_cache_clear(app(), Invocation{}).value.is_null());
+  EXPECT_TRUE(velmo::testing::run(media_cache_clear(app(), Invocation{})).value.is_null());
 }
 
 TEST_F(MediaDiskCache, ListingCountsOnlyBinFiles) {

@@ -7,6 +7,7 @@
 
 #include "commands/media/chunk_store.hpp"
 #include "commands/media/disk_cache.hpp"
+#include "commands/media/inert.hpp"
 #include "commands/media/media_client.hpp"
 #include "commands/media/prefetch.hpp"
 #include "commands/media/scheme.hpp"
@@ -26,6 +27,14 @@ using testing::SeenRequest;
 using H = std::vector<std::pair<std::string, std::string>>;
 
 const std::string kPath = "/workspaces/ws-1/chat/messages/m-1/file";
+// What every media answer ends with, whatever else it carries.
+const H kInert{{"x-content-type-options", "nosniff"},
+               {"content-security-policy", "default-src 'none'"}};
+
+H with_inert(H headers) {
+  headers.insert(headers.end(), kInert.begin(), kInert.end());
+  return headers;
+}
 
 SchemeRequest get(std::string path, std::optional<std::string> range = std::nullopt) {
   SchemeRequest request;
@@ -57,9 +66,9 @@ TEST_F(MediaServe, RefusesOtherMethodsAndPathsWith404AndNoRequest) {
                            std::string("/workspaces/ws-1/chat/messages/../file"), std::string("")})
     refused.push_back(get(path));
   for (const auto& r : refused) {
-    SchemeResponse answer = serve_media(app_, r);
+    SchemeResponse answer = velmo::testing::run(serve_media(app_, r));
     EXPECT_EQ(answer.status, 404) << r.method << " " << r.path;
-    EXPECT_TRUE(answer.headers.empty());
+    EXPECT_EQ(answer.headers, kInert);
     EXPECT_TRUE(answer.body.empty());
   }
   EXPECT_TRUE(server.requests().empty());
@@ -67,7 +76,7 @@ TEST_F(MediaServe, RefusesOtherMethodsAndPathsWith404AndNoRequest) {
 
 TEST_F(MediaServe, DiskHitsOfAFiveMillionByteFile) {
   const std::string file = testing::patterned_bytes(5'000'000);
-  media_cache_store(app(), kPath, file, "video/mp4");
+  velmo::testing::run(media_cache_store(app(), kPath, file, "video/mp4"));
   const H head{{"content-type", "video/mp4"},
                {"accept-ranges", "bytes"},
                {"cache-control", "private, max-age=31536000, immutable"}};
@@ -103,22 +112,74 @@ TEST_F(MediaServe, DiskHitsOfAFiveMillionByteFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.range.value_or("(no range)"));
-    SchemeResponse answer = serve_media(app_, get(kPath + "?v=3", c.range));
+    SchemeResponse answer = velmo::testing::run(serve_media(app_, get(kPath + "?v=3", c.range)));
     EXPECT_EQ(answer.status, c.status);
     H expected = head;
     expected.insert(expected.end(), c.more.begin(), c.more.end());
-    EXPECT_EQ(answer.headers, expected);
+    EXPECT_EQ(answer.headers, with_inert(expected));
     EXPECT_TRUE(answer.body == file.substr(c.from, c.length));
   }
 }
 
 TEST_F(MediaServe, AStoredTypeThatIsNoHeaderValueAnswers502) {
-  media_cache_store(app(), kPath, "bytes", "text/plain");
+  velmo::testing::run(media_cache_store(app(), kPath, "bytes", "text/plain"));
   testing::write_file(media_cache_paths(app(), kPath)->type, "text/plain\r\nx-evil: 1");
-  SchemeResponse answer = serve_media(app_, get(kPath));
+  SchemeResponse answer = velmo::testing::run(serve_media(app_, get(kPath)));
   EXPECT_EQ(answer.status, 502);
-  EXPECT_TRUE(answer.headers.empty());
+  EXPECT_EQ(answer.headers, kInert);
   EXPECT_TRUE(answer.body.empty());
+}
+
+// A file stored as something the web view would run goes out as a download,
+// by whichever path it is answered; the disk keeps the type it came with.
+TEST_F(MediaServe, StoredTypesAreAnsweredInertOnEveryPath) {
+  struct Case {
+    std::string stored, answered;
+  } cases[] = {
+      {"text/html", "application/octet-stream"},
+      {"image/svg+xml", "application/octet-stream"},
+      {"application/xml", "application/octet-stream"},
+      {"text/xml; charset=utf-8", "application/octet-stream"},
+      {"application/pdf", "application/pdf"},
+      {"image/png", "image/png"},
+      {"text/plain; charset=utf-8", "text/plain; charset=utf-8"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    const std::string body = "<svg onload=\"fetch('/api/hostile-ran')\"></svg>";
+    LoopbackServer server(LoopbackServer::ranged_file(body, c.stored));
+    point_at(server);
+    const std::string whole = "/workspaces/ws-1/chat/messages/whole-" + std::to_string(n) + "/file";
+    const std::string ranged =
+        "/workspaces/ws-1/chat/messages/part-" + std::to_string(n++) + "/file";
+
+    SchemeResponse passed = velmo::testing::run(serve_media(app_, get(whole)));     // pass-through
+    SchemeResponse from_disk = velmo::testing::run(serve_media(app_, get(whole)));  // disk hit
+    EXPECT_EQ(server.requests().size(), 1u);  // the disk answered the second
+    SchemeResponse from_chunks = velmo::testing::run(serve_media(app_, get(ranged, "bytes=0-9")));
+    for (const SchemeResponse* answer : {&passed, &from_disk, &from_chunks}) {
+      H types;
+      for (const auto& header : answer->headers)
+        if (header.first == "content-type") types.push_back(header);
+      EXPECT_EQ(types, (H{{"content-type", c.answered}}));
+      EXPECT_EQ(H(answer->headers.end() - 2, answer->headers.end()), kInert);
+    }
+    EXPECT_EQ(from_chunks.status, 206);
+    EXPECT_EQ(velmo::testing::run(media_cache_lookup(app(), whole))->content_type, c.stored);
+  }
+}
+
+TEST(MediaTypes, OnlyTypesThatRunNothingAreRenderSafe) {
+  for (const char* safe :
+       {"image/png", "IMAGE/JPEG", "image/webp", "audio/mp4", "video/webm", "application/pdf",
+        "text/plain", "text/csv", "text/markdown", "Text/Plain; charset=utf-8"})
+    EXPECT_TRUE(is_render_safe_type(safe)) << safe;
+  for (const char* unsafe :
+       {"text/html", "image/svg+xml", "IMAGE/SVG+XML; charset=utf-8", "application/xml", "text/xml",
+        "application/xhtml+xml", "text/javascript", "application/octet-stream", "image/", "image",
+        "", "text/plain2", "multipart/x-mixed-replace"})
+    EXPECT_FALSE(is_render_safe_type(unsafe)) << unsafe;
 }
 
 TEST_F(MediaServe, PassThroughCopiesStatusHeadersAndBodyAndStoresA200First) {
@@ -132,16 +193,16 @@ TEST_F(MediaServe, PassThroughCopiesStatusHeadersAndBodyAndStoresA200First) {
   });
   point_at(server);
   app_.set_token("secret-token");
-  SchemeResponse answer = serve_media(app_, get(kPath));
+  SchemeResponse answer = velmo::testing::run(serve_media(app_, get(kPath)));
   EXPECT_EQ(answer.status, 200);
-  EXPECT_EQ(answer.headers, (H{{"accept-ranges", "bytes"},
-                               {"cache-control", "private, max-age=3600"},
-                               {"content-type", "image/png"},
-                               {"content-disposition", "inline; filename=\"a.png\""},
-                               {"content-length", "7"}}));
+  EXPECT_EQ(answer.headers, with_inert({{"accept-ranges", "bytes"},
+                                        {"cache-control", "private, max-age=3600"},
+                                        {"content-type", "image/png"},
+                                        {"content-disposition", "inline; filename=\"a.png\""},
+                                        {"content-length", "7"}}));
   EXPECT_EQ(answer.body, "PNGDATA");
   // Already on disk when the answer comes back.
-  auto hit = media_cache_lookup(app(), kPath);
+  auto hit = velmo::testing::run(media_cache_lookup(app(), kPath));
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->bytes, "PNGDATA");
   EXPECT_EQ(hit->content_type, "image/png");
@@ -155,7 +216,7 @@ TEST_F(MediaServe, PassThroughCopiesStatusHeadersAndBodyAndStoresA200First) {
   EXPECT_EQ(seen[0].headers.count("range"), 0u);
 
   // The next request is a disk hit: no second request.
-  EXPECT_EQ(serve_media(app_, get(kPath)).status, 200);
+  EXPECT_EQ(velmo::testing::run(serve_media(app_, get(kPath))).status, 200);
   EXPECT_EQ(server.requests().size(), 1u);
 }
 
@@ -174,11 +235,12 @@ TEST_F(MediaServe, OnlyA200WithABodyIsStored) {
       return LoopbackServer::response(c.status, {{"Content-Type", "application/json"}}, c.body);
     });
     point_at(server);
-    SchemeResponse answer = serve_media(app_, get(kPath));
+    SchemeResponse answer = velmo::testing::run(serve_media(app_, get(kPath)));
     EXPECT_EQ(answer.status, c.status);
     EXPECT_EQ(answer.body, c.body);
-    EXPECT_EQ(answer.headers.back(), (std::pair<std::string, std::string>{
-                                         "content-length", std::to_string(c.body.size())}));
+    EXPECT_EQ(
+        answer.headers.at(answer.headers.size() - 3),
+        (std::pair<std::string, std::string>{"content-length", std::to_string(c.body.size())}));
     EXPECT_FALSE(fs::exists(media_cache_paths(app(), kPath)->bin));
     // No token stored: no authorization sent.
     EXPECT_EQ(server.requests().at(0).headers.count("authorization"), 0u);
@@ -193,16 +255,17 @@ TEST_F(MediaServe, RangesReachTheServiceByTheirOwnRules) {
   without_media_dir();
   // Ranges that do not parse skip the chunk store and go as they came.
   for (const char* range : {"bytes=-500", "bytes=0-10,20-30", "bytes=9-5"}) {
-    serve_media(app_, get(kPath, std::string(range)));
+    velmo::testing::run(serve_media(app_, get(kPath, std::string(range))));
     EXPECT_EQ(server.requests().back().headers["range"], range);
   }
   // An open range the chunk store gives up goes capped at 4 MiB.
-  SchemeResponse answer = serve_upstream(app_, kPath, {{"range", "bytes=100-"}});
+  SchemeResponse answer =
+      velmo::testing::run(serve_upstream(app_, kPath, {{"range", "bytes=100-"}}));
   EXPECT_EQ(server.requests().back().headers["range"], "bytes=100-4194403");
   EXPECT_EQ(answer.status, 206);
   EXPECT_EQ(answer.headers.at(2),
             (std::pair<std::string, std::string>{"content-range", "bytes 0-0/1"}));
-  serve_upstream(app_, kPath, {{"range", "bytes=+-"}});
+  velmo::testing::run(serve_upstream(app_, kPath, {{"range", "bytes=+-"}}));
   EXPECT_EQ(server.requests().back().headers.count("range"), 0u);
 }
 
@@ -225,28 +288,27 @@ TEST_F(MediaServe, NoHeadFromTheServiceAnswers502) {
       LoopbackServer gone([](const SeenRequest&) { return ""; });
       point_media_at(gone.base() + "/api");
     }
-    SchemeResponse answer = serve_media(app_, get(kPath));
+    SchemeResponse answer = velmo::testing::run(serve_media(app_, get(kPath)));
     EXPECT_EQ(answer.status, 502);
-    EXPECT_TRUE(answer.headers.empty());
+    EXPECT_EQ(answer.headers, kInert);
     EXPECT_TRUE(answer.body.empty());
   }
 }
 
-TEST_F(MediaServe, ABodyThatBreaksOffKeepsTheStatusWithAnEmptyBody) {
+TEST_F(MediaServe, ABodyThatBreaksOffBeforeItsLengthIs502AndNothingIsStored) {
   LoopbackServer server([](const SeenRequest&) {
     return std::string(
         "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 100\r\n\r\nonly part");
   });
   point_at(server);
-  SchemeResponse answer = serve_media(app_, get(kPath));
-  EXPECT_EQ(answer.status, 200);
-  EXPECT_EQ(answer.body, "");
-  EXPECT_EQ(answer.headers.back(), (std::pair<std::string, std::string>{"content-length", "0"}));
+  SchemeResponse answer = velmo::testing::run(serve_media(app_, get(kPath)));
+  EXPECT_EQ(answer.status, 502);
+  EXPECT_EQ(answer.body.find("only part"), std::string::npos);
   EXPECT_FALSE(fs::exists(media_cache_paths(app(), kPath)->bin));
 }
 
 TEST_F(MediaServe, TheHandlerAnswersOnceFromATaskOfItsOwn) {
-  media_cache_store(app(), kPath, "cached", "text/plain");
+  velmo::testing::run(media_cache_store(app(), kPath, "cached", "text/plain"));
   std::promise<std::pair<SchemeResponse, std::thread::id>> answered;
   auto calls = std::make_shared<std::atomic<int>>(0);
   media_scheme_handler(app_, get(kPath), [&answered, calls](SchemeResponse r) {

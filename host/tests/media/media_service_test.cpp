@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <functional>
 #include <thread>
 
+#include "commands/auth/credential_store.hpp"
 #include "commands/media/chunk_store.hpp"
 #include "commands/media/disk_cache.hpp"
 #include "commands/media/media_client.hpp"
@@ -11,6 +14,7 @@
 #include "commands/media/scheme.hpp"
 #include "support/devserver.hpp"
 #include "support/media_dir_fixture.hpp"
+#include "tests/support/command_calls.hpp"
 
 namespace fs = std::filesystem;
 
@@ -84,13 +88,15 @@ std::string MediaService::token_, MediaService::file_, MediaService::path_;
 
 TEST_F(MediaService, AFirstSmallRangeFetchesOneChunkAndStartsOneDownload) {
   without_media_dir();
-  SchemeResponse answer = serve_media(app(), get(path_, "bytes=0-131071"));
+  SchemeResponse answer = velmo::testing::run(serve_media(app(), get(path_, "bytes=0-131071")));
   EXPECT_EQ(answer.status, 206);
   EXPECT_EQ(answer.headers, (H{{"content-type", "video/mp4"},
                                {"content-range", "bytes 0-131071/10485760"},
                                {"content-length", "131072"},
                                {"accept-ranges", "bytes"},
-                               {"cache-control", "private, max-age=3600"}}));
+                               {"cache-control", "private, max-age=3600"},
+                               {"x-content-type-options", "nosniff"},
+                               {"content-security-policy", "default-src 'none'"}}));
   EXPECT_TRUE(answer.body == file_.substr(0, 131072));
   EXPECT_TRUE(app().chunks().has_chunk(path_, 0));
   EXPECT_EQ(app().chunks().meta(path_)->total, kTenMebibytes);
@@ -134,7 +140,7 @@ TEST_F(MediaService, OpenRangesOfATenMebibyteFile) {
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.range);
-    SchemeResponse answer = serve_media(app(), get(path_, step.range));
+    SchemeResponse answer = velmo::testing::run(serve_media(app(), get(path_, step.range)));
     EXPECT_EQ(answer.status, step.status);
     const std::string* content_range = nullptr;
     for (const auto& [name, value] : answer.headers)
@@ -146,7 +152,9 @@ TEST_F(MediaService, OpenRangesOfATenMebibyteFile) {
       std::uint64_t last = std::min<std::uint64_t>(range->last_wanted(), kTenMebibytes - 1);
       EXPECT_TRUE(answer.body == file_.substr(range->start, last - range->start + 1));
     } else {
-      EXPECT_EQ(answer.headers, (H{{"content-range", step.content_range}}));
+      EXPECT_EQ(answer.headers, (H{{"content-range", step.content_range},
+                                   {"x-content-type-options", "nosniff"},
+                                   {"content-security-policy", "default-src 'none'"}}));
       EXPECT_TRUE(answer.body.empty());
     }
     EXPECT_EQ(ranges_asked(), step.asked_so_far);
@@ -155,17 +163,17 @@ TEST_F(MediaService, OpenRangesOfATenMebibyteFile) {
 
 TEST_F(MediaService, AnOpenRangeTheChunksGiveUpGoesOutCappedAtFourMebibytes) {
   without_media_dir();
-  SchemeResponse answer = serve_media(app(), get(path_, "bytes=100-"));
+  SchemeResponse answer = velmo::testing::run(serve_media(app(), get(path_, "bytes=100-")));
   EXPECT_EQ(answer.status, 206);
   EXPECT_EQ(answer.body.size(), 4'194'304u);
   EXPECT_EQ(ranges_asked(), (std::vector<std::string>{"bytes=0-1048575", "bytes=100-4194403"}));
-  serve_media(app(), get(path_, "bytes=-500"));
+  velmo::testing::run(serve_media(app(), get(path_, "bytes=-500")));
   EXPECT_EQ(ranges_asked().back(), "bytes=-500");
 }
 
 TEST_F(MediaService, WithoutATokenTheService401PassesThroughAndNothingIsStored) {
   app().set_token(std::nullopt);
-  SchemeResponse answer = serve_media(app(), get(path_));
+  SchemeResponse answer = velmo::testing::run(serve_media(app(), get(path_)));
   EXPECT_EQ(answer.status, 401);
   EXPECT_NE(answer.body.find("\"message\""), std::string::npos);
   EXPECT_FALSE(fs::exists(media_cache_paths(app(), path_)->bin));
@@ -175,41 +183,145 @@ TEST_F(MediaService, WithoutATokenTheService401PassesThroughAndNothingIsStored) 
 }
 
 TEST_F(MediaService, AWholeFileIsStoredThenServedFromDiskUntilCleared) {
-  SchemeResponse first = serve_media(app(), get(path_));
+  SchemeResponse first = velmo::testing::run(serve_media(app(), get(path_)));
   EXPECT_EQ(first.status, 200);
   EXPECT_TRUE(first.body == file_);
-  SchemeResponse again = serve_media(app(), get(path_, "bytes=0-99"));
+  SchemeResponse again = velmo::testing::run(serve_media(app(), get(path_, "bytes=0-99")));
   EXPECT_EQ(again.status, 206);
   EXPECT_EQ(again.headers.at(2).second, "private, max-age=31536000, immutable");
   EXPECT_EQ(server_->requests("/api/workspaces").size(), 1u);
 
-  EXPECT_TRUE(media_cache_clear(app(), Invocation{}).value.is_null());
-  EXPECT_EQ(serve_media(app(), get(path_)).status, 200);
+  EXPECT_TRUE(velmo::testing::run(media_cache_clear(app(), Invocation{})).value.is_null());
+  EXPECT_EQ(velmo::testing::run(serve_media(app(), get(path_))).status, 200);
   EXPECT_EQ(server_->requests("/api/workspaces").size(), 2u);
 }
 
 TEST_F(MediaService, ARangeAnswerBringsTheWholeFileToDisk) {
-  EXPECT_EQ(serve_media(app(), get(path_, "bytes=0-99")).status, 206);
+  EXPECT_EQ(velmo::testing::run(serve_media(app(), get(path_, "bytes=0-99"))).status, 206);
   const fs::path bin = media_cache_paths(app(), path_)->bin;
   ASSERT_TRUE(wait_for([&] { return app().inflight().size() == 0 && fs::exists(bin); }));
   EXPECT_EQ(fs::file_size(bin), kTenMebibytes);
   server_->clear_requests();
-  SchemeResponse answer = serve_media(app(), get(path_, "bytes=5000000-5000099"));
+  SchemeResponse answer =
+      velmo::testing::run(serve_media(app(), get(path_, "bytes=5000000-5000099")));
   EXPECT_EQ(answer.status, 206);
   EXPECT_TRUE(answer.body == file_.substr(5'000'000, 100));
   EXPECT_TRUE(server_->requests("/api/workspaces").empty());
 }
 
-TEST_F(MediaService, AnAnswerThatBreaksOffKeepsItsStatusWithNoBody) {
+TEST_F(MediaService, AnAnswerThatBreaksOffIsAFailureNeverAShorterSuccess) {
   server_->add_fault({{"path", "/api" + path_}, {"status", 503}, {"breakAfter", 0}, {"times", 1}});
   server_->add_fault({{"path", "/api" + path_}, {"times", 1}, {"breakAfter", 10}});
   // A 503 whose body breaks off at once, then a 200 that breaks off after 10 bytes.
-  SchemeResponse down = serve_media(app(), get(path_));
-  EXPECT_EQ(down.status, 503);
-  EXPECT_TRUE(down.body.empty());
-  SchemeResponse broken = serve_media(app(), get(path_));
-  EXPECT_EQ(broken.status, 200);
+  EXPECT_EQ(velmo::testing::run(serve_media(app(), get(path_))).status, 502);
+  SchemeResponse broken = velmo::testing::run(serve_media(app(), get(path_)));
+  EXPECT_EQ(broken.status, 502);
   EXPECT_TRUE(broken.body.empty());
+  EXPECT_FALSE(fs::exists(media_cache_paths(app(), path_)->bin));
+}
+
+TEST_F(MediaService, ARangeCutOnEveryTryIsA502) {
+  without_media_dir();
+  // The chunk fetch and the pass-through after it both break off.
+  server_->add_fault({{"path", "/api" + path_}, {"times", 2}, {"breakAfter", 10}});
+  SchemeResponse answer = velmo::testing::run(serve_media(app(), get(path_, "bytes=0-99")));
+  EXPECT_EQ(answer.status, 502);
+  EXPECT_TRUE(answer.body.empty());
+  EXPECT_EQ(app().chunks().chunk_count(), 0u);
+}
+
+TEST_F(MediaService, ABodyWithoutItsLengthIsNeverStoredAsTheWholeFile) {
+  // Close-delimited and cut at 3 MB: it looks complete, but nothing says so.
+  server_->add_fault(
+      {{"path", "/api" + path_}, {"noContentLength", true}, {"breakAfter", 3 << 20}, {"times", 1}});
+  velmo::testing::run(prefetch_media(app(), path_));
+  EXPECT_FALSE(fs::exists(media_cache_paths(app(), path_)->bin)) << "the background download";
+  server_->add_fault(
+      {{"path", "/api" + path_}, {"noContentLength", true}, {"breakAfter", 3 << 20}, {"times", 1}});
+  velmo::testing::run(serve_media(app(), get(path_)));
+  EXPECT_FALSE(fs::exists(media_cache_paths(app(), path_)->bin)) << "the pass-through";
+
+  // A whole answer is still kept.
+  velmo::testing::run(prefetch_media(app(), path_));
+  EXPECT_EQ(fs::file_size(media_cache_paths(app(), path_)->bin), kTenMebibytes);
+  EXPECT_EQ(velmo::testing::run(serve_media(app(), get(path_, "bytes=3145728-"))).status, 206);
+}
+
+TEST_F(MediaService, AStalledServiceEndsTheRequestWithinOneBound) {
+  ::setenv("VELMO_TEST_STALL_MS", "1000", 1);
+  server_->add_fault({{"path", "/api" + path_}, {"stallAfter", 10}});
+  auto started = std::chrono::steady_clock::now();
+  SchemeResponse stalled = velmo::testing::run(serve_media(app(), get(path_, "bytes=0-99")));
+  EXPECT_EQ(stalled.status, 502);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+  ::unsetenv("VELMO_TEST_STALL_MS");
+
+  // No answer at all: the chunk fetch and the pass-through share one deadline.
+  server_->clear_faults();
+  server_->add_fault({{"path", "/api" + path_}, {"noAnswer", true}});
+  started = std::chrono::steady_clock::now();
+  EXPECT_EQ(velmo::testing::run(
+                serve_media(app(), get(path_, "bytes=0-99"), started + std::chrono::seconds(2)))
+                .status,
+            502);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(3500));
+}
+
+TEST_F(MediaService, ATokenChangeEmptiesBothCaches) {
+  auto cached = [&] {
+    return fs::exists(media_cache_paths(app(), path_)->bin) || app().chunks().chunk_count() > 0;
+  };
+  struct Case {
+    const char* how;
+    std::function<void()> change;
+  } cases[] = {
+      {"signing out", [&] { velmo::testing::call(app(), "auth_sign_out"); }},
+      {"a new sign-in",
+       [&] {
+         velmo::testing::run(
+             write_credential(app(), CREDENTIAL_TARGET, server_->sign_in("eli@velmo.test")));
+       }},
+      {"a session the service forgot",
+       [&] {
+         app().set_token("not-a-session");
+         velmo::testing::call(app(), "auth_session");
+       }},
+      {"the page forgetting it", [&] { velmo::testing::call(app(), "forget_session"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    // Signing out ends the session at the service: each case signs in anew.
+    app().set_token(server_->sign_in("ana@velmo.test"));
+    velmo::testing::run(serve_media(app(), get(path_, "bytes=0-99")));
+    ASSERT_EQ(velmo::testing::run(serve_media(app(), get(path_))).status, 200);
+    ASSERT_TRUE(fs::exists(media_cache_paths(app(), path_)->bin));
+    ASSERT_TRUE(wait_for([&] { return app().inflight().size() == 0; }));
+    c.change();
+    EXPECT_FALSE(cached());
+  }
+}
+
+TEST_F(MediaService, ConcurrentRequestsForOneFileShareOneFetch) {
+  std::vector<std::thread> requests;
+  std::vector<SchemeResponse> answers(20);
+  for (auto& answer : answers)
+    requests.emplace_back([&] { answer = velmo::testing::run(serve_media(app(), get(path_))); });
+  for (auto& t : requests) t.join();
+  for (const auto& answer : answers) {
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_TRUE(answer.body == file_);
+  }
+  EXPECT_EQ(server_->requests("/api/workspaces").size(), 1u) << "each request fetched the file";
+}
+
+TEST_F(MediaService, ADownloadInFlightWhenTheTokenGoesKeepsNothing) {
+  app().set_token(server_->sign_in("ana@velmo.test"));
+  server_->add_fault({{"path", "/api" + path_}, {"delayMs", 1500}, {"times", 1}});
+  std::thread download([&] { velmo::testing::run(prefetch_media(app(), path_)); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // Forgotten here only: the service still answers the download in flight.
+  velmo::testing::call(app(), "forget_session");
+  download.join();
   EXPECT_FALSE(fs::exists(media_cache_paths(app(), path_)->bin));
 }
 

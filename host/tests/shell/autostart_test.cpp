@@ -66,13 +66,27 @@ TEST_F(AutostartEntry, EnableWritesTheEntryAndDisableRemovesIt) {
   EXPECT_EQ(autostart.disable(), std::nullopt);
 }
 
-TEST_F(AutostartEntry, AHiddenEntryCountsAsOff) {
-  fs::create_directories(autostart.entry_path().parent_path());
-  std::ofstream(autostart.entry_path())
-      << "[Desktop Entry]\nType=Application\nExec=x\nHidden=true\n";
-  EXPECT_FALSE(autostart.is_enabled().value());
-  autostart.enable();
-  EXPECT_TRUE(autostart.is_enabled().value());
+// An entry the desktop was told to skip counts as off, and enabling writes
+// one it starts.
+TEST_F(AutostartEntry, AnEntryTurnedOffCountsAsOff) {
+  struct Case {
+    const char* keys;
+    bool enabled;
+  } cases[] = {
+      {"Hidden=true\n", false},
+      {"X-GNOME-Autostart-enabled=false\n", false},
+      {"X-GNOME-Autostart-enabled=true\n", true},
+      {"Hidden=false\nX-GNOME-Autostart-enabled=false\n", false},
+      {"", true},
+  };
+  for (const auto& c : cases) {
+    fs::create_directories(autostart.entry_path().parent_path());
+    std::ofstream(autostart.entry_path()) << "[Desktop Entry]\nType=Application\nExec=x\n"
+                                          << c.keys;
+    EXPECT_EQ(autostart.is_enabled().value(), c.enabled) << c.keys;
+    autostart.enable();
+    EXPECT_TRUE(autostart.is_enabled().value()) << c.keys;
+  }
 }
 
 TEST_F(AutostartEntry, EnableFailsWhenTheFolderCannotBeMade) {

@@ -1,7 +1,8 @@
 // The desktop as end-to-end tests need it, driven from outside the program:
 //
 //   velmo-test-desktop notifications [CAPABILITY...]
-//     owns org.freedesktop.Notifications on the session bus; prints one JSON
+//     owns org.freedesktop.Notifications on the session bus, with a tray
+//     panel's org.kde.StatusNotifierWatcher beside it; prints one JSON
 //     line per event ({"event":"ready"}, {"event":"notify",...},
 //     {"event":"close","id":N}) and reads one JSON command per line:
 //     {"action":ID,"key":"default","token":"…"} or {"closed":ID,"reason":N}.
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "tests/shell/notification_server.hpp"
+#include "tests/shell/notifier_watcher.hpp"
 #include "tests/shell/session.hpp"
 
 namespace velmo::session {
@@ -37,6 +39,8 @@ int serve_notifications(std::vector<std::string> caps) {
     return 1;
   }
   NotificationServer server(bus, caps);
+  // A desktop that shows notifications has a panel for tray icons too.
+  NotifierWatcher panel(bus);
   std::size_t notifies = 0, closes = 0;
   server.on_call = [&] {
     for (; notifies < server.notifies().size(); ++notifies) {
@@ -56,7 +60,7 @@ int serve_notifications(std::vector<std::string> caps) {
       print({{"event", "close"}, {"id", server.closes()[closes]}});
   };
   if (!wait_until([&] { return server.owns_name() || server.lost_name(); }) ||
-      !server.owns_name()) {
+      !server.owns_name() || !wait_until([&] { return panel.owns_name(); })) {
     std::cerr << "cannot own org.freedesktop.Notifications\n";
     return 1;
   }

@@ -7,6 +7,7 @@
 #include "commands/shell/links.hpp"
 #include "commands/shell/tray.hpp"
 #include "dispatch.hpp"
+#include "tests/support/command_calls.hpp"
 #include "lib.hpp"
 #include "tests/fake_app.hpp"
 
@@ -109,8 +110,8 @@ TEST_F(LinkQueue, LinkWithoutWindowIsStillQueued) {
 
 TEST_F(LinkQueue, TakeCommandAnswersTheQueueAsAnArray) {
   handle_deep_link(app, "velmo://message/a/b");
-  Reply first = command_table().find("deep_link_take")->body(app, Invocation{});
-  Reply second = command_table().find("deep_link_take")->body(app, Invocation{});
+  Reply first = testing::call(app, "deep_link_take");
+  Reply second = testing::call(app, "deep_link_take");
   EXPECT_EQ(first.dump(), "[\"velmo://message/a/b\"]");
   EXPECT_EQ(second.dump(), "[]");
 }

@@ -109,6 +109,14 @@ std::optional<std::string> NotifierWatcher::tooltip(const std::string& item) {
   return title;
 }
 
+std::size_t NotifierWatcher::property_size(const std::string& item, const char* name) {
+  GVariant* value = item_property(bus_, item, name);
+  if (!value) return 0;
+  std::size_t size = g_variant_get_size(value);
+  g_variant_unref(value);
+  return size;
+}
+
 bool NotifierWatcher::call_item(const std::string& item, const char* method) {
   GVariant* reply =
       call(bus_, item, kItemPath, kItemInterface, method, g_variant_new("(ii)", 10, 10), nullptr);

@@ -23,6 +23,8 @@ class NotifierWatcher {
 
   // The item's ToolTip title; nullopt when it cannot be read.
   std::optional<std::string> tooltip(const std::string& item);
+  // The serialised size of one of the item's properties; 0 when unreadable.
+  std::size_t property_size(const std::string& item, const char* name);
   bool call_item(const std::string& item, const char* method);  // Activate, ContextMenu...
 
   struct MenuItem {

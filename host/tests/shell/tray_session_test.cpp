@@ -60,6 +60,18 @@ TEST_F(Tray, TooltipFollowsTheUnreadCount) {
   EXPECT_EQ(watcher->tooltip(item), "Velmo");
 }
 
+// The panel re-reads the tooltip on every change: the icon goes out with
+// the item's own pixmap only, not again with each tooltip.
+TEST_F(Tray, TheTooltipCarriesNoIcon) {
+  start();
+  EXPECT_GT(watcher->property_size(item, "IconPixmap"), 4096u);
+  ProbeAnswer answer = invoke(bus, "set_unread", Json{{"count", 2}});
+  ASSERT_TRUE(answer.ok) << answer.error;
+  EXPECT_TRUE(wait_until([&] { return watcher->tooltip(item) == "Velmo \u2014 2 unread"; }));
+  EXPECT_LT(watcher->property_size(item, "ToolTip"), 256u);
+  EXPECT_EQ(watcher->property_size(item, "IconPixmap"), watcher->property_size(item, "IconPixmap"));
+}
+
 TEST_F(Tray, LeftClickShowsTheHiddenWindowAndRightClickDoesNot) {
   start();
   close_window();

@@ -50,15 +50,19 @@ TEST(MainWindow, ADesktopActivationTokenComesBeforeTheFocus) {
   EXPECT_EQ(app.window_.calls, kShown);
 }
 
+// Without a tray to bring it back, close minimises instead of hiding.
 TEST(MainWindow, CloseHidesOnlyTheMainWindow) {
   struct Case {
     std::string label;
     WindowEvent::Kind kind;
     bool prevented;
     Strings calls;
+    bool can_come_back = true;
   } cases[] = {
       {"main", WindowEvent::Kind::close_requested, true, {"hide"}},
+      {"main", WindowEvent::Kind::close_requested, true, {"minimize"}, false},
       {"other", WindowEvent::Kind::close_requested, false, {}},
+      {"other", WindowEvent::Kind::close_requested, false, {}, false},
       {"Main", WindowEvent::Kind::close_requested, false, {}},
       {"main", WindowEvent::Kind::other, false, {}},
   };
@@ -67,6 +71,7 @@ TEST(MainWindow, CloseHidesOnlyTheMainWindow) {
     window.label_ = c.label;
     WindowEvent event;
     event.kind = c.kind;
+    event.can_come_back = c.can_come_back;
     hide_on_close(window, event);
     EXPECT_EQ(event.prevent_close, c.prevented) << c.label;
     EXPECT_EQ(window.calls, c.calls) << c.label;

@@ -1,11 +1,27 @@
 #pragma once
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_future.hpp>
+
 #include <map>
 #include <string>
 
 #include "dispatch.hpp"
+#include "platform/runtime.hpp"
 
 namespace velmo::testing {
+
+// Runs a coroutine on the runtime and waits for its value, as a command
+// task or a media request runs.
+template <typename T>
+T run(Task<T> task) {
+  return boost::asio::co_spawn(Runtime::get().executor(), std::move(task),
+                               boost::asio::use_future)
+      .get();
+}
+inline void run(Task<void> task) {
+  boost::asio::co_spawn(Runtime::get().executor(), std::move(task), boost::asio::use_future).get();
+}
 
 // A command call with JSON arguments, as the page sends most of them.
 Invocation json_call(const std::string& name, Json args = Json::object());

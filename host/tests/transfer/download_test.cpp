@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include "commands/transfer/download.hpp"
 #include "commands/transfer/saved_file.hpp"
 #include "platform/linux/desktop.hpp"
+#include "platform/text.hpp"
 #include "support/harness.hpp"
 #include "support/stand_in.hpp"
 #include "support/temp_dir.hpp"
@@ -70,9 +72,9 @@ class DownloadTest : public ::testing::Test {
 
   Reply save(const std::string& path, const std::string& name, bool open = false,
              const std::string& id = "d1") {
-    return file_save(
+    return velmo::testing::run(file_save(
         app, json_call("file_save",
-                       {{"downloadId", id}, {"path", path}, {"fileName", name}, {"open", open}}));
+                       {{"downloadId", id}, {"path", path}, {"fileName", name}, {"open", open}})));
   }
   std::vector<std::pair<std::uint64_t, std::uint64_t>> progress() {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> out;
@@ -189,6 +191,78 @@ TEST_F(DownloadTest, OpeningShowsRunnableFilesInsteadOfRunningThem) {
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(desktop->calls().back(), c.call + r.value.get<std::string>()) << c.name;
   }
+}
+
+TEST_F(DownloadTest, InstallersAndDiskImagesAreShownNotOpened) {
+  for (const char* name : {"tool.deb", "tool.rpm", "app.flatpak", "app.flatpakref", "app.snap",
+                           "Tool.AppImage", "setup.run", "disk.ISO", "card.img"}) {
+    Reply r = save(*file_path, name, true);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(desktop->calls().back(), "show " + r.value.get<std::string>()) << name;
+  }
+}
+
+TEST_F(DownloadTest, AHardLinkAtThePartNameIsNeverWrittenThrough) {
+  testing::TempDir outside;
+  const fs::path secret = outside.path() / "secret.txt";
+  std::ofstream(secret) << "keep me";
+  fs::create_hard_link(secret, downloads.path() / "data.pdf.braskvelmo-part");
+  Reply r = save(*file_path, "data.pdf");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(read_file(secret), "keep me");
+  EXPECT_TRUE(read_file(downloads.path() / "data.pdf") == *file);
+}
+
+TEST_F(DownloadTest, LongNamesAreShortenedKeepingTheExtension) {
+  std::string stem;
+  for (int i = 0; i < 120; ++i) stem += "Ã©";  // 240 bytes of "é"
+  for (int copy = 0; copy < 2; ++copy) {
+    Reply r = save(*file_path, stem + ".pdf");
+    ASSERT_TRUE(r.ok) << r.error;
+    std::string name = fs::path(r.value.get<std::string>()).filename().string();
+    EXPECT_LE(name.size() + std::string(".braskvelmo-part").size(), 255u) << name;
+    EXPECT_EQ(name.substr(name.size() - 4), ".pdf");
+    EXPECT_EQ(name.substr(0, 100), stem.substr(0, 100));
+    EXPECT_EQ(utf8_lossy(name), name) << "cut inside a character";
+  }
+  EXPECT_EQ(listing(downloads.path()).size(), 2u);
+}
+
+TEST_F(DownloadTest, BidirectionalControlsLeaveSavedNames) {
+  Reply r = save(*file_path, "\u202Egnp.exe");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.value, (downloads.path() / "gnp.exe").string());
+  for (const char* mark : {"\u202A", "\u202B", "\u202C", "\u202D", "\u202E", "\u2066", "\u2067",
+                           "\u2068", "\u2069", "\u200E", "\u200F", "\u061C"})
+    EXPECT_EQ(safe_file_name(std::string("a") + mark + "b.txt"), "ab.txt") << mark;
+}
+
+TEST_F(DownloadTest, ABodyShortOfItsLengthOrResetIsAnErrorAndLeavesNothing) {
+  for (Json fault :
+       {Json{{"resetAfter", 300000}}, Json{{"resetAfter", 300000}, {"noContentLength", true}},
+        Json{{"breakAfter", 300000}}}) {
+    stand_in->request("DELETE", "/_control/faults");
+    fault["path"] = "/api" + *file_path;
+    stand_in->fault(fault);
+    EXPECT_EQ(outcome(save(*file_path, "data.pdf")), "error: The download was cut off. Try again.")
+        << fault;
+    EXPECT_TRUE(listing(downloads.path()).empty()) << fault;
+  }
+}
+
+TEST_F(DownloadTest, AStalledBodyEndsTheDownload) {
+  ::setenv("VELMO_TEST_STALL_MS", "1000", 1);
+  stand_in->fault({{"path", "/api" + *file_path}, {"stallAfter", 300000}});
+  auto run = testing::start(
+      file_save, app,
+      json_call(
+          "file_save",
+          {{"downloadId", "d1"}, {"path", *file_path}, {"fileName", "data.pdf"}, {"open", false}}));
+  ASSERT_EQ(run.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+      << "a stalled download never ends";
+  EXPECT_EQ(outcome(run.get()), "error: The download was cut off. Try again.");
+  EXPECT_TRUE(listing(downloads.path()).empty());
+  ::unsetenv("VELMO_TEST_STALL_MS");
 }
 
 TEST(RunsWhenOpened, TellsProgramsAndScriptsFromDocuments) {

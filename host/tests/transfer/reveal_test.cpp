@@ -26,8 +26,17 @@ class RevealTest : public ::testing::Test {
     app.desktop_.downloads_folder = downloads;
     app.desktop_in_use = &desktop;
   }
-  Reply reveal(const fs::path& p) {
-    return file_reveal(app, json_call("file_reveal", {{"path", p.string()}}));
+  // Runs the command on this thread, which serves the main loop meanwhile,
+  // as the program's main thread does.
+  Reply reveal(const fs::path& p, bool* answered_at_once = nullptr) {
+    std::optional<Reply> answer;
+    file_reveal(app, json_call("file_reveal", {{"path", p.string()}}),
+                [&](Reply r) { answer = std::move(r); });
+    if (answered_at_once) *answered_at_once = answer.has_value();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!answer && std::chrono::steady_clock::now() < deadline)
+      g_main_context_iteration(nullptr, TRUE);
+    return answer.value_or(Reply::failure("no answer"));
   }
   static std::string uri(const fs::path& p) { return "file://" + p.string(); }
 
@@ -42,6 +51,22 @@ TEST_F(RevealTest, ShowsASavedFileSelectedInItsFolder) {
   std::ofstream(downloads / "report.pdf") << "x";
   EXPECT_EQ(outcome(reveal(downloads / "report.pdf")), "ok null");
   EXPECT_EQ(file_manager.shown(), std::vector<std::string>{uri(downloads / "report.pdf")});
+}
+
+// The main thread never waits for the file manager: the command returns at
+// once and answers once the file manager has.
+TEST_F(RevealTest, TheMainLoopRunsOnWhileTheFileManagerTakesItsTime) {
+  std::ofstream(downloads / "report.pdf") << "x";
+  file_manager.answer_after(1500);
+  int ticks = 0;
+  guint ticker = g_timeout_add(
+      50, [](gpointer n) -> gboolean { return ++*static_cast<int*>(n), G_SOURCE_CONTINUE; },
+      &ticks);
+  bool at_once = true;
+  EXPECT_EQ(outcome(reveal(downloads / "report.pdf", &at_once)), "ok null");
+  g_source_remove(ticker);
+  EXPECT_FALSE(at_once);
+  EXPECT_GE(ticks, 3) << "the main loop stood still while the file manager answered";
 }
 
 TEST_F(RevealTest, ShowsTheDownloadsFolderItself) {

@@ -52,18 +52,21 @@ class UploadCancelTest : public ::testing::Test {
   std::string upload_path() const { return kChat + "/uploads/" + upload; }
 
   Reply open(std::size_t total) {
-    return upload_open(app, json_call("upload_open", {{"uploadId", id},
-                                                      {"url", nullptr},
-                                                      {"apiPath", upload_path()},
-                                                      {"contentType", "application/pdf"},
-                                                      {"total", total}}));
+    return velmo::testing::run(
+        upload_open(app, json_call("upload_open", {{"uploadId", id},
+                                                   {"url", nullptr},
+                                                   {"apiPath", upload_path()},
+                                                   {"contentType", "application/pdf"},
+                                                   {"total", total}})));
   }
   Invocation chunk_call(const std::string& bytes) {
     return bytes_call("upload_chunk", bytes, {{"x-upload-id", id}});
   }
-  Reply chunk(const std::string& bytes) { return upload_chunk(app, chunk_call(bytes)); }
+  Reply chunk(const std::string& bytes) {
+    return velmo::testing::run(upload_chunk(app, chunk_call(bytes)));
+  }
   Invocation id_call(const std::string& name) { return json_call(name, {{"uploadId", id}}); }
-  Reply finish() { return upload_finish(app, id_call("upload_finish")); }
+  Reply finish() { return velmo::testing::run(upload_finish(app, id_call("upload_finish"))); }
   Reply abort() { return upload_abort(app, id_call("upload_abort")); }
   Reply forget() { return upload_forget(app, id_call("upload_forget")); }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
 
 #include "commands/auth/credential_store.hpp"
 #include "commands/auth/service.hpp"
@@ -33,15 +36,15 @@ class UploadStreamTest : public ::testing::Test {
   Reply open(Json args) {
     args["uploadId"] = args.value("uploadId", id);
     if (!args.contains("contentType")) args["contentType"] = "application/pdf";
-    return upload_open(app, json_call("upload_open", args));
+    return velmo::testing::run(upload_open(app, json_call("upload_open", args)));
   }
   Reply chunk(const std::string& bytes) {
-    return upload_chunk(app, bytes_call("upload_chunk", bytes, {{"x-upload-id", id}}));
+    return velmo::testing::run(upload_chunk(app, bytes_call("upload_chunk", bytes, {{"x-upload-id", id}})));
   }
   std::future<Reply> chunk_later(const std::string& bytes) {
     return start(upload_chunk, app, bytes_call("upload_chunk", bytes, {{"x-upload-id", id}}));
   }
-  Reply finish() { return upload_finish(app, json_call("upload_finish", {{"uploadId", id}})); }
+  Reply finish() { return velmo::testing::run(upload_finish(app, json_call("upload_finish", {{"uploadId", id}}))); }
   Reply abort() { return upload_abort(app, json_call("upload_abort", {{"uploadId", id}})); }
   std::vector<std::uint64_t> sent_events() {
     std::vector<std::uint64_t> sent;
@@ -232,14 +235,78 @@ TEST_F(UploadStreamTest, OpeningAgainReplacesTheEntry) {
     if (r.target == "/api/second") EXPECT_EQ(r.body, "abc");
 }
 
+// Descriptors open in this process; a request left running keeps its socket.
+std::size_t open_descriptors() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+bool settles_at(std::size_t descriptors) {
+  for (int i = 0; i < 100; ++i) {
+    if (open_descriptors() <= descriptors) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
+}
+
+TEST_F(UploadStreamTest, OpeningAnIdAgainStopsTheEarlierUpload) {
+  // One whole upload first, so what the HTTP library keeps open for good
+  // is open before counting.
+  ASSERT_EQ(outcome(open({{"total", 1}, {"apiPath", "/warm"}})), "ok null");
+  ASSERT_EQ(outcome(chunk("z")), "ok null");
+  ASSERT_EQ(outcome(finish()), "ok {\"status\":200,\"body\":\"\"}");
+  ASSERT_TRUE(settles_at(open_descriptors()));
+  std::this_thread::sleep_for(200ms);
+  const std::size_t before = open_descriptors();
+  ASSERT_EQ(outcome(open({{"total", 3}, {"apiPath", "/first"}})), "ok null");
+  api.wait_for_connections(2);
+  ASSERT_EQ(outcome(open({{"total", 3}, {"apiPath", "/second"}})), "ok null");
+  ASSERT_EQ(outcome(chunk("abc")), "ok null");
+  EXPECT_EQ(outcome(finish()), "ok {\"status\":200,\"body\":\"\"}");
+  // The test server keeps one socket of each connection it accepted (here
+  // two) until it ends; the host keeps none.
+  EXPECT_TRUE(settles_at(before + 2)) << "the first upload's request still runs";
+}
+
+TEST_F(UploadStreamTest, AnUploadWithoutChunksIsAbortedAndForgotten) {
+  ::setenv("VELMO_TEST_UPLOAD_IDLE_MS", "500", 1);
+  ASSERT_EQ(outcome(open({{"total", 3}, {"apiPath", "/u"}})), "ok null");
+  auto gone = [&] {
+    std::lock_guard lock(UPLOAD_TASKS.mutex);
+    return UPLOAD_TASKS.entries.count(id) == 0;
+  };
+  for (int i = 0; i < 200 && !gone(); ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(gone()) << "the idle upload is still in the table";
+  auto finished = start(upload_finish, app, json_call("upload_finish", {{"uploadId", id}}));
+  ASSERT_EQ(finished.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(outcome(finished.get()), "error: cancelled");
+  ::unsetenv("VELMO_TEST_UPLOAD_IDLE_MS");
+}
+
+TEST_F(UploadStreamTest, FinishingAgainstASilentServiceFailsInsteadOfWaiting) {
+  ::setenv("VELMO_TEST_STALL_MS", "1000", 1);
+  api.answer_with([](const SeenRequest&) {
+    std::this_thread::sleep_for(6s);
+    return Answer{};
+  });
+  ASSERT_EQ(outcome(open({{"total", 3}, {"apiPath", "/u"}})), "ok null");
+  ASSERT_EQ(outcome(chunk("abc")), "ok null");
+  auto finished = start(upload_finish, app, json_call("upload_finish", {{"uploadId", id}}));
+  ASSERT_EQ(finished.wait_for(5s), std::future_status::ready) << "no limit on a silent service";
+  EXPECT_EQ(outcome(finished.get()),
+            "error: The upload was cut off. Check your connection and try again.");
+  ::unsetenv("VELMO_TEST_STALL_MS");
+}
+
 TEST_F(UploadStreamTest, ChunksNeedAnIdAndBytes) {
-  EXPECT_EQ(outcome(upload_chunk(app, bytes_call("upload_chunk", "x", {}))),
+  EXPECT_EQ(outcome(velmo::testing::run(upload_chunk(app, bytes_call("upload_chunk", "x", {})))),
             "error: No upload named.");
-  EXPECT_EQ(outcome(upload_chunk(app, bytes_call("upload_chunk", "x", {{"x-upload-id", "\x80"}}))),
+  EXPECT_EQ(outcome(velmo::testing::run(upload_chunk(app, bytes_call("upload_chunk", "x", {{"x-upload-id", "\x80"}})))),
             "error: No upload named.");
   Invocation json_body = json_call("upload_chunk", Json::object());
   json_body.headers["x-upload-id"] = id;
-  EXPECT_EQ(outcome(upload_chunk(app, json_body)), "error: Expected the file's bytes.");
+  EXPECT_EQ(outcome(velmo::testing::run(upload_chunk(app, json_body))), "error: Expected the file's bytes.");
   EXPECT_EQ(outcome(chunk("x")), "error: cancelled");
 }
 

@@ -1,3 +1,4 @@
+import { PrefsSaver } from "../../prefs/prefsSaver";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
@@ -13,17 +14,30 @@ import { textOffsetOf } from "../input/richText";
 import { Composer, type ComposerProps, type DroppedFiles } from "./Composer";
 import type { ComposerServices } from "./services";
 
-const toasts = vi.hoisted(() => ({ heavy: vi.fn(), refused: vi.fn(), saved: vi.fn(), error: vi.fn() }));
+const toasts = vi.hoisted(() => ({ heavy: vi.fn(), refused: vi.fn(), saved: vi.fn(), error: vi.fn(), success: vi.fn() }));
 vi.mock("../../ui/toast", () => ({ toast: toasts }));
 
 const ben = aPerson({ userId: "u-ben", name: "Ben Okafor", role: "Engineer" });
 const bea = aPerson({ userId: "u-bea", name: "Bea Lund", role: "Design" });
 const ana = aPerson({ userId: "u-ana", name: "Ana Lima" });
+const shared = (messageId: string, name: string) => ({
+  messageId,
+  name,
+  size: 2048,
+  senderId: "u-ben",
+  senderName: "Ben Okafor",
+  channelId: "c-design",
+  createdAt: "2026-03-01T10:00:00.000Z",
+});
+const SHARED = [shared("m-deck", "deck.pdf"), shared("m-chart", "chart.png")];
 
 type Setup = {
   field: HTMLDivElement;
   services: ComposerServices & { outbox: { send: ReturnType<typeof vi.fn> } };
-  api: { shareFile: ReturnType<typeof vi.fn>; schedule: ReturnType<typeof vi.fn>; peoplePage: ReturnType<typeof vi.fn> };
+  api: Record<
+    "shareFile" | "schedule" | "peoplePage" | "channelNotifications" | "updatePreferences" | "createPoll" | "allFiles" | "attachExisting",
+    ReturnType<typeof vi.fn>
+  >;
   socket: { send: ReturnType<typeof vi.fn> };
   dispatch: ReturnType<typeof vi.fn>;
   rerender(props?: Partial<ComposerProps>, state?: Partial<ChatState>): void;
@@ -34,21 +48,30 @@ function setup(props: Partial<ComposerProps> = {}, over: Partial<ChatState> = {}
     shareFile: vi.fn(() => new Promise(() => {})),
     schedule: vi.fn(() => Promise.resolve({})),
     peoplePage: vi.fn(() => Promise.resolve({ items: [], nextCursor: null })),
+    channelNotifications: vi.fn(() => Promise.resolve({})),
+    updatePreferences: vi.fn(() => Promise.resolve({ prefs: {} })),
+    createPoll: vi.fn(() => Promise.resolve({ id: "m-poll" })),
+    allFiles: vi.fn(() => Promise.resolve({ items: SHARED, nextCursor: null })),
+    attachExisting: vi.fn((_c: string, messageId: string) => Promise.resolve({ id: "copy-" + messageId })),
   };
   const socket = { send: vi.fn() };
   const dispatch = vi.fn();
   const services = { drafts, outbox: { send: vi.fn(() => "client-1") }, uploads: new UploadQueueModel() };
+  const prefs = { prefs: {}, pausedUntil: null, focusUntil: null };
+  const prefsSaver = new PrefsSaver({ api: api as unknown as ApiClient, getState: () => ({ prefs }), dispatch });
   const value = (state: Partial<ChatState>): ChatContextValue =>
     ({
       state: {
         ...initialChatState("u-ana", aWorkspace()),
         people: { "u-ana": ana, "u-ben": ben, "u-bea": bea },
+        prefs,
         ...over,
         ...state,
       },
       dispatch,
       api: api as unknown as ApiClient,
       socket,
+      prefsSaver,
     }) as unknown as ChatContextValue;
   const tree = (p: Partial<ComposerProps>, state: Partial<ChatState>): ReactNode => (
     <Chat.Provider value={value(state)}>
@@ -88,6 +111,7 @@ const valueOf = (field: HTMLElement) => field.textContent;
 const sendButton = () => screen.getByRole("button", { name: "Send" });
 const enter = (field: HTMLElement, init: KeyboardEventInit = {}) => fireEvent.keyDown(field, { key: "Enter", ...init });
 const nextFrame = () => act(() => vi.advanceTimersByTime(20));
+const key = (field: HTMLElement, k: string, init: KeyboardEventInit = {}) => act(() => void fireEvent.keyDown(field, { key: k, ...init }));
 
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "requestAnimationFrame", "cancelAnimationFrame", "performance", "Date"] });
@@ -319,6 +343,55 @@ describe("Composer files", () => {
   });
 });
 
+describe("Composer existing files", () => {
+  async function addExisting(...names: string[]) {
+    act(() => void fireEvent.keyDown(screen.getByRole("button", { name: "Attach" }), { key: "Enter" }));
+    fireEvent.click(await screen.findByRole("menuitem", { name: "Add an existing file" }));
+    await act(async () => {});
+    for (const name of names) fireEvent.click(screen.getByRole("option", { name: new RegExp(name) }));
+    fireEvent.click(screen.getByRole("button", { name: names.length > 1 ? `Insert ${names.length}` : "Insert" }));
+  }
+
+  beforeEach(() => vi.useRealTimers());
+
+  it("keeps the text and the chips while a share runs, takes no second send, and clears once it went", async () => {
+    const t = setup();
+    const share = deferred<unknown>();
+    t.api.attachExisting.mockImplementationOnce(() => share.promise);
+    await addExisting("deck.pdf");
+    expect(document.querySelector(".bv-pending-file[data-existing]")).toHaveTextContent("deck.pdf");
+    typeText(t.field, "the deck");
+    act(() => void fireEvent.click(sendButton()));
+    act(() => void enter(t.field));
+    expect(t.api.attachExisting.mock.calls).toEqual([["c-general", "m-deck", { body: "the deck", threadId: null }]]);
+    expect(valueOf(t.field)).toBe("the deck");
+    expect(sendButton()).toHaveProperty("disabled", true);
+    await act(async () => share.resolve({ id: "copy" }));
+    expect(valueOf(t.field)).toBe("");
+    expect(document.querySelector(".bv-pending")).toBeNull();
+    expect(t.dispatch).toHaveBeenCalledWith({ type: "upsert", message: { id: "copy" } });
+    expect(t.services.outbox.send).not.toHaveBeenCalled();
+  });
+
+  it("a failed share leaves the text and the failed file; the next send shares it once more with the text", async () => {
+    const t = setup();
+    t.api.attachExisting.mockImplementationOnce(() => Promise.reject(new Error("Server error.")));
+    await addExisting("deck.pdf", "chart.png");
+    typeText(t.field, "the deck");
+    await act(async () => void fireEvent.click(sendButton()));
+    expect(toasts.error).toHaveBeenCalledWith("deck.pdf: Server error.");
+    expect(t.api.attachExisting.mock.calls.map((c) => [c[1], c[2].body])).toEqual([
+      ["m-deck", "the deck"],
+      ["m-chart", null],
+    ]);
+    expect(valueOf(t.field)).toBe("the deck");
+    expect([...document.querySelectorAll(".bv-pending-file")].map((li) => li.textContent)).toEqual([expect.stringContaining("deck.pdf")]);
+    await act(async () => void fireEvent.click(sendButton()));
+    expect(t.api.attachExisting.mock.calls.at(-1)?.slice(1)).toEqual(["m-deck", { body: "the deck", threadId: null }]);
+    expect(valueOf(t.field)).toBe("");
+  });
+});
+
 describe("Composer mentions", () => {
   it("offers people for an @ query, moves with the arrows and picks with Enter", () => {
     const t = setup();
@@ -332,6 +405,15 @@ describe("Composer mentions", () => {
     expect(caretOf(t.field)).toBe(15);
     expect(document.querySelector(".bv-mention-popup")).toBeNull();
     expect(t.services.outbox.send).not.toHaveBeenCalled();
+  });
+
+  it("shows each person's face with the online dot", () => {
+    const t = setup({}, { online: new Set(["u-ben"]) });
+    typeText(t.field, "hi @B");
+    const faces = [...document.querySelectorAll(".bv-mention-option .bv-face")];
+    expect(faces.map((f) => f.getAttribute("title"))).toEqual(["Bea Lund", "Ben Okafor"]);
+    expect(faces.map((f) => f.querySelector(".bv-dot")?.hasAttribute("data-on"))).toEqual([false, true]);
+    expect((faces[0] as HTMLElement).style.width).toBe("20px");
   });
 
   it("the mention button opens the list at a new @, and the query fetches people", async () => {
@@ -412,5 +494,245 @@ describe("Composer scheduling", () => {
     await act(async () => {});
     expect(toasts.error).toHaveBeenCalledWith("Could not schedule it.");
     expect(valueOf(t.field)).toBe("again");
+  });
+  it("a custom time opens the pick-a-time dialog and schedules at the time confirmed", async () => {
+    vi.useRealTimers();
+    vi.useFakeTimers({ toFake: ["Date"] });
+    vi.setSystemTime(new Date(2026, 4, 13, 10, 7));
+    const t = setup();
+    typeText(t.field, "standup notes");
+    await pickPreset("Custom time…");
+    const dialog = await screen.findByRole("dialog", { name: "Schedule message" });
+    expect(dialog).toHaveTextContent("It is sent at the time you pick — if you can still write here then.");
+    fireEvent.click(screen.getByRole("button", { name: "Schedule message" }));
+    await act(async () => {});
+    expect(t.api.schedule).toHaveBeenCalledWith("c-general", "standup notes", new Date(2026, 4, 13, 10, 30), null);
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(valueOf(t.field)).toBe("");
+    expect(toasts.saved.mock.calls[0][0]).toBe("Scheduled for today at 10:30 AM");
+  });
+});
+
+describe("Composer slash commands", () => {
+  const names = () => [...document.querySelectorAll(".bv-command-option .bv-command-name")].map((n) => n.textContent);
+  const active = () => document.querySelector(".bv-command-option[data-active] .bv-command-name")?.textContent;
+
+  it("lists the commands offered here after a slash, narrowed by the letters typed", () => {
+    const t = setup();
+    typeText(t.field, "/");
+    expect(screen.getByRole("listbox", { name: "Commands" })).toBeInTheDocument();
+    // No dialog opener and no known channel: only what needs neither.
+    expect(names()).toEqual(["/mute", "/unmute", "/away", "/status", "/poll", "/shrug", "/search"]);
+    typeText(t.field, "/S");
+    expect(names()).toEqual(["/status", "/shrug", "/search"]);
+    expect(document.querySelector(".bv-command-option[data-active] .bv-command-args")).toHaveTextContent("[text]");
+    typeText(t.field, "/s x");
+    expect(screen.queryByRole("listbox", { name: "Commands" })).toBeNull();
+    t.rerender({ onDialog: vi.fn(), threadId: "m-1" });
+    typeText(t.field, "/");
+    // In a thread: no call, mute or channel commands; with an opener, the dialogs.
+    expect(names()).toEqual(["/away", "/status", "/poll", "/shrug", "/dm", "/browse", "/search"]);
+  });
+
+  it("moves the highlight with the arrows, wrapping, and starts again at the top for a new word", () => {
+    const t = setup();
+    typeText(t.field, "/s");
+    expect(active()).toBe("/status");
+    key(t.field, "ArrowUp");
+    expect(active()).toBe("/search");
+    key(t.field, "ArrowDown");
+    expect(active()).toBe("/status");
+    key(t.field, "ArrowDown");
+    expect(active()).toBe("/shrug");
+    typeText(t.field, "/sh");
+    expect(active()).toBe("/shrug");
+    typeText(t.field, "/s");
+    expect(active()).toBe("/status");
+  });
+
+  it.each<[string, string, string, string]>([
+    ["Tab fills a partly typed name", "/mu", "Tab", "/mute "],
+    ["Enter fills a partly typed name", "/mu", "Enter", "/mute "],
+    ["Tab fills a name typed out", "/mute", "Tab", "/mute "],
+    ["Enter fills a command that takes words", "/status", "Enter", "/status "],
+  ])("%s", (_, typed, k, filled) => {
+    const t = setup();
+    typeText(t.field, typed);
+    key(t.field, k);
+    expect(valueOf(t.field)).toBe(filled);
+    expect(caretOf(t.field)).toBe(filled.length);
+    expect(t.api.channelNotifications).not.toHaveBeenCalled();
+    expect(t.services.outbox.send).not.toHaveBeenCalled();
+  });
+
+  it("Enter on a command typed out runs it and empties the composer; a slash alone is sent", async () => {
+    const t = setup();
+    typeText(t.field, "/Mute");
+    key(t.field, "Enter");
+    expect(t.api.channelNotifications).toHaveBeenCalledWith("c-general", { muted: true });
+    expect(valueOf(t.field)).toBe("");
+    await act(async () => {});
+    expect(toasts.success).toHaveBeenCalledWith("Muted");
+
+    typeText(t.field, "/");
+    key(t.field, "Enter");
+    expect(t.services.outbox.send).toHaveBeenCalledWith(expect.objectContaining({ body: "/" }));
+  });
+
+  it("Escape hides the list until the text stops being a slash and letters, and keeps the key from the window", () => {
+    const t = setup();
+    const windowKeys = vi.fn();
+    window.addEventListener("keydown", windowKeys);
+    try {
+      typeText(t.field, "/mu");
+      key(t.field, "Escape");
+      expect(screen.queryByRole("listbox", { name: "Commands" })).toBeNull();
+      expect(windowKeys).not.toHaveBeenCalled();
+      typeText(t.field, "/mut");
+      expect(screen.queryByRole("listbox", { name: "Commands" })).toBeNull();
+      typeText(t.field, "/mut ");
+      typeText(t.field, "/mut");
+      expect(names()).toEqual(["/mute"]);
+    } finally {
+      window.removeEventListener("keydown", windowKeys);
+    }
+  });
+
+  it("pressing an option runs a command without words at once and fills one that takes them", async () => {
+    const t = setup();
+    typeText(t.field, "/");
+    const option = (name: string) => [...document.querySelectorAll(".bv-command-option")].find((o) => o.querySelector(".bv-command-name")?.textContent === name)!;
+    fireEvent.mouseDown(option("/status"));
+    expect(valueOf(t.field)).toBe("/status ");
+    typeText(t.field, "/");
+    fireEvent.mouseDown(option("/away"));
+    expect(valueOf(t.field)).toBe("");
+    expect(t.api.updatePreferences).toHaveBeenCalledWith({ status: { away: true } });
+    await act(async () => {});
+    expect(t.dispatch).toHaveBeenCalledWith({ type: "prefs", prefs: expect.objectContaining({ prefs: { status: { away: true } } }) });
+    expect(toasts.success).toHaveBeenCalledWith("You're away");
+  });
+
+  it("a command that needs words keeps the text and says so; an unknown one is a message; // escapes", () => {
+    const t = setup();
+    typeText(t.field, "/search ");
+    key(t.field, "Enter");
+    expect(toasts.error).toHaveBeenCalledWith("/search needs something after it: /search [words]");
+    expect(valueOf(t.field)).toBe("/search ");
+
+    typeText(t.field, "/search launch notes");
+    key(t.field, "Enter");
+    expect(t.dispatch).toHaveBeenCalledWith({ type: "pane", pane: { kind: "search", q: "launch notes" } });
+    expect(valueOf(t.field)).toBe("");
+
+    typeText(t.field, "/nosuch x");
+    key(t.field, "Enter");
+    typeText(t.field, "//mute");
+    key(t.field, "Enter");
+    expect(t.services.outbox.send.mock.calls.map((c) => c[0].body)).toEqual(["/nosuch x", "/mute"]);
+  });
+
+  it("a poll that fails later puts the typed text back; /shrug sends through the outbox", async () => {
+    const t = setup({ threadId: "m-7" });
+    t.api.createPoll.mockImplementation(() => Promise.reject(new Error("Polls are off here.")));
+    const typed = "/poll Lunch? Pizza | Sushi";
+    typeText(t.field, typed);
+    key(t.field, "Enter");
+    expect(t.api.createPoll).toHaveBeenCalledWith("c-general", { question: "Lunch?", options: ["Pizza", "Sushi"], multiple: false, threadId: "m-7" });
+    expect(valueOf(t.field)).toBe("");
+    await act(async () => {});
+    expect(toasts.error).toHaveBeenCalledWith("Polls are off here.");
+    expect(valueOf(t.field)).toBe(typed);
+    expect(caretOf(t.field)).toBe(typed.length);
+
+    typeText(t.field, "/shrug fine");
+    key(t.field, "Enter");
+    expect(t.services.outbox.send).toHaveBeenCalledWith(expect.objectContaining({ body: "fine ¯\\_(ツ)_/¯", threadId: "m-7" }));
+  });
+
+  it("opens dialogs through the opener, and with a file attached a slash text is a message", () => {
+    const onDialog = vi.fn();
+    const t = setup({ onDialog });
+    typeText(t.field, "/dm");
+    key(t.field, "Enter");
+    expect(onDialog).toHaveBeenCalledWith({ kind: "dm" });
+
+    t.rerender({ dropped: { files: [new File(["z"], "z.txt")] } });
+    typeText(t.field, "/mute");
+    expect(screen.queryByRole("listbox", { name: "Commands" })).toBeNull();
+    key(t.field, "Enter");
+    expect(t.api.channelNotifications).not.toHaveBeenCalled();
+    expect(t.services.uploads.in("c-general:")).toHaveLength(1);
+  });
+
+  it("two Enters in one task run a command once", () => {
+    const t = setup();
+    typeText(t.field, "/mute now");
+    act(() => {
+      fireEvent.keyDown(t.field, { key: "Enter" });
+      fireEvent.keyDown(t.field, { key: "Enter" });
+    });
+    expect(t.api.channelNotifications).toHaveBeenCalledTimes(1);
+    expect(t.services.outbox.send).not.toHaveBeenCalled();
+  });
+});
+
+describe("Composer calculator", () => {
+  const offer = () => document.querySelector(".bv-calc-popup");
+
+  it("offers the sum before the caret and Tab puts it in, caret after it", () => {
+    const t = setup();
+    typeText(t.field, "I paid 12 x 3 =");
+    expect(offer()).toHaveTextContent("= 36");
+    expect(offer()).toHaveTextContent("Tab");
+    key(t.field, "Tab");
+    expect(valueOf(t.field)).toBe("I paid 12 x 3 = 36");
+    expect(caretOf(t.field)).toBe(18);
+    expect(offer()).toBeNull();
+
+    typeText(t.field, "3 * 4 = ");
+    key(t.field, "Tab");
+    expect(valueOf(t.field)).toBe("3 * 4 = 12");
+  });
+
+  it.each<[string, string, number?]>([
+    ["typing on drops the offer", "3 * 4 = x"],
+    ["no operator offers nothing", "42 ="],
+    ["a date offers nothing", "2024-01-05 ="],
+    ["inside a code block offers nothing", "```\n3 * 4 =\n```", 11],
+    ["nor a caret before the \"=\"", "3 * 4 = and", 5],
+    ["but the sum before a caret in the middle is offered", "3 * 4 = and", 7],
+  ])("%s", (name, text, caret) => {
+    const t = setup();
+    typeText(t.field, text, caret);
+    if (name.startsWith("but")) expect(offer()).toHaveTextContent("= 12");
+    else expect(offer()).toBeNull();
+  });
+
+  it("Tab away from the offer drops it; Escape drops it and stays out of the window", () => {
+    const t = setup();
+    const windowKeys = vi.fn();
+    window.addEventListener("keydown", windowKeys);
+    try {
+      typeText(t.field, "1/3 =");
+      expect(offer()).toHaveTextContent("= 0.333333");
+      key(t.field, "Escape");
+      expect(offer()).toBeNull();
+      expect(windowKeys).not.toHaveBeenCalled();
+
+      typeText(t.field, "1/3 =");
+      act(() => placeCaret(t.field.firstChild!, 2));
+      key(t.field, "Tab");
+      expect(offer()).toBeNull();
+      expect(valueOf(t.field)).toBe("1/3 =");
+    } finally {
+      window.removeEventListener("keydown", windowKeys);
+    }
+  });
+
+  it("an @ list showing takes the place of the offer", () => {
+    const t = setup();
+    typeText(t.field, "2 + 2 = @B");
+    expect(offer()).toBeNull();
   });
 });

@@ -1,11 +1,11 @@
 // Where a message is written, under a conversation or a thread: the draft of
 // its scope, who else is typing, mentions and emoji, code blocks and lists,
-// files to attach, and sending now or later. Sending belongs to the outbox
+// files to attach, slash commands and sums, and sending now or later. Sending belongs to the outbox
 // (texts) and the upload queue (files); this only hands the work over.
 //
 // The text and the files also live in refs that change at once, so a second
 // click or key in the same task finds them already taken and sends nothing.
-import { AtSignIcon, BoldIcon, ClockIcon, CodeIcon, ItalicIcon, ListIcon, ListOrderedIcon, PaperclipIcon, SendIcon, SmileIcon, StrikethroughIcon, UploadIcon } from "lucide-react";
+import { AtSignIcon, BoldIcon, ClockIcon, CodeIcon, FilesIcon, ItalicIcon, MicIcon, ListIcon, ListOrderedIcon, PaperclipIcon, SendIcon, SmileIcon, StrikethroughIcon, UploadIcon } from "lucide-react";
 import {
   useCallback,
   useEffect,
@@ -19,7 +19,7 @@ import {
 } from "react";
 import { checkShareable, FILE_ACCEPT } from "../../core/files";
 import { own } from "../../core/idMap";
-import type { Person } from "../../core/records";
+import type { Person, SharedFile } from "../../core/records";
 import { scopeKey } from "../../core/scopeKey";
 import { useChat } from "../../core/useChat";
 import { toast } from "../../ui/toast";
@@ -29,26 +29,39 @@ import {
   DropdownMenuContent,
   DropdownMenuItem,
   DropdownMenuLabel,
+  DropdownMenuSeparator,
   DropdownMenuTrigger,
 } from "../../ui/primitives/menu";
 import { Popover, PopoverContent, PopoverTrigger } from "../../ui/primitives/overlays";
 import { RichInput, type RichInputHandle } from "../input/RichInput";
 import { displayPrefs } from "../markup/formats";
 import { emoticonsOn, isTooLong } from "../markup/outgoing";
+import { Avatar } from "../../shell/Avatar";
+import type { OpenDialog } from "../../shell/dialogs";
+import { PickTimeDialog } from "../../shell/PickTimeDialog";
 import { SCHEDULE_PRESETS, scheduledToast } from "../../shell/presets";
-import { codeTool, listTool, wrapSelection, type Edit } from "./edits";
+import { usePeopleLookup } from "../../shell/usePeopleLookup";
+import { trailingCalculation } from "../calculator";
+import { availableCommands, runSlashCommand, type SlashCommand } from "../slashCommands";
+import { CalculatorPopup, CommandPopup } from "./CommandPopup";
+import { codeTool, inCodeBlock, listTool, wrapSelection, type Edit } from "./edits";
 import { EmojiPicker } from "./EmojiPicker";
 import { keyEventInput } from "./keyEvent";
-import { composerKey, takesKey } from "./keys";
+import { composerKey, keepsFromWindow, takesKey } from "./keys";
 import { LengthCounter } from "./LengthCounter";
 import { MentionPopup } from "./MentionPopup";
 import { findMention, mentionCandidates, pickMention, withMentionMark, type MentionQuery } from "./mentions";
 import { textToSend, withTextBack } from "./outgoing";
 import { PendingFiles } from "./PendingFiles";
+import { ExistingFilePicker } from "../files/ExistingFilePicker";
+import { useVoiceRecorder } from "../voice/useVoiceRecorder";
+import { VoiceNoteBar } from "../voice/VoiceNoteBar";
 import { pageServices, type ComposerServices } from "./services";
 import { TypingLine, typersOf, type Typer } from "./TypingLine";
-import { useMentionLookup } from "./useMentionLookup";
+import { useCommandContext } from "./useCommandContext";
 import { useSettled } from "./useSettled";
+import { ComposeLinkPreview, linkToPreview } from "../links/ComposeLinkPreview";
+import { prefFlag } from "../../prefs/preferences";
 import "./composer.css";
 
 /** The settled text trails the text by this much. */
@@ -69,13 +82,20 @@ export type ComposerProps = {
   /** A person's face in the mention list (20 px) and the typing line (22 px). */
   avatar?: (person: Pick<Person, "userId" | "name" | "image">, size: number) => ReactNode;
   services?: ComposerServices;
+  /** Opens a dialog of the shell; slash commands that open one are offered only with it. */
+  onDialog?: (dialog: OpenDialog) => void;
 };
 
 type Mention = MentionQuery & { index: number };
+/** A sum typed before the caret, offered for Tab at that offset. */
+type Calculation = { answer: string; at: number };
+
+/** The whole text is "/" and letters: the command list may show. */
+const COMMAND_WORD = /^\/([a-z]*)$/i;
 
 const now = () => performance.now();
 
-export function Composer({ channelId, threadId, placeholder, onEditLast, dropped, avatar, services = pageServices }: ComposerProps) {
+export function Composer({ channelId, threadId, placeholder, onEditLast, dropped, avatar, services = pageServices, onDialog }: ComposerProps) {
   const { state, dispatch, api, socket } = useChat();
   const { drafts, outbox, uploads } = services;
   const scope = scopeKey(channelId, threadId);
@@ -85,7 +105,18 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
   const textRef = useRef(text);
   const [files, setFilesState] = useState<readonly File[]>([]);
   const filesRef = useRef(files);
+  const [existing, setExistingState] = useState<readonly SharedFile[]>([]);
+  const existingRef = useRef(existing);
+  // Set while files already shared are being shared here: no second send meanwhile.
+  const [sharing, setSharingState] = useState(false);
+  const sharingRef = useRef(false);
+  const [pickerOpen, setPickerOpen] = useState(false);
   const [mention, setMention] = useState<Mention | null>(null);
+  const [calculation, setCalculation] = useState<Calculation | null>(null);
+  // The highlight belongs to the word it was moved for: every new word starts at the top.
+  const [commandHighlight, setCommandHighlight] = useState<{ word: string | null; index: number }>({ word: null, index: 0 });
+  const [commandsDismissed, setCommandsDismissed] = useState(false);
+  const [pickTimeOpen, setPickTimeOpen] = useState(false);
   const listFlag = useRef(false);
   const lastTyping = useRef(-Infinity);
   const heldScope = useRef<string | null>(null);
@@ -98,6 +129,7 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
   // Bumped to take the text as settled at once (a scope change, a send).
   const [settleReset, setSettleReset] = useState(0);
   const settled = useSettled(text, SETTLE_MS, `${scope} ${settleReset}`);
+  const [dismissedPreviews, setDismissedPreviews] = useState<ReadonlySet<string>>(() => new Set());
 
   const setText = useCallback((next: string) => {
     textRef.current = next;
@@ -107,6 +139,14 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
     filesRef.current = next;
     setFilesState(next);
   }, []);
+  const setExisting = useCallback((next: readonly SharedFile[]) => {
+    existingRef.current = next;
+    setExistingState(next);
+  }, []);
+  const setSharing = (on: boolean) => {
+    sharingRef.current = on;
+    setSharingState(on);
+  };
 
   const people = useMemo(() => Object.values(state.people).filter((p): p is Person => !!p), [state.people]);
   const emoticons = emoticonsOn(state.prefs);
@@ -114,7 +154,7 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
   const tooLong = isTooLong(outgoing.length);
   const enterSends = state.prefs?.prefs?.messages?.enterSends !== false;
   const candidates = useMemo(() => (mention ? mentionCandidates(people, mention.q) : []), [mention, people]);
-  useMentionLookup(mention?.q ?? null);
+  usePeopleLookup(mention?.q ?? "");
 
   const caretToEndNextFrame = useCallback(() => {
     requestAnimationFrame(() => {
@@ -136,12 +176,15 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
       if (back !== null) drafts.set(scope, next);
       setText(next);
       setFiles([]);
+      setExisting([]);
+      setDismissedPreviews(new Set());
       setMention(null);
+      setCalculation(null);
       listFlag.current = next === "" ? false : listFlag.current;
       setSettleReset((n) => n + 1);
     }
     caretToEndNextFrame();
-  }, [scope, drafts, uploads, setText, setFiles, caretToEndNextFrame]);
+  }, [scope, drafts, uploads, setText, setFiles, setExisting, caretToEndNextFrame]);
 
   // Drafts load from the local cache after start: an empty field takes its own.
   useEffect(
@@ -177,6 +220,12 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
     const caret = field.current?.selectionEnd ?? next.length;
     const found = findMention(next, caret);
     setMention((open) => (found ? { ...found, index: open && open.start === found.start && open.q === found.q ? open.index : 0 } : null));
+    const collapsed = (field.current?.selectionStart ?? caret) === caret;
+    const sum = collapsed && !inCodeBlock(next, caret) ? trailingCalculation(next.slice(0, caret)) : null;
+    setCalculation(sum ? { answer: sum.answer, at: caret } : null);
+    const word = COMMAND_WORD.exec(next)?.[1].toLowerCase() ?? null;
+    if (word === null) setCommandsDismissed(false);
+    setCommandHighlight((held) => (held.word === word ? held : { word, index: 0 }));
   };
 
   const apply = (edit: Edit) => {
@@ -204,6 +253,8 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
     if (accepted.length > 0) setFiles([...filesRef.current, ...accepted]);
   };
 
+  const voice = useVoiceRecorder((file) => addFiles([file]));
+
   useEffect(() => {
     if (dropped && dropped.files.length > 0) addFiles(dropped.files);
     // Only a new drop adds files.
@@ -212,18 +263,78 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
 
   const clearSent = () => {
     setFiles([]);
+    setDismissedPreviews(new Set());
     setMention(null);
+    setCalculation(null);
     field.current?.replace("", 0);
     setText("");
     drafts.set(scope, "");
     setSettleReset((n) => n + 1);
   };
 
-  const send = () => {
-    const raw = field.current?.value ?? textRef.current;
+  const clearText = () => {
+    setMention(null);
+    setCalculation(null);
+    field.current?.replace("", 0);
+    setText("");
+    drafts.set(scope, "");
+    setDismissedPreviews(new Set());
+    setSettleReset((n) => n + 1);
+  };
+
+  /**
+   * Shares files already shared elsewhere, one after another. Until the
+   * share that carries the text succeeds, the text stays in the field; a
+   * file whose share failed stays as a chip, so nothing is lost.
+   */
+  const shareExisting = async (raw: string, body: string, shared: readonly SharedFile[], attached: readonly File[]) => {
+    setSharing(true);
+    const heldScope = scope;
+    // With new files the text travels with the upload, which takes it now.
+    const textRides = attached.length === 0 && body !== "";
+    if (attached.length > 0) {
+      filesRef.current = [];
+      setFiles([]);
+      uploads.start(api, channelId, threadId, attached, body === "" ? undefined : body);
+      textRef.current = "";
+      clearText();
+    }
+    const done = new Set<string>();
+    let textSent = false;
+    for (const [i, file] of shared.entries()) {
+      const carries = textRides && i === 0;
+      try {
+        const answer = await api.attachExisting(channelId, file.messageId, { body: carries ? body : null, threadId });
+        dispatch({ type: "upsert", message: answer });
+        done.add(file.messageId);
+        if (carries) textSent = true;
+      } catch (failure) {
+        const message = failure instanceof Error ? failure.message : "";
+        toast.error(message ? `${file.name}: ${message}` : `Could not attach ${file.name}.`);
+      }
+    }
+    setSharing(false);
+    if (scopeRef.current !== heldScope) return;
+    setExisting(existingRef.current.filter((f) => !done.has(f.messageId)));
+    // A text changed while it was on its way stays for the user.
+    if (textSent && (field.current?.value ?? textRef.current) === raw) {
+      textRef.current = "";
+      clearText();
+    }
+    field.current?.focus();
+  };
+
+  /** Sends a text (and the attached files): the field's, or one a command gives. */
+  const deliver = (raw: string) => {
     const attached = filesRef.current;
+    const shared = existingRef.current;
     const body = textToSend(raw, people, emoticons);
-    if ((body === "" && attached.length === 0) || isTooLong(body.length)) return;
+    if ((body === "" && attached.length === 0 && shared.length === 0) || isTooLong(body.length)) return;
+    if (sharingRef.current) return;
+    if (shared.length > 0) {
+      void shareExisting(raw, body, shared, attached);
+      return;
+    }
     // Taken before anything waits: a second send in this task finds nothing.
     textRef.current = "";
     filesRef.current = [];
@@ -234,6 +345,79 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
     }
     const self = own(state.people, state.me);
     outbox.send({ channelId, threadId, body, me: { userId: state.me, name: self?.name || "You", image: self?.image ?? null } });
+  };
+
+  const context = useCommandContext(channelId, threadId, deliver, onDialog);
+
+  /** Runs a command typed or picked; what it needs or refuses keeps the text, a later failure puts it back. */
+  const runCommand = (typed: string) => {
+    const outcome = runSlashCommand(typed, context, filesRef.current.length > 0);
+    if (outcome.kind === "message") return outcome;
+    if (outcome.kind === "refused") {
+      toast.error(outcome.message);
+      return null;
+    }
+    textRef.current = "";
+    clearSent();
+    field.current?.focus();
+    const back = scope;
+    void outcome.done.then((ok) => {
+      const h = field.current;
+      if (ok || !h || scopeRef.current !== back) return;
+      const next = withTextBack(typed, h.value);
+      h.replace(next, next.length);
+    });
+    return null;
+  };
+
+  const send = () => {
+    const raw = field.current?.value ?? textRef.current;
+    if (raw.trimStart().startsWith("/")) {
+      const message = runCommand(raw);
+      if (message === null) return;
+      deliver(message.text);
+      return;
+    }
+    deliver(raw);
+  };
+
+  const commandWord = COMMAND_WORD.exec(text)?.[1].toLowerCase() ?? null;
+  const commands = useMemo(
+    () =>
+      commandWord === null || commandsDismissed || files.length > 0 || existing.length > 0
+        ? []
+        : availableCommands(context).filter((command) => command.name.startsWith(commandWord)),
+    // The context is made anew on every render; what it offers depends on these.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [commandWord, commandsDismissed, files.length, existing.length, context.kind, context.isDefault, context.inThread, context.canTopic, !!onDialog],
+  );
+  const commandIndex = commandHighlight.word === commandWord ? Math.min(commandHighlight.index, Math.max(commands.length - 1, 0)) : 0;
+
+  /** Fills "/name " for a command that takes words (or on Tab, or a name not typed out); otherwise runs it. */
+  const pickCommand = (command: SlashCommand, how: "tab" | "enter" | "click") => {
+    const h = field.current;
+    if (!h) return;
+    const takesWords = command.args !== undefined || command.needs === true;
+    const fill = how === "click" ? takesWords : takesWords || how === "tab" || commandWord !== command.name;
+    if (fill) {
+      const filled = `/${command.name} `;
+      h.replace(filled, filled.length);
+      return;
+    }
+    runCommand(`/${command.name}`);
+  };
+
+  const acceptCalculation = () => {
+    const h = field.current;
+    const offer = calculation;
+    setCalculation(null);
+    if (!h || !offer) return;
+    const { value } = h;
+    if (h.selectionStart !== offer.at || h.selectionEnd !== offer.at) return;
+    const before = value.slice(0, offer.at);
+    if (trailingCalculation(before)?.answer !== offer.answer) return;
+    const inserted = (before.endsWith(" ") ? "" : " ") + offer.answer;
+    h.replace(before + inserted + value.slice(offer.at), offer.at + inserted.length);
   };
 
   const schedule = (at: Date) => {
@@ -266,9 +450,28 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
       listFlag: listFlag.current,
       mention: mention && candidates.length > 0 ? { count: candidates.length, index: mention.index } : null,
       canEditLast: !!onEditLast,
+      commands: commands.length > 0 ? { count: commands.length, index: commandIndex } : null,
+      calculationAt: calculation && candidates.length === 0 ? calculation.at : null,
     });
     if (takesKey(action)) event.preventDefault();
+    // Escape that closed something of the composer's must not also mark the conversation read.
+    if (keepsFromWindow(action)) event.stopPropagation();
     switch (action.kind) {
+      case "commandHighlight":
+        setCommandHighlight({ word: commandWord, index: action.index });
+        break;
+      case "commandPick":
+        if (commands[action.index]) pickCommand(commands[action.index], action.byTab ? "tab" : "enter");
+        break;
+      case "commandDismiss":
+        setCommandsDismissed(true);
+        break;
+      case "calculationAccept":
+        acceptCalculation();
+        break;
+      case "calculationDrop":
+        setCalculation(null);
+        break;
       case "edit":
         apply(action);
         break;
@@ -331,10 +534,11 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
     h.replace(current.slice(0, start) + token + current.slice(end), at);
   };
 
+  const previewUrl = linkToPreview(settled, dismissedPreviews, prefFlag(state.prefs?.prefs ?? {}, "messages", "inlineMedia"));
   const typers: Typer[] = typersOf(own(state.typing, scope), state.me);
   const blank = text.trim() === "";
-  const nothingAttached = files.length === 0;
-  const canSend = !tooLong && !(blank && nothingAttached);
+  const nothingAttached = files.length === 0 && existing.length === 0;
+  const canSend = !tooLong && !sharing && !(blank && nothingAttached);
   const canSchedule = !tooLong && !blank && nothingAttached;
   const keepFocus = (event: { preventDefault(): void }) => event.preventDefault();
   // A closing popover or menu gives the focus back to the field, not to its button.
@@ -347,8 +551,16 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
     <div className="bv-composer-wrap">
       <TypingLine
         typers={typers}
-        avatar={avatar ? (t) => avatar({ userId: t.userId, name: t.name, image: own(state.people, t.userId)?.image ?? null }, 22) : undefined}
+        avatar={(t) =>
+          avatar ? (
+            avatar({ userId: t.userId, name: t.name, image: own(state.people, t.userId)?.image ?? null }, 22)
+          ) : (
+            <Avatar person={own(state.people, t.userId)} name={t.name} size={22} />
+          )
+        }
       />
+      {commands.length > 0 && <CommandPopup commands={commands} active={commandIndex} onPick={(command) => pickCommand(command, "click")} />}
+      {calculation && candidates.length === 0 && <CalculatorPopup answer={calculation.answer} />}
       {mention && candidates.length > 0 && (
         <MentionPopup
           people={candidates}
@@ -376,7 +588,14 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
           onKeyDown={keyDown}
           onPaste={paste}
         />
-        <PendingFiles files={files} onRemove={(file) => setFiles(filesRef.current.filter((f) => f !== file))} />
+        <PendingFiles
+          files={files}
+          existing={existing}
+          onRemove={(file) => setFiles(filesRef.current.filter((f) => f !== file))}
+          onRemoveExisting={(file) => setExisting(existingRef.current.filter((f) => f.messageId !== file.messageId))}
+        />
+        {previewUrl && <ComposeLinkPreview url={previewUrl} onRemove={(url) => setDismissedPreviews((held) => new Set(held).add(url))} />}
+        <VoiceNoteBar voice={voice} />
         <div className="bv-composer-bar">
           <DropdownMenu>
             <DropdownMenuTrigger asChild>
@@ -389,8 +608,25 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
                 <UploadIcon aria-hidden="true" />
                 Upload from your computer
               </DropdownMenuItem>
+              <DropdownMenuItem onSelect={() => setPickerOpen(true)}>
+                <FilesIcon aria-hidden="true" />
+                Add an existing file
+              </DropdownMenuItem>
+              <DropdownMenuItem disabled={voice.state.phase === "asking" || voice.state.phase === "recording"} onSelect={voice.start}>
+                <MicIcon aria-hidden="true" />
+                Record a voice note
+              </DropdownMenuItem>
             </DropdownMenuContent>
           </DropdownMenu>
+          <ExistingFilePicker
+            open={pickerOpen}
+            onOpenChange={setPickerOpen}
+            onUpload={() => fileInput.current?.click()}
+            onPick={(picked) => {
+              const held = existingRef.current;
+              setExisting([...held, ...picked.filter((f) => !held.some((h) => h.messageId === f.messageId))]);
+            }}
+          />
           <input
             ref={fileInput}
             type="file"
@@ -443,8 +679,22 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
                     {preset.label}
                   </DropdownMenuItem>
                 ))}
+                <DropdownMenuSeparator />
+                <DropdownMenuItem onSelect={() => setPickTimeOpen(true)}>Custom time…</DropdownMenuItem>
               </DropdownMenuContent>
             </DropdownMenu>
+            <PickTimeDialog
+              open={pickTimeOpen}
+              onOpenChange={(open) => {
+                setPickTimeOpen(open);
+                if (!open) requestAnimationFrame(() => field.current?.focus());
+              }}
+              title="Schedule message"
+              description="It is sent at the time you pick — if you can still write here then."
+              confirm="Schedule message"
+              onPick={schedule}
+              clock24={displayPrefs.clock24}
+            />
           </div>
         </div>
       </div>

@@ -1,6 +1,7 @@
 // The people an "@" query offers, above the composer.
 import type { ReactNode } from "react";
 import type { Person } from "../../core/records";
+import { Avatar } from "../../shell/Avatar";
 import { displayName } from "../markup/formats";
 
 export type MentionPopupProps = {
@@ -8,6 +9,7 @@ export type MentionPopupProps = {
   /** The highlighted candidate. */
   active: number;
   online: ReadonlySet<string>;
+  /** A face other than the people view's avatar (which brings its own online dot). */
   avatar?: (person: Pick<Person, "userId" | "name" | "image">, size: number) => ReactNode;
   onPick(person: Person): void;
 };
@@ -28,8 +30,8 @@ export function MentionPopup({ people, active, online, avatar, onPick }: Mention
             onPick(person);
           }}
         >
-          <span className="bv-mention-face" data-online={online.has(person.userId) ? "" : undefined}>
-            {avatar ? avatar(person, 20) : <span className="bv-mention-initial">{person.name.trim().charAt(0).toUpperCase()}</span>}
+          <span className="bv-mention-face" data-on={avatar && online.has(person.userId) ? "" : undefined}>
+            {avatar ? avatar(person, 20) : <Avatar person={person} size={20} online={online.has(person.userId)} />}
           </span>
           <span className="bv-mention-name">{displayName(person.name)}</span>
           {person.role && <span className="bv-mention-role">{person.role}</span>}

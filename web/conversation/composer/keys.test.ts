@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { composerKey, takesKey, type ComposerKeyAction, type ComposerKeyInput } from "./keys";
+import { composerKey, keepsFromWindow, takesKey, type ComposerKeyAction, type ComposerKeyInput } from "./keys";
 import { parseMarked, writeMarked } from "./testing/marked";
 
 function shown(action: ComposerKeyAction): string {
@@ -111,6 +111,50 @@ describe("composer keys: mentions first", () => {
     expect(takesKey({ kind: "pass" })).toBe(false);
     expect(takesKey({ kind: "hold" })).toBe(true);
     expect(takesKey({ kind: "mentionPick", index: 0 })).toBe(true);
+  });
+});
+
+describe("composer keys: the command list first", () => {
+  const commands = (count: number, index: number) => ({ commands: { count, index } });
+  it.each<[string, string, string, Mods, Partial<ComposerKeyInput>, ComposerKeyAction]>([
+    ["ArrowDown moves the highlight", "/m|", "ArrowDown", {}, commands(3, 0), { kind: "commandHighlight", index: 1 }],
+    ["and wraps", "/m|", "ArrowDown", {}, commands(3, 2), { kind: "commandHighlight", index: 0 }],
+    ["ArrowUp wraps up", "/m|", "ArrowUp", {}, commands(3, 0), { kind: "commandHighlight", index: 2 }],
+    ["Tab picks by Tab", "/mu|", "Tab", {}, commands(2, 1), { kind: "commandPick", index: 1, byTab: true }],
+    ["Tab picks after the slash alone", "/|", "Tab", {}, commands(13, 0), { kind: "commandPick", index: 0, byTab: true }],
+    ["Enter picks after a letter", "/mute|", "Enter", {}, commands(1, 0), { kind: "commandPick", index: 0, byTab: false }],
+    ["a stale highlight picks the last", "/mu|", "Enter", {}, commands(2, 7), { kind: "commandPick", index: 1, byTab: false }],
+    ["Enter after the slash alone sends it", "/|", "Enter", {}, commands(13, 0), { kind: "send" }],
+    ["Shift+Enter goes to the field", "/mu|", "Enter", { shift: true }, commands(2, 0), { kind: "pass" }],
+    ["Escape dismisses", "/mu|", "Escape", {}, commands(2, 0), { kind: "commandDismiss" }],
+    ["the IME keeps its keys", "/mu|", "Enter", { composing: true }, commands(2, 0), { kind: "pass" }],
+    ["an empty list takes nothing", "/zz|", "Enter", {}, commands(0, 0), { kind: "send" }],
+    ["before a mention list", "/m|", "Tab", {}, { ...commands(1, 0), mention: { count: 2, index: 0 } }, { kind: "commandPick", index: 0, byTab: true }],
+  ])("%s", (_, marked, key, mods, more, expected) => {
+    expect(composerKey({ ...parseMarked(marked), key, enterSends: true, listFlag: false, ...mods, ...more })).toEqual(expected);
+  });
+});
+
+describe("composer keys: an offered calculation", () => {
+  it.each<[string, string, string, Mods, Partial<ComposerKeyInput>, ComposerKeyAction]>([
+    ["Tab at its offset accepts", "3 * 4 =|", "Tab", {}, { calculationAt: 7 }, { kind: "calculationAccept" }],
+    ["Tab elsewhere drops it and goes on", "3 * 4 =| x", "Tab", {}, { calculationAt: 9 }, { kind: "calculationDrop", taken: false }],
+    ["Tab with a selection drops it", "3 * |4 =|", "Tab", {}, { calculationAt: 7 }, { kind: "calculationDrop", taken: false }],
+    ["Shift+Tab is not the offer's", "3 * 4 =|", "Tab", { shift: true }, { calculationAt: 7 }, { kind: "pass" }],
+    ["Escape drops it", "3 * 4 =|", "Escape", {}, { calculationAt: 7 }, { kind: "calculationDrop", taken: true }],
+    ["Enter still sends", "3 * 4 =|", "Enter", {}, { calculationAt: 7 }, { kind: "send" }],
+    ["not during a composition", "3 * 4 =|", "Tab", { composing: true }, { calculationAt: 7 }, { kind: "pass" }],
+    ["no offer: Tab goes on", "3 * 4 =|", "Tab", {}, { calculationAt: null }, { kind: "pass" }],
+  ])("%s", (_, marked, key, mods, more, expected) => {
+    expect(composerKey({ ...parseMarked(marked), key, enterSends: true, listFlag: false, ...mods, ...more })).toEqual(expected);
+  });
+
+  it("keeps Escape from the window only when it dismissed something of the composer's own", () => {
+    expect(keepsFromWindow({ kind: "commandDismiss" })).toBe(true);
+    expect(keepsFromWindow({ kind: "calculationDrop", taken: true })).toBe(true);
+    expect(takesKey({ kind: "calculationDrop", taken: false })).toBe(false);
+    expect(keepsFromWindow({ kind: "calculationDrop", taken: false })).toBe(false);
+    expect(keepsFromWindow({ kind: "mentionClose" })).toBe(false);
   });
 });
 

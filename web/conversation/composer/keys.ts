@@ -1,8 +1,9 @@
 // The composer's keys as a pure function: the text, the selection, the key
 // and its modifiers in; what the composer does out. Checks run in a fixed
-// order and the first that acts ends the handling: the mention list, code
-// fences, list continuation, sending, then the plain shortcuts. Anything
-// not taken goes on to the field (which inserts "\n" for Enter).
+// order and the first that acts ends the handling: the command list, the
+// offered calculation, the mention list, code fences, list continuation,
+// sending, then the plain shortcuts. Anything not taken goes on to the
+// field (which inserts "\n" for Enter).
 import { continueListPrefix, parseListLine } from "../markup/lists";
 import { FENCE, codeBlockAround, inCodeBlock, wrapSelection } from "./edits";
 
@@ -26,6 +27,10 @@ export type ComposerKeyInput = {
   mention?: { count: number; index: number } | null;
   /** Whether ArrowUp in an empty composer can edit the user's last message. */
   canEditLast?: boolean;
+  /** The command list while it shows commands. */
+  commands?: { count: number; index: number } | null;
+  /** The caret offset an offered calculation belongs to (only while no mention candidates show). */
+  calculationAt?: number | null;
 };
 
 export type ComposerKeyAction =
@@ -40,17 +45,61 @@ export type ComposerKeyAction =
   | { kind: "mentionHighlight"; index: number }
   | { kind: "mentionPick"; index: number }
   /** The list closes; the key goes on (Escape also means something to the window). */
-  | { kind: "mentionClose" };
+  | { kind: "mentionClose" }
+  | { kind: "commandHighlight"; index: number }
+  /** Tab fills the command's name; Enter may run it (the composer decides by the command). */
+  | { kind: "commandPick"; index: number; byTab: boolean }
+  /** Taken, and kept from the window (where Escape marks the conversation read). */
+  | { kind: "commandDismiss" }
+  | { kind: "calculationAccept" }
+  /** The offer goes; Escape is taken and kept from the window, Tab goes on. */
+  | { kind: "calculationDrop"; taken: boolean };
 
 const PASS: ComposerKeyAction = { kind: "pass" };
 
 /** Whether the composer cancels the key for this action. */
 export function takesKey(action: ComposerKeyAction): boolean {
+  if (action.kind === "calculationDrop") return action.taken;
   return action.kind !== "pass" && action.kind !== "mentionClose";
+}
+
+/** Whether the key must not reach the window either. */
+export function keepsFromWindow(action: ComposerKeyAction): boolean {
+  return action.kind === "commandDismiss" || (action.kind === "calculationDrop" && action.taken);
 }
 
 function noModifiers(k: ComposerKeyInput): boolean {
   return !k.shift && !k.ctrl && !k.meta && !k.alt;
+}
+
+/** Where the arrows move a list's highlight, wrapping at both ends; null for other keys. */
+function movedHighlight(key: string, index: number, count: number): number | null {
+  if (key === "ArrowDown") return (index + 1) % count;
+  if (key === "ArrowUp") return (index - 1 + count) % count;
+  return null;
+}
+
+function commandKey(k: ComposerKeyInput): ComposerKeyAction | null {
+  const c = k.commands;
+  if (!c || c.count <= 0 || k.composing) return null;
+  const index = Math.min(Math.max(c.index, 0), c.count - 1);
+  const moved = movedHighlight(k.key, index, c.count);
+  if (moved !== null) return { kind: "commandHighlight", index: moved };
+  if (k.key === "Tab") return { kind: "commandPick", index, byTab: true };
+  // "/" alone goes on, and Enter sends it as a message.
+  if (k.key === "Enter" && !k.shift && k.text.trim().length > 1) return { kind: "commandPick", index, byTab: false };
+  if (k.key === "Escape") return { kind: "commandDismiss" };
+  return null;
+}
+
+function calculationKey(k: ComposerKeyInput): ComposerKeyAction | null {
+  const at = k.calculationAt;
+  if (at === null || at === undefined || k.composing) return null;
+  if (k.key === "Tab" && !k.shift) {
+    return k.start === at && k.end === at ? { kind: "calculationAccept" } : { kind: "calculationDrop", taken: false };
+  }
+  if (k.key === "Escape") return { kind: "calculationDrop", taken: true };
+  return null;
 }
 
 function mentionKey(k: ComposerKeyInput): ComposerKeyAction | null {
@@ -58,8 +107,8 @@ function mentionKey(k: ComposerKeyInput): ComposerKeyAction | null {
   // During a composition the arrows and Tab belong to the IME.
   if (!m || m.count <= 0 || k.composing) return null;
   const index = Math.min(Math.max(m.index, 0), m.count - 1);
-  if (k.key === "ArrowDown") return { kind: "mentionHighlight", index: (index + 1) % m.count };
-  if (k.key === "ArrowUp") return { kind: "mentionHighlight", index: (index - 1 + m.count) % m.count };
+  const moved = movedHighlight(k.key, index, m.count);
+  if (moved !== null) return { kind: "mentionHighlight", index: moved };
   if (k.key === "Enter" || k.key === "Tab") return { kind: "mentionPick", index };
   if (k.key === "Escape") return { kind: "mentionClose" };
   return null;
@@ -131,5 +180,5 @@ function shortcutKey(k: ComposerKeyInput): ComposerKeyAction | null {
 
 /** What a key-down in the composer does. */
 export function composerKey(k: ComposerKeyInput): ComposerKeyAction {
-  return mentionKey(k) ?? fenceKey(k) ?? listKey(k) ?? sendKey(k) ?? shortcutKey(k) ?? PASS;
+  return commandKey(k) ?? calculationKey(k) ?? mentionKey(k) ?? fenceKey(k) ?? listKey(k) ?? sendKey(k) ?? shortcutKey(k) ?? PASS;
 }

@@ -76,6 +76,7 @@ export function fakePage(focused = true) {
   };
   const queued: string[] = [];
   let onQueued: (() => void) | null = null;
+  let notificationRoad: ((link: string) => void) | null = null;
   const page = {
     bindOutbox: vi.fn(),
     unbindOutbox: vi.fn(),
@@ -92,6 +93,16 @@ export function fakePage(focused = true) {
       };
     }),
     notify: vi.fn<(n: ChatNotification, prefs: Preferences | null) => void>(),
+    onNotificationLink: vi.fn((road: (link: string) => void) => {
+      notificationRoad = road;
+      return () => {
+        if (notificationRoad === road) notificationRoad = null;
+      };
+    }),
+    /** The user clicks a notification that carries `link`. */
+    clickNotification(link: string) {
+      notificationRoad?.(link);
+    },
     toastError: vi.fn<(text: string) => void>(),
     toastMail: vi.fn<(text: string, action: { label: string; onClick: () => void }) => void>(),
     applyAppearance: vi.fn((_p: Preferences) => () => {}),

@@ -13,6 +13,7 @@ import { Button, type ButtonVariant } from "../primitives/button";
 import { Checkbox, RadioGroup, RadioGroupItem, Switch, ToggleGroup, ToggleGroupItem } from "../primitives/controls";
 import { currentGround, PALETTES, subscribeTheme, useGround } from "../theme";
 import { toast, TOAST_KINDS, type ToastKind } from "../toast";
+import { FrameParts, SampleConversation } from "./FrameParts";
 import "./gallery.css";
 
 const VARIANTS: ButtonVariant[] = ["default", "destructive", "outline", "secondary", "ghost", "link"];
@@ -167,6 +168,14 @@ export function Gallery() {
               </AvatarFrame>
             ))}
           </div>
+        </Section>
+
+        <Section id="frame" index={7} title="Frame parts">
+          <FrameParts />
+        </Section>
+
+        <Section id="conversation" index={8} title="Conversation">
+          <SampleConversation />
         </Section>
       </div>
     </HudScreen>

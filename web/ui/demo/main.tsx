@@ -7,6 +7,9 @@ import { Gallery } from "./Gallery";
 import "../base.css";
 
 bootTheme();
+// ?density=compact shows the compact density, as the chat root sets it.
+const density = new URLSearchParams(location.search).get("density");
+if (density) document.documentElement.setAttribute("data-density", density);
 const palette = new URLSearchParams(location.search).get("palette");
 if (palette) {
   void import("../theme").then(({ setTheme }) => setTheme(palette));

@@ -24,6 +24,7 @@ import {
 import { DropdownMenu, DropdownMenuTrigger } from "./menu";
 import { Hint, TooltipProvider } from "./overlays";
 import { Select, SelectTrigger, SelectValue } from "./select";
+import { Progress, Tabs, TabsContent, TabsList, TabsTrigger } from "./tabs";
 import { stubResizeObserver } from "../testing/resizeObserver";
 
 afterEach(() => {
@@ -221,5 +222,35 @@ describe("primitives", () => {
     const screenEl = container.firstElementChild!;
     expect(screenEl.className).toBe("hud hud-screen bv-app");
     expect(screenEl.firstElementChild!.className).toBe("hud-screen-fit");
+  });
+
+  it("Tabs mark the active trigger for the frame's underline", async () => {
+    render(
+      <Tabs defaultValue="a">
+        <TabsList aria-label="Views">
+          <TabsTrigger value="a">Messages</TabsTrigger>
+          <TabsTrigger value="b">Pins</TabsTrigger>
+        </TabsList>
+        <TabsContent value="a">first</TabsContent>
+        <TabsContent value="b">second</TabsContent>
+      </Tabs>,
+    );
+    expect(screen.getByRole("tablist").dataset.slot).toBe("tabs-list");
+    await userEvent.click(screen.getByRole("tab", { name: "Pins" }));
+    expect(screen.getByRole("tab", { name: "Pins" }).dataset.state).toBe("active");
+    expect(screen.getByRole("tab", { name: "Messages" }).dataset.state).toBe("inactive");
+    expect(screen.getByRole("tabpanel").textContent).toBe("second");
+  });
+
+  it.each([
+    [42, "42%"],
+    [-5, "0%"],
+    [140, "100%"],
+    [null, "0%"],
+  ] as const)("Progress %s fills %s of its track", (value, width) => {
+    render(<Progress value={value} aria-label="Upload" />);
+    const bar = screen.getByRole("progressbar", { name: "Upload" });
+    expect(bar.dataset.slot).toBe("progress");
+    expect((bar.querySelector('[data-slot="progress-indicator"]') as HTMLElement).style.width).toBe(width);
   });
 });

@@ -1,76 +1,64 @@
-// The style sheet's own rules, checked over every sheet the client ships:
-// square corners, component classes named "bv-" (frame parts "hud-"), and
-// states as data- attributes rather than classes.
+// The style sheet's own rules (lint.mjs), checked over every sheet in the
+// source; the build's test runs the same lint over the sheet it ships.
 
 import { describe, expect, it } from "vitest";
+import { colourLiterals, foreignColours, lintSheet, misnamedClasses, roundedCorners, unknownStates } from "./lint.mjs";
 
-const raw = import.meta.glob<string>(["../../**/*.css", "!../../node_modules/**", "!../../dist/**"], {
+const raw = import.meta.glob<string>(["../../**/*.css", "!../../node_modules/**", "!../../dist/**", "!../../**/demo/**"], {
   query: "?raw",
   import: "default",
   eager: true,
 });
-
-const withoutComments = (css: string) => css.replace(/\/\*[\s\S]*?\*\//g, "");
-const SHEETS = Object.entries(raw).map(([file, css]) => ({
-  name: file.replace(/^(\.\.\/)+/, ""),
-  css: withoutComments(css),
-}));
-
-// Selectors only: what stands before each "{".
-function selectors(css: string): string[] {
-  return [...css.matchAll(/([^{};]+)\{/g)]
-    .map((m) => m[1].trim())
-    .filter((s) => !s.startsWith("@"));
-}
-
-// Classes that are not ours to name: the date picker's own, and the
-// typography helpers and sibling marker of the design system.
-const FOREIGN = [/^rdp-/, /^t-(mono|display|label|nums)$/, /^peer$/, /^rec$/];
-
-function misnamedClasses(css: string): string[] {
-  const bad = new Set<string>();
-  for (const selector of selectors(css))
-    for (const m of selector.matchAll(/\.(-?[_a-zA-Z][\w-]*)/g)) {
-      const name = m[1];
-      if (/^(bv|hud)-/.test(name) || name === "hud") continue;
-      if (FOREIGN.some((re) => re.test(name))) continue;
-      bad.add(name);
-    }
-  return [...bad];
-}
-
-function roundedRules(css: string): string[] {
-  return [...css.matchAll(/border(?:-[a-z]+)*-radius\s*:\s*([^;}]+)/g)]
-    .map((m) => m[1].trim())
-    .filter((value) => !/^0(px)?(\s*!important)?$/.test(value));
-}
+const SHEETS = Object.entries(raw).map(([file, css]) => [file.replace(/^(\.\.\/)+/, ""), css] as const);
 
 describe("the style sheet's conventions", () => {
   it("finds the sheets", () => {
-    const names = SHEETS.map((s) => s.name);
-    expect(names).toEqual(expect.arrayContaining(["prefs/updates.css", "conversation/markup/markup.css"]));
-    expect(names.some((name) => name.endsWith("frame.css"))).toBe(true);
+    const names = SHEETS.map(([name]) => name);
+    expect(names).toEqual(expect.arrayContaining(["prefs/updates.css", "conversation/markup/markup.css", "./frame.css"]));
     expect(names.some((name) => name.includes("node_modules"))).toBe(false);
   });
 
-  it.each(SHEETS.map((s) => [s.name, s.css]))("%s: square corners only", (_name, css) => {
-    expect(roundedRules(css)).toEqual([]);
+  it.each(SHEETS)("%s keeps every convention", (_name, css) => {
+    expect(lintSheet(css)).toEqual({ classes: [], states: [], corners: [], colours: [] });
   });
 
-  it.each(SHEETS.map((s) => [s.name, s.css]))("%s: classes are bv- or hud- parts", (_name, css) => {
-    expect(misnamedClasses(css)).toEqual([]);
+  it("finds rounded corners however they are written", () => {
+    expect(roundedCorners(".bv-a { border-radius: 4px; } .bv-b { border-top-left-radius: 50% }")).toEqual([
+      "border-radius: 4px",
+      "border-top-left-radius: 50%",
+    ]);
+    expect(roundedCorners(".bv-a{border-radius:0!important}.bv-b{border-radius:0px}@media (x){.bv-c{border-radius:0 0}}")).toEqual([]);
+    expect(roundedCorners("@media (min-width: 1px) { .bv-a { border-radius: 2px } }")).toEqual(["border-radius: 2px"]);
   });
 
-  it("catches what it is for", () => {
-    expect(roundedRules(".bv-a { border-radius: 4px; } .bv-b { border-top-left-radius: 50% }")).toEqual([
-      "4px",
-      "50%",
+  it("finds classes that are not component parts, and states written as classes", () => {
+    expect(misnamedClasses(".bv-row.active, .hud-meta .is-open > .bv-x { color: red }")).toEqual(["active", "is-open"]);
+    expect(misnamedClasses('.bv-row[data-active] { width: 1.5px } .hud { top: 0.5em } .bv-a[title="x.y"] {}')).toEqual([]);
+    expect(misnamedClasses("@keyframes bv-x { 50.5% { opacity: 0.2 } } .rdp-day, .t-mono {}")).toEqual([]);
+  });
+
+  it("takes only the client's own state attributes", () => {
+    expect(unknownStates('.bv-row[data-unread], .bv-msg[data-pending="failed"], [data-slot="card"] {}')).toEqual([]);
+    expect(unknownStates(".bv-row[data-selected-row], .bv-x[data-online] {}")).toEqual(["data-selected-row", "data-online"]);
+  });
+
+  it("reads colour literals in every spelling", () => {
+    expect(colourLiterals("0 0 0 1px #FFF, inset 0 1px #00000038")).toEqual(["ffffff", "000000"]);
+    expect(colourLiterals("rgb(0 0 0 / 0.18) linear-gradient(red, hsl(0 50% 50%))")).toEqual([
+      "000000",
+      "hsl(0 50% 50%)",
+      "ff0000",
     ]);
-    expect(roundedRules(".bv-a { border-radius: 0 !important; } .bv-b { border-radius: 0px }")).toEqual([]);
-    expect(misnamedClasses(".bv-row.active, .hud-meta .is-open > .bv-x { color: red }")).toEqual([
-      "active",
-      "is-open",
-    ]);
-    expect(misnamedClasses('.bv-row[data-active] { width: 1.5px } .hud { top: 0.5em }')).toEqual([]);
+    expect(colourLiterals('url("#id") var(--hud-acc) transparent currentColor')).toEqual([]);
+  });
+
+  it("takes colours from the tokens and the named literals only", () => {
+    const sheet = `
+      :root { --background: #f2f1ea; --warning: #b8320f }
+      .bv-a { color: var(--foreground); background: color-mix(in srgb, #ffd92e 7%, transparent) }
+      .bv-b { box-shadow: 0 18px 50px #00000059; border-color: #ffffff1a }
+      .bv-c { color: #123456 } .bv-d { --tint: #abcdef } .bv-e { background: tomato }`;
+    expect(foreignColours(sheet)).toEqual([".bv-c { color: #123456 }", ".bv-d { --tint: #abcdef }", ".bv-e { background: tomato }"]);
+    expect(foreignColours('.bv-a::before { content: "red #123" } .bv-b { font-family: Navy }')).toEqual([]);
   });
 });

@@ -5,7 +5,9 @@
 #include <boost/asio/streambuf.hpp>
 #include <boost/asio/write.hpp>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <istream>
 #include <thread>
 
@@ -110,6 +112,23 @@ std::string LoopbackServer::response(
   for (const auto& [name, value] : headers) out += name + ": " + value + "\r\n";
   out += "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
   return out + body;
+}
+
+LoopbackServer::Script LoopbackServer::ranged_file(std::string file, std::string type) {
+  return [file = std::move(file), type = std::move(type)](const SeenRequest& r) {
+    auto it = r.headers.find("range");
+    unsigned long long start = 0, end = 0;
+    if (it == r.headers.end() ||
+        std::sscanf(it->second.c_str(), "bytes=%llu-%llu", &start, &end) != 2)
+      return response(200, {{"Content-Type", type}}, file);
+    std::uint64_t last = std::min<std::uint64_t>(end, file.size() - 1);
+    return response(
+        206,
+        {{"Content-Type", type},
+         {"Content-Range", "bytes " + std::to_string(start) + "-" + std::to_string(last) + "/" +
+                               std::to_string(file.size())}},
+        file.substr(start, last - start + 1));
+  };
 }
 
 }  // namespace velmo::testing

@@ -34,6 +34,8 @@ class LoopbackServer {
   static std::string response(int status,
                               const std::vector<std::pair<std::string, std::string>>& headers,
                               const std::string& body);
+  // Serves `file` as the service would: whole, or the asked "bytes=A-B" as a 206.
+  static Script ranged_file(std::string file, std::string type = "text/plain");
 
  private:
   struct Impl;

@@ -12,6 +12,7 @@
 #include "commands/media/chunk_store.hpp"
 #include "commands/media/prefetch.hpp"
 #include "tests/fake_app.hpp"
+#include "tests/support/command_calls.hpp"
 
 namespace velmo::testing {
 

@@ -23,6 +23,7 @@ struct FileManagerStub::Impl {
   std::mutex mutex;
   std::condition_variable cv;
   bool owned = false, failed = false;
+  unsigned delay_ms = 0;
   std::vector<std::string> shown;
 
   static void on_call(GDBusConnection*, const char*, const char*, const char*, const char* method,
@@ -36,8 +37,20 @@ struct FileManagerStub::Impl {
       std::lock_guard lock(impl->mutex);
       while (g_variant_iter_next(uris, "&s", &uri)) impl->shown.emplace_back(uri);
       g_variant_iter_free(uris);
+      if (impl->delay_ms > 0) {
+        GSource* later = g_timeout_source_new(impl->delay_ms);
+        g_source_set_callback(later, answer_now, invocation, nullptr);
+        g_source_attach(later, g_main_context_get_thread_default());
+        g_source_unref(later);
+        return;
+      }
     }
     g_dbus_method_invocation_return_value(invocation, nullptr);
+  }
+
+  static gboolean answer_now(gpointer invocation) {
+    g_dbus_method_invocation_return_value(static_cast<GDBusMethodInvocation*>(invocation), nullptr);
+    return G_SOURCE_REMOVE;
   }
 };
 
@@ -107,6 +120,11 @@ FileManagerStub::~FileManagerStub() {
   g_main_loop_unref(impl_->loop);
   g_main_context_unref(impl_->context);
   delete impl_;
+}
+
+void FileManagerStub::answer_after(unsigned milliseconds) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->delay_ms = milliseconds;
 }
 
 std::vector<std::string> FileManagerStub::shown() {

@@ -13,6 +13,8 @@ class FileManagerStub {
   FileManagerStub();
   ~FileManagerStub();
   std::vector<std::string> shown();
+  // ShowItems answers only this long after it was called.
+  void answer_after(unsigned milliseconds);
 
  private:
   struct Impl;

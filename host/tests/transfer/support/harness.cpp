@@ -7,15 +7,12 @@
 namespace velmo::transfer::testing {
 
 std::future<Reply> start(CommandFn fn, App& app, Invocation inv) {
-  std::packaged_task<Reply()> task([fn, &app, inv = std::move(inv)] {
-    try {
-      return fn(app, inv);
-    } catch (const ArgError& e) {
-      return Reply::failure(e.what());
-    }
-  });
-  std::future<Reply> result = task.get_future();
-  std::thread(std::move(task)).detach();
+  auto answer = std::make_shared<std::promise<Reply>>();
+  std::future<Reply> result = answer->get_future();
+  boost::asio::co_spawn(Runtime::get().executor(), fn(app, std::move(inv)),
+                        [answer](std::exception_ptr error, Reply reply) {
+                          answer->set_value(error ? failure_of(error) : std::move(reply));
+                        });
   return result;
 }
 

@@ -14,12 +14,12 @@
 
 namespace velmo::transfer::testing {
 
-using CommandFn = Reply (*)(App&, const Invocation&);
+using CommandFn = Task<Reply> (*)(App&, Invocation);
 
 using velmo::testing::bytes_call;
 using velmo::testing::json_call;
 
-// Runs a command body on a thread of its own, as a runtime task would.
+// Starts a command body on the runtime, as the dispatcher does.
 std::future<Reply> start(CommandFn fn, App& app, Invocation inv);
 
 // The payloads of the events of one name, in the order emitted.

@@ -4,6 +4,7 @@
 // sent and for the uploads, and two conversations to switch between. The
 // chat root and the message list do all this in the app; here the least of
 // it is wired by hand so the composer can be watched in the real web view.
+import { PrefsSaver } from "../../../prefs/prefsSaver";
 import { useEffect, useMemo, useReducer, useState, type ReactNode } from "react";
 import { createApiClient } from "../../../core/apiClient";
 import { Chat, type ChatContextValue } from "../../../core/chatContext";
@@ -91,6 +92,7 @@ export function ComposerPage({ workspaceId, me, start }: Props) {
     cache,
     moreConversations: () => {},
     openMessage: () => {},
+    prefsSaver: new PrefsSaver({ api, getState: () => state, dispatch }),
   };
 
   /** A large file of random bytes and a small PNG, as a drop on the conversation would bring them. */

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# The host under load in the real program: concurrent media requests for one
+# large file and concurrent uploads, its memory and threads before, at peak
+# and after. Usage: run.sh <build dir>
+set -euo pipefail
+build=$(cd "${1:-build}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+export VELMO_BIN=$build/bin/brask-velmo VELMO_DEVSERVER=$build/bin/velmo-devserver
+exec "$here/../../host/tests/support/with-session.sh" node "$here/load_bench.mjs"

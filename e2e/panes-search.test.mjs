@@ -1,0 +1,77 @@
+// Search with its filters and the activity list, in the real program against
+// the seeded stand-in: Ben's post found and narrowed, reversed custom days,
+// "Clear the filters", a result opened; a mention and a reaction in Activity,
+// whose rail badge clears as the view opens.
+import assert from "node:assert/strict";
+import { after, before, test } from "node:test";
+
+import { CHAT, as, clickPastToasts, openChat, requests, startChat } from "./chat-journey.mjs";
+
+let parts, session;
+let post;
+
+before(async () => {
+  parts = await startChat();
+  post = await as(parts.devserver, "u-ben", "post", { channelId: "c-general", body: "The release candidate is out, please try it" });
+  session = await openChat(parts.driver);
+});
+
+after(async () => {
+  await parts?.driver.stop();
+  parts?.devserver.stop();
+});
+
+const searchCalls = async () => (await requests(parts.devserver, `${CHAT}/search`)).map((r) => r.target);
+
+test("search narrows by person and day, swaps reversed days, and clears its filters", async () => {
+  const field = await session.find("input.bv-search-field");
+  await session.type(field, "release\uE007");
+  await session.waitFor(`return [...document.querySelectorAll('.bv-pane[data-kind=search] .bv-pane-item')].some((b) => b.textContent.includes('candidate'));`, { timeout: 20000 });
+
+  // The update's toast may sit over the pane's filter row.
+  await clickPastToasts(session, () => session.findXPath("//div[@aria-label='Narrow the search']//button[normalize-space()='From anyone']"));
+  await session.type(await session.find("input[aria-label='Find a person']"), "Ben");
+  await session.click(await session.findXPath("//button[contains(@class,'bv-filter-person')][.//b[starts-with(normalize-space(),'Ben')]]"));
+  await session.execute(`const s = document.querySelector("select[aria-label=When]");
+    s.value = "today"; s.dispatchEvent(new Event("change", { bubbles: true })); return true;`);
+  await session.waitFor(`return document.querySelectorAll('.bv-pane[data-kind=search] .bv-pane-item').length > 0 && !document.body.textContent.includes('Narrowing');`, { timeout: 20000 });
+  const narrowed = (await searchCalls()).at(-1);
+  assert.match(narrowed, /from=u-ben/);
+  assert.match(narrowed, /after=/);
+  await session.screenshot("e2e-search-filters.png");
+
+  // Days chosen in reverse order go out swapped; days with nothing in them offer to clear.
+  await session.execute(`const s = document.querySelector("select[aria-label=When]");
+    s.value = "custom"; s.dispatchEvent(new Event("change", { bubbles: true })); return true;`);
+  const setDay = (label, value) =>
+    session.execute(`const f = document.querySelector('input[aria-label="${label}"]');
+      const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
+      set.call(f, ${JSON.stringify(value)}); f.dispatchEvent(new Event("input", { bubbles: true })); return true;`);
+  await setDay("First day", "2020-03-05");
+  await setDay("Last day", "2020-03-01");
+  await session.waitFor(`return document.body.textContent.includes('with these filters.');`, { timeout: 20000 });
+  const custom = decodeURIComponent((await searchCalls()).at(-1));
+  const after = /after=([^&]+)/.exec(custom)[1];
+  const beforeDay = /before=([^&]+)/.exec(custom)[1];
+  assert.ok(after < beforeDay, custom);
+  assert.equal(new Date(beforeDay).getTime() - new Date(after).getTime(), 5 * 86_400_000, custom);
+
+  await session.click(await session.findXPath("//button[normalize-space()='Clear the filters']"));
+  await session.waitFor(`return [...document.querySelectorAll('.bv-pane[data-kind=search] .bv-pane-item')].some((b) => b.textContent.includes('candidate'));`, { timeout: 20000 });
+  await session.click(await session.findXPath("//button[contains(@class,'bv-pane-item')][contains(.,'candidate')]"));
+  await session.waitFor(`return document.querySelector('.bv-main')?.dataset.conversation === 'c-general' && !!document.getElementById(${JSON.stringify(`msg-${post.id}`)});`, { timeout: 20000 });
+});
+
+test("Activity lists a mention and a reaction, and its badge clears as the view opens", async () => {
+  const mention = await as(parts.devserver, "u-ben", "post", { channelId: "c-general", body: "<@u-ana> can you look at the release notes?" });
+  const mine = await parts.devserver.control("/as/u-ana/post", { channelId: "c-general", body: "Notes are in the doc" });
+  await as(parts.devserver, "u-chloe", "react", { messageId: mine.id, emoji: "🎉" });
+  void mention;
+  await session.waitFor(`return [...document.querySelectorAll('.bv-rail-button')].some((b) => b.textContent.includes('Activity') && b.querySelector('.bv-rail-count'));`, { timeout: 90000 });
+  const seenBefore = (await requests(parts.devserver, `${CHAT}/activity/seen`)).length;
+  await session.click(await session.findXPath("//button[contains(@class,'bv-rail-button')][.//*[normalize-space()='Activity']]"));
+  await session.waitFor(`return ![...document.querySelectorAll('.bv-rail-button')].some((b) => b.textContent.includes('Activity') && b.querySelector('.bv-rail-count'));`, { timeout: 5000 });
+  await session.waitFor(`return document.body.textContent.includes('Ben Okafor mentioned you in #general') && document.body.textContent.includes('reacted to your message in #general');`, { timeout: 20000 });
+  assert.ok((await requests(parts.devserver, `${CHAT}/activity/seen`)).length > seenBefore);
+  await session.screenshot("e2e-activity.png");
+});

@@ -1,0 +1,77 @@
+// Pause and status in the real program: the bell's pause as others see it,
+// a status set from its dialog, and another person's status that ends by
+// itself while shown.
+import assert from "node:assert/strict";
+import { after, before, test } from "node:test";
+
+import { CHAT, accountItem, as, openChat, openRow, startChat } from "./chat-journey.mjs";
+
+let devserver, driver, session, benToken;
+
+before(async () => {
+  ({ devserver, driver } = await startChat());
+  session = await openChat(driver);
+  benToken = (await devserver.control("/sign-in", { email: "ben@velmo.test" })).token;
+});
+
+after(async () => {
+  await session?.close();
+  driver?.stop();
+  devserver?.stop();
+});
+
+/** Ana as Ben's token reads her from the REST API. */
+async function anaForBen() {
+  const r = await fetch(`${devserver.base}${CHAT}/people/u-ana`, { headers: { Authorization: `Bearer ${benToken}` } });
+  return (await r.json()).data;
+}
+
+test("Pause for 1 hour from the bell: its label, and Ben sees Ana in dnd", async () => {
+  await session.click(await session.find("button.bv-bell"));
+  await session.click(await session.findXPath("//*[@role='menuitem'][normalize-space()='Pause for 1 hour']"));
+  const label = await session.waitFor(
+    "const l = document.querySelector('button.bv-bell')?.getAttribute('aria-label'); return l?.startsWith('Notifications paused until') ? l : null;",
+  );
+  assert.match(label, /^Notifications paused until \d{1,2}:\d\d/);
+  assert.equal((await anaForBen()).status, "dnd");
+});
+
+test("In a meeting from the status dialog: the toast, the corner emoji, and Ben sees it with its end", async () => {
+  await accountItem(session, "Set a status");
+  await session.waitFor("return !!document.querySelector('.bv-status-dialog')");
+  const preset = "//button[contains(@class,'bv-status-preset')][.//span[normalize-space()='In a meeting']]";
+  for (const end = Date.now() + 20000; ; ) {
+    try {
+      await session.click(await session.findXPath(preset));
+      break;
+    } catch (e) {
+      // The dialog still moves in.
+      if (!/not interactable|click intercepted/.test(e.message) || Date.now() > end) throw e;
+      await new Promise((r) => setTimeout(r, 250));
+    }
+  }
+  await session.screenshot("e2e-status-dialog.png");
+  await session.clickButton("Save");
+  await session.waitFor("return [...document.querySelectorAll('.bv-toast')].some((t) => t.textContent.includes('Status set'))");
+  await session.waitFor("return !document.querySelector('.bv-status-dialog')");
+  await session.waitFor("return !!document.querySelector('button.bv-me .bv-status-corner')");
+  const custom = (await anaForBen()).custom;
+  assert.equal(custom.text, "In a meeting");
+  assert.equal(custom.emoji, ":bv-meeting:");
+  const left = Date.parse(custom.until) - Date.now();
+  assert.ok(left > 55 * 60_000 && left <= 61 * 60_000, `until ${custom.until}`);
+});
+
+test("Ben's status with an end 10 s ahead shows beside his name and in the DM header, then goes by itself", async () => {
+  await openRow(session, "d-ana-ben");
+  const until = new Date(Date.now() + 10_000).toISOString();
+  await as(devserver, "u-ben", "status", { custom: { emoji: "🚲", text: "Cycling in", until } });
+  await session.waitFor("return !!document.querySelector('.bv-row[data-conversation=\"d-ana-ben\"] .bv-status-badge')");
+  const line = await session.waitFor("return document.querySelector('.bv-conv-head .bv-status-line')?.textContent || null");
+  assert.match(line, /Cycling in\s*until \d{1,2}:\d\d/);
+  await session.screenshot("e2e-status-other.png");
+  await session.waitFor(
+    "return !document.querySelector('.bv-status-line') && !document.querySelector('.bv-row[data-conversation=\"d-ana-ben\"] .bv-status-badge')",
+    { timeout: 20000 },
+  );
+});

@@ -1,0 +1,55 @@
+#include "commands/media/inert.hpp"
+
+#include <algorithm>
+#include <array>
+
+namespace velmo {
+namespace {
+
+constexpr char OPAQUE_TYPE[] = "application/octet-stream";
+
+std::string lower_essence(std::string_view type) {
+  std::string_view essence = type.substr(0, type.find(';'));
+  while (!essence.empty() && (essence.front() == ' ' || essence.front() == '\t'))
+    essence.remove_prefix(1);
+  while (!essence.empty() && (essence.back() == ' ' || essence.back() == '\t'))
+    essence.remove_suffix(1);
+  std::string out(essence);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+}  // namespace
+
+bool is_render_safe_type(std::string_view content_type) {
+  const std::string essence = lower_essence(content_type);
+  constexpr std::array<std::string_view, 4> exact = {"application/pdf", "text/plain", "text/csv",
+                                                     "text/markdown"};
+  if (std::find(exact.begin(), exact.end(), essence) != exact.end()) return true;
+  for (std::string_view family : {"image/", "audio/", "video/"}) {
+    // The family's own name must follow: "image/" alone is no type.
+    if (starts_with(essence, family) && essence.size() > family.size())
+      return essence != "image/svg+xml" &&
+             essence.find_first_of(" \t/,", family.size()) == std::string::npos;
+  }
+  return false;
+}
+
+std::string served_content_type(std::string_view stored_type) {
+  return is_render_safe_type(stored_type) ? std::string(stored_type) : OPAQUE_TYPE;
+}
+
+SchemeResponse inert_media_answer(SchemeResponse answer) {
+  for (auto& [name, value] : answer.headers)
+    if (name == "content-type") value = served_content_type(value);
+  answer.headers.emplace_back("x-content-type-options", "nosniff");
+  answer.headers.emplace_back("content-security-policy", "default-src 'none'");
+  return answer;
+}
+
+}  // namespace velmo

@@ -1,0 +1,111 @@
+import { CheckIcon, ListChecksIcon, LockIcon } from "lucide-react";
+import { useState } from "react";
+import { own } from "../../core/idMap";
+import type { Message, PollPayload } from "../../core/records";
+import { useRow } from "../../core/useRow";
+import { failureMessage } from "../../shell/openDm";
+import { Button } from "../../ui/primitives/button";
+import { toast } from "../../ui/toast";
+import { displayName } from "../markup/formats";
+import { mayClose, nextSelection, percentOf, votersTitle } from "./pollRules";
+import "./cards.css";
+
+/** A poll: vote for one or several options, see the counts, and close it when allowed. */
+export function PollCard({ m }: { m: Message }) {
+  const { state, dispatch, api } = useRow();
+  const [busy, setBusy] = useState(false);
+  const poll = m.payload as PollPayload | null;
+  if (!poll) return null;
+  const mine = poll.mine ?? [];
+  const total = poll.total ?? Object.values(poll.counts ?? {}).reduce((a, b) => a + b, 0);
+  const myRole = own(state.channels, m.channelId)?.myRole;
+  const nameOf = (id: string) => {
+    const p = own(state.people, id);
+    return p ? displayName(p.name) : undefined;
+  };
+
+  const vote = (option: string) => {
+    if (poll.closed || busy) return;
+    setBusy(true);
+    api.votePoll(m.id, nextSelection(poll, option)).then(
+      (answer) => {
+        dispatch({ type: "upsert", message: answer });
+        setBusy(false);
+      },
+      (failure: unknown) => {
+        toast.error(failureMessage(failure, "That vote did not count."));
+        setBusy(false);
+      },
+    );
+  };
+  const close = () => {
+    if (busy) return;
+    setBusy(true);
+    api.closePoll(m.id).then(
+      (answer) => {
+        dispatch({ type: "upsert", message: answer });
+        setBusy(false);
+      },
+      (failure: unknown) => {
+        toast.error(failureMessage(failure, "Could not close it."));
+        setBusy(false);
+      },
+    );
+  };
+
+  return (
+    <div className="bv-poll" data-closed={poll.closed ? "" : undefined}>
+      <div className="bv-poll-head">
+        <ListChecksIcon aria-hidden="true" />
+        <b className="bv-poll-question">{poll.question}</b>
+        {poll.closed && (
+          <span className="bv-poll-closed">
+            <LockIcon aria-hidden="true" /> Closed
+          </span>
+        )}
+      </div>
+      <div className="bv-poll-options" role={poll.multiple ? "group" : "radiogroup"} aria-label={poll.question}>
+        {poll.options.map((option) => {
+          const count = poll.counts?.[option.id] ?? 0;
+          const percent = percentOf(count, total);
+          const chosen = mine.includes(option.id);
+          return (
+            <button
+              key={option.id}
+              type="button"
+              className="bv-poll-option"
+              role={poll.multiple ? "checkbox" : "radio"}
+              aria-checked={chosen}
+              data-mine={chosen ? "" : undefined}
+              data-option={option.id}
+              disabled={poll.closed || busy}
+              title={votersTitle(count, poll.voters?.[option.id] ?? [], state.me, nameOf)}
+              onClick={() => vote(option.id)}
+            >
+              <span className="bv-poll-bar" aria-hidden="true">
+                <span style={{ width: `${percent}%` }} />
+              </span>
+              <span className="bv-poll-line">
+                {chosen && <CheckIcon aria-hidden="true" className="bv-poll-check" />}
+                <span className="bv-poll-text">{option.text}</span>
+                <span className="bv-poll-count">
+                  {count} · {percent}%
+                </span>
+              </span>
+            </button>
+          );
+        })}
+      </div>
+      <div className="bv-poll-foot">
+        <span>
+          {total} {total === 1 ? "vote" : "votes"} · {poll.multiple ? "choose any" : "choose one"}
+        </span>
+        {mayClose(poll, m.senderId, state.me, myRole) && (
+          <Button variant="outline" size="xs" disabled={busy} onClick={close}>
+            Close poll
+          </Button>
+        )}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,56 @@
+import { DownloadIcon, ExternalLinkIcon } from "lucide-react";
+import { mediaUrl } from "../../core/media";
+import { Button } from "../../ui/primitives/button";
+import { Dialog, DialogContent, DialogDescription, DialogTitle } from "../../ui/primitives/dialog";
+import { fileKind, isPlayableVideo, noPreviewText } from "../fileKinds";
+import { formatSize } from "../markup/formats";
+import { FileIcon } from "./FileIcon";
+import { PdfFrame } from "./PdfFrame";
+import { saveFile } from "./saveFile";
+import { TextPreview } from "./TextPreview";
+import "./files.css";
+
+/** A file to show: its API path (the file's url without "/api"), name and size. */
+export interface ShownFile {
+  path: string;
+  name: string;
+  size: number;
+}
+
+function ViewerBody({ file }: { file: ShownFile }) {
+  const src = mediaUrl(file.path);
+  const kind = fileKind(file.name);
+  if (kind === "image") return <img className="bv-viewer-picture" src={src} alt={file.name} />;
+  if (kind === "video" && isPlayableVideo(file.name)) return <video className="bv-viewer-video" src={src} controls autoPlay />;
+  if (kind === "audio") return <audio className="bv-viewer-audio" src={src} controls autoPlay />;
+  if (kind === "pdf") return <PdfFrame src={src} name={file.name} />;
+  if (kind === "text") return <TextPreview src={src} csv={file.name.toLowerCase().endsWith(".csv")} />;
+  return (
+    <div className="bv-viewer-none">
+      <FileIcon name={file.name} className="bv-viewer-none-icon" />
+      <p>{noPreviewText(kind)}</p>
+    </div>
+  );
+}
+
+/** Any message file in a dialog: a preview by kind, with "Open" and "Download". */
+export function FileViewer({ file, open, onOpenChange }: { file: ShownFile; open: boolean; onOpenChange: (open: boolean) => void }) {
+  return (
+    <Dialog open={open} onOpenChange={onOpenChange}>
+      <DialogContent className="bv-viewer" data-kind={fileKind(file.name)}>
+        <div className="bv-viewer-head">
+          <FileIcon name={file.name} />
+          <DialogTitle className="bv-viewer-name">{file.name}</DialogTitle>
+          <DialogDescription className="bv-viewer-size">{formatSize(file.size)}</DialogDescription>
+          <Button variant="outline" size="sm" onClick={() => void saveFile(file.path, file.name, true)}>
+            <ExternalLinkIcon aria-hidden="true" /> Open
+          </Button>
+          <Button variant="outline" size="sm" onClick={() => void saveFile(file.path, file.name)}>
+            <DownloadIcon aria-hidden="true" /> Download
+          </Button>
+        </div>
+        <div className="bv-viewer-body">{open && <ViewerBody file={file} />}</div>
+      </DialogContent>
+    </Dialog>
+  );
+}

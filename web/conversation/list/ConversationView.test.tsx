@@ -1,0 +1,187 @@
+import { act, cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { ChatState } from "../../core/chatState";
+import type { Message } from "../../core/records";
+import { aChannel, aMessage, aPerson } from "../../core/testing/builders";
+import { fakeApi, renderInChat } from "../../core/testing/chatView";
+import { TooltipProvider } from "../../ui/primitives/overlays";
+import { ConversationView } from "./ConversationView";
+
+vi.mock("../../ui/brand/MascotView", async () => (await import("../../shell/testing/screens")).fakeMascotModule);
+const toasts: Array<[string, string]> = [];
+vi.mock("../../ui/toast", () => ({
+  toast: new Proxy({}, { get: (_, kind: string) => (text: string) => void toasts.push([kind, text]) }),
+}));
+
+/** Intersection observers the test fires by hand: the latest live one is the sentinel's. */
+const observers: Array<{ fire: () => void; live: boolean }> = [];
+class FakeIntersectionObserver {
+  entry: { live: boolean; fire: () => void };
+  constructor(callback: (entries: Array<{ isIntersecting: boolean }>) => void) {
+    this.entry = { live: true, fire: () => callback([{ isIntersecting: true }]) };
+    observers.push(this.entry);
+  }
+  observe() {}
+  unobserve() {}
+  disconnect() {
+    this.entry.live = false;
+  }
+}
+async function fireTop() {
+  const live = observers.filter((o) => o.live);
+  await act(async () => live[live.length - 1].fire());
+}
+
+beforeEach(() => {
+  toasts.length = 0;
+  observers.length = 0;
+  vi.stubGlobal("IntersectionObserver", FakeIntersectionObserver);
+  vi.stubGlobal("ResizeObserver", class { observe() {} unobserve() {} disconnect() {} });
+});
+afterEach(cleanup);
+
+const T = Date.UTC(2026, 2, 2, 8);
+function history(n: number, from = 0, sender = (i: number) => (i % 3 === 0 ? "u1" : "u2")): Message[] {
+  return Array.from({ length: n }, (_, i) =>
+    aMessage({ id: `m${from + i}`, body: `line ${from + i}`, senderId: sender(from + i), createdAt: new Date(T + (from + i) * 60_000).toISOString() }),
+  );
+}
+
+function seeded(messages: Message[], over: Partial<ChatState> = {}, channel = aChannel({ id: "c1", name: "general", isMember: true })) {
+  return (s: ChatState): ChatState => ({
+    ...s,
+    channels: { c1: channel },
+    people: { u1: aPerson({ userId: "u1", name: "Ana Ito" }), u2: aPerson({ userId: "u2", name: "Ben Ross" }) },
+    messages: { c1: messages },
+    hasMore: { c1: true },
+    fresh: new Set(["c1"]),
+    ...over,
+  });
+}
+
+const view = (options: Parameters<typeof renderInChat>[1]) =>
+  renderInChat(
+    <TooltipProvider>
+      <ConversationView channelId="c1" />
+    </TooltipProvider>,
+    options,
+  );
+const rendered = () => document.querySelectorAll(".bv-msg").length;
+
+/**
+ * A 50-row view followed to the bottom after the user's own post, with a layout of its own:
+ * jsdom has none, and setting the scroll top there fires no scroll event.
+ */
+async function atTheBottom() {
+  const r = view({ state: seeded(history(50)) });
+  const box = document.querySelector<HTMLElement>(".bv-messages")!;
+  let at = 0;
+  Object.defineProperty(box, "scrollHeight", { configurable: true, get: () => 5000 });
+  Object.defineProperty(box, "clientHeight", { configurable: true, get: () => 500 });
+  Object.defineProperty(box, "scrollTop", { configurable: true, get: () => at, set: (v: number) => void (at = Math.min(v, 4500)) });
+  await r.dispatch({ type: "upsert", message: aMessage({ id: "mine", senderId: "u1", body: "at the bottom", createdAt: new Date(T + 50 * 60_000).toISOString() }) });
+  expect(at).toBe(4500);
+  return { r, box, top: { get: () => at, set: (v: number) => void (at = v) } };
+}
+
+describe("ConversationView", () => {
+  it("grows the window 120 → 180 → 240 → 300 without requests, then asks for older pages", async () => {
+    const api = fakeApi({ messages: async () => ({ messages: history(50, -50), hasMore: true }) });
+    view({ api, state: seeded(history(300)) });
+    expect(rendered()).toBe(120);
+    for (const expected of [180, 240, 300]) {
+      await fireTop();
+      expect(rendered()).toBe(expected);
+    }
+    expect(api.messages).not.toHaveBeenCalled();
+    await fireTop();
+    await waitFor(() => expect(rendered()).toBe(350));
+    expect(api.messages).toHaveBeenCalledWith("c1", "m0");
+    // Hundreds of rows in jsdom: slow on a machine busy with builds.
+  }, 60_000);
+
+  it("loads the cache's page, then the service's; a failure with nothing shown toasts once", async () => {
+    const cached = history(3);
+    const cache = { messages: vi.fn(async () => ({ messages: cached, hasMore: true as const })) };
+    const api = fakeApi({ messages: async () => { throw new Error("Service down"); } });
+    const v = view({ api, cache, state: (s) => ({ ...seeded([])(s), messages: {}, fresh: new Set() }) });
+    expect(screen.getByRole("status", { name: "Loading messages" })).toBeInTheDocument();
+    await waitFor(() => expect(rendered()).toBe(3));
+    expect(v.actions.find((a) => a.type === "page")).toMatchObject({ fromCache: true });
+    await waitFor(() => expect(toasts).toEqual([["error", "Service down"]]));
+  });
+
+  it("does not ask again for a conversation already fresh", async () => {
+    const api = fakeApi();
+    view({ api, state: seeded(history(5)) });
+    await act(async () => {});
+    expect(api.messages).not.toHaveBeenCalled();
+  });
+
+  it("stops a jump to the first unread after 20 pages", async () => {
+    let n = 0;
+    const api = fakeApi({
+      messages: async () => {
+        n += 1;
+        return { messages: history(1, -n), hasMore: true };
+      },
+    });
+    const channel = aChannel({ id: "c1", name: "general", isMember: true, unreadCount: 40, lastReadAt: "2020-01-01T00:00:00Z" });
+    view({ api, state: seeded(history(30, 0, () => "u2"), {}, channel) });
+    const jump = await screen.findByRole("button", { name: "Jump" });
+    expect(document.querySelector(".bv-unread-banner")?.textContent).toMatch(/^40 new messages since /);
+    await act(async () => fireEvent.click(jump));
+    await waitFor(() => expect(document.querySelector(".bv-unread-banner")).toBeNull());
+    expect(api.messages).toHaveBeenCalledTimes(20);
+  });
+
+  it("jumps to the latest page when the user sends while reading a stretch of history", async () => {
+    const api = fakeApi({ messages: async () => ({ messages: history(5, 500), hasMore: true }) });
+    const v = view({ api, state: seeded(history(10), { newer: { c1: true } }) });
+    expect(screen.getByRole("button", { name: /Jump to latest/ })).toBeInTheDocument();
+    v.dispatch({ type: "pending", message: aMessage({ id: "tmp", clientId: "tmp", senderId: "u1", pending: "sending", createdAt: new Date().toISOString() }) });
+    await waitFor(() => expect(v.actions.some((a) => a.type === "around")).toBe(true));
+    expect(api.messages).toHaveBeenCalledWith("c1");
+    await waitFor(() => expect(screen.queryByRole("button", { name: /Jump to latest/ })).toBeNull());
+  });
+
+  it("marks read on Escape unless a dialog of the kit is open", async () => {
+    const v = view({ api: fakeApi(), state: seeded(history(3)) });
+    fireEvent.keyDown(window, { key: "Escape" });
+    expect(v.socket.send).toHaveBeenCalledWith({ type: "read", channelId: "c1" });
+    expect(v.actions.at(-1)).toEqual({ type: "read", channelId: "c1" });
+    const dialog = document.createElement("div");
+    dialog.setAttribute("data-slot", "dialog-content");
+    document.body.append(dialog);
+    fireEvent.keyDown(window, { key: "Escape" });
+    expect(v.socket.send).toHaveBeenCalledTimes(1);
+    dialog.remove();
+  });
+
+  it("shows the intro at the very beginning and the read-only line when the user cannot write", async () => {
+    const archived = aChannel({ id: "c1", name: "old", isMember: true, archived: true });
+    view({ api: fakeApi(), state: seeded(history(2), { hasMore: { c1: false } }, archived) });
+    expect(document.querySelector(".bv-intro")?.textContent).toContain("Welcome to #old");
+    expect(screen.getByText("This channel is archived · read only")).toBeInTheDocument();
+  });
+
+  it("counts new rows below once the user scrolls up, even when the view's own scroll to the bottom fired no event", async () => {
+    const { r, box, top } = await atTheBottom();
+    top.set(1000);
+    fireEvent.scroll(box);
+    for (const [i, id] of ["b1", "b2"].entries()) {
+      await r.dispatch({ type: "upsert", message: aMessage({ id, senderId: "u2", body: id, createdAt: new Date(T + (51 + i) * 60_000).toISOString() }) });
+    }
+    expect(screen.getByRole("button", { name: "2 new messages" })).toBeTruthy();
+    expect(top.get()).toBe(1000);
+  });
+
+  it("a picture that loads before the scroll event is handled does not pull the user back to the bottom", async () => {
+    const { r, box, top } = await atTheBottom();
+    top.set(0);
+    fireEvent.load(box);
+    await r.dispatch({ type: "upsert", message: aMessage({ id: "b1", senderId: "u2", body: "b1", createdAt: new Date(T + 51 * 60_000).toISOString() }) });
+    expect(top.get()).toBe(0);
+    expect(screen.getByRole("button", { name: "1 new message" })).toBeTruthy();
+  });
+});

@@ -1,0 +1,552 @@
+import { ArrowDownIcon, LoaderCircleIcon, UploadIcon } from "lucide-react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type DragEvent } from "react";
+import { own } from "../../core/idMap";
+import { useChat } from "../../core/useChat";
+import { Avatar } from "../../shell/Avatar";
+import { LoadMore } from "../../shell/LoadMore";
+import { failureMessage } from "../../shell/openDm";
+import { MascotView } from "../../ui/brand/MascotView";
+import { toast } from "../../ui/toast";
+import type { DroppedFiles } from "../composer/Composer";
+import { conversationName } from "../markup/formats";
+import { Composer, FilesAndLinksTab, type DialogOpener } from "../slots";
+import { captureAnchor, restoreAnchor, type Anchor } from "./anchor";
+import { ConversationHeader } from "./ConversationHeader";
+import { ConversationTabs, type ConversationTab } from "./ConversationTabs";
+import { ConversationIntro } from "./ConversationIntro";
+import { firstNewId, MessageList } from "./MessageList";
+import { MessagesSkeleton } from "./MessagesSkeleton";
+import { PinsTab, usePins } from "./PinsTab";
+import { UploadList } from "./UploadList";
+import {
+  bannerText,
+  BOTTOM_PX,
+  canWrite,
+  FLASH_FOCUS_MS,
+  FLASH_JUMP_MS,
+  JUMP_PAGES,
+  newBelowText,
+  OLDER_MARGIN_PX,
+  unreadFromOthers,
+  viewRows,
+  WINDOW_ROWS,
+  WINDOW_STEP,
+  windowToShow,
+} from "./viewRules";
+import "./messages.css";
+
+const LATEST_FAILED = "Could not load the latest.";
+
+function nextFrame(): Promise<void> {
+  return new Promise((resolve) => requestAnimationFrame(() => resolve()));
+}
+async function twoFrames(): Promise<void> {
+  await nextFrame();
+  await nextFrame();
+}
+
+export type ConversationViewProps = { channelId: string; onDialog?: DialogOpener };
+
+/** One open conversation: its whole history, read in a window of rows, with its header, tabs and composer. */
+export function ConversationView({ channelId, onDialog }: ConversationViewProps) {
+  const { state, dispatch, api, socket, cache } = useChat();
+  const c = own(state.channels, channelId);
+  const messages = own(state.messages, channelId);
+  const rows = useMemo(() => viewRows(messages, state.pending, channelId), [messages, state.pending, channelId]);
+  const hasMore = own(state.hasMore, channelId) === true;
+  const newerMode = own(state.newer, channelId) === true;
+  const me = state.me;
+  const readPrefs = state.prefs?.prefs?.read as { openAt?: string; markOnOpen?: boolean } | undefined;
+
+  // Opening marks the conversation read at once: the unread start is the one it had on the first render.
+  const opening = useRef<{ since: string | null; count: number } | null>(null);
+  // Taken once the conversation is known: the view may mount before the list arrives.
+  if (opening.current === null && c) {
+    const readFrom = state.readFrom?.channelId === channelId ? state.readFrom : null;
+    opening.current = c.unreadCount > 0 ? { since: c.lastReadAt, count: c.unreadCount } : readFrom ?? { since: null, count: 0 };
+  }
+  const opened = opening.current ?? { since: null, count: 0 };
+  const unreadStart = state.unreadHold?.channelId === channelId ? state.unreadHold.since : opened.since;
+
+  const [windowSize, setWindowSize] = useState(WINDOW_ROWS);
+  const [loadingOlder, setLoadingOlder] = useState(false);
+  const [newBelow, setNewBelow] = useState(0);
+  const [markerAbove, setMarkerAbove] = useState(false);
+  const [bannerDismissed, setBannerDismissed] = useState(false);
+  const [tab, setTab] = useState<ConversationTab>("messages");
+  const [editingId, setEditingId] = useState<string | null>(null);
+  const [dropped, setDropped] = useState<DroppedFiles | null>(null);
+  const [dropShown, setDropShown] = useState(false);
+  const [arm, setArm] = useState(0);
+  const box = useRef<HTMLDivElement>(null);
+  const topLine = useRef<HTMLDivElement>(null);
+  const stuck = useRef(true);
+  const anchor = useRef<Anchor | null>(null);
+  const busyOlder = useRef(false);
+  const busyNewer = useRef(false);
+  const jumping = useRef(false);
+  const lastTop = useRef(0);
+  const alive = useRef(true);
+
+  const hidden = Math.max(0, rows.length - windowSize);
+  const shown = hidden > 0 ? rows.slice(hidden) : rows;
+  const latest = useRef({ rows, hidden, hasMore, windowSize, tab, newerMode });
+  latest.current = { rows, hidden, hasMore, windowSize, tab, newerMode };
+
+  useEffect(() => {
+    alive.current = true;
+    return () => {
+      alive.current = false;
+    };
+  }, []);
+
+  // Where the view itself puts the scroll top is remembered too: the engine may fold that scroll
+  // and the user's next one into a single scroll event, which must still read as going up.
+  const scrollTo = useCallback((el: HTMLElement, top: number) => {
+    el.scrollTop = top;
+    lastTop.current = el.scrollTop;
+  }, []);
+
+  // Whether the view still follows the bottom. A scroll up whose event has not been handled yet
+  // (pictures load and rows render before it) already counts: following would undo it.
+  const following = useCallback((el: HTMLElement) => {
+    if (!stuck.current) return false;
+    const fromBottom = el.scrollHeight - el.scrollTop - el.clientHeight;
+    if (el.scrollTop < lastTop.current - 2 && fromBottom >= BOTTOM_PX) stuck.current = false;
+    return stuck.current;
+  }, []);
+
+  const scrollToBottom = useCallback(() => {
+    const el = box.current;
+    if (el) scrollTo(el, el.scrollHeight);
+  }, [scrollTo]);
+
+  // First the cached page, then the service's; a conversation fetched before is not asked again.
+  useEffect(() => {
+    if (state.fresh.has(channelId)) return;
+    const shownAtStart = (own(state.messages, channelId)?.length ?? 0) > 0;
+    void (async () => {
+      if (!shownAtStart) {
+        // A cache that cannot answer only means the service's page comes first.
+        const cached = await Promise.resolve()
+          .then(() => cache.messages(channelId))
+          .catch(() => undefined);
+        if (alive.current && cached && cached.messages.length > 0) {
+          dispatch({ type: "page", channelId, messages: cached.messages, hasMore: cached.hasMore, older: false, fromCache: true });
+        }
+      }
+      const asked = Date.now();
+      try {
+        const page = await api.messages(channelId);
+        if (alive.current) dispatch({ type: "page", channelId, messages: page.messages, hasMore: page.hasMore, older: false, asked });
+      } catch (failure) {
+        if (alive.current && !shownAtStart) toast.error(failureMessage(failure, LATEST_FAILED));
+      }
+    })();
+    // Once per view: a new conversation mounts a new view.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  const markRead = useCallback(() => {
+    socket.send({ type: "read", channelId });
+    dispatch({ type: "read", channelId });
+  }, [socket, dispatch, channelId]);
+
+  // Escape outside the UI kit's dialogs marks the conversation read.
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== "Escape" || e.defaultPrevented) return;
+      if (document.querySelector('[data-slot="dialog-content"]')) return;
+      markRead();
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [markRead]);
+
+  // Following the bottom as new rows arrive.
+  const lastRow = useRef<string | null>(null);
+  useEffect(() => {
+    const last = rows[rows.length - 1];
+    const before = lastRow.current;
+    lastRow.current = last ? last.id : null;
+    if (before === null || !last || before === last.id) return;
+    if (last.senderId === me) {
+      stuck.current = true;
+      setNewBelow(0);
+      scrollToBottom();
+      return;
+    }
+    if (stuck.current || busyNewer.current || newerMode) return;
+    const from = rows.findIndex((m) => m.id === before);
+    const added = rows.slice(from + 1).filter((m) => m.senderId !== me).length;
+    if (added > 0) setNewBelow((n) => n + added);
+  }, [rows, me, newerMode, scrollToBottom]);
+
+  // After every render of the window: restore a held anchor, place the first unread, or follow the bottom.
+  const placedFirst = useRef(false);
+  useLayoutEffect(() => {
+    const el = box.current;
+    if (!el) return;
+    if (anchor.current) {
+      restoreAnchor(el, anchor.current);
+      lastTop.current = el.scrollTop;
+      anchor.current = null;
+      return;
+    }
+    if (!placedFirst.current && shown.length > 0) {
+      placedFirst.current = true;
+      const marker = el.querySelector<HTMLElement>("#bv-first-new");
+      if (readPrefs?.openAt === "oldest_unread" && marker) {
+        const top = marker.getBoundingClientRect().top - el.getBoundingClientRect().top + el.scrollTop;
+        scrollTo(el, Math.max(0, top - BOTTOM_PX));
+        stuck.current = false;
+        return;
+      }
+    }
+    if (following(el)) scrollTo(el, el.scrollHeight);
+  });
+
+  // Pictures that load late and rows that change size keep a stuck view at the bottom.
+  useEffect(() => {
+    const el = box.current;
+    if (!el) return;
+    const stick = () => {
+      if (!busyOlder.current && !anchor.current && following(el)) scrollTo(el, el.scrollHeight);
+    };
+    el.addEventListener("load", stick, true);
+    let observer: ResizeObserver | null = null;
+    if (typeof ResizeObserver === "function") {
+      observer = new ResizeObserver(stick);
+      el.querySelectorAll(".bv-msg").forEach((row) => observer!.observe(row));
+    }
+    return () => {
+      el.removeEventListener("load", stick, true);
+      observer?.disconnect();
+    };
+  }, [shown, scrollTo, following]);
+
+  const checkMarker = useCallback(() => {
+    const el = box.current;
+    if (!unreadStart || !el) {
+      setMarkerAbove(false);
+      return;
+    }
+    const marker = el.querySelector("#bv-first-new");
+    if (marker) setMarkerAbove(marker.getBoundingClientRect().bottom < el.getBoundingClientRect().top + 8);
+    else setMarkerAbove(unreadFromOthers(latest.current.rows, unreadStart, me));
+  }, [unreadStart, me]);
+
+  useEffect(() => {
+    const timer = setTimeout(checkMarker, 60);
+    return () => clearTimeout(timer);
+  }, [windowSize, rows.length, checkMarker]);
+
+  const onScroll = () => {
+    const el = box.current;
+    if (!el) return;
+    const fromBottom = el.scrollHeight - el.scrollTop - el.clientHeight;
+    if (fromBottom < BOTTOM_PX && !newerMode) {
+      stuck.current = true;
+      setNewBelow(0);
+      if (windowSize > WINDOW_ROWS && !busyOlder.current && !anchor.current && !jumping.current) setWindowSize(WINDOW_ROWS);
+    } else if (el.scrollTop < lastTop.current - 2) {
+      stuck.current = false;
+    }
+    lastTop.current = el.scrollTop;
+    checkMarker();
+  };
+
+  // One step up: first the rows already loaded, then an older page.
+  const olderStep = useCallback(async () => {
+    const el = box.current;
+    const { rows: now, hidden: above, hasMore: more, tab: shownTab } = latest.current;
+    if (!el || busyOlder.current || now.length === 0 || shownTab !== "messages") return;
+    if (above > 0) {
+      anchor.current = captureAnchor(el);
+      setWindowSize((w) => w + WINDOW_STEP);
+      setArm((n) => n + 1);
+      return;
+    }
+    if (!more) return;
+    busyOlder.current = true;
+    setLoadingOlder(true);
+    try {
+      const page = await api.messages(channelId, now[0].id);
+      anchor.current = captureAnchor(el);
+      dispatch({ type: "page", channelId, messages: page.messages, hasMore: page.hasMore, older: true });
+      setWindowSize((w) => w + WINDOW_STEP);
+    } catch {
+      // Scrolling up again tries again.
+    } finally {
+      busyOlder.current = false;
+      if (alive.current) {
+        setLoadingOlder(false);
+        setArm((n) => n + 1);
+      }
+    }
+  }, [api, channelId, dispatch]);
+
+  // The observer reports only changes: it is made anew after every step, so a sentinel still near fires again.
+  useEffect(() => {
+    const el = box.current;
+    const line = topLine.current;
+    if (!el || !line || tab !== "messages" || typeof IntersectionObserver !== "function") return;
+    const observer = new IntersectionObserver(
+      (entries) => {
+        if (entries.some((e) => e.isIntersecting)) void olderStep();
+      },
+      { root: el, rootMargin: `${OLDER_MARGIN_PX}px 0px 0px 0px` },
+    );
+    observer.observe(line);
+    return () => observer.disconnect();
+  }, [arm, tab, olderStep, hidden > 0 || hasMore]);
+
+  // Newer mode: the next page below, and the way back to the latest.
+  const loadNewer = useCallback(async () => {
+    if (busyNewer.current) return true;
+    const from = [...latest.current.rows].reverse().find((m) => !m.pending);
+    if (!from) return true;
+    busyNewer.current = true;
+    try {
+      const page = await api.newer(channelId, from.id);
+      dispatch({ type: "newerPage", channelId, messages: page.messages, hasNewer: page.hasNewer });
+      setWindowSize((w) => w + page.messages.length);
+    } catch {
+      // The sentinel asks again when it comes into view.
+    } finally {
+      busyNewer.current = false;
+    }
+    return true;
+  }, [api, channelId, dispatch]);
+
+  const jumpLatest = useCallback(async () => {
+    try {
+      const page = await api.messages(channelId);
+      dispatch({ type: "around", channelId, messages: page.messages, hasMore: page.hasMore, hasNewer: false });
+      setWindowSize(WINDOW_ROWS);
+      stuck.current = true;
+      setNewBelow(0);
+      await nextFrame();
+      scrollToBottom();
+    } catch (failure) {
+      toast.error(failureMessage(failure, LATEST_FAILED));
+    }
+  }, [api, channelId, dispatch, scrollToBottom]);
+
+  const sendingHere = state.pending.some((p) => p.channelId === channelId && !p.threadId);
+  useEffect(() => {
+    if (newerMode && sendingHere) void jumpLatest();
+  }, [newerMode, sendingHere, jumpLatest]);
+
+  // Showing one message: widen the window to it, then centre and flash it.
+  const showMessage = useCallback(
+    async (messageId: string, flashMs: number): Promise<boolean> => {
+      const { rows: now, windowSize: w } = latest.current;
+      const index = now.findIndex((m) => m.id === messageId);
+      if (index < 0) return false;
+      stuck.current = false;
+      if (index < now.length - w) setWindowSize(windowToShow(now.length, index, w));
+      setTab("messages");
+      await twoFrames();
+      const el = box.current;
+      const row = document.getElementById(`msg-${messageId}`);
+      if (el && row) {
+        const top = row.getBoundingClientRect().top - el.getBoundingClientRect().top + el.scrollTop;
+        el.scrollTop = Math.max(0, top - (el.clientHeight - row.offsetHeight) / 2);
+        if (anchor.current) anchor.current = captureAnchor(el);
+        row.setAttribute("data-flash", "");
+        setTimeout(() => row.removeAttribute("data-flash"), flashMs);
+      }
+      return true;
+    },
+    [],
+  );
+
+  const focus = state.focus;
+  useEffect(() => {
+    if (!focus || focus.channelId !== channelId) return;
+    if (!rows.some((m) => m.id === focus.messageId)) return;
+    void showMessage(focus.messageId, FLASH_FOCUS_MS).then(() => dispatch({ type: "focus", focus: null }));
+  }, [focus, rows, channelId, showMessage, dispatch]);
+
+  const jumpTo = useCallback(
+    (messageId: string) => {
+      void showMessage(messageId, FLASH_JUMP_MS).then((found) => {
+        if (!found) dispatch({ type: "pane", pane: { kind: "thread", id: messageId } });
+      });
+    },
+    [showMessage, dispatch],
+  );
+
+  // Back to the first unread, loading older pages on the way.
+  const jumpUnread = async () => {
+    if (jumping.current || !unreadStart) return;
+    jumping.current = true;
+    stuck.current = false;
+    busyOlder.current = true;
+    setLoadingOlder(true);
+    const since = Date.parse(unreadStart);
+    try {
+      let oldest = latest.current.rows[0];
+      let more = latest.current.hasMore;
+      for (let pages = 0; pages < JUMP_PAGES && more && oldest && Date.parse(oldest.createdAt) > since; pages++) {
+        const page = await api.messages(channelId, oldest.id);
+        dispatch({ type: "page", channelId, messages: page.messages, hasMore: page.hasMore, older: true });
+        more = page.hasMore;
+        oldest = page.messages[0] ?? oldest;
+        if (page.messages.length === 0) break;
+      }
+      await nextFrame();
+      const now = latest.current.rows;
+      const first = firstNewId(now, unreadStart, me);
+      const index = first ? now.findIndex((m) => m.id === first) : -1;
+      if (index >= 0) setWindowSize((w) => windowToShow(now.length, index, w));
+      await twoFrames();
+      const el = box.current;
+      const marker = el?.querySelector<HTMLElement>("#bv-first-new");
+      if (el && marker) {
+        el.scrollTop = Math.max(0, marker.getBoundingClientRect().top - el.getBoundingClientRect().top + el.scrollTop);
+        if (anchor.current) anchor.current = captureAnchor(el);
+      }
+      setBannerDismissed(true);
+    } catch (failure) {
+      toast.error(failureMessage(failure, "Could not reach the first unread."));
+    } finally {
+      jumping.current = false;
+      busyOlder.current = false;
+      if (alive.current) setLoadingOlder(false);
+    }
+  };
+
+  const pins = usePins(channelId);
+
+  if (!c) return null;
+  const name = conversationName(c, me, state.people);
+  const writable = canWrite(c);
+  const showComposer = writable && (c.isMember || c.kind === "channel");
+  const newSince = unreadStart && firstNewId(shown, unreadStart, me) ? unreadStart : null;
+  const banner = unreadStart && markerAbove && !bannerDismissed && opened.count > 0;
+  const atStart = messages !== undefined && !hasMore && hidden === 0;
+  const dropName = c.kind === "dm" ? name : `#${name}`;
+
+  const hasFiles = (e: DragEvent) => Array.from(e.dataTransfer?.types ?? []).includes("Files");
+
+  return (
+    <section
+      className="bv-conv"
+      aria-label={name}
+      onDragOver={(e) => {
+        if (!writable || !hasFiles(e)) return;
+        e.preventDefault();
+        setDropShown(true);
+      }}
+      onDragLeave={(e) => {
+        if (!e.currentTarget.contains(e.relatedTarget as Node | null)) setDropShown(false);
+      }}
+      onDrop={(e) => {
+        setDropShown(false);
+        const files = Array.from(e.dataTransfer?.files ?? []);
+        if (!writable || files.length === 0) return;
+        e.preventDefault();
+        setDropped({ files });
+      }}
+    >
+      <ConversationHeader channel={c} name={name} onDialog={onDialog} onMarkRead={markRead} />
+      <ConversationTabs tab={tab} onTab={setTab} pins={pins.data?.length ?? 0} />
+      <UploadList channelId={channelId} threadId={null} />
+      {tab === "files" && <FilesAndLinksTab channelId={channelId} onJump={jumpTo} />}
+      {tab === "pins" && <PinsTab channelId={channelId} pins={pins} onJump={jumpTo} />}
+      <div className="bv-messages-frame" hidden={tab !== "messages"}>
+        {banner && (
+          <div className="bv-unread-banner">
+            <span>{bannerText(opened.count, unreadStart!)}</span>
+            <button type="button" onClick={() => void jumpUnread()}>
+              Jump
+            </button>
+            <button
+              type="button"
+              onClick={() => {
+                markRead();
+                setBannerDismissed(true);
+              }}
+            >
+              Mark as read
+            </button>
+          </div>
+        )}
+        <div ref={box} className="bv-messages" onScroll={onScroll}>
+          {(hidden > 0 || hasMore) && <div ref={topLine} className="bv-top-line" aria-hidden="true" />}
+          {atStart && <ConversationIntro channel={c} name={name} />}
+          {loadingOlder && (
+            <div className="bv-older">
+              <LoaderCircleIcon className="bv-spin" aria-hidden="true" /> Earlier messages
+            </div>
+          )}
+          {messages === undefined ? (
+            <MessagesSkeleton />
+          ) : (
+            <MessageList messages={shown} editingId={editingId} setEditingId={setEditingId} newSince={newSince} me={me} />
+          )}
+          {newerMode && <NewerSentinel onMore={loadNewer} />}
+        </div>
+        {newerMode ? (
+          <button type="button" className="bv-new-below" onClick={() => void jumpLatest()}>
+            <ArrowDownIcon aria-hidden="true" /> Jump to latest
+          </button>
+        ) : (
+          newBelow > 0 && (
+            <button
+              type="button"
+              className="bv-new-below"
+              onClick={() => {
+                stuck.current = true;
+                anchor.current = null;
+                setNewBelow(0);
+                scrollToBottom();
+              }}
+            >
+              <ArrowDownIcon aria-hidden="true" /> {newBelowText(newBelow)}
+            </button>
+          )
+        )}
+      </div>
+      {showComposer ? (
+        <Composer
+          channelId={channelId}
+          placeholder={c.kind === "dm" ? `Message ${name}` : `Message #${name}`}
+          threadId={null}
+          dropped={dropped}
+          onDialog={onDialog}
+          onEditLast={() => {
+            const last = [...rows].reverse().find((m) => m.senderId === me && m.kind === "text" && !m.deleted && !m.pending);
+            if (last) setEditingId(last.id);
+          }}
+          avatar={(person, size) => <Avatar person={person} size={size} />}
+        />
+      ) : (
+        <p className="bv-read-only">{c.archived ? "This channel is archived · read only" : "Read only"}</p>
+      )}
+      {dropShown && (
+        <div className="bv-drop">
+          <MascotView mood="upload" className="bv-drop-mascot" />
+          <UploadIcon aria-hidden="true" />
+          <span>Drop to share in {dropName}</span>
+        </div>
+      )}
+    </section>
+  );
+}
+
+/** The bottom sentinel of a stretch of history: the list's own, without a label. */
+function NewerSentinel({ onMore }: { onMore: () => Promise<boolean> }) {
+  const [loading, setLoading] = useState(false);
+  const more = async () => {
+    setLoading(true);
+    try {
+      return await onMore();
+    } finally {
+      setLoading(false);
+    }
+  };
+  return <LoadMore loading={loading} onMore={more} label="" />;
+}

@@ -1,0 +1,152 @@
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { ChatState } from "../../core/chatState";
+import type { Message } from "../../core/records";
+import { aChannel, aFile, aMessage, aPerson } from "../../core/testing/builders";
+import { fakeApi, renderInChat } from "../../core/testing/chatView";
+import { TooltipProvider } from "../../ui/primitives/overlays";
+import { MessageRow } from "./MessageRow";
+import { PendingNote, SENDING_NOTE_MS, WAITING_TEXT } from "./PendingNote";
+
+vi.mock("../../ui/brand/MascotView", async () => (await import("../../shell/testing/screens")).fakeMascotModule);
+const toasts: Array<[string, string]> = [];
+vi.mock("../../ui/toast", () => ({
+  toast: new Proxy({}, { get: (_, kind: string) => (text: string) => void toasts.push([kind, text]) }),
+}));
+const outboxCalls: string[] = [];
+vi.mock("../../core/outbox", () => ({
+  outbox: { retry: (m: Message) => outboxCalls.push(`retry ${m.id}`), discard: (m: Message) => outboxCalls.push(`discard ${m.id}`) },
+}));
+
+beforeEach(() => {
+  toasts.length = 0;
+  outboxCalls.length = 0;
+  vi.stubGlobal("ResizeObserver", class { observe() {} unobserve() {} disconnect() {} });
+});
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+});
+
+const state = (s: ChatState): ChatState => ({
+  ...s,
+  channels: { c1: aChannel({ id: "c1", isMember: true }) },
+  people: { u1: aPerson({ userId: "u1", name: "Ana Ito" }), u2: aPerson({ userId: "u2", name: "Ben Ross" }) },
+});
+
+function row(m: Message, editing = false, api = fakeApi()) {
+  const setEditingId = vi.fn();
+  const v = renderInChat(
+    <TooltipProvider>
+      <MessageRow m={m} compact={false} editing={editing} setEditingId={setEditingId} />
+    </TooltipProvider>,
+    { api, state },
+  );
+  return { ...v, setEditingId };
+}
+
+describe("MessageRow", () => {
+  it("shows the body by precedence: deleted first, then the text with the edited mark", () => {
+    row(aMessage({ id: "a", deleted: true, body: "gone" }));
+    expect(screen.getByText("This message was deleted.")).toBeInTheDocument();
+    cleanup();
+    row(aMessage({ id: "b", senderId: "u2", body: "**hi**", editedAt: "2026-03-02T10:00:00Z" }));
+    expect(document.querySelector("#msg-b .bv-msg-body b, #msg-b .bv-msg-body strong")?.textContent).toBe("hi");
+    expect(screen.getByText("(edited)")).toBeInTheDocument();
+    expect(screen.queryByRole("button", { name: "Edit history" })).toBeNull();
+  });
+
+  it("saves an edit on Enter, not while an input method composes, and stays in edit mode on failure", async () => {
+    const api = fakeApi({ edit: async () => { throw new Error("Too late to edit"); } });
+    const v = row(aMessage({ id: "m1", senderId: "u1", body: "old" }), true, api);
+    const box = screen.getByRole("textbox", { name: "Edit message" });
+    expect(box).toHaveFocus();
+    await userEvent.type(box, " text");
+    fireEvent.keyDown(box, { key: "Enter", isComposing: true });
+    expect(api.edit).not.toHaveBeenCalled();
+    fireEvent.keyDown(box, { key: "Enter" });
+    await waitFor(() => expect(toasts).toContainEqual(["error", "Too late to edit"]));
+    expect(api.edit).toHaveBeenCalledWith("m1", "old text");
+    expect(v.setEditingId).not.toHaveBeenCalled();
+    api.edit.mockResolvedValueOnce(undefined);
+    fireEvent.keyDown(box, { key: "Enter" });
+    await waitFor(() => expect(v.setEditingId).toHaveBeenCalledWith(null));
+  });
+
+  it("leaves edit mode without a request when the text was emptied", async () => {
+    const api = fakeApi();
+    const v = row(aMessage({ id: "m1", senderId: "u1", body: "old" }), true, api);
+    await userEvent.clear(screen.getByRole("textbox", { name: "Edit message" }));
+    await userEvent.click(screen.getByRole("button", { name: "Save" }));
+    expect(v.setEditingId).toHaveBeenCalledWith(null);
+    expect(api.edit).not.toHaveBeenCalled();
+  });
+
+  it("toggles a reaction and marks the user's own", async () => {
+    const api = fakeApi({ react: async () => {} });
+    row(aMessage({ id: "m1", senderId: "u2", reactions: [{ emoji: "🎉", count: 2, users: ["u1", "u2"] }] }), false, api);
+    const reaction = document.querySelector<HTMLElement>(".bv-reaction")!;
+    expect(reaction).toHaveAttribute("data-mine");
+    expect(reaction.textContent).toBe("🎉 2");
+    await userEvent.click(reaction);
+    expect(api.react).toHaveBeenCalledWith("m1", "🎉");
+  });
+
+  it("makes the action bar on first hover only, never for pending rows", async () => {
+    row(aMessage({ id: "m1", senderId: "u2" }));
+    expect(document.querySelector(".bv-msg-actions")).toBeNull();
+    fireEvent.mouseEnter(document.getElementById("msg-m1")!);
+    expect(document.querySelector(".bv-msg-actions")).not.toBeNull();
+    expect(screen.getByRole("button", { name: "Save for later" })).toBeInTheDocument();
+    cleanup();
+    row(aMessage({ id: "m2", senderId: "u1", pending: "sending" }));
+    fireEvent.mouseEnter(document.getElementById("msg-m2")!);
+    expect(document.querySelector(".bv-msg-actions")).toBeNull();
+  });
+
+  it("asks before deleting, naming the file", async () => {
+    const api = fakeApi({ remove: async () => {} });
+    row(aMessage({ id: "m1", senderId: "u1", file: aFile() }), false, api);
+    fireEvent.mouseEnter(document.getElementById("msg-m1")!);
+    const more = screen.getByRole("button", { name: "More actions" });
+    await userEvent.click(more);
+    await userEvent.keyboard("{Backspace}");
+    expect(await screen.findByText("It goes for everybody in the conversation, and so does its file. This cannot be undone.")).toBeInTheDocument();
+    await userEvent.click(screen.getByRole("button", { name: "Delete" }));
+    await waitFor(() => expect(toasts).toContainEqual(["saved", "Message deleted"]));
+    expect(api.remove).toHaveBeenCalledWith("m1");
+  });
+});
+
+describe("PendingNote", () => {
+  it.each([
+    ["failed with an error", aMessage({ pending: "failed", error: "Couldn't reach Torvane." }), "Not sent · Couldn't reach Torvane.RetryDelete"],
+    ["failed without one", aMessage({ pending: "failed" }), "Not sent"],
+  ])("%s", async (_, m, text) => {
+    render(<PendingNote m={m} />);
+    expect(document.querySelector(".bv-pending-note")?.textContent).toContain(text);
+    expect(document.querySelector(".bv-pending-note")).toHaveAttribute("data-failed");
+  });
+
+  it("offers Retry and Delete through the outbox", async () => {
+    render(<PendingNote m={aMessage({ id: "p1", pending: "failed" })} />);
+    fireEvent.click(screen.getByRole("button", { name: "Retry" }));
+    fireEvent.click(screen.getByRole("button", { name: "Delete" }));
+    expect(outboxCalls).toEqual(["retry p1", "discard p1"]);
+  });
+
+  it("says nothing for 1,500 ms while sending, then Sending…; offline at once the waiting text", () => {
+    vi.useFakeTimers();
+    render(<PendingNote m={aMessage({ pending: "sending" })} />);
+    expect(document.querySelector(".bv-pending-note")).toBeNull();
+    act(() => vi.advanceTimersByTime(SENDING_NOTE_MS - 1));
+    expect(document.querySelector(".bv-pending-note")).toBeNull();
+    act(() => vi.advanceTimersByTime(1));
+    expect(screen.getByText("Sending…")).toBeInTheDocument();
+    act(() => {
+      window.dispatchEvent(new Event("offline"));
+    });
+    expect(screen.getByText(WAITING_TEXT)).toBeInTheDocument();
+  });
+});

@@ -1,0 +1,325 @@
+import { BookmarkIcon, EllipsisIcon, ForwardIcon, MessageSquareIcon, PinIcon, SmilePlusIcon } from "lucide-react";
+import { memo, useCallback, useEffect, useRef, useState } from "react";
+import { own } from "../../core/idMap";
+import type { CallPayload, Message } from "../../core/records";
+import { useRow } from "../../core/useRow";
+import { prefFlag } from "../../prefs/preferences";
+import { Avatar } from "../../shell/Avatar";
+import { StatusBadge } from "../../shell/slots";
+import { Button } from "../../ui/primitives/button";
+import {
+  AlertDialog,
+  AlertDialogAction,
+  AlertDialogCancel,
+  AlertDialogContent,
+  AlertDialogDescription,
+  AlertDialogFooter,
+  AlertDialogHeader,
+  AlertDialogTitle,
+} from "../../ui/primitives/dialog";
+import { DropdownMenu, DropdownMenuTrigger } from "../../ui/primitives/menu";
+import { Hint, Popover, PopoverContent, PopoverTrigger } from "../../ui/primitives/overlays";
+import { EmojiView, isEmojiOnly, reactionLabel } from "../markup/EmojiView";
+import { QUICK_REACTIONS } from "../markup/emoji";
+import { displayName, formatTime, formatTimeShort, relativeTime } from "../markup/formats";
+import { renderMessageText } from "../markup/render";
+import { CallCard, EmojiPicker, ForwardDialog, ForwardedCard, MessageFileView, MessagePreviews, PickTimeDialog, PollCard } from "../slots";
+import { actionBarOffset } from "./anchor";
+import { EditBox } from "./EditBox";
+import { EditHistory } from "./EditHistory";
+import { MessageMenu } from "./MessageMenu";
+import { deleteText, type MenuAction, type MenuContext } from "./messageMenu";
+import { PendingNote } from "./PendingNote";
+import { rowActions } from "./rowActions";
+
+export type MessageRowProps = {
+  m: Message;
+  compact: boolean;
+  inThread?: boolean;
+  editing: boolean;
+  setEditingId: (id: string | null) => void;
+};
+
+function fullDate(iso: string): string {
+  const d = new Date(iso);
+  return Number.isNaN(d.getTime()) ? "" : d.toLocaleString();
+}
+
+/** One message: gutter, header, body, file, reactions, thread link, and its actions. */
+export const MessageRow = memo(function MessageRow({ m, compact, inThread = false, editing, setEditingId }: MessageRowProps) {
+  const { state, dispatch, api } = useRow();
+  const row = useRef<HTMLDivElement>(null);
+  const [barMade, setBarMade] = useState(false);
+  const [menuOpen, setMenuOpen] = useState(false);
+  const [pickerOpen, setPickerOpen] = useState(false);
+  const [deleting, setDeleting] = useState(false);
+  const [forwarding, setForwarding] = useState(false);
+  const [customRemind, setCustomRemind] = useState(false);
+  const [offset, setOffset] = useState<number | null>(null);
+  const hovered = useRef(false);
+
+  const clock24 = prefFlag(state.prefs?.prefs ?? {}, "appearance", "clock24");
+  const saved = state.saved?.has(m.id) ?? false;
+  const channel = own(state.channels, m.channelId);
+  const ctx: MenuContext = { me: state.me, role: state.workspace.role, isMember: channel?.isMember ?? false, saved };
+  const actions = rowActions(api, dispatch, state.workspace.id, state.people, clock24);
+  const sender = own(state.people, m.senderId);
+  const name = displayName(sender?.name ?? m.sender?.name ?? "Someone");
+  const openProfile = () => dispatch({ type: "pane", pane: { kind: "profile", userId: m.senderId } });
+  const openThread = () => dispatch({ type: "pane", pane: { kind: "thread", id: m.id } });
+  const barAllowed = !m.deleted && !m.pending && !editing;
+
+  const place = useCallback(() => {
+    if (row.current) setOffset(actionBarOffset(row.current));
+  }, []);
+  const enter = () => {
+    hovered.current = true;
+    setBarMade(true);
+    place();
+  };
+
+  // While the pointer is over the row, a scroll of the list moves the row under the bar.
+  useEffect(() => {
+    if (!barMade) return;
+    const box = row.current?.closest(".bv-messages");
+    if (!box) return;
+    const onScroll = () => hovered.current && place();
+    box.addEventListener("scroll", onScroll, { passive: true });
+    return () => box.removeEventListener("scroll", onScroll);
+  }, [barMade, place]);
+
+  const act = (action: MenuAction, at?: Date) => {
+    switch (action) {
+      case "edit":
+        setEditingId(m.id);
+        break;
+      case "unread":
+        void actions.markUnread(m);
+        break;
+      case "save":
+        void actions.save(m, !saved);
+        break;
+      case "forward":
+        setForwarding(true);
+        break;
+      case "remind":
+        if (at) void actions.remind(m, at);
+        else setCustomRemind(true);
+        break;
+      case "link":
+        void actions.copyLink(m);
+        break;
+      case "linkInMessage":
+        void actions.copyLinkInMessage(m);
+        break;
+      case "copy":
+        void actions.copyMessage(m);
+        break;
+      case "pin":
+        void actions.pin(m);
+        break;
+      case "delete":
+        setDeleting(true);
+        break;
+    }
+  };
+
+  const pinner = m.pinned ? (m.pinned.by === state.me ? "you" : own(state.people, m.pinned.by)?.name ? displayName(own(state.people, m.pinned.by)!.name) : "someone") : null;
+
+  return (
+    <div
+      ref={row}
+      id={`msg-${m.id}`}
+      className="bv-msg"
+      data-compact={compact ? "" : undefined}
+      data-editing={editing ? "" : undefined}
+      data-pinned={m.pinned ? "" : undefined}
+      data-pending={m.pending}
+      onMouseEnter={enter}
+      onMouseLeave={() => (hovered.current = false)}
+      onFocus={enter}
+    >
+      <div className="bv-msg-gutter">
+        {compact ? (
+          <span className="bv-msg-hover-time" title={formatTime(m.createdAt)}>
+            {formatTimeShort(m.createdAt)}
+          </span>
+        ) : (
+          <button type="button" className="bv-msg-face" aria-label={`${name}'s profile`} onClick={openProfile}>
+            <Avatar person={sender} name={name} size={36} />
+          </button>
+        )}
+      </div>
+      <div className="bv-msg-main">
+        {saved && (
+          <div className="bv-msg-flag" data-saved="">
+            <BookmarkIcon aria-hidden="true" /> Saved for later
+          </div>
+        )}
+        {pinner && (
+          <div className="bv-msg-flag">
+            <PinIcon aria-hidden="true" /> Pinned by {pinner}
+          </div>
+        )}
+        {!compact && (
+          <div className="bv-msg-head">
+            <button type="button" className="bv-msg-name" onClick={openProfile}>
+              {name}
+            </button>
+            <StatusBadge person={sender} />
+            <time className="bv-msg-time" dateTime={m.createdAt} title={fullDate(m.createdAt)}>
+              {formatTime(m.createdAt)}
+            </time>
+          </div>
+        )}
+        <MessageBody m={m} editing={editing} onDone={() => setEditingId(null)} />
+        {m.pending && <PendingNote m={m} />}
+        {m.kind === "text" && m.body && !m.deleted && !m.pending && !editing && <MessagePreviews m={m} />}
+        {!m.deleted && <MessageFileView m={m} />}
+        {m.reactions.length > 0 && (
+          <div className="bv-reactions">
+            {m.reactions.map((r) => (
+              <Hint key={r.emoji} label={r.users.map((id) => own(state.people, id)?.name ?? "someone").join(", ")}>
+                <button
+                  type="button"
+                  className="bv-reaction"
+                  data-mine={r.users.includes(state.me) ? "" : undefined}
+                  onClick={() => void actions.react(m, r.emoji)}
+                >
+                  <EmojiView e={r.emoji} size={24} /> {r.count}
+                </button>
+              </Hint>
+            ))}
+          </div>
+        )}
+        {!inThread && m.replyCount > 0 && (
+          <button type="button" className="bv-thread-link" data-unread={m.threadUnread ? "" : undefined} onClick={openThread}>
+            {m.replyUsers.slice(0, 4).map((id) => (
+              <Avatar key={id} person={own(state.people, id)} size={20} />
+            ))}
+            <span>
+              {m.replyCount}
+              {m.replyCount === 1 ? " reply" : " replies"}
+            </span>
+            {(m.threadUnread ?? 0) > 0 && <span className="bv-thread-new">{m.threadUnread} new</span>}
+            {m.lastReplyAt && <span className="bv-thread-last">Last {relativeTime(m.lastReplyAt)}</span>}
+          </button>
+        )}
+      </div>
+      {barMade && barAllowed && (
+        <div
+          className="bv-msg-actions"
+          data-open={menuOpen || pickerOpen ? "" : undefined}
+          data-inside={offset !== null ? "" : undefined}
+          style={offset !== null ? { top: offset } : undefined}
+        >
+          {QUICK_REACTIONS.map((e) => (
+            <Button key={e} variant="ghost" size="icon-sm" aria-label={`React with ${reactionLabel(e)}`} onClick={() => void actions.react(m, e)}>
+              <EmojiView e={e} size={22} titled={false} />
+            </Button>
+          ))}
+          <Popover open={pickerOpen} onOpenChange={setPickerOpen}>
+            <PopoverTrigger asChild>
+              <Button variant="ghost" size="icon-sm" aria-label="Add reaction">
+                <SmilePlusIcon aria-hidden="true" />
+              </Button>
+            </PopoverTrigger>
+            <PopoverContent>
+              <EmojiPicker
+                onPick={(e) => {
+                  setPickerOpen(false);
+                  void actions.react(m, e);
+                }}
+              />
+            </PopoverContent>
+          </Popover>
+          {!inThread && (
+            <Button variant="ghost" size="icon-sm" aria-label="Reply in thread" onClick={openThread}>
+              <MessageSquareIcon aria-hidden="true" />
+            </Button>
+          )}
+          <Button variant="ghost" size="icon-sm" aria-label="Forward message" onClick={() => setForwarding(true)}>
+            <ForwardIcon aria-hidden="true" />
+          </Button>
+          <Button
+            variant="ghost"
+            size="icon-sm"
+            aria-label={saved ? "Remove from saved" : "Save for later"}
+            data-on={saved ? "" : undefined}
+            onClick={() => void actions.save(m, !saved)}
+          >
+            <BookmarkIcon aria-hidden="true" />
+          </Button>
+          <DropdownMenu open={menuOpen} onOpenChange={setMenuOpen}>
+            <DropdownMenuTrigger asChild>
+              <Button variant="ghost" size="icon-sm" aria-label="More actions">
+                <EllipsisIcon aria-hidden="true" />
+              </Button>
+            </DropdownMenuTrigger>
+            {menuOpen && <MessageMenu m={m} ctx={ctx} onAction={act} onClose={() => setMenuOpen(false)} />}
+          </DropdownMenu>
+        </div>
+      )}
+      <AlertDialog open={deleting} onOpenChange={setDeleting}>
+        <AlertDialogContent>
+          <AlertDialogHeader>
+            <AlertDialogTitle>Delete this message?</AlertDialogTitle>
+            <AlertDialogDescription>{deleteText(m)}</AlertDialogDescription>
+          </AlertDialogHeader>
+          <AlertDialogFooter>
+            <AlertDialogCancel>Cancel</AlertDialogCancel>
+            <AlertDialogAction variant="destructive" onClick={() => void actions.remove(m)}>
+              Delete
+            </AlertDialogAction>
+          </AlertDialogFooter>
+        </AlertDialogContent>
+      </AlertDialog>
+      {forwarding && <ForwardDialog message={m} onClose={() => setForwarding(false)} />}
+      {customRemind && (
+        <PickTimeDialog
+          open
+          title="Remind me about this"
+          description="Velmo will tell you, with this message, at the time you pick."
+          confirmLabel="Set reminder"
+          clock24={clock24}
+          onPick={(at) => {
+            setCustomRemind(false);
+            void actions.remind(m, at);
+          }}
+          onClose={() => setCustomRemind(false)}
+        />
+      )}
+    </div>
+  );
+});
+
+/** The message itself: deleted, the edit box, a card, or its text with the edited mark. */
+function MessageBody({ m, editing, onDone }: { m: Message; editing: boolean; onDone: () => void }) {
+  const { state, dispatch, openMessage } = useRow();
+  if (m.deleted) return <div className="bv-msg-body bv-msg-deleted">This message was deleted.</div>;
+  if (editing) return <EditBox m={m} onDone={onDone} />;
+  if (m.kind === "call" && m.payload) return <CallCard m={m} payload={m.payload as CallPayload} />;
+  if (m.kind === "poll") return <PollCard m={m} />;
+  const text = (
+    <div className="bv-msg-body" data-jumbo={isEmojiOnly(m.body) ? "" : undefined}>
+      {renderMessageText(m.body, {
+        me: state.me,
+        people: state.people,
+        channels: state.channels,
+        onChannel: (id) => dispatch({ type: "open", id }),
+        onMessage: (id) => openMessage(id),
+        onPerson: (userId) => dispatch({ type: "pane", pane: { kind: "profile", userId } }),
+      })}
+      {m.editedAt && (m.senderId === state.me ? <> <EditHistory messageId={m.id} /></> : <span className="bv-edited-plain"> (edited)</span>)}
+    </div>
+  );
+  if (m.kind === "forward") {
+    return (
+      <>
+        {m.body && text}
+        <ForwardedCard m={m} />
+      </>
+    );
+  }
+  return text;
+}

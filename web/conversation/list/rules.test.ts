@@ -1,0 +1,188 @@
+import { describe, expect, it, vi } from "vitest";
+import { aFile, aMessage } from "../../core/testing/builders";
+import type { Message } from "../../core/records";
+import { barOffset } from "./anchor";
+import { daySections, isCompact } from "./grouping";
+import { copyHint, deleteText, menuEntries, menuKeyAction, type MenuContext } from "./messageMenu";
+import { editOutcome, rowActions } from "./rowActions";
+import { bannerText, newBelowText, toggledStars, windowToShow } from "./viewRules";
+import { firstNewId } from "./MessageList";
+
+vi.mock("../../ui/toast", () => ({ toast: { saved: vi.fn(), error: vi.fn() } }));
+
+const at = (iso: string, over: Partial<Message> = {}) => aMessage({ id: iso, createdAt: iso, senderId: "u2", ...over });
+
+describe("grouping", () => {
+  it.each([
+    ["two minutes after the same sender", at("2026-03-02T10:00:00Z"), at("2026-03-02T10:02:00Z"), true],
+    ["six minutes after", at("2026-03-02T10:00:00Z"), at("2026-03-02T10:06:00Z"), false],
+    ["just under five minutes", at("2026-03-02T10:00:00Z"), at("2026-03-02T10:04:59.999Z"), true],
+    ["exactly five minutes", at("2026-03-02T10:00:00Z"), at("2026-03-02T10:05:00Z"), false],
+    ["across midnight within a minute", at("2026-03-02T23:59:30Z"), at("2026-03-03T00:00:10Z"), false],
+    ["after a deleted message", at("2026-03-02T10:00:00Z", { deleted: true }), at("2026-03-02T10:01:00Z"), false],
+    ["after another sender", at("2026-03-02T10:00:00Z", { senderId: "u3" }), at("2026-03-02T10:01:00Z"), false],
+    ["first row", undefined, at("2026-03-02T10:01:00Z"), false],
+  ])("%s", (_, previous, m, compact) => {
+    expect(isCompact(previous, m)).toBe(compact);
+  });
+
+  it("keeps a long run compact as each message follows the one before, and splits days into sections", () => {
+    const run = Array.from({ length: 10 }, (_, i) => at(new Date(Date.UTC(2026, 2, 2, 23, 30 + i * 4)).toISOString()));
+    const flags = run.map((m, i) => isCompact(run[i - 1], m));
+    expect(flags.slice(0, 8)).toEqual([false, true, true, true, true, true, true, true]);
+    // 00:02 starts a new day.
+    expect(flags[8]).toBe(false);
+    const sections = daySections(run);
+    expect(sections.map((s) => s.rows.length)).toEqual([8, 2]);
+  });
+});
+
+describe("barOffset", () => {
+  it.each([
+    ["far enough below the top: the default place", 60, 40, 44, null],
+    ["exactly the bar's height below", 44, 40, 44, null],
+    ["just inside the top: at the row's height minus 4", 10, 40, 44, 36],
+    ["at the top", 0, 40, 44, 36],
+    ["cut off by the top: 4 px below the visible edge", -30, 80, 44, 34],
+    ["an unmeasured bar counts 44 px", 43, 40, 0, 36],
+  ])("%s", (_, top, height, bar, expected) => {
+    expect(barOffset(top, height, bar)).toBe(expected);
+  });
+});
+
+describe("the message menu", () => {
+  const member: MenuContext = { me: "u1", role: "member", isMember: true, saved: false };
+  const labels = (m: Message, ctx: MenuContext) =>
+    menuEntries(m, ctx, "Linux x86_64").map((e) => (e.kind === "item" ? e.label : e.kind === "remind" ? "Remind" : "—"));
+
+  it.each([
+    [
+      "own text",
+      aMessage({ senderId: "u1", body: "see https://example.com/a." }),
+      member,
+      ["Edit message", "—", "Mark unread", "Save for later", "Forward message…", "—", "Remind", "—", "Copy link", "Copy link in message", "Copy message", "—", "Pin to this conversation", "—", "Delete message…"],
+    ],
+    [
+      "own poll",
+      aMessage({ senderId: "u1", kind: "poll", body: null }),
+      member,
+      ["Mark unread", "Save for later", "Forward message…", "—", "Remind", "—", "Copy link", "Copy message", "—", "Pin to this conversation", "—", "Delete message…"],
+    ],
+    [
+      "someone else's, saved and pinned",
+      aMessage({ senderId: "u2", pinned: { by: "u2", at: "2026-03-02T10:00:00Z" } }),
+      { ...member, saved: true },
+      ["Mark unread", "Remove from saved", "Forward message…", "—", "Remind", "—", "Copy link", "Copy message", "—", "Unpin from this conversation"],
+    ],
+    [
+      "someone else's for an admin",
+      aMessage({ senderId: "u2" }),
+      { ...member, role: "admin" },
+      ["Mark unread", "Save for later", "Forward message…", "—", "Remind", "—", "Copy link", "Copy message", "—", "Pin to this conversation", "—", "Delete message…"],
+    ],
+    [
+      "for a non-member",
+      aMessage({ senderId: "u2" }),
+      { ...member, isMember: false },
+      ["Save for later", "Forward message…", "—", "Remind", "—", "Copy link", "Copy message", "—", "Pin to this conversation"],
+    ],
+  ])("%s", (_, m, ctx, expected) => {
+    expect(labels(m, ctx)).toEqual(expected);
+  });
+
+  it("disables Copy message without text, and writes the copy hint per platform", () => {
+    const copy = menuEntries(aMessage({ body: "  " }), member).find((e) => e.kind === "item" && e.action === "copy");
+    expect(copy).toMatchObject({ disabled: true });
+    expect(copyHint("MacIntel")).toBe("⌘C");
+    expect(copyHint("Linux x86_64")).toBe("Ctrl+C");
+  });
+
+  it.each([
+    [{ key: "c", ctrlKey: true }, "own", "copy"],
+    [{ key: "c", metaKey: true }, "own", "copy"],
+    [{ key: "e" }, "own", "edit"],
+    [{ key: "E" }, "own", "edit"],
+    [{ key: "e" }, "other", null],
+    [{ key: "e", altKey: true }, "own", null],
+    [{ key: "u" }, "own", "unread"],
+    [{ key: "a" }, "own", "save"],
+    [{ key: "f" }, "own", "forward"],
+    [{ key: "l" }, "own", "link"],
+    [{ key: "m" }, "own", "remind"],
+    [{ key: "p" }, "own", "pin"],
+    [{ key: "Backspace" }, "own", "delete"],
+    [{ key: "Delete" }, "other", null],
+    [{ key: "p", ctrlKey: true }, "own", null],
+  ])("key %o on an %s message", (press, whose, expected) => {
+    const m = aMessage({ senderId: whose === "own" ? "u1" : "u2" });
+    expect(menuKeyAction({ ctrlKey: false, metaKey: false, altKey: false, ...press }, m, member)).toBe(expected);
+  });
+
+  it.each([
+    [null, "It goes for everybody in the conversation. This cannot be undone."],
+    [aFile(), "It goes for everybody in the conversation, and so does its file. This cannot be undone."],
+  ])("delete text with file %o", (file, text) => {
+    expect(deleteText({ file })).toBe(text);
+  });
+});
+
+describe("editOutcome", () => {
+  const people = { u3: { userId: "u3", name: "Chloé Dubois" } };
+  it.each([
+    ["over 25,000", "x".repeat(25_001), "old", { kind: "tooLong" }],
+    ["exactly 25,000", "x".repeat(25_000), "old", { kind: "save", body: "x".repeat(25_000) }],
+    ["empty", "   ", "old", { kind: "leave" }],
+    ["unchanged after trimming", " old ", "old", { kind: "leave" }],
+    ["changed, with a mention encoded", "hi @Chloé Dubois", "old", { kind: "save", body: "hi <@u3>" }],
+  ])("%s", (_, text, original, expected) => {
+    expect(editOutcome(text, original, people)).toEqual(expected);
+  });
+});
+
+describe("saving a message", () => {
+  it("sets the store first and takes it back when the service fails", async () => {
+    const dispatch = vi.fn();
+    const api = { save: vi.fn(async () => { throw new Error("nope"); }) };
+    await rowActions(api as never, dispatch, "w1", {}, false).save(aMessage({ id: "m7" }), true);
+    expect(dispatch.mock.calls).toEqual([[{ type: "save", messageId: "m7", on: true }], [{ type: "save", messageId: "m7", on: false }]]);
+  });
+
+  it("holds the conversation unread from just before the message", async () => {
+    const dispatch = vi.fn();
+    const api = { markUnread: vi.fn(async () => {}) };
+    await rowActions(api as never, dispatch, "w1", {}, false).markUnread(aMessage({ id: "m7", createdAt: "2026-03-02T10:00:00.000Z" }));
+    expect(dispatch).toHaveBeenCalledWith({ type: "holdUnread", channelId: "c1", since: "2026-03-02T09:59:59.999Z" });
+    expect(api.markUnread).toHaveBeenCalledWith("c1", "m7");
+  });
+});
+
+describe("view texts and numbers", () => {
+  it.each([
+    [1, "1 new message"],
+    [2, "2 new messages"],
+  ])("new below %i", (n, text) => {
+    expect(newBelowText(n)).toBe(text);
+  });
+
+  it("reads the banner with the count and the time", () => {
+    expect(bannerText(40, "2026-03-02T09:41:00Z")).toBe("40 new messages since 9:41");
+    expect(bannerText(1, "2026-03-02T09:41:00Z")).toBe("1 new message since 9:41");
+  });
+
+  it("puts the marker before the first later message from someone else", () => {
+    const rows = [at("2026-03-02T10:00:00Z"), at("2026-03-02T10:05:00Z", { senderId: "u1" }), at("2026-03-02T10:06:00Z")];
+    expect(firstNewId(rows, "2026-03-02T10:01:00Z", "u1")).toBe("2026-03-02T10:06:00Z");
+    expect(firstNewId(rows, null, "u1")).toBeNull();
+  });
+
+  it("widens the window to a row with 20 to spare, never narrowing it", () => {
+    expect(windowToShow(300, 100, 120)).toBe(220);
+    expect(windowToShow(300, 250, 120)).toBe(120);
+  });
+
+  it("keeps the last 50 stars", () => {
+    const many = Array.from({ length: 50 }, (_, i) => `c${i}`);
+    expect(toggledStars(many, "new")).toEqual({ starred: [...many.slice(1), "new"], on: true });
+    expect(toggledStars(["a", "b"], "a")).toEqual({ starred: ["b"], on: false });
+  });
+});

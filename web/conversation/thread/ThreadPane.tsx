@@ -1,0 +1,149 @@
+import { MessageSquareIcon, XIcon } from "lucide-react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { own } from "../../core/idMap";
+import type { Message } from "../../core/records";
+import { useChat } from "../../core/useChat";
+import { LoadMore } from "../../shell/LoadMore";
+import { Spinner } from "../../shell/Spinner";
+import { Button } from "../../ui/primitives/button";
+import { Composer } from "../composer/Composer";
+import { captureAnchor, restoreAnchor, type Anchor } from "../list/anchor";
+import { MessageList } from "../list/MessageList";
+import { MessageRow } from "../list/MessageRow";
+import { UploadList } from "../list/UploadList";
+import { conversationName } from "../markup/formats";
+import { useThreadRead } from "./useThreadRead";
+import "./thread.css";
+
+/** How long a reply that was linked to stays marked. */
+export const FLASH_MS = 1_800;
+
+const NO_REPLIES: readonly Message[] = [];
+
+/** A thread beside the conversation: its parent, its replies and a composer for more. */
+export function ThreadPane({ parentId, replyId }: { parentId: string; replyId?: string }) {
+  const { state, dispatch, api } = useChat();
+  const parent = own(state.parents, parentId);
+  const loaded = own(state.threads, parentId);
+  const replies = loaded ?? NO_REPLIES;
+  const more = own(state.threadMore, parentId) === true;
+  const pending = useMemo(() => state.pending.filter((m) => m.threadId === parentId), [state.pending, parentId]);
+  const shown = useMemo(() => [...replies, ...pending], [replies, pending]);
+  const channel = parent ? own(state.channels, parent.channelId) : undefined;
+  const [error, setError] = useState<string | null>(null);
+  const [loadingOlder, setLoadingOlder] = useState(false);
+  const [editingId, setEditingId] = useState<string | null>(null);
+  const scroller = useRef<HTMLDivElement>(null);
+  const anchor = useRef<Anchor | null>(null);
+  const shownReply = useRef<string | null>(null);
+
+  // The first page, unless the replies are loaded already.
+  useEffect(() => {
+    if (loaded) return;
+    let current = true;
+    api.thread(parentId).then(
+      (page) => current && dispatch({ type: "thread", parent: page.parent, replies: page.replies, hasMore: page.hasMore }),
+      (failure: unknown) => current && setError(failure instanceof Error && failure.message ? failure.message : "Could not load the thread."),
+    );
+    return () => {
+      current = false;
+    };
+    // Only a new thread loads anew.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [parentId]);
+
+  const older = useCallback(() => {
+    if (loadingOlder || !more || replies.length === 0) return;
+    setLoadingOlder(true);
+    if (scroller.current) anchor.current = captureAnchor(scroller.current, `msg-${parentId}`);
+    return api.thread(parentId, replies[0].id).then(
+      (page) => {
+        dispatch({ type: "thread", parent: page.parent, replies: page.replies, hasMore: page.hasMore, older: true });
+        setLoadingOlder(false);
+        return true;
+      },
+      () => {
+        anchor.current = null;
+        setLoadingOlder(false);
+        return false;
+      },
+    );
+  }, [api, dispatch, loadingOlder, more, parentId, replies]);
+
+  // After every change of the replies: keep the anchor of older ones, else follow the bottom.
+  useLayoutEffect(() => {
+    const box = scroller.current;
+    if (!box) return;
+    if (anchor.current) {
+      restoreAnchor(box, anchor.current);
+      anchor.current = null;
+    } else if (!replyId || shownReply.current === replyId) {
+      box.scrollTop = box.scrollHeight;
+    }
+  }, [shown, replyId]);
+
+  // A linked reply: older pages until it is there, then centred and flashed.
+  useEffect(() => {
+    if (!replyId || shownReply.current === replyId || !loaded) return;
+    const row = document.getElementById(`msg-${replyId}`);
+    if (!row) {
+      if (more && !loadingOlder) void older();
+      return;
+    }
+    shownReply.current = replyId;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const frame = requestAnimationFrame(() => {
+      row.scrollIntoView?.({ block: "center" });
+      row.setAttribute("data-flash", "");
+      timer = setTimeout(() => row.removeAttribute("data-flash"), FLASH_MS);
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      if (timer) clearTimeout(timer);
+    };
+  }, [replyId, loaded, shown, more, loadingOlder, older]);
+
+  const unread = (parent?.threadUnread ?? 0) > 0 || (channel?.threadUnreadCount ?? 0) > 0;
+  const hasReplies = !!parent && (parent.replyCount > 0 || replies.length > 0);
+  useThreadRead(!!channel && hasReplies && unread, parentId, channel ? channel.id : null, api, dispatch);
+
+  const count = parent ? Math.max(parent.replyCount, replies.length) : 0;
+  const where = channel ? (channel.kind === "dm" ? conversationName(channel, state.me, state.people) : "#" + (channel.name || "channel")) : null;
+  const writable = !!parent && !parent.deleted && !!channel && !channel.archived;
+
+  return (
+    <aside className="bv-pane bv-thread" aria-label="Thread">
+      <header className="bv-pane-head">
+        <span className="bv-thread-title">
+          <MessageSquareIcon aria-hidden="true" />
+          <span className="bv-pane-title">Thread</span>
+          {where && <span className="bv-thread-where">{where}</span>}
+        </span>
+        <Button variant="ghost" size="icon-sm" aria-label="Close" onClick={() => dispatch({ type: "pane", pane: null })}>
+          <XIcon aria-hidden="true" />
+        </Button>
+      </header>
+      {parent && <UploadList channelId={parent.channelId} threadId={parentId} />}
+      <div className="bv-pane-scroll" ref={scroller}>
+        {!parent && !error && (
+          <p className="bv-tab-loading">
+            <Spinner /> Loading
+          </p>
+        )}
+        {error && !parent && <p className="bv-tab-error">{error}</p>}
+        {parent && (
+          <>
+            <MessageRow m={parent} compact={false} inThread editing={editingId === parent.id} setEditingId={setEditingId} />
+            <div className="bv-replies-rule">
+              {count}
+              {count === 1 ? " reply" : " replies"}
+            </div>
+            {more && <LoadMore onMore={older} loading={loadingOlder} label="Earlier replies" />}
+            <MessageList messages={shown} inThread days={false} editingId={editingId} setEditingId={setEditingId} me={state.me} />
+          </>
+        )}
+      </div>
+      {writable && <Composer channelId={parent.channelId} threadId={parentId} placeholder="Reply…" />}
+    </aside>
+  );
+}

@@ -1,0 +1,93 @@
+import { act, cleanup, render, screen, waitFor } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { ChatAction } from "../../core/chatActions";
+import { threadReadTimes, type ChatState } from "../../core/chatState";
+import { aChannel, aMessage, aPerson } from "../../core/testing/builders";
+import { fakeApi, renderInChat } from "../../core/testing/chatView";
+import { TooltipProvider } from "../../ui/primitives/overlays";
+import { ThreadPane } from "./ThreadPane";
+import { useThreadRead } from "./useThreadRead";
+
+vi.mock("../../ui/brand/MascotView", async () => (await import("../../shell/testing/screens")).fakeMascotModule);
+
+beforeEach(() => {
+  threadReadTimes.clear();
+  vi.stubGlobal("ResizeObserver", class { observe() {} unobserve() {} disconnect() {} });
+  vi.stubGlobal("IntersectionObserver", class { observe() {} unobserve() {} disconnect() {} });
+});
+afterEach(() => {
+  cleanup();
+  vi.unstubAllGlobals();
+});
+
+describe("useThreadRead", () => {
+  function Reader(props: { due: boolean; focused: { value: boolean }; win: EventTarget; dispatch: (a: ChatAction) => void; api: ReturnType<typeof fakeApi> }) {
+    useThreadRead(props.due, "p1", "c1", props.api as never, props.dispatch, { hasFocus: () => props.focused.value }, props.win as unknown as Window);
+    return null;
+  }
+
+  it("marks read at once with the focus, and on the next focus without it", async () => {
+    const api = fakeApi({ threadRead: async () => ({}), conversations: async () => ({ items: [aChannel({ id: "c1" })], nextCursor: null }) });
+    const dispatch = vi.fn();
+    const win = new EventTarget();
+    const focused = { value: false };
+    render(<Reader due focused={focused} win={win} dispatch={dispatch} api={api} />);
+    expect(api.threadRead).not.toHaveBeenCalled();
+    expect(threadReadTimes.has("c1")).toBe(false);
+    focused.value = true;
+    act(() => void win.dispatchEvent(new Event("focus")));
+    expect(dispatch).toHaveBeenCalledWith({ type: "threadRead", channelId: "c1", threadId: "p1" });
+    expect(threadReadTimes.get("c1")).toBeGreaterThan(0);
+    await waitFor(() => expect(dispatch).toHaveBeenCalledWith({ type: "conversations", channels: [aChannel({ id: "c1" })] }));
+    expect(api.threadRead).toHaveBeenCalledWith("p1");
+    expect(api.conversations).toHaveBeenCalledWith({ ids: ["c1"] });
+    cleanup();
+    const idle = vi.fn();
+    render(<Reader due={false} focused={{ value: true }} win={win} dispatch={idle} api={api} />);
+    expect(idle).not.toHaveBeenCalled();
+  });
+});
+
+describe("ThreadPane", () => {
+  const parent = aMessage({ id: "p1", channelId: "c1", body: "Release plan?", replyCount: 2, threadUnread: 1, senderId: "u2" });
+  const replies = [
+    aMessage({ id: "r1", channelId: "c1", threadId: "p1", body: "Friday", senderId: "u2", createdAt: "2026-03-01T10:01:00.000Z" }),
+    aMessage({ id: "r2", channelId: "c1", threadId: "p1", body: "Works for me", senderId: "u3", createdAt: "2026-03-01T10:02:00.000Z" }),
+  ];
+  const state = (s: ChatState): ChatState => ({
+    ...s,
+    channels: { c1: aChannel({ id: "c1", name: "general", isMember: true }) },
+    people: { u2: aPerson({ userId: "u2", name: "Ben Okafor" }), u3: aPerson({ userId: "u3", name: "Chloé Martin" }) },
+  });
+
+  it("loads the parent and its replies, marks the thread read, and offers a reply composer", async () => {
+    vi.spyOn(document, "hasFocus").mockReturnValue(true);
+    const api = fakeApi({
+      thread: async () => ({ parent, replies, hasMore: false }),
+      threadRead: async () => ({}),
+      conversations: async () => ({ items: [], nextCursor: null }),
+    });
+    const view = renderInChat(
+      <TooltipProvider>
+        <ThreadPane parentId="p1" />
+      </TooltipProvider>,
+      { api, state },
+    );
+    expect(screen.getByText("Loading")).toBeInTheDocument();
+    expect(await screen.findByText("Works for me")).toBeInTheDocument();
+    expect(screen.getByText("Release plan?")).toBeInTheDocument();
+    expect(document.querySelector(".bv-replies-rule")?.textContent).toBe("2 replies");
+    expect(screen.getByText("#general")).toBeInTheDocument();
+    expect(document.querySelector(".bv-composer-input")?.getAttribute("data-placeholder") ?? screen.getByText("Reply…")).toBeTruthy();
+    await waitFor(() => expect(api.threadRead).toHaveBeenCalledWith("p1"));
+    expect(view.actions).toContainEqual({ type: "threadRead", channelId: "c1", threadId: "p1" });
+    // The parent shows in thread mode: no link to its own thread.
+    expect(screen.queryByRole("button", { name: /2 replies/ })).toBeNull();
+  });
+
+  it("shows a failure to load inside the pane", async () => {
+    const api = fakeApi({ thread: async () => Promise.reject(new Error("No such thread.")) });
+    renderInChat(<ThreadPane parentId="p9" />, { api, state });
+    expect(await screen.findByText("No such thread.")).toBeInTheDocument();
+  });
+});

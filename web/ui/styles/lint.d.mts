@@ -1,0 +1,10 @@
+export const DATA_ATTRIBUTES: Set<string>;
+export const LITERALS: Set<string>;
+export function stripComments(css: string): string;
+export function rules(css: string): { prelude: string; declarations: { property: string; value: string }[] }[];
+export function misnamedClasses(css: string): string[];
+export function unknownStates(css: string): string[];
+export function roundedCorners(css: string): string[];
+export function colourLiterals(value: string): string[];
+export function foreignColours(css: string): string[];
+export function lintSheet(css: string): { classes: string[]; states: string[]; corners: string[]; colours: string[] };
