@@ -1,29 +1,41 @@
-# Sanitizer trees (`make test` builds them beside the test build):
+# Sanitizer trees (the test build runs them as tests of its own, see
+# cmake/sanitize_runs.cmake):
 #   VELMO_SANITIZE=address  AddressSanitizer and UndefinedBehaviorSanitizer over
 #                           every C++ suite; under clang also the fuzzers.
 #   VELMO_SANITIZE=thread   ThreadSanitizer over the suites of the concurrent
-#                           parts that never load GTK.
+#                           parts that never load GTK; only their test files
+#                           are built.
 # Any report stops the process at once and fails the run.
 set(VELMO_SANITIZE "" CACHE STRING "Sanitizer tree: empty, address or thread")
 set_property(CACHE VELMO_SANITIZE PROPERTY STRINGS "" address thread)
 
 set(VELMO_FUZZ OFF)
 if(VELMO_SANITIZE)
-  # Light optimisation and line tables only: CI builds these trees from
-  # scratch on every run, and a sanitizer's stack needs no more.
+  # Light optimisation and line tables only: every run of the tests builds
+  # these trees, and a sanitizer's stack needs no more.
   string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
   set(CMAKE_C_FLAGS_${config} "-O1 -g1")
   set(CMAKE_CXX_FLAGS_${config} "-O1 -g1")
+  # A tree nobody edits compiles its targets a batch of files at a time:
+  # the heavy headers (asio, beast, json, gtest) are parsed once per batch.
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
 endif()
 if(VELMO_SANITIZE STREQUAL "address")
-  set(flags -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    # Coverage feedback for the fuzzers, from the code they drive.
-    list(APPEND flags -fsanitize=fuzzer-no-link)
+    # Clang 14 cannot place the function-type check's prologue data in the
+    # split parts of a coroutine ("Cannot represent a difference across
+    # sections"); every other check of the undefined group stays.
+    add_compile_options(-fno-sanitize=function)
+  endif()
+  add_link_options(-fsanitize=address,undefined)
+  # Coverage feedback goes only into the parsers the fuzzers drive (see
+  # velmo_fuzz_coverage), so the suites run uninstrumented for it.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     set(VELMO_FUZZ ON)
   endif()
-  add_compile_options(${flags})
-  add_link_options(-fsanitize=address,undefined)
 elseif(VELMO_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
@@ -59,6 +71,7 @@ function(velmo_discover_tests target)
       set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
       return()
     endif()
+    velmo_keep_suite_sources(${target} ${arg_TSAN_SUITES})
     list(TRANSFORM arg_TSAN_SUITES APPEND ".*")
     list(JOIN arg_TSAN_SUITES ":" filter)
     set(extra TEST_FILTER ${filter})
@@ -69,16 +82,43 @@ function(velmo_discover_tests target)
   gtest_discover_tests(${target} TEST_PREFIX "${arg_PREFIX}" DISCOVERY_TIMEOUT 60 ${extra})
 endfunction()
 
-# A libFuzzer target with its committed seeds in corpus/NAME beside it. The
-# test `fuzz.NAME` runs it for FUZZ_SECONDS (from the environment, 30 by
-# default); what it learns stays in the build tree for the next run.
+# Drops from TARGET the test files that hold none of SUITES, so the thread
+# tree compiles only what it runs.
+function(velmo_keep_suite_sources target)
+  list(JOIN ARGN "|" suites)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  set(kept)
+  foreach(source ${sources})
+    if(source MATCHES "_test\\.cpp$")
+      if(NOT IS_ABSOLUTE ${source})
+        set(source ${dir}/${source})
+      endif()
+      file(STRINGS ${source} hits REGEX "^TEST(_F|_P)?\\((${suites}),")
+      if(NOT hits)
+        continue()
+      endif()
+    endif()
+    list(APPEND kept ${source})
+  endforeach()
+  set_property(TARGET ${target} PROPERTY SOURCES ${kept})
+endfunction()
+
+# Coverage feedback for the fuzzers, in the parser sources they drive only.
+# DIR is the folder whose CMakeLists.txt builds SOURCES into its library.
+function(velmo_fuzz_coverage dir)
+  list(TRANSFORM ARGN PREPEND ${dir}/)
+  set_source_files_properties(${ARGN} DIRECTORY ${dir} PROPERTIES
+                              COMPILE_OPTIONS -fsanitize=fuzzer-no-link
+                              SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
+# A libFuzzer target; the test build's fuzz.NAME runs it over the committed
+# seeds in corpus/NAME beside its source.
 function(velmo_add_fuzzer name)
   cmake_parse_arguments(arg "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(fuzz_${name} ${arg_SOURCES})
   target_link_libraries(fuzz_${name} PRIVATE ${arg_LIBS})
+  target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer-no-link)
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
-  add_test(NAME fuzz.${name}
-           COMMAND ${PROJECT_SOURCE_DIR}/scripts/fuzz.sh $<TARGET_FILE:fuzz_${name}>
-                   ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name} ${CMAKE_BINARY_DIR}/fuzz/${name})
-  set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz)
 endfunction()
