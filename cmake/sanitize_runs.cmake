@@ -35,8 +35,10 @@ foreach(kind address thread)
                    -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE} -DCMAKE_C_COMPILER=${VELMO_CLANG}
                    -DCMAKE_CXX_COMPILER=${VELMO_CLANGXX} -DVELMO_WEB_DIST_FROM=${CMAKE_BINARY_DIR}/web-dist)
   add_test(NAME sanitize.${kind} COMMAND ${runs} test ${kind} ${PROJECT_SOURCE_DIR} ${tree} ${jobs})
+  # The largest cost there is: ctest starts the compiles before anything else
+  # even on a first run, when it has no timings yet.
   set_tests_properties(sanitize.${kind}.build PROPERTIES
-    FIXTURES_SETUP ${kind}_tree PROCESSORS ${jobs} TIMEOUT 2400 LABELS sanitize)
+    FIXTURES_SETUP ${kind}_tree PROCESSORS ${jobs} TIMEOUT 2400 LABELS sanitize COST 100000)
   set_tests_properties(sanitize.${kind} PROPERTIES
     FIXTURES_REQUIRED ${kind}_tree PROCESSORS ${jobs} TIMEOUT 1200 LABELS sanitize)
 endforeach()

@@ -1,6 +1,6 @@
 // Decoding of an ipc request into a command: only the app origin's POSTs
 // become commands, the name is the decoded path, a JSON body becomes the
-// arguments and any other body stays raw with its "x-" headers. Every
+// arguments and any other body stays raw; the "x-" headers go with both. Every
 // refusal is a readable JSON answer the page may see.
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -101,9 +101,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(Json::parse(velmo::to_json_text(inv.args), nullptr, false) == inv.args);
   } else {
     FUZZ_CHECK(inv.raw && inv.body == sent.body);
-    for (const auto& [name, value] : sent.headers)
-      if (name.rfind("x-", 0) == 0) FUZZ_CHECK(inv.header(name) && *inv.header(name) == value);
-    for (const auto& [name, value] : inv.headers) FUZZ_CHECK(name.rfind("x-", 0) == 0);
   }
+  // The "x-" headers go with either kind of body, and nothing else does.
+  for (const auto& [name, value] : sent.headers)
+    if (name.rfind("x-", 0) == 0) FUZZ_CHECK(inv.header(name) && *inv.header(name) == value);
+  for (const auto& [name, value] : inv.headers) FUZZ_CHECK(name.rfind("x-", 0) == 0);
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "commands/media/scheme.hpp"
 #include "fuzz_check.hpp"
@@ -32,7 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(range->last_wanted() >= range->start);
   }
 
-  const velmo::SchemeResponse answer = velmo::disk_hit_response(file, "video/mp4", range);
+  // The disk cache reads exactly the span the scheme names, then answers it.
+  const auto [first, count] = velmo::disk_hit_span(range, file.size());
+  FUZZ_CHECK(first <= file.size() && count <= file.size() - first);
+  velmo::CachedMedia hit{file.size(), first, file.substr(first, count), "video/mp4"};
+  const velmo::SchemeResponse answer = velmo::disk_hit_response(std::move(hit), range);
   const std::string* length = find_header(answer, "content-length");
   if (!range) {
     FUZZ_CHECK(answer.status == 200 && answer.body == file);
