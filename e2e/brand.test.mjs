@@ -150,6 +150,9 @@ const GALLERY_DRAWN = `${PIXELS}
 `;
 
 let driver, session, devserver, browser, gallery, site;
+// The main view shows the app's own pages only; the test build lets it show
+// the gallery's site when named at launch.
+const siteArgs = () => [`--test-site=${site.origin}`];
 
 before(async () => {
   browser = installFakeBrowser();
@@ -163,7 +166,7 @@ before(async () => {
   const failed = started.find((s) => s.status === "rejected");
   if (failed) throw failed.reason;
   site = await serveFolder(gallery.outDir);
-  session = await driver.session();
+  session = await driver.session(siteArgs());
 });
 
 after(async () => {
@@ -290,7 +293,7 @@ async function galleryAttempt(body) {
     if (!/page crash or hang|Could not parse script result|invalid session id/.test(e.message)) throw e;
     console.log(`gallery: the web view went down (${e.message}); trying once more in a new session`);
     await session.close();
-    session = await driver.session();
+    session = await driver.session(siteArgs());
     galleryHeight = null;
     await body();
   }

@@ -2,23 +2,13 @@
 // Chloé after the service refused a name, then browsing, joining and the
 // archived side.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 
-import { CHAT, openChat, requests, rows, startChat } from "./chat-journey.mjs";
+import { CHAT, requests, rows, withChat } from "./chat-journey.mjs";
 import { settled, showArchived } from "./dialog-steps.mjs";
 
 let devserver, driver, session;
-
-before(async () => {
-  ({ devserver, driver } = await startChat());
-  session = await openChat(driver);
-});
-
-after(async () => {
-  await session?.close();
-  driver?.stop();
-  devserver?.stop();
-});
+withChat((started) => ({ devserver, driver, session } = started));
 
 const dialogText = () => session.execute("return document.querySelector('[data-slot=dialog-content]')?.textContent ?? ''");
 

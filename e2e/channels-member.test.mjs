@@ -4,8 +4,8 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { openChat, openRow, rows, toastShown } from "./chat-journey.mjs";
-import { settled, showArchived } from "./dialog-steps.mjs";
+import { openChat, rows, toastShown } from "./chat-journey.mjs";
+import { dialogButtons, openDetails, settled, showArchived } from "./dialog-steps.mjs";
 import { Driver, startDevserver, storeSignedInToken } from "./harness.mjs";
 
 let devserver, driver, session;
@@ -24,17 +24,10 @@ after(async () => {
 });
 
 const dialog = () => session.execute("return document.querySelector('[data-slot=dialog-content]')?.textContent ?? null");
-const buttons = () =>
-  session.execute("return [...document.querySelectorAll('[data-slot=dialog-content] button')].map((b) => b.textContent.trim())");
-
-async function openDetails(id) {
-  await openRow(session, id);
-  await session.click(await session.find("button.bv-conv-title"));
-  await session.waitFor("return !!document.querySelector('[data-slot=dialog-content][data-kind=details] .bv-member-row')");
-}
+const buttons = () => dialogButtons(session);
 
 test("#random offers Eli no Archive and no member buttons; a refused topic keeps the dialog", async () => {
-  await openDetails("c-random");
+  await openDetails(session, "c-random");
   const shown = await buttons();
   assert.ok(shown.includes("Leave"));
   for (const absent of ["Archive", "Restore", "Remove", "Make admin", "Remove admin"]) assert.ok(!shown.includes(absent), absent);
@@ -64,7 +57,7 @@ test("#old-harbour offers no Restore; leaving #random works", async () => {
   await session.chord("Escape");
   await session.waitFor("return !document.querySelector('[data-slot=dialog-content]')");
 
-  await openDetails("c-random");
+  await openDetails(session, "c-random");
   await session.clickButton("Leave");
   await session.waitFor("return document.querySelector('[role=alertdialog]')?.textContent.includes('Leave #random?')");
   await session.clickButton("Leave", 20000, "//*[@role='alertdialog']");

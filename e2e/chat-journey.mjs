@@ -1,6 +1,8 @@
 // What the chat journeys share: Ana's open workspace against a seeded
 // stand-in, and the reading of what a user sees in it (sidebar rows, the
 // connection label, toasts, the tray).
+import { after, before } from "node:test";
+
 import { Driver, installFakeBrowser, startDevserver, storeSignedInToken } from "./harness.mjs";
 
 export const WS = "ws-harbour";
@@ -26,6 +28,23 @@ export async function openChat(driver, args = [], timeout = 60000) {
   const session = await driver.session(args);
   await waitForSidebar(session, timeout);
   return session;
+}
+
+/** Starts the stand-in (with `startChat`'s `options`) and the program signed
+ * in as Ana before the file's tests, hands them to `ready`, and stops both
+ * after the tests. */
+export function withChat(ready, options = {}) {
+  let started = {};
+  before(async () => {
+    started = await startChat(options);
+    started.session = await openChat(started.driver);
+    ready(started);
+  });
+  after(async () => {
+    await started.session?.close();
+    started.driver?.stop();
+    started.devserver?.stop();
+  });
 }
 
 export const waitForSidebar = (session, timeout = 60000) =>

@@ -1,22 +1,12 @@
 // A stream that goes silent while its socket stays open: the program gives
 // it up 75 to 90 s after the last frame it heard, then dials again.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 
-import { openChat, startChat } from "./chat-journey.mjs";
+import { withChat } from "./chat-journey.mjs";
 
 let devserver, driver, session;
-
-before(async () => {
-  ({ devserver, driver } = await startChat());
-  session = await openChat(driver);
-});
-
-after(async () => {
-  await session?.close();
-  driver?.stop();
-  devserver?.stop();
-});
+withChat((started) => ({ devserver, driver, session } = started));
 
 test("silence drops the stream after 75 to 90 s, then it comes back", async () => {
   await session.waitFor("return document.querySelector('.bv-connection')?.textContent.trim() === 'Online'");

@@ -3,22 +3,12 @@
 // a stray frame, refused upgrades with their back-off, a refused ticket, and
 // removal from the workspace.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 
-import { CHAT, accountItem, as, connection, openChat, requests, row, startChat } from "./chat-journey.mjs";
+import { CHAT, accountItem, as, connection, requests, row, withChat } from "./chat-journey.mjs";
 
 let devserver, driver, session;
-
-before(async () => {
-  ({ devserver, driver } = await startChat());
-  session = await openChat(driver);
-});
-
-after(async () => {
-  await session?.close();
-  driver?.stop();
-  devserver?.stop();
-});
+withChat((started) => ({ devserver, driver, session } = started));
 
 const tickets = () => requests(devserver, `${CHAT}/ws-ticket`);
 const sockets = () => devserver.control("/sockets?userId=u-ana");
@@ -61,6 +51,10 @@ test("refused upgrades back off 1, 2, 4 and 8 s before the stream is up again", 
   await devserver.control("/faults", { path: "/api/chat/ws", status: 503, times: 3 });
   const dropped = Date.now();
   await devserver.control("/sockets/drop", { userId: "u-ana" });
+  // The label may still read "Online" before the drop is noticed: wait for
+  // the fourth ticket (the upgrade that is let through) before looking.
+  for (const end = Date.now() + 60000; (await tickets()).length < before + 4 && Date.now() < end; )
+    await new Promise((r) => setTimeout(r, 250));
   await online(60000);
   const asked = (await tickets()).slice(before).map((r) => Date.parse(r.at));
   assert.equal(asked.length, 4, `${asked.length} tickets`);

@@ -1,5 +1,5 @@
 // Files sent live: inline and as cards, the Files and links tab, the text and
-// PDF previews (downloading and hostile files wait in pending/files-hostile).
+// PDF previews (downloading and hostile files are in files-hostile).
 import assert from "node:assert/strict";
 import { test } from "node:test";
 

@@ -58,3 +58,67 @@ export const DIALOG_LOOK = `
     animation: getComputedStyle(d).animationName + " " + getComputedStyle(d).animationDuration,
     plate: getComputedStyle(plate).backgroundImage, plateInk: getComputedStyle(plate).color,
   };`;
+
+// Open dialogs whose overflow would cut off the tab above them and the hint below.
+const CLIPPING_DIALOGS = `
+  return [...document.querySelectorAll("[data-slot=dialog-content], [data-slot=alert-dialog-content]")]
+    .filter((d) => getComputedStyle(d).overflowX !== "visible" || getComputedStyle(d).overflowY !== "visible")
+    .map((d) => "dialog." + d.className + " clips its tab");`;
+
+const GROUND = "return document.documentElement.getAttribute('data-theme')";
+// Pressed from the page: an open dialog covers the rail's button from the pointer.
+const PRESS_THEME = "document.querySelector('nav button[aria-label=\"Theme\"]').click(); return true;";
+
+/** Turns the real program's ground to `ground` with the rail's theme button. */
+export async function showGround(session, ground) {
+  if ((await session.execute(GROUND)) === ground) return;
+  await session.execute(PRESS_THEME);
+  await session.waitFor(`${GROUND} === arguments[0]`, { args: [ground] });
+}
+
+/**
+ * What the real program shows, in the light and then the dark ground:
+ * e2e-frame-<ground>-<name>.png. Answers, per ground, what breaks the frame
+ * look: rounded corners, and open dialogs that clip their own tab and hint.
+ * `prepare`, when given, runs after each switch, and `ready` is then waited for.
+ */
+export async function frameShots(session, name, { prepare = async () => {}, ready = "return true" } = {}) {
+  const rounded = {};
+  for (const ground of ["light", "dark"]) {
+    await showGround(session, ground);
+    await prepare();
+    await session.waitFor(ready);
+    rounded[ground] = [...(await session.execute(ROUNDED)), ...(await session.execute(CLIPPING_DIALOGS))];
+    await session.screenshot(`e2e-frame-${ground}-${name}.png`);
+  }
+  return rounded;
+}
+
+/**
+ * A raised surface (a menu, a popover, the switcher) in the light and then
+ * the dark ground: opened by `open` in each, shot, and closed with Escape.
+ * Answers, per ground, what breaks the frame look, as `frameShots` does.
+ */
+export async function raisedShots(session, name, open, gone = "return true") {
+  const faults = {};
+  for (const ground of ["light", "dark"]) {
+    await showGround(session, ground);
+    await open();
+    faults[ground] = [...(await session.execute(ROUNDED)), ...(await session.execute(CLIPPING_DIALOGS))];
+    await session.screenshot(`e2e-frame-${ground}-${name}.png`);
+    await session.chord("Escape");
+    await session.waitFor(gone);
+  }
+  return faults;
+}
+
+// Where the first toast and the head parts of the open dialog or pane sit,
+// and what the pointer would reach at the centre of the head's close button.
+export const TOAST_AND_HEAD = `
+  const toast = document.querySelector("[data-sonner-toast][data-mounted=true]");
+  const surface = document.querySelector("[data-slot=dialog-content], .bv-pane");
+  const head = surface.querySelector(".bv-ui-dialog-x, .bv-pane-head");
+  const close = surface.querySelector(".bv-ui-dialog-x, .bv-pane-head button[aria-label=Close]");
+  const t = toast.getBoundingClientRect(), h = head.getBoundingClientRect(), c = close.getBoundingClientRect();
+  const hit = document.elementFromPoint(c.left + c.width / 2, c.top + c.height / 2);
+  return { toastTop: t.top, toastLeft: t.left, headBottom: h.bottom, closeReached: close.contains(hit) };`;

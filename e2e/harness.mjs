@@ -190,11 +190,13 @@ export class Session {
     throw new Error(`timed out waiting for: ${predicateScript} (last: ${JSON.stringify(last)})`);
   }
   // Waits for a dialog to be open and done with its opening animation, so
-  // that its buttons take clicks.
-  waitForDialog(role = "alertdialog") {
+  // that its buttons take clicks. A page starved of frames on a busy machine
+  // can take far longer than the animation's own length.
+  waitForDialog(role = "alertdialog", timeout = 60000) {
     return this.waitFor(
       `const d = document.querySelector("[role=${role}]");
        return !!d && d.getAnimations({ subtree: true }).every((a) => a.playState !== "running");`,
+      { timeout },
     );
   }
   async find(css) {

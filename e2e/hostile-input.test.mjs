@@ -41,6 +41,19 @@ test("arguments nested 75,000 deep are refused and the host lives on", async () 
   await stillAnswers();
 });
 
+test("a request body past 64 MiB is refused unread and the host lives on", async () => {
+  const sizes = [64 * 1024 * 1024 + 1, 4 * 1024 * 1024];
+  const statuses = await session.executeAsync(
+    `Promise.all(arguments[0].map((size) => fetch("ipc://localhost/upload_chunk", { method: "POST",
+       headers: { "Content-Type": "application/octet-stream", "x-upload-id": "none" }, body: new Uint8Array(size) })
+       .then((r) => r.status, (e) => String(e)))).then(done);`,
+    [sizes],
+  );
+  // The smaller body arrives whole and reaches the command.
+  assert.deepEqual(statuses, [413, 400]);
+  await stillAnswers();
+});
+
 test("the automation seam answers bad arguments as failures", async () => {
   for (const args of [{ event: 5 }, [1, 2], { payload: 1 }]) {
     const r = await session.invoke("plugin:automation|emit", args);

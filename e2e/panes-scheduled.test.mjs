@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { CHAT, openChat, startChat } from "./chat-journey.mjs";
+import { CHAT, clickPastToasts, openChat, screenshotBothGrounds, startChat } from "./chat-journey.mjs";
 
 let parts, session;
 const later = (minutes) => new Date(Date.now() + minutes * 60_000).toISOString();
@@ -36,10 +36,12 @@ const paneTexts = () =>
 
 /** Clicks a button of the scheduled item holding `text`. */
 async function pressOn(text, label) {
-  const item = await session.findXPath(
-    `//li[contains(@class,'bv-scheduled')][.//*[contains(normalize-space(),${JSON.stringify(text)})]]//button[normalize-space()=${JSON.stringify(label)}]`,
+  // An earlier step's toast may still cover the pane's corner.
+  await clickPastToasts(session, () =>
+    session.findXPath(
+      `//li[contains(@class,'bv-scheduled')][.//*[contains(normalize-space(),${JSON.stringify(text)})]]//button[normalize-space()=${JSON.stringify(label)}]`,
+    ),
   );
-  await session.click(item);
 }
 
 let first, plain, held, closed;
@@ -71,7 +73,7 @@ after(async () => {
 test("the pane lists the scheduled messages, and the clock's send empties it of that one", async () => {
   await openScheduled();
   await session.waitFor(`return document.querySelector('.bv-pane[data-kind=scheduled] .bv-pane-sub')?.textContent === '3 to send';`, { timeout: 20000 });
-  await session.screenshot("e2e-scheduled.png");
+  await screenshotBothGrounds(session, "e2e-scheduled.png");
 
   const done = await parts.devserver.control("/tick", { at: later(11) });
   assert.equal(done.sent.length, 1);
@@ -113,7 +115,7 @@ test("an entry whose conversation closed says why, and offers another time after
   assert.deepEqual(done.failed, [closed.id]);
   await openScheduled();
   await session.waitFor(`return document.body.textContent.includes('Not sent: The conversation is no longer open to you.');`, { timeout: 20000 });
-  await session.screenshot("e2e-scheduled-failed.png");
+  await screenshotBothGrounds(session, "e2e-scheduled-failed.png");
   await api("POST", `${CHAT}/channels/c-design/join`, {});
   const texts = await paneTexts();
   assert.ok(texts.items.some((t) => t.includes("Try again at…")), JSON.stringify(texts));

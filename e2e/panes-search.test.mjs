@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { CHAT, as, clickPastToasts, openChat, requests, startChat } from "./chat-journey.mjs";
+import { CHAT, as, clickPastToasts, openChat, requests, screenshotBothGrounds, startChat } from "./chat-journey.mjs";
 
 let parts, session;
 let post;
@@ -38,7 +38,7 @@ test("search narrows by person and day, swaps reversed days, and clears its filt
   const narrowed = (await searchCalls()).at(-1);
   assert.match(narrowed, /from=u-ben/);
   assert.match(narrowed, /after=/);
-  await session.screenshot("e2e-search-filters.png");
+  await screenshotBothGrounds(session, "e2e-search-filters.png");
 
   // Days chosen in reverse order go out swapped; days with nothing in them offer to clear.
   await session.execute(`const s = document.querySelector("select[aria-label=When]");
@@ -73,5 +73,5 @@ test("Activity lists a mention and a reaction, and its badge clears as the view 
   await session.waitFor(`return ![...document.querySelectorAll('.bv-rail-button')].some((b) => b.textContent.includes('Activity') && b.querySelector('.bv-rail-count'));`, { timeout: 5000 });
   await session.waitFor(`return document.body.textContent.includes('Ben Okafor mentioned you in #general') && document.body.textContent.includes('reacted to your message in #general');`, { timeout: 20000 });
   assert.ok((await requests(parts.devserver, `${CHAT}/activity/seen`)).length > seenBefore);
-  await session.screenshot("e2e-activity.png");
+  await screenshotBothGrounds(session, "e2e-activity.png");
 });

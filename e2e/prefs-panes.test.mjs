@@ -5,7 +5,16 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
 import { CHAT, openChat, requests, startChat } from "./chat-journey.mjs";
-import { settled } from "./dialog-steps.mjs";
+import {
+  flip as flipRow,
+  heldPrefs,
+  openPrefs as prefsOpen,
+  pickOption,
+  prefTab,
+  press as pressIn,
+  shownOption,
+  switchOn as rowSwitchOn,
+} from "./prefs-steps.mjs";
 
 let devserver, driver, session, token;
 
@@ -22,51 +31,24 @@ after(async () => {
 
 const PREFS = `${CHAT}/preferences`;
 
-const row = (title) => `//div[contains(@class,'bv-pref-row')][.//span[normalize-space()=${JSON.stringify(title)}]]`;
+const openPrefs = () => prefsOpen(session);
+const tab = (key) => prefTab(session, key);
+const press = (xpath) => pressIn(session, xpath);
+const pick = (title, option) => pickOption(session, title, option);
+const flip = (title) => flipRow(session, title);
+const switchOn = (title) => rowSwitchOn(session, title);
 
-async function openPrefs() {
-  await session.chord("Control", ",");
-  await session.waitFor("return !!document.querySelector('.bv-prefs-tab[data-active]')");
-}
-
-async function tab(key) {
-  await press(`//button[contains(@class,'bv-prefs-tab')][@data-pane='${key}']`);
-  await session.waitFor(`return document.querySelector('.bv-prefs-pane')?.dataset.pane === arguments[0] && !document.querySelector('.bv-pref-loading')`, {
-    args: [key],
-  });
-}
-
-/** Clicks what the XPath finds, scrolled into the pane's own scroll area, off the dialog's frame. */
-const press = (xpath) =>
-  settled(async () => {
-    const element = await session.findXPath(xpath);
-    await session.execute("arguments[0].scrollIntoView({ block: 'center' })", [{ "element-6066-11e4-a52e-4f735466cecf": element }]);
-    return session.click(element);
-  });
-
-/** Chooses an option of a row's select as the select's own list would. */
-const pick = (title, option) =>
+/** The label of the checked radio of a pane's list. */
+const radioChosen = (label) =>
   session.execute(
-    `const r = document.evaluate(arguments[0], document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue;
-     const select = r.querySelector('select');
-     select.value = [...select.options].find((o) => o.textContent === arguments[1]).value;
-     select.dispatchEvent(new Event('change', { bubbles: true }));`,
-    [row(title), option],
-  );
-const flip = (title) => press(`${row(title)}//button[@role='switch']`);
-const switchOn = (title) =>
-  session.execute(
-    `const r = document.evaluate(arguments[0], document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue;
-     return r?.querySelector('[role=switch]')?.getAttribute('aria-checked') === 'true';`,
-    [row(title)],
+    `const group = [...document.querySelectorAll('[role=radiogroup]')].find((g) => g.getAttribute('aria-label') === arguments[0]);
+     return group?.querySelector('[role=radio][aria-checked=true]')?.parentElement.querySelector('label span')?.textContent ?? null;`,
+    [label],
   );
 
 const patches = async () => (await requests(devserver, PREFS)).filter((e) => e.method === "PATCH").map((e) => e.body);
 
-async function held() {
-  const r = await fetch(`${devserver.base}${PREFS}`, { headers: { Authorization: `Bearer ${token}` } });
-  return (await r.json()).data;
-}
+const held = () => heldPrefs(devserver, PREFS, token);
 
 test("each change in each pane sends one PATCH with only its field", async () => {
   await openPrefs();
@@ -100,10 +82,6 @@ test("each change in each pane sends one PATCH with only its field", async () =>
       return patches();
     })();
     assert.deepEqual(sent, want);
-  }
-  for (const pane of ["availability", "notifications", "navigation", "appearance", "messages", "read", "updates"]) {
-    await tab(pane);
-    await session.screenshot(`e2e-prefs-${pane}.png`);
   }
   const root = await session.execute(
     "const s = document.documentElement; return [s.dataset.density, s.style.getPropertyValue('--bv-scale'), s.dataset.theme];",
@@ -147,9 +125,19 @@ test("after a restart the panes, theme, density, text size and clock show the sa
   );
   assert.deepEqual(root, ["compact", "1.1", "light"]);
   await openPrefs();
+  await tab("availability");
+  assert.equal(await switchOn("Only notify me during working hours"), true);
+  await tab("notifications");
+  assert.equal(await radioChosen("Notify me about"), "Nothing");
+  await tab("navigation");
+  assert.equal(await shownOption(session, "Direct messages shown"), "25");
+  await tab("read");
+  assert.equal(await radioChosen("When I open a conversation"), "Start at the newest message");
   await tab("messages");
   assert.equal(await switchOn("Enter sends"), false);
   await tab("appearance");
+  assert.equal(await shownOption(session, "Message density"), "Compact");
+  assert.equal(await shownOption(session, "Text size"), "110%");
   assert.equal(await switchOn("24-hour clock"), false);
   const preview = await session.execute("return document.querySelector('.bv-pref-preview').textContent");
   assert.match(preview, /1:30\s?PM/);

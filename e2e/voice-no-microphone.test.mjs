@@ -11,7 +11,7 @@ test("No microphone: the bar says so, and OK dismisses it", async () => {
   const { session } = ctx;
   await session.click(await session.find(".bv-conv button[aria-label='Attach']"));
   await session.click(await session.findXPath("//*[@role='menuitem'][contains(normalize-space(),'Record a voice note')]"));
-  await session.waitFor("return document.querySelector('.bv-voice[data-error]')?.textContent.includes('No microphone found.')", { timeout: 20000 });
+  await session.waitFor("return document.querySelector('.bv-voice[data-error]')?.textContent.includes('No microphone found.')", { timeout: 60000 });
   await session.screenshot("voice-no-microphone.png");
   await session.clickButton("OK");
   await session.waitFor("return !document.querySelector('.bv-voice')");

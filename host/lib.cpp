@@ -138,6 +138,12 @@ int run(const std::vector<std::string>& args, const std::string& version) {
       options.test_pages = a.substr(std::strlen("--test-pages="));
       continue;
     }
+    // A site of test pages (the design-system gallery) the main view may
+    // show, under automation only.
+    if (a.rfind("--test-site=", 0) == 0) {
+      options.test_site = a.substr(std::strlen("--test-site="));
+      continue;
+    }
     // End-to-end runs: transfers trust the stand-in's certificate (its
     // presigned storage), and only under automation.
     if (a.rfind("--automation-ca=", 0) == 0) {

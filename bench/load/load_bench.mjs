@@ -114,7 +114,8 @@ try {
        };
        const one = async (n) => {
          const created = await call("api_request", { method: "POST",
-           path: chat + "/channels/c-general/uploads", body: { name: "load" + n + ".bin", size } });
+           path: chat + "/channels/c-general/uploads", body: { name: "load" + n + ".mp4", size } });
+         if (created.status >= 300) throw new Error("upload create: " + created.status + " " + created.body);
          const target = JSON.parse(created.body).data;
          const id = "load-" + n;
          await call("upload_open", { uploadId: id, url: null, apiPath: chat + "/uploads/" + target.token,

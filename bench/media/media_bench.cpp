@@ -1,5 +1,5 @@
 // Ratios of the media scheme's paths against plain ways of getting the same
-// bytes, each pair measured side by side in this one run:
+// bytes, each pair measured in alternating rounds in this one run:
 //   1. a disk hit of a 4 MiB range  vs  reading those bytes from the file;
 //   2. a pass-through of a 20 MiB file  vs  fetching it from the stand-in with curl;
 //   3. a chunk-store hit  vs  a pass-through of the same range.
@@ -26,23 +26,45 @@ namespace {
 
 constexpr int kRounds = 15;
 
-// The median time of `rounds` runs, in milliseconds.
-double median_ms(const std::function<void()>& run, int rounds = kRounds) {
-  std::vector<double> times;
-  for (int i = 0; i < rounds; ++i) {
-    auto start = std::chrono::steady_clock::now();
-    run();
-    times.push_back(
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+double elapsed_ms(const std::function<void()>& run) {
+  auto start = std::chrono::steady_clock::now();
+  run();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
 }
 
-void report(const char* what, double ours, double theirs, const char* against) {
-  std::printf("%-44s %9.2f ms  | %-34s %9.2f ms  | ratio %.2f\n", what, ours, against, theirs,
-              ours / theirs);
+double quantile(std::vector<double> values, double q) {
+  std::sort(values.begin(), values.end());
+  return values[static_cast<std::size_t>(q * static_cast<double>(values.size() - 1) + 0.5)];
+}
+
+// Runs the two sides in turns (which goes first alternates too, so a busy
+// moment of a shared machine falls on both), after a few rounds unmeasured;
+// prints the median times and the median of the rounds' ratios with its
+// spread (quartiles, then the extremes).
+void compare(const char* what, const std::function<void()>& ours, const char* against,
+             const std::function<void()>& theirs, int rounds = kRounds) {
+  for (int i = 0; i < 3; ++i) ours(), theirs();
+  std::vector<double> mine, plain, ratios;
+  for (int i = 0; i < rounds; ++i) {
+    double a, b;
+    if (i % 2 == 0) {
+      a = elapsed_ms(ours);
+      b = elapsed_ms(theirs);
+    } else {
+      b = elapsed_ms(theirs);
+      a = elapsed_ms(ours);
+    }
+    mine.push_back(a);
+    plain.push_back(b);
+    ratios.push_back(a / b);
+  }
+  std::printf(
+      "%-40s %8.2f ms | %-34s %8.2f ms | ratio median %.2f (quartiles %.2f-%.2f, range "
+      "%.2f-%.2f, %d rounds)\n",
+      what, quantile(mine, 0.5), against, quantile(plain, 0.5), quantile(ratios, 0.5),
+      quantile(ratios, 0.25), quantile(ratios, 0.75), quantile(ratios, 0.0), quantile(ratios, 1.0),
+      rounds);
 }
 
 SchemeRequest get(const std::string& path, std::optional<std::string> range = std::nullopt) {
@@ -93,19 +115,23 @@ int main() {
   {
     app.state().get<MediaDir>().set(root / "media");
     const std::string path = "/workspaces/w/chat/messages/bench-disk/file";
-    velmo::testing::run(media_cache_store(app, path, velmo::testing::patterned_bytes(5'000'000), "video/mp4"));
+    velmo::testing::run(
+        media_cache_store(app, path, velmo::testing::patterned_bytes(5'000'000), "video/mp4"));
     const fs::path bin = media_cache_paths(app, path)->bin;
-    double ours = median_ms([&] {
-      auto r = velmo::testing::run(serve_media(app, get(path, "bytes=0-")));
-      if (r.body.size() != 4'194'304) std::abort();
-    });
-    double plain = median_ms([&] {
-      std::ifstream in(bin, std::ios::binary);
-      std::string bytes(4'194'304, '\0');
-      in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-      if (in.gcount() != 4'194'304) std::abort();
-    });
-    report("disk hit, 4 MiB range (bvfile)", ours, plain, "read the same bytes from the file");
+    compare(
+        "disk hit, 4 MiB range (bvfile)",
+        [&] {
+          auto r = velmo::testing::run(serve_media(app, get(path, "bytes=0-")));
+          if (r.body.size() != 4'194'304) std::abort();
+        },
+        "read the same bytes from the file",
+        [&] {
+          std::ifstream in(bin, std::ios::binary);
+          std::string bytes(4'194'304, '\0');
+          in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+          if (in.gcount() != 4'194'304) std::abort();
+        },
+        201);
     app.state().manage(std::make_shared<MediaDir>());
   }
 
@@ -119,14 +145,16 @@ int main() {
   {
     const std::string path =
         server.upload(token, "big.mp4", velmo::testing::patterned_bytes(20 << 20));
-    double ours = median_ms([&] {
-      auto r = velmo::testing::run(serve_media(app, get(path)));
-      if (r.body.size() != (20u << 20)) std::abort();
-    });
-    double plain = median_ms([&] {
-      if (curl_fetch(server.api_base() + path, token) != (20u << 20)) std::abort();
-    });
-    report("pass-through, 20 MiB file (bvfile)", ours, plain, "curl from the stand-in");
+    compare(
+        "pass-through, 20 MiB file (bvfile)",
+        [&] {
+          auto r = velmo::testing::run(serve_media(app, get(path)));
+          if (r.body.size() != (20u << 20)) std::abort();
+        },
+        "curl from the stand-in",
+        [&] {
+          if (curl_fetch(server.api_base() + path, token) != (20u << 20)) std::abort();
+        });
   }
 
   // 3. A chunk-store hit against a pass-through of the same range. The file is
@@ -137,15 +165,18 @@ int main() {
     const std::string range = "bytes=1048576-2097151";
     velmo::testing::run(serve_media(app, get(path, range)));
     wait_for_downloads(app);
-    double ours = median_ms([&] {
-      auto r = velmo::testing::run(serve_media(app, get(path, range)));
-      if (r.status != 206 || r.body.size() != (1u << 20)) std::abort();
-    });
-    double plain = median_ms([&] {
-      auto r = velmo::testing::run(serve_upstream(app, path, {{"range", range}}));
-      if (r.status != 206 || r.body.size() != (1u << 20)) std::abort();
-    });
-    report("chunk-store hit, 1 MiB range (bvfile)", ours, plain, "pass-through of the same range");
+    compare(
+        "chunk-store hit, 1 MiB range (bvfile)",
+        [&] {
+          auto r = velmo::testing::run(serve_media(app, get(path, range)));
+          if (r.status != 206 || r.body.size() != (1u << 20)) std::abort();
+        },
+        "pass-through of the same range",
+        [&] {
+          auto r = velmo::testing::run(serve_upstream(app, path, {{"range", range}}));
+          if (r.status != 206 || r.body.size() != (1u << 20)) std::abort();
+        },
+        31);
   }
 
   std::error_code ec;

@@ -9,7 +9,8 @@
 //     rows as static HTML scrolled the same way.
 // (c) The web process's resident memory with the 10,000 rows loaded, against
 //     a fresh program window holding the same rows as static HTML.
-// Usage (inside a private session, see run.sh): node messages_bench.mjs [runs]
+// Usage (inside a private session, see run.sh): node messages_bench.mjs [runs] [minutes]
+// Each scroll up stops after `minutes` (default 10), each scroll down after half that.
 
 import { readFile } from "node:fs/promises";
 
@@ -17,6 +18,7 @@ import { openChat, openRow, startChat } from "../../e2e/chat-journey.mjs";
 import { descendants } from "../processes.mjs";
 
 const runs = Number(process.argv[2] ?? 5);
+const climbMs = Number(process.argv[3] ?? 10) * 60 * 1000;
 const STEP_PX = 240;
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const pct = (xs, p) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * p))];
@@ -83,23 +85,32 @@ async function scrollAll(session, script, limitMs) {
     if (part.finished || Date.now() > end) return { frames, finished: part.finished };
   }
 }
-const SCROLL_STATIC = `${STATIC_HOST}
+// The static copy goes in once, at the end the scroll starts from; it is then
+// scrolled a minute at a time, as the list is (a long scroll outlives one driver call).
+const SHOW_STATIC = `${STATIC_HOST}
+  window.__staticHost?.remove();
   host.innerHTML = arguments[0];
   document.body.appendChild(host);
+  window.__staticHost = host;
   const box = host.querySelector(".bv-messages");
   box.scrollTop = arguments[1] > 0 ? 0 : box.scrollHeight;
-  const dir = arguments[1];
-  const finished = () => dir > 0 ? box.scrollHeight - box.scrollTop - box.clientHeight < 1 : box.scrollTop === 0;
-  const frames = [];
-  let last = performance.now();
-  const tick = (now) => {
-    frames.push(now - last);
-    last = now;
-    if (finished()) { window.__staticHost = host; return done(frames.slice(1)); }
-    box.scrollTop += dir * ${STEP_PX};
-    requestAnimationFrame(tick);
-  };
-  requestAnimationFrame((now) => { last = now; requestAnimationFrame(tick); });`;
+  requestAnimationFrame(() => requestAnimationFrame(() => done(true)));`;
+const SCROLL_STATIC_UP = `
+  const box = window.__staticHost.querySelector(".bv-messages"), dir = -1;
+  const finished = () => box.scrollTop === 0;
+  ${SCROLL}`;
+const SCROLL_STATIC_DOWN = `
+  const box = window.__staticHost.querySelector(".bv-messages"), dir = 1;
+  const finished = () => box.scrollHeight - box.scrollTop - box.clientHeight < 1;
+  ${SCROLL}`;
+
+/** Scrolls the static copy of `html` the whole way towards dir (-1 up, 1 down). */
+async function scrollStatic(session, html, dir, limitMs) {
+  await session.executeAsync(SHOW_STATIC, [html, dir]);
+  const result = await scrollAll(session, dir < 0 ? SCROLL_STATIC_UP : SCROLL_STATIC_DOWN, limitMs);
+  await session.execute("window.__staticHost?.remove(); window.__staticHost = null; return true;");
+  return result;
+}
 
 async function webProcessKiB(driver) {
   const web = (await descendants(driver.proc.pid)).filter((p) => p.name.startsWith("WebKitWebProces"));
@@ -146,19 +157,18 @@ async function main() {
     // (b) the 10,000 messages of #general, up with pages loading, then down.
     await openRow(session, "c-general");
     await session.waitFor("return document.querySelectorAll('.bv-main .bv-msg').length > 0", { timeout: 60000 });
-    const climb = await scrollAll(session, SCROLL_LIST_UP, 10 * 60 * 1000);
+    const climb = await scrollAll(session, SCROLL_LIST_UP, climbMs);
     const up = climb.frames;
     const loaded = await session.execute("return document.querySelectorAll('.bv-main .bv-msg').length");
     // Taken at the top: back at the bottom the view renders its first 120 rows again.
     const html = await session.execute("return document.querySelector('.bv-main .bv-messages-frame').outerHTML");
     const chatKiB = await webProcessKiB(driver);
-    const down = (await scrollAll(session, SCROLL_LIST_DOWN, 5 * 60 * 1000)).frames;
-    console.log(`(b) up through ${loaded} rows${climb.finished ? " to the start" : " (stopped after 10 minutes)"}: ${frameFigures(up)}; down: ${frameFigures(down)}`);
-    const staticUp = await session.executeAsync(SCROLL_STATIC, [html, -1]);
-    await session.execute("window.__staticHost?.remove(); return true;");
-    const staticDown = await session.executeAsync(SCROLL_STATIC, [html, 1]);
-    await session.execute("window.__staticHost?.remove(); return true;");
-    console.log(`    static up: ${frameFigures(staticUp)}; down: ${frameFigures(staticDown)}`);
+    const down = (await scrollAll(session, SCROLL_LIST_DOWN, climbMs / 2)).frames;
+    console.log(`(b) up through ${loaded} rows${climb.finished ? " to the start" : ` (stopped after ${climbMs / 60000} minutes)`}: ${frameFigures(up)}; down: ${frameFigures(down)}`);
+    const staticClimb = await scrollStatic(session, html, -1, climbMs);
+    const staticUp = staticClimb.frames;
+    const staticDown = (await scrollStatic(session, html, 1, climbMs / 2)).frames;
+    console.log(`    static up: ${frameFigures(staticUp)}${staticClimb.finished ? "" : ` (stopped after ${climbMs / 60000} minutes)`}; down: ${frameFigures(staticDown)}`);
     console.log(
       `    ratios p50/p95 up ${(pct(up, 0.5) / pct(staticUp, 0.5)).toFixed(2)}/${(pct(up, 0.95) / pct(staticUp, 0.95)).toFixed(2)}, ` +
         `down ${(pct(down, 0.5) / pct(staticDown, 0.5)).toFixed(2)}/${(pct(down, 0.95) / pct(staticDown, 0.95)).toFixed(2)}`,

@@ -18,7 +18,9 @@ const TIME_PREVIEW = `
   button.click();
   const ready = () => document.querySelector(".bv-peek-text")?.textContent.length > 0;
   const frame = () => requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now() - start)));
-  const watch = () => (ready() ? frame() : setTimeout(watch, 0));
+  // A preview that never shows says what the viewer shows instead.
+  const stuck = () => done("stuck: " + (document.querySelector(".bv-viewer")?.textContent ?? "no viewer"));
+  const watch = () => (ready() ? frame() : performance.now() - start > 100000 ? stuck() : setTimeout(watch, 0));
   watch();`;
 
 const CLOSE = `
@@ -41,13 +43,20 @@ async function main() {
   try {
     await waitForSidebar(session, 120000);
     await openRow(session, "c-general");
+    // A busy machine may take longer than the driver's default half minute.
+    await session.call("POST", "/timeouts", { script: 120000 });
     const ratios = [];
     for (let run = 0; run < runs; run++) {
       const times = {};
       for (const [label, bytes] of [["40 MiB", big], ["64 KiB", small]]) {
         const m = await sendFile(devserver, "u-ben", { name: `log-${run}-${label.replace(" ", "")}.txt`, bytes, contentType: "text/plain" });
         await session.waitFor("return !!document.getElementById(arguments[0])?.querySelector('.bv-file')", { args: [`msg-${m.id}`], timeout: 60000 });
+        await session.waitFor(
+          "return [...document.getElementById(arguments[0]).querySelectorAll('button')].some((b) => b.textContent.trim() === 'Preview')",
+          { args: [`msg-${m.id}`] },
+        );
         times[label] = await session.executeAsync(TIME_PREVIEW, [`msg-${m.id}`]);
+        if (typeof times[label] !== "number") throw new Error(`${label}: ${times[label]}`);
         await session.executeAsync(CLOSE);
       }
       ratios.push(times["40 MiB"] / times["64 KiB"]);

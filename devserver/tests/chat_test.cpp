@@ -168,6 +168,33 @@ TEST(Chat, ConversationListsAndPeoplePages) {
             409);
 }
 
+// The last admin leaves only by naming a member who takes over; the refusal
+// changes nothing, and somebody outside the channel cannot be named.
+TEST(Chat, LastAdminHandsOverBeforeLeaving) {
+  TestServer s;
+  std::string ana = s.token_for("ana@velmo.test");
+  const std::string launch = s.base() + kChat + "/channels/c-launch";
+  Reply alone = post_json(launch + "/leave", json::object(), ana);
+  EXPECT_EQ(alone.status, 409);
+  EXPECT_EQ(alone.json_body()["error"], "LAST_ADMIN");
+  EXPECT_EQ(post_json(launch + "/leave", {{"admin", "u-eli"}}, ana).status, 409);
+  EXPECT_EQ(post_json(launch + "/leave", {{"admin", "u-ana"}}, ana).status, 409);
+  ASSERT_EQ(post_json(launch + "/leave", {{"admin", "u-dev"}}, ana).status, 200);
+  json members = get(launch + "/members", s.token_for("dev@velmo.test")).data();
+  std::map<std::string, std::string> roles;
+  for (const auto& m : members["items"]) roles[m["userId"]] = m["channelRole"];
+  EXPECT_EQ(roles, (std::map<std::string, std::string>{{"u-ben", "member"}, {"u-dev", "admin"}}));
+
+  // With another admin there, leaving needs nobody named.
+  std::string ben = s.token_for("ben@velmo.test");
+  ASSERT_EQ(call_json("PATCH", s.base() + kChat + "/channels/c-design/members/u-ana",
+                      {{"role", "admin"}}, ben)
+                .status,
+            200);
+  EXPECT_EQ(post_json(s.base() + kChat + "/channels/c-design/leave", json::object(), ana).status,
+            200);
+}
+
 TEST(Chat, CountsFollowTheViewerAndPagesRunNewestFirst) {
   TestServer s;
   std::string ana = s.token_for("ana@velmo.test");

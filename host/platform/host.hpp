@@ -42,6 +42,7 @@ struct HostOptions {
   std::vector<std::string> args;  // argv without the program name
   bool automation = false;        // allow WebDriver to drive the web view
   std::string test_pages;         // with automation: a folder served under app://localhost/_test/
+  std::string test_site;          // with automation: an origin of test pages the main view may show
   std::string trusted_cert;       // with automation: a PEM the web view accepts for 127.0.0.1
 };
 

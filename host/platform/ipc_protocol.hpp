@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "platform/command.hpp"
@@ -13,6 +14,17 @@ namespace velmo {
 // The application's own origin: the page is served from it, and only it may
 // send commands or read the program's other schemes.
 inline constexpr char APP_ORIGIN[] = "app://localhost";
+// The application's pages, as a pattern of the web view's user content.
+inline constexpr char APP_ORIGIN_PAGES[] = "app://localhost/*";
+
+// Whether an address is a page of the application's own origin.
+inline bool is_app_page(std::string_view uri) {
+  const std::string_view origin = APP_ORIGIN;
+  if (uri.substr(0, origin.size()) != origin) return false;
+  // "app://localhost.evil" or "app://localhost:81" is another origin.
+  return uri.size() == origin.size() || uri[origin.size()] == '/' || uri[origin.size()] == '?' ||
+         uri[origin.size()] == '#';
+}
 
 // Whether the request comes from the application's own page.
 bool from_app_origin(const SchemeRequest& request);

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +29,9 @@ struct SchemeResponse {
   int status = 200;
   std::vector<std::pair<std::string, std::string>> headers;  // in order
   std::string body;
+  // Kept until the web view has taken the whole body: what bounds the
+  // bodies in flight is released only then.
+  std::shared_ptr<void> hold;
 };
 
 // Finishes the request; safe to call from any thread, exactly once.

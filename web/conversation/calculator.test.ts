@@ -1,44 +1,15 @@
 import { describe, expect, it } from "vitest";
 import { MAX_NESTING, evaluateExpression, tokenizeExpression, trailingCalculation } from "./calculator";
+import { HOSTILE, OFFERS, OFFERS_NOTHING } from "./testing/calculatorCases";
 
 const answer = (text: string) => trailingCalculation(text)?.answer ?? null;
 
 describe("trailingCalculation", () => {
-  it.each([
-    ["12 + 30 =", "42"],
-    ["1,234.5 * 2 =", "2,469"],
-    ["10 + 5% =", "10.05"],
-    ["-50% =", "-0.5"],
-    ["1/3 =", "0.333333"],
-    ["2/3=  ", "0.666667"],
-    ["I paid 12 x 3 =", "36"],
-    ["12 × 3 − 6 ÷ 2 =", "33"],
-    ["(2 + 3) * 4 =", "20"],
-    ["−(2 + 3) =", "-5"],
-    ["1000 * 1000 =", "1,000,000"],
-    ["0.1 + 0.2 =", "0.3"],
-    ["-3 * 0 =", "0"],
-    ["first line 1 + 1 =\nnow 2 + 2 =", "4"],
-    ["the price was 4,5 and now 3 + 4 =", "7"],
-    [`${"words ".repeat(5000)}7 * 6 =`, "42"],
-  ])("%j offers %j", (text, offered) => {
+  it.each(OFFERS)("%j offers %j", (text, offered) => {
     expect(answer(text)).toBe(offered);
   });
 
-  it.each([
-    ["no equals sign", "12 + 30"],
-    ["a division by zero", "7 / 0 ="],
-    ["a number alone", "42 ="],
-    ["a date", "2024-01-05 ="],
-    ["a telephone number", "555-1234 ="],
-    ["a dashed number group", "1-800-555 ="],
-    ["a comma group of two digits", "1,23 + 1 ="],
-    ["numbers glued to a word", "a12 + 3 ="],
-    ["an earlier line's sum", "1 + 1 =\nthanks"],
-    ["an equals sign on a line of its own", "1 + 1\n="],
-    ["a sum cut off by the 200-character window", `(${"1 + ".repeat(60)}1) =`],
-    ["an empty text", ""],
-  ])("offers nothing for %s", (_, text) => {
+  it.each(OFFERS_NOTHING)("offers nothing for %s", (_, text) => {
     expect(trailingCalculation(text)).toBeNull();
   });
 
@@ -54,27 +25,7 @@ describe("trailingCalculation", () => {
     expect(answer(`earlier\n1 + 1${" ".repeat(194)}=`)).toBe("2");
   });
 
-  it.each([
-    ["constructor =", null],
-    ["alert(1) =", null],
-    ["__proto__ + 1 =", null],
-    ["toString() + 1 =", null],
-    // "x" is a times sign, so no hexadecimal: 0 × 10 + 1.
-    ["0x10 + 1 =", "1"],
-    ["1e3 + 1 =", null],
-    ["2 ** 3 =", null],
-    ["5 % 3 =", null],
-    ["１２ + ３ =", null],
-    ["2 + ３ =", null],
-    ["(1 + 2 =", null],
-    ["1 + 2) =", null],
-    ["Infinity * 2 =", null],
-    ["NaN + 1 =", null],
-    ["1; 2 + 2 =", "4"],
-    ["9".repeat(400) + " * 9 =", null],
-    [`${"(".repeat(MAX_NESTING)}1 + 1${")".repeat(MAX_NESTING)} =`, "2"],
-    [`${"(".repeat(MAX_NESTING + 1)}1 + 1${")".repeat(MAX_NESTING + 1)} =`, null],
-  ])("hostile %j gives %j", (text, offered) => {
+  it.each(HOSTILE)("hostile %j gives %j", (text, offered) => {
     expect(answer(text)).toBe(offered);
   });
 });

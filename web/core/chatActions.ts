@@ -76,6 +76,7 @@ export type ChatAction =
   | { type: "threadReply"; channelId: string; threadId: string }
   | { type: "threadRead"; channelId: string; threadId: string }
   | { type: "activityUnread"; count: number; more: boolean; asked: number }
-  | { type: "activitySeen"; at?: number };
+  | { type: "activitySeen"; at?: number }
+  | { type: "reminderFired" };
 
 export type ChatDispatch = (action: ChatAction) => void;

@@ -530,6 +530,8 @@ export function chatReducer(state: ChatState, action: ChatAction): ChatState {
       return { ...state, activityUnread: action.count, activityMore: action.more === true };
     case "activitySeen":
       return { ...state, activityUnread: 0, activityMore: false, activitySeenAt: action.at ?? Date.now() };
+    case "reminderFired":
+      return { ...state, remindersFired: state.remindersFired + 1 };
     default:
       return state;
   }

@@ -258,6 +258,8 @@ describe("ChatSession notifications", () => {
     const [toastText, action] = d.page.toastMail.mock.calls[0];
     expect(toastText).toBe(`Reminder · ${title.slice("Reminder: ".length)}: ${text}`);
     expect(action.label).toBe("View");
+    // Lists of reminders load again: the service dropped the fired one.
+    expect(d.store.state.remindersFired).toBe(1);
   });
 
   it.each([

@@ -701,6 +701,8 @@ export class ChatSession {
   }
 
   private reminder(m: Message): void {
+    // The service no longer lists a reminder once it fired.
+    this.dispatch({ type: "reminderFired" });
     const { notice, toast } = reminderNotice(m, this.state);
     this.o.page.notify(notice, this.state.prefs);
     this.o.page.toastMail(toast, { label: "View", onClick: () => this.openMessage(m.id) });

@@ -85,6 +85,8 @@ export interface ChatState {
   activityMore: boolean;
   activitySeenAt: number;
   scheduled: readonly ScheduledMessage[] | null;
+  /** Counts the reminders that fired here, so lists of reminders know to load again. */
+  remindersFired: number;
 }
 
 const NO_IDS: ReadonlySet<string> = new Set();
@@ -119,6 +121,7 @@ export function initialChatState(me: string, workspace: Workspace): ChatState {
     activityMore: false,
     activitySeenAt: 0,
     scheduled: null,
+    remindersFired: 0,
   };
 }
 

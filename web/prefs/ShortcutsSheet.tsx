@@ -91,9 +91,11 @@ export function ShortcutsSheet({ open, onOpenChange }: { open: boolean; onOpenCh
           <DialogTitle>Keyboard shortcuts</DialogTitle>
           <DialogDescription>{`What the keyboard does in Velmo. ${mod}/ opens this from anywhere.`}</DialogDescription>
         </DialogHeader>
-        {shortcutGroups(mod, altKey()).map((g) => (
-          <Section key={g.name} group={g} />
-        ))}
+        <div className="bv-shortcuts-body">
+          {shortcutGroups(mod, altKey()).map((g) => (
+            <Section key={g.name} group={g} />
+          ))}
+        </div>
       </DialogContent>
     </Dialog>
   );

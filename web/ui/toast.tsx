@@ -3,6 +3,8 @@ import { Toaster, toast as sonner } from "sonner";
 import { MascotView } from "./brand/MascotView";
 import type { Mood } from "./brand/moods";
 import { useGround } from "./theme";
+import { TOAST_RIGHT_PX } from "./toastPlacement";
+import { useToastTop } from "./useToastTop";
 
 export type ToastKind = "success" | "error" | "mail" | "saved" | "heavy" | "refused" | "loading";
 export type ToastType = "success" | "error" | "loading";
@@ -57,18 +59,16 @@ export const toast: Record<ToastKind, Raise> & { dismiss: (id?: ToastId) => void
   },
 };
 
-/** Toasts start below the screens' top bars (52 px in the chat), never over their buttons. */
-export const TOAST_TOP_PX = 60;
-
 /** The toast host: top right, a close button on every toast, in the current ground. */
 export function ToastHost() {
   const [ground] = useGround();
+  const top = useToastTop();
   return (
     <Toaster
       position="top-right"
       closeButton
       theme={ground}
-      offset={{ top: TOAST_TOP_PX, right: 12 }}
+      offset={{ top, right: TOAST_RIGHT_PX }}
       className="bv-toaster"
       style={{ "--width": "min(348px, calc(100vw - 24px))" } as CSSProperties}
       toastOptions={{ className: "bv-toast" }}

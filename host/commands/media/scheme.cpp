@@ -214,18 +214,37 @@ SchemeResponse disk_hit_response(CachedMedia hit, const std::optional<ByteRange>
 
 namespace {
 
+// A request without a range: from the disk cache, else from the service.
+Task<SchemeResponse> whole_file_answer(
+    App& app, SchemeRequest request,
+    std::optional<std::chrono::steady_clock::time_point> deadline) {
+  const std::string path = media_path_of(request);
+  if (auto hit = co_await media_cache_lookup(
+          app, path, [](std::uint64_t total) { return disk_hit_span(std::nullopt, total); }))
+    co_return disk_hit_response(std::move(*hit), std::nullopt);
+  co_return co_await serve_upstream(app, path, std::move(request.headers), deadline);
+}
+
+// With `held_turns`, a whole file's turn lasts until the web view has taken
+// its body (the real transport); else it ends with the answer.
 Task<SchemeResponse> decide_media(App& app, SchemeRequest request,
-                                  std::optional<std::chrono::steady_clock::time_point> deadline) {
+                                  std::optional<std::chrono::steady_clock::time_point> deadline,
+                                  bool held_turns) {
   if (request.method != "GET") co_return bare(404);
   // One time limit for the whole request, however many fetches it takes.
   if (!deadline) deadline = std::chrono::steady_clock::now() + MEDIA_TOTAL_LIMIT;
   const std::string path = media_path_of(request);
   if (!is_api_path(path) || !is_media_route(path)) co_return bare(404);
   const std::optional<ByteRange> range = parse_byte_range(request.header("range"));
-  WholeFileTurn turn;
+  // A whole file's turn lasts until the web view has taken its body, so the
+  // whole bodies in flight stay within a few files.
+  auto turn = std::make_shared<WholeFileTurn>();
   if (!request.header("range")) {
     co_await whole_file_turns().enter(path);
-    turn.path = path;
+    turn->path = path;
+    SchemeResponse whole = co_await whole_file_answer(app, std::move(request), deadline);
+    if (held_turns) whole.hold = std::move(turn);
+    co_return whole;
   }
   if (auto hit = co_await media_cache_lookup(
           app, path, [&range](std::uint64_t total) { return disk_hit_span(range, total); }))
@@ -239,11 +258,17 @@ Task<SchemeResponse> decide_media(App& app, SchemeRequest request,
   co_return co_await serve_upstream(app, path, std::move(request.headers), deadline);
 }
 
+// What the web view is answered: whole files' turns held until it has taken
+// their bodies.
+Task<SchemeResponse> serve_media_in_turns(App& app, SchemeRequest request) {
+  co_return inert_media_answer(co_await decide_media(app, std::move(request), std::nullopt, true));
+}
+
 }  // namespace
 
 Task<SchemeResponse> serve_media(App& app, SchemeRequest request,
                                  std::optional<std::chrono::steady_clock::time_point> deadline) {
-  co_return inert_media_answer(co_await decide_media(app, std::move(request), deadline));
+  co_return inert_media_answer(co_await decide_media(app, std::move(request), deadline, false));
 }
 
 Task<SchemeResponse> serve_upstream(App& app, std::string media_path,
@@ -279,7 +304,7 @@ Task<SchemeResponse> serve_upstream(App& app, std::string media_path,
 
 void media_scheme_handler(App& app, SchemeRequest request, SchemeResponder respond) {
   boost::asio::co_spawn(
-      Runtime::get().executor(), serve_media(app, std::move(request)),
+      Runtime::get().executor(), serve_media_in_turns(app, std::move(request)),
       [respond = std::move(respond)](std::exception_ptr error, SchemeResponse response) {
         // Every request ends in a status, whatever went wrong.
         respond(error ? inert_media_answer(bare(502)) : std::move(response));

@@ -1,16 +1,23 @@
 // Events from the host: evaluated as a dispatch call in the web view, and
 // handed to the host's own listeners.
 
+#include "platform/ipc_protocol.hpp"
 #include "platform/linux/linux_app.hpp"
 #include "platform/linux/main_thread.hpp"
 
 namespace velmo::linux_host {
 
 void LinuxApp::emit(const std::string& event, const Json& payload) {
-  std::string script = "window.__VELMO_IPC__&&window.__VELMO_IPC__.emit(" +
-                       to_json_text(Json(event)) + "," + to_json_text(payload) + ")";
+  // Events reach the app's own page only; the page itself checks where it
+  // is too, as the view may move on before the script runs.
+  std::string script =
+      "location.protocol===\"app:\"&&location.host===\"localhost\"&&window.__VELMO_IPC__&&"
+      "window.__VELMO_IPC__.emit(" +
+      to_json_text(Json(event)) + "," + to_json_text(payload) + ")";
   on_main([this, script] {
-    if (main_)
+    if (!main_) return;
+    const gchar* page = webkit_web_view_get_uri(main_->view());
+    if (page && is_app_page(page))
       webkit_web_view_evaluate_javascript(main_->view(), script.c_str(), -1, nullptr, nullptr,
                                           nullptr, nullptr, nullptr);
   });

@@ -13,7 +13,7 @@ IpcCaller LinuxApp::caller_of(WebKitURISchemeRequest* request) const {
   if (!view || !main_ || main_->view() != view) return caller;
   caller.window = main_->label();
   const gchar* page = webkit_web_view_get_uri(view);
-  caller.local = page && std::string_view(page).rfind(std::string(APP_ORIGIN) + "/", 0) == 0;
+  caller.local = page && is_app_page(page);
   return caller;
 }
 

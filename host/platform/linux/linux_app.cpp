@@ -1,5 +1,7 @@
 #include "platform/linux/linux_app.hpp"
 
+#include <malloc.h>
+
 #include <stdexcept>
 
 #include "platform/ipc_protocol.hpp"
@@ -140,10 +142,12 @@ void LinuxApp::create_main_window() {
   const WindowSettings* settings = context_->window("main");
   if (!settings) throw std::runtime_error("no window \"main\" in the application context");
   WebKitUserContentManager* content = webkit_user_content_manager_new();
+  // The event hub and the host's other scripts are the app's own page's only.
+  static const gchar* const own_pages[] = {APP_ORIGIN_PAGES, nullptr};
   for (const auto& script : page_scripts()) {
     WebKitUserScript* s =
         webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, own_pages, nullptr);
     webkit_user_content_manager_add_script(content, s);
     webkit_user_script_unref(s);
   }
@@ -168,6 +172,7 @@ void LinuxApp::create_main_window() {
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), this);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
   g_signal_connect(view, "show-notification", G_CALLBACK(on_show_notification), this);
 
   GtkWidget* window = gtk_application_window_new(gapp_);
@@ -208,11 +213,29 @@ gboolean LinuxApp::on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
   return event.prevent_close ? TRUE : FALSE;
 }
 
-// A new page load (a reload included) ends the old page: the host lets go
-// of what it kept running for it.
+// A new page (a reload included) ends the old page: the host lets go of
+// what it kept running for it. A load that never commits (one the view
+// refused) leaves the old page, and what it runs, in place.
 void LinuxApp::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  if (event == WEBKIT_LOAD_STARTED)
+  if (event == WEBKIT_LOAD_COMMITTED)
     static_cast<LinuxApp*>(data)->notify_listeners(PAGE_LOAD, nullptr);
+}
+
+// A page the main view may not show that could not be reached goes to the
+// system's handler as well, and no error page takes the app's place.
+gboolean LinuxApp::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri,
+                                  GError* error, gpointer data) {
+  auto* self = static_cast<LinuxApp*>(data);
+  std::string target = failing_uri ? failing_uri : "";
+  if (self->may_show(target)) return FALSE;
+  // Refused by the view's own policy: the handler has it already.
+  const bool refused =
+      error && (error->domain == WEBKIT_POLICY_ERROR ||
+                g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED));
+  if (!refused)
+    for (const char* scheme : {"http:", "https:"})
+      if (target.rfind(scheme, 0) == 0) self->desktop_.open_uri(target, nullptr);
+  return TRUE;
 }
 
 gboolean LinuxApp::on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
@@ -239,18 +262,44 @@ gboolean LinuxApp::on_permission_request(WebKitWebView* view, WebKitPermissionRe
   return FALSE;
 }
 
+bool LinuxApp::may_show(std::string_view uri) const {
+  if (is_app_page(uri)) return true;
+#ifdef VELMO_TEST_BUILD
+  // The test build's one exception: a site of test pages named at launch,
+  // under automation only.
+  if (options_.automation && !options_.test_site.empty() &&
+      uri.rfind(options_.test_site + "/", 0) == 0)
+    return true;
+#endif
+  return false;
+}
+
 // Link clicks and new windows never take the web view away from the page:
-// web and mail links go to the system's handler instead.
+// web and mail links go to the system's handler instead. The main view shows
+// the app's own pages only: another page it is sent to (a redirect, a script
+// setting the location) goes to the system's handler too. Which frame a
+// navigation is for is known only once its answer arrives, so frames of
+// other origins (a video's player) still load.
 gboolean LinuxApp::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                     WebKitPolicyDecisionType type, gpointer data) {
   auto* self = static_cast<LinuxApp*>(data);
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (webkit_response_policy_decision_is_main_frame_main_resource(response)) {
+      const gchar* uri =
+          webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+      std::string target = uri ? uri : "";
+      if (!self->may_show(target)) {
+        webkit_policy_decision_ignore(decision);
+        for (const char* scheme : {"http:", "https:"})
+          if (target.rfind(scheme, 0) == 0) self->desktop_.open_uri(target, nullptr);
+        return TRUE;
+      }
+    }
     // An answer the web view cannot show (a message file in a frame, say) is
     // dropped, never downloaded behind the user's back: saving goes through
     // the host's own download command.
-    if (webkit_response_policy_decision_is_mime_type_supported(
-            WEBKIT_RESPONSE_POLICY_DECISION(decision)))
-      return FALSE;
+    if (webkit_response_policy_decision_is_mime_type_supported(response)) return FALSE;
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
@@ -261,7 +310,7 @@ gboolean LinuxApp::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisi
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   std::string target = uri ? uri : "";
-  bool own = target.rfind(std::string(APP_ORIGIN) + "/", 0) == 0 || target == APP_ORIGIN;
+  bool own = is_app_page(target);
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
     if (target.rfind("file:", 0) == 0) {
       webkit_policy_decision_ignore(decision);
@@ -285,6 +334,10 @@ namespace velmo {
 
 int run_host(HostBuilder builder, std::shared_ptr<const AppContext> context,
              const HostOptions& options) {
+  // Large buffers (media bodies, upload slices) come straight from the
+  // system and go back to it when freed: with the allocator's sliding
+  // threshold they would stay in its heaps after a burst of media.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
   // The app lives until the process ends: tasks may still reach it.
   auto* app = new linux_host::LinuxApp(std::move(builder), std::move(context), options);
   return app->run();

@@ -79,6 +79,10 @@ class LinuxApp final : public App {
   static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data);
   static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data);
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error,
+                                 gpointer data);
+  // Whether the main view may show the page at `uri`.
+  bool may_show(std::string_view uri) const;
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer data);
 
@@ -87,6 +91,8 @@ class LinuxApp final : public App {
   void register_scheme(const std::string& scheme);
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer data);
   void handle_scheme(const std::string& scheme, WebKitURISchemeRequest* request);
+  void serve_scheme(const std::string& scheme, WebKitURISchemeRequest* request, SchemeRequest req,
+                    SchemeResponder respond);
   void serve_shared_scheme(const SchemeHandler& handler, SchemeRequest req,
                            SchemeResponder respond);
 

@@ -4,6 +4,8 @@
 
 #include <libsoup/soup.h>
 
+#include <functional>
+#include <memory>
 #include <mutex>
 
 #include "platform/app_origin.hpp"
@@ -38,20 +40,62 @@ SchemeRequest read_request(WebKitURISchemeRequest* request) {
       req.headers[key] = value;
     }
   }
-  if (GInputStream* body = webkit_uri_scheme_request_get_http_body(request)) {
-    char buffer[64 * 1024];
-    gssize n;
-    while ((n = g_input_stream_read(body, buffer, sizeof buffer, nullptr, nullptr)) > 0)
-      req.body.append(buffer, static_cast<size_t>(n));
-    g_object_unref(body);
-  }
   return req;
 }
 
+// The largest request body the page may send: an upload's chunk or a photo
+// is far smaller.
+constexpr gsize kMaxRequestBody = 64u << 20;
+constexpr gsize kBodyReadSize = 256u << 10;
+
+// A request body being read off the main thread, a piece at a time; `done`
+// hears the whole request, or the status of the failure.
+struct BodyRead {
+  SchemeRequest req;
+  GInputStream* stream;
+  std::function<void(SchemeRequest)> done;
+  std::function<void(int)> failed;
+};
+
+void read_body_piece(BodyRead* read) {
+  g_input_stream_read_bytes_async(
+      read->stream, kBodyReadSize, G_PRIORITY_DEFAULT, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<BodyRead> read(static_cast<BodyRead*>(data));
+        GError* error = nullptr;
+        GBytes* piece = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
+        if (!piece) {
+          g_clear_error(&error);
+          g_object_unref(read->stream);
+          return read->failed(400);
+        }
+        gsize size = 0;
+        const auto* bytes = static_cast<const char*>(g_bytes_get_data(piece, &size));
+        const bool too_large = read->req.body.size() + size > kMaxRequestBody;
+        if (!too_large) read->req.body.append(bytes, size);
+        g_bytes_unref(piece);
+        if (too_large) {
+          g_object_unref(read->stream);
+          return read->failed(413);
+        }
+        if (size > 0) return read_body_piece(read.release());
+        g_object_unref(read->stream);
+        read->done(std::move(read->req));
+      },
+      read);
+}
+
 void finish(WebKitURISchemeRequest* request, SchemeResponse response) {
-  auto* body = new std::string(std::move(response.body));
+  // The body is handed over as it is, and let go of (with what it holds)
+  // once the web view has read it.
+  struct Body {
+    std::string bytes;
+    std::shared_ptr<void> hold;
+  };
+  auto* body = new Body{std::move(response.body), std::move(response.hold)};
   GBytes* bytes = g_bytes_new_with_free_func(
-      body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+      body->bytes.data(), body->bytes.size(), [](gpointer p) { delete static_cast<Body*>(p); },
+      body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* out =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
@@ -114,6 +158,8 @@ void LinuxApp::on_scheme_request(WebKitURISchemeRequest* request, gpointer data)
   binding->app->handle_scheme(binding->scheme, request);
 }
 
+// The body, if any, is read without holding up the main thread; the request
+// is served once it has all arrived.
 void LinuxApp::handle_scheme(const std::string& scheme, WebKitURISchemeRequest* request) {
   SchemeRequest req = read_request(request);
   g_object_ref(request);
@@ -126,6 +172,24 @@ void LinuxApp::handle_scheme(const std::string& scheme, WebKitURISchemeRequest* 
       });
     });
   };
+  GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+  if (!body) return serve_scheme(scheme, request, std::move(req), std::move(respond));
+  read_body_piece(new BodyRead{
+      std::move(req), body,
+      [this, scheme, request, respond](SchemeRequest whole) {
+        serve_scheme(scheme, request, std::move(whole), respond);
+      },
+      [scheme, respond](int status) {
+        // The page reads an ipc failure's text.
+        if (scheme != "ipc") return respond(SchemeResponse{status, {}, {}});
+        respond(ipc_answer(status,
+                           to_json_text(Json(status == 413 ? "The request is too large."
+                                                           : "The request could not be read."))));
+      }});
+}
+
+void LinuxApp::serve_scheme(const std::string& scheme, WebKitURISchemeRequest* request,
+                            SchemeRequest req, SchemeResponder respond) {
   if (scheme == "app") {
 #ifdef VELMO_TEST_BUILD
     if (options_.automation) {

@@ -2,6 +2,10 @@
 
 #include <libsecret/secret.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace velmo::linux_host {
 namespace {
 
@@ -31,13 +35,45 @@ std::string failure(const char* operation, GError*& error) {
   return message;
 }
 
+// Cancels the call it is handed to once `limit` has passed, unless the call
+// ended first: libsecret then dismisses a pending unlock prompt and fails.
+class CallLimit {
+ public:
+  explicit CallLimit(std::chrono::milliseconds limit)
+      : cancellable_(g_cancellable_new()), watch_([this, limit] {
+          std::unique_lock lock(mutex_);
+          if (!ended_.wait_for(lock, limit, [this] { return done_; }))
+            g_cancellable_cancel(cancellable_);
+        }) {}
+  ~CallLimit() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    ended_.notify_one();
+    watch_.join();
+    g_object_unref(cancellable_);
+  }
+  CallLimit(const CallLimit&) = delete;
+  CallLimit& operator=(const CallLimit&) = delete;
+  GCancellable* cancellable() const { return cancellable_; }
+
+ private:
+  GCancellable* cancellable_;
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  bool done_ = false;
+  std::thread watch_;  // last: it reads the members above
+};
+
 }  // namespace
 
 Result<std::optional<std::string>> SecretServiceStore::read(const std::string& target) {
   using Read = Result<std::optional<std::string>>;
   GError* error = nullptr;
-  SecretValue* value = secret_password_lookup_binary_sync(schema(), nullptr, &error, "service",
-                                                          target.c_str(), nullptr);
+  CallLimit limit(limit_);
+  SecretValue* value = secret_password_lookup_binary_sync(schema(), limit.cancellable(), &error,
+                                                          "service", target.c_str(), nullptr);
   if (error) {
     if (value) secret_value_unref(value);
     return Read::failure(failure("read_credential", error));
@@ -53,12 +89,13 @@ Result<std::optional<std::string>> SecretServiceStore::read(const std::string& t
 
 Failure SecretServiceStore::write(const std::string& target, const std::string& secret) {
   GError* error = nullptr;
+  CallLimit limit(limit_);
   SecretValue* value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()),
                                         "application/octet-stream");
   // An item with the same attributes in the collection is replaced as a whole.
-  gboolean stored =
-      secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT, target.c_str(), value,
-                                        nullptr, &error, "service", target.c_str(), nullptr);
+  gboolean stored = secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT,
+                                                      target.c_str(), value, limit.cancellable(),
+                                                      &error, "service", target.c_str(), nullptr);
   secret_value_unref(value);
   if (error || !stored) return failure("write_credential", error);
   return std::nullopt;
@@ -66,8 +103,10 @@ Failure SecretServiceStore::write(const std::string& target, const std::string& 
 
 void SecretServiceStore::remove(const std::string& target) {
   GError* error = nullptr;
+  CallLimit limit(limit_);
   // Every matching item goes; "nothing to delete" and an unreachable store alike are ignored.
-  secret_password_clear_sync(schema(), nullptr, &error, "service", target.c_str(), nullptr);
+  secret_password_clear_sync(schema(), limit.cancellable(), &error, "service", target.c_str(),
+                             nullptr);
   g_clear_error(&error);
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <libsecret/secret.h>
+
+#include <future>
 #include <regex>
 
 #include "commands/auth/browser_sign_in.hpp"
@@ -34,7 +37,8 @@ class Keyring : public ::testing::Test {
     store.remove(CREDENTIAL_TARGET);
   }
   void TearDown() override { store.remove(CREDENTIAL_TARGET); }
-  linux_host::SecretServiceStore store;
+  // Short enough that a locked keyring cannot hold up the clean-up.
+  linux_host::SecretServiceStore store{std::chrono::seconds(5)};
 };
 
 TEST_F(Keyring, AbsentEntryReadsAsNothing) {
@@ -119,6 +123,63 @@ TEST_F(Keyring, SignInSurvivesARestart) {
   EXPECT_EQ(session.value["id"], "u-chloe");
   EXPECT_TRUE(testing::call(second, "auth_sign_out").ok);
   EXPECT_EQ(stored(store), std::nullopt);
+}
+
+// Locks the keyring's default collection, as the desktop does after a while
+// or at suspend; true when it is locked.
+bool lock_default_collection() {
+  GError* error = nullptr;
+  SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+  if (!service) {
+    g_clear_error(&error);
+    return false;
+  }
+  SecretCollection* collection = secret_collection_for_alias_sync(
+      service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
+  bool locked = false;
+  if (collection) {
+    GList* objects = g_list_append(nullptr, collection);
+    secret_service_lock_sync(service, objects, nullptr, nullptr, &error);
+    g_list_free(objects);
+    g_object_unref(collection);
+    g_object_unref(service);
+    service = secret_service_get_sync(SECRET_SERVICE_LOAD_COLLECTIONS, nullptr, nullptr);
+    collection = secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT,
+                                                  SECRET_COLLECTION_NONE, nullptr, nullptr);
+    locked = collection && secret_collection_get_locked(collection);
+    if (collection) g_object_unref(collection);
+  }
+  g_clear_error(&error);
+  g_object_unref(service);
+  return locked;
+}
+
+// A locked keyring whose unlock nobody answers: reading the token ends within
+// its limit as no token, and commands that need no token answer meanwhile.
+TEST_F(Keyring, LockedKeyringReadsAsNoTokenWithinItsLimit) {
+  ASSERT_EQ(store.write(CREDENTIAL_TARGET, "locked-away"), std::nullopt);
+  ASSERT_TRUE(lock_default_collection()) << "the test keyring could not be locked";
+  struct LockedApp : testing::FakeApp {
+    linux_host::SecretServiceStore store{std::chrono::seconds(4)};
+    CredentialStore& credentials() override { return store; }
+  } app;
+  const auto start = std::chrono::steady_clock::now();
+  auto token = std::async(std::launch::async, [&app] { return testing::run(read_token(app)); });
+  // A second read while the first waits shares its answer.
+  auto again = std::async(std::launch::async, [&app] { return testing::run(read_token(app)); });
+  Reply other = testing::call(app, "app_environment");
+  EXPECT_TRUE(other.ok) << other.error;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_EQ(token.get(), std::nullopt);
+  EXPECT_EQ(again.get(), std::nullopt);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, std::chrono::seconds(12));
+  // A write to the locked keyring fails within the limit too, and names the operation.
+  linux_host::SecretServiceStore limited(std::chrono::seconds(2));
+  const auto write_start = std::chrono::steady_clock::now();
+  Failure write = limited.write(CREDENTIAL_TARGET, "replacement");
+  EXPECT_LT(std::chrono::steady_clock::now() - write_start, std::chrono::seconds(10));
+  if (write) EXPECT_EQ(write->rfind("write_credential failed: ", 0), 0u) << *write;
 }
 
 // Without a Secret Service, reads and writes fail with our own operation's name.

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <limits>
 #include <chrono>
+#include <limits>
 #include <thread>
 
 #include "commands/media/chunk_store.hpp"
@@ -23,20 +23,12 @@ namespace {
 
 using testing::LoopbackServer;
 using testing::SeenRequest;
+using testing::wait_until;
 
 const std::string kPath = "/workspaces/w/chat/messages/m/file";
 
 LoopbackServer::Script ranged_file(std::string file, std::string type = "text/plain") {
   return LoopbackServer::ranged_file(std::move(file), std::move(type));
-}
-
-bool wait_until(const std::function<bool()>& done) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
 }
 
 class MediaChunkStore : public testing::MediaDirTest {
@@ -96,7 +88,8 @@ TEST_F(MediaChunkStore, AnswersARangeFromOneRequestForTheMissingChunk) {
   EXPECT_EQ(seen[0].headers.count("authorization"), 0u);
 
   // Across a chunk border to the end of the file: only chunks 1 to 3 are fetched.
-  auto tail = velmo::testing::run(serve_from_chunks(app_, kPath, ByteRange{CHUNK_SIZE - 2, std::nullopt}));
+  auto tail =
+      velmo::testing::run(serve_from_chunks(app_, kPath, ByteRange{CHUNK_SIZE - 2, std::nullopt}));
   ASSERT_TRUE(tail);
   EXPECT_EQ(tail->body, file.substr(CHUNK_SIZE - 2));
   std::vector<std::string> ranged;
@@ -176,7 +169,8 @@ TEST_F(MediaChunkStore, ARangeLargerThanTheStoreGoesToThePassThroughUnfetched) {
   LoopbackServer server([](const SeenRequest&) { return std::string(); });
   point_media_at(server.base() + "/api");
   // 98 chunks could never be held at once: nothing is fetched for them.
-  EXPECT_FALSE(velmo::testing::run(serve_from_chunks(app_, kPath, ByteRange{0, 98 * CHUNK_SIZE - 1})));
+  EXPECT_FALSE(
+      velmo::testing::run(serve_from_chunks(app_, kPath, ByteRange{0, 98 * CHUNK_SIZE - 1})));
   EXPECT_TRUE(server.requests().empty());
   EXPECT_TRUE(app().chunks().has_chunk(kPath, 0));
 }

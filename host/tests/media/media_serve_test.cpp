@@ -167,6 +167,9 @@ TEST_F(MediaServe, StoredTypesAreAnsweredInertOnEveryPath) {
     }
     EXPECT_EQ(from_chunks.status, 206);
     EXPECT_EQ(velmo::testing::run(media_cache_lookup(app(), whole))->content_type, c.stored);
+    // The ranged read of a small file fetches it whole in the background: let
+    // that end before the next case points at a server of its own.
+    ASSERT_TRUE(velmo::testing::wait_until([&] { return !app().inflight().contains(ranged); }));
   }
 }
 

@@ -8,6 +8,7 @@ import { FileIcon } from "./FileIcon";
 import { PdfFrame } from "./PdfFrame";
 import { saveFile } from "./saveFile";
 import { TextPreview } from "./TextPreview";
+import { usePlayableSource } from "./usePlayableSource";
 import "./files.css";
 
 /** A file to show: its API path (the file's url without "/api"), name and size. */
@@ -17,20 +18,31 @@ export interface ShownFile {
   size: number;
 }
 
+function NoPreview({ file }: { file: ShownFile }) {
+  return (
+    <div className="bv-viewer-none">
+      <FileIcon name={file.name} className="bv-viewer-none-icon" />
+      <p>{noPreviewText(fileKind(file.name))}</p>
+    </div>
+  );
+}
+
+function ViewerMedia({ kind, src, file }: { kind: "audio" | "video"; src: string; file: ShownFile }) {
+  const playable = usePlayableSource(src, file.size, true);
+  if (playable.failed) return <NoPreview file={file} />;
+  const url = playable.url ?? undefined;
+  if (kind === "video") return <video className="bv-viewer-video" src={url} controls autoPlay />;
+  return <audio className="bv-viewer-audio" src={url} controls autoPlay />;
+}
+
 function ViewerBody({ file }: { file: ShownFile }) {
   const src = mediaUrl(file.path);
   const kind = fileKind(file.name);
   if (kind === "image") return <img className="bv-viewer-picture" src={src} alt={file.name} />;
-  if (kind === "video" && isPlayableVideo(file.name)) return <video className="bv-viewer-video" src={src} controls autoPlay />;
-  if (kind === "audio") return <audio className="bv-viewer-audio" src={src} controls autoPlay />;
+  if ((kind === "video" && isPlayableVideo(file.name)) || kind === "audio") return <ViewerMedia kind={kind} src={src} file={file} />;
   if (kind === "pdf") return <PdfFrame src={src} name={file.name} />;
   if (kind === "text") return <TextPreview src={src} csv={file.name.toLowerCase().endsWith(".csv")} />;
-  return (
-    <div className="bv-viewer-none">
-      <FileIcon name={file.name} className="bv-viewer-none-icon" />
-      <p>{noPreviewText(kind)}</p>
-    </div>
-  );
+  return <NoPreview file={file} />;
 }
 
 /** Any message file in a dialog: a preview by kind, with "Open" and "Download". */

@@ -1,5 +1,5 @@
 import { DownloadIcon, ExternalLinkIcon, EyeIcon } from "lucide-react";
-import { useState } from "react";
+import { useEffect, useState } from "react";
 import { mediaUrl } from "../../core/media";
 import type { Message } from "../../core/records";
 import { useRow } from "../../core/useRow";
@@ -10,6 +10,7 @@ import { formatSize } from "../markup/formats";
 import { FileIcon } from "./FileIcon";
 import { FileViewer, type ShownFile } from "./FileViewer";
 import { saveFile } from "./saveFile";
+import { usePlayableSource } from "./usePlayableSource";
 import "./files.css";
 
 /** Under inline audio and video: the kind icon, the name opening the viewer, the size and "Download". */
@@ -63,6 +64,29 @@ export function FileCard({ file, onView }: { file: ShownFile; onView: () => void
   );
 }
 
+/** Inline audio or video with its footer; a file that cannot be played calls `onFail`. */
+function InlineMedia({ kind, src, file, onView, onFail }: { kind: "audio" | "video"; src: string; file: ShownFile; onView: () => void; onFail: () => void }) {
+  const playable = usePlayableSource(src, file.size, true);
+  useEffect(() => {
+    if (playable.failed) onFail();
+  }, [playable.failed, onFail]);
+  const url = playable.url ?? undefined;
+  if (kind === "video") {
+    return (
+      <div className="bv-media">
+        <video src={url} controls preload="metadata" onError={onFail} />
+        <MediaFooter file={file} onView={onView} />
+      </div>
+    );
+  }
+  return (
+    <div className="bv-media bv-media-audio">
+      <MediaFooter file={file} onView={onView} />
+      <audio src={url} controls preload="metadata" onError={onFail} />
+    </div>
+  );
+}
+
 /** The file of a message: pictures, playable videos and audio inline, anything else as a card. */
 export function MessageFileView({ m }: { m: Message }) {
   const { state, api } = useRow();
@@ -84,19 +108,9 @@ export function MessageFileView({ m }: { m: Message }) {
       </button>
     );
   } else if (inline && kind === "video" && isPlayableVideo(file.name)) {
-    shown = (
-      <div className="bv-media">
-        <video src={src} controls preload="metadata" onError={fail} />
-        <MediaFooter file={file} onView={onView} />
-      </div>
-    );
+    shown = <InlineMedia kind="video" src={src} file={file} onView={onView} onFail={fail} />;
   } else if (inline && kind === "audio") {
-    shown = (
-      <div className="bv-media bv-media-audio">
-        <MediaFooter file={file} onView={onView} />
-        <audio src={src} controls preload="metadata" onError={fail} />
-      </div>
-    );
+    shown = <InlineMedia kind="audio" src={src} file={file} onView={onView} onFail={fail} />;
   } else {
     shown = <FileCard file={file} onView={onView} />;
   }

@@ -402,11 +402,19 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
       const index = first ? now.findIndex((m) => m.id === first) : -1;
       if (index >= 0) setWindowSize((w) => windowToShow(now.length, index, w));
       await twoFrames();
-      const el = box.current;
-      const marker = el?.querySelector<HTMLElement>("#bv-first-new");
-      if (el && marker) {
-        el.scrollTop = Math.max(0, marker.getBoundingClientRect().top - el.getBoundingClientRect().top + el.scrollTop);
-        if (anchor.current) anchor.current = captureAnchor(el);
+      // On a slow machine the widened window may take more frames to render,
+      // and rows above may still settle after the first scroll: bring the
+      // marker to the top until it stays there, for a few frames at most.
+      for (let tries = 0; tries < 12; tries++) {
+        const el = box.current;
+        const marker = el?.querySelector<HTMLElement>("#bv-first-new");
+        if (el && marker) {
+          const offset = marker.getBoundingClientRect().top - el.getBoundingClientRect().top;
+          if (Math.abs(offset) < 1 || (offset > 0 && el.scrollTop + el.clientHeight >= el.scrollHeight - 1)) break;
+          el.scrollTop = Math.max(0, offset + el.scrollTop);
+          if (anchor.current) anchor.current = captureAnchor(el);
+        }
+        await nextFrame();
       }
       setBannerDismissed(true);
     } catch (failure) {

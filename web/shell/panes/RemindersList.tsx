@@ -19,7 +19,8 @@ function isReminder(r: unknown): r is Reminder {
 
 /** The user's reminders on top of the saved pane; nothing while there are none. */
 export function RemindersList() {
-  const { api, openMessage } = useChat();
+  const { api, state, openMessage } = useChat();
+  const fired = state.remindersFired;
   const [list, setList] = useState<Reminder[]>([]);
   const clock24 = displayPrefs.clock24;
 
@@ -33,7 +34,8 @@ export function RemindersList() {
       current = false;
     };
   }, [api]);
-  useEffect(load, [load]);
+  // Loaded again whenever a reminder fires, as the service drops it then.
+  useEffect(load, [load, fired]);
 
   if (list.length === 0) return null;
   const cancel = (r: Reminder) =>

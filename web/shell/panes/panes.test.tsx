@@ -133,6 +133,21 @@ describe("SavedPane", () => {
     await waitFor(() => expect(toasts).toContainEqual(["saved", "Reminder cancelled"]));
     await waitFor(() => expect(screen.queryByText("Reminders")).toBeNull());
   });
+
+  it("loads the reminders again by itself when one fires, and the fired one leaves", async () => {
+    const due = aReminder({ id: "r1", message: aMessage({ id: "m3", body: "ping me" }) });
+    const later = aReminder({ id: "r2", message: aMessage({ id: "m4", body: "and me later" }) });
+    const api = fakeApi({
+      saved: async () => [],
+      reminders: vi.fn().mockResolvedValueOnce([due, later]).mockResolvedValue([later]) as never,
+    });
+    const view = renderInChat(<SavedPane />, { api, state: withWorld });
+    await screen.findByText("ping me");
+    await view.dispatch({ type: "reminderFired" });
+    await waitFor(() => expect(screen.queryByText("ping me")).toBeNull());
+    expect(screen.getByText("and me later")).toBeTruthy();
+    expect(api.reminders).toHaveBeenCalledTimes(2);
+  });
 });
 
 describe("DraftsPane", () => {

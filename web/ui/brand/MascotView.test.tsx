@@ -2,6 +2,7 @@ import { act, cleanup, render } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { applyPalette, setTheme } from "../theme";
 import { fakeMediaQueries, REDUCED_MOTION, type FakeMedia } from "../testing/fakeMedia";
+import { Dialog, DialogContent, DialogTitle } from "../primitives/dialog";
 import { AvatarFrame } from "./AvatarFrame";
 import { FakeRive, fakeRuntime, settle } from "./testing/fakeRive";
 import { MascotView, STILL_POSE_MS } from "./MascotView";
@@ -104,6 +105,45 @@ describe("MascotView", () => {
     act(() => rive.load());
     act(() => vi.advanceTimersByTime(5000));
     expect(rive.playing).toBe(true);
+  });
+
+  it("draws only while it can be seen: not under a modal dialog, not in a hidden page", async () => {
+    const { rerender } = await mount(<MascotView mood="dance" />);
+    const [under] = FakeRive.instances;
+    act(() => under.load());
+    expect(under.rendering).toBe(true);
+
+    const withDialog = (open: boolean) => (
+      <>
+        <MascotView mood="dance" />
+        <Dialog open={open}>
+          <DialogContent aria-describedby={undefined}>
+            <DialogTitle>Over it</DialogTitle>
+            <MascotView mood="win" />
+          </DialogContent>
+        </Dialog>
+      </>
+    );
+    rerender(withDialog(true));
+    await act(settle);
+    const inside = live().find((r) => r !== under)!;
+    act(() => inside.load());
+    expect(under.rendering).toBe(false);
+    expect(inside.rendering).toBe(true);
+    // The scene keeps its state: it is not paused or made anew.
+    expect(under.playing).toBe(true);
+    expect(under.cleanedUp).toBe(false);
+
+    rerender(withDialog(false));
+    await act(settle);
+    expect(under.rendering).toBe(true);
+
+    const hidden = vi.spyOn(document, "visibilityState", "get").mockReturnValue("hidden");
+    act(() => void document.dispatchEvent(new Event("visibilitychange")));
+    expect(under.rendering).toBe(false);
+    hidden.mockRestore();
+    act(() => void document.dispatchEvent(new Event("visibilitychange")));
+    expect(under.rendering).toBe(true);
   });
 
   it("a view that goes away before the runtime arrives makes no scene", async () => {

@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from "react";
 import type { Rive, StateMachineInput } from "@rive-app/canvas";
 import { loadRive, type RiveRuntime } from "./rive";
+import { useSceneSeen } from "./useSceneSeen";
 
 /** The number input of a state machine, or null when the scene lacks it. */
 export function numberInput(rive: Rive, stateMachine: string, name: string): StateMachineInput | null {
@@ -62,6 +63,7 @@ export function useRiveScene({ runtime, canvas, src, stateMachine, onLoad }: Sce
   const [loaded, setLoaded] = useState<{ rive: Rive; src: string; canvas: HTMLCanvasElement } | null>(null);
   const onLoadRef = useRef(onLoad);
   onLoadRef.current = onLoad;
+  const seen = useSceneSeen(canvas);
 
   useEffect(() => {
     if (!runtime || !canvas) return;
@@ -86,6 +88,8 @@ export function useRiveScene({ runtime, canvas, src, stateMachine, onLoad }: Sce
         stateMachine,
         autoplay: true,
         enableRiveAssetCDN: false,
+        // A scene with nothing left to animate stops drawing until an input changes.
+        enableSettling: true,
         layout: new runtime.Layout({ fit: runtime.Fit.Contain }),
         // The instance may report its load before the constructor returns.
         onLoad: () => (instance ? onLoaded() : queueMicrotask(onLoaded)),
@@ -117,5 +121,18 @@ export function useRiveScene({ runtime, canvas, src, stateMachine, onLoad }: Sce
     };
   }, [runtime, canvas, src, stateMachine]);
 
-  return loaded && loaded.src === src && loaded.canvas === canvas ? loaded.rive : null;
+  // Out of sight the scene keeps its state but draws nothing; back in sight it
+  // goes on from where its time has got to.
+  const rive = loaded && loaded.src === src && loaded.canvas === canvas ? loaded.rive : null;
+  useEffect(() => {
+    if (!rive) return;
+    try {
+      if (seen) rive.startRendering();
+      else rive.stopRendering();
+    } catch {
+      // A scene torn down meanwhile draws nothing anyway.
+    }
+  }, [rive, seen]);
+
+  return rive;
 }

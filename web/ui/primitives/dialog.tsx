@@ -2,7 +2,14 @@ import type { ComponentProps } from "react";
 import { AlertDialog as AlertPrimitive, Dialog as DialogPrimitive } from "radix-ui";
 import { XIcon } from "lucide-react";
 import { mergeClasses, triggerSlot } from "../classes";
+import { useModalMark } from "../modalLayer";
 import { Button } from "./button";
+
+/** Mounted only while the dialog's content is: counts it as covering the page. */
+function ModalMark() {
+  useModalMark();
+  return null;
+}
 
 /** Pointer events inside the toast area must never close a dialog. */
 export function insideToastArea(target: EventTarget | null): boolean {
@@ -54,6 +61,7 @@ export function DialogContent({
         }}
         {...props}
       >
+        <ModalMark />
         {children}
         {showCloseButton && (
           <DialogPrimitive.Close data-slot="dialog-close" className="bv-ui-dialog-x">
@@ -117,6 +125,7 @@ export function AlertDialogOverlay({ className, ...props }: ComponentProps<typeo
 export function AlertDialogContent({
   className,
   size = "default",
+  children,
   ...props
 }: ComponentProps<typeof AlertPrimitive.Content> & { size?: "default" | "sm" }) {
   return (
@@ -127,7 +136,10 @@ export function AlertDialogContent({
         data-size={size}
         className={mergeClasses("bv-ui-dialog", className)}
         {...props}
-      />
+      >
+        <ModalMark />
+        {children}
+      </AlertPrimitive.Content>
     </AlertDialogPortal>
   );
 }

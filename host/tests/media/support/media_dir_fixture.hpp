@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -57,6 +58,9 @@ class MediaDirTest : public ::testing::Test {
   std::filesystem::path dir_;  // the media folder (not created yet)
   MediaTestApp* app_ = nullptr;
 };
+
+// Polls `done` until it holds or 20 s have passed; answers whether it held.
+bool wait_until(const std::function<bool()>& done);
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& bytes);

@@ -23,6 +23,7 @@ export class FakeRive {
   plays = 0;
   pauses = 0;
   cleanedUp = false;
+  rendering = true;
   inputs: FakeInput[];
   constructor(readonly params: Params) {
     this.inputs = [new FakeInput("mood"), new FakeInput("emoji"), new FakeInput("level")];
@@ -41,6 +42,12 @@ export class FakeRive {
   pause() {
     this.pauses += 1;
     this.playing = false;
+  }
+  startRendering() {
+    this.rendering = true;
+  }
+  stopRendering() {
+    this.rendering = false;
   }
   resizeDrawingSurfaceToCanvas() {}
   cleanup() {

@@ -1,0 +1,78 @@
+// Link cards and the Files and links tab, looked at in both grounds: the
+// seeded docs link's card, a card with a picture, the composer's preview
+// until it is removed, and the tab's tiles and compact link cards.
+import assert from "node:assert/strict";
+import { test } from "node:test";
+
+import { as, screenshotBothGrounds, typeDraft } from "./chat-journey.mjs";
+import { PNG, onePagePdf, sendFile } from "./files-journey.mjs";
+import { withConversation } from "./messages-journey.mjs";
+
+const ctx = withConversation();
+const CHART_URL = "https://charts.velmo.test/harbour/arrivals";
+
+const cardOf = (session, id) =>
+  session.waitFor("const r = document.getElementById(arguments[0]); r?.scrollIntoView({ block: 'center' }); return r?.querySelector('.bv-unfurl[data-full]')?.textContent ?? null;", {
+    args: [`msg-${id}`],
+  });
+
+/** A picture on the stand-in's https listener, the only pictures a card shows: Ana's new photo. */
+async function httpsPicture({ devserver, token }) {
+  const form = new FormData();
+  form.append("file", new Blob([PNG], { type: "image/png" }), "chart.png");
+  const r = await fetch(`${devserver.base}/api/me/avatar`, { method: "POST", headers: { Authorization: `Bearer ${token}` }, body: form });
+  if (!r.ok) throw new Error(`avatar: ${r.status}`);
+  return (await r.json()).data.image;
+}
+
+test("The seeded docs link and a link with a picture show full cards under their messages", async () => {
+  const { session, devserver } = ctx;
+  const image = await httpsPicture(ctx);
+  assert.match(image, /^https:\/\//);
+  await devserver.control("/link-previews", {
+    url: CHART_URL,
+    preview: { siteName: "Harbour Charts", title: "Arrivals this week", author: "Port office", description: "Ferries, tugs and the new buoy, day by day.", image },
+  });
+  const chart = await as(devserver, "u-ben", "post", { channelId: "c-general", body: `Arrivals chart: ${CHART_URL}` });
+
+  const docs = await cardOf(session, "m-link");
+  assert.match(docs, /Release notes 0\.5/);
+  assert.match(docs, /Velmo Docs/);
+  const card = await cardOf(session, chart.id);
+  assert.match(card, /Arrivals this week/);
+  assert.match(card, /Port office/);
+  await session.waitFor(
+    "const img = document.querySelector(`#msg-${arguments[0]} .bv-unfurl-hero img`); return !!img && img.complete && img.naturalWidth === 240;",
+    { args: [chart.id] },
+  );
+  await screenshotBothGrounds(session, "link-preview.png");
+});
+
+test("A link typed in the composer shows its preview until it is removed", async () => {
+  const { session } = ctx;
+  await typeDraft(session, `Have a look ${CHART_URL} `);
+  await session.waitFor("return document.querySelector('.bv-main [role=group][aria-label=\"Link preview\"]')?.textContent.includes('Arrivals this week')");
+  await screenshotBothGrounds(session, "link-preview-composer.png");
+  await session.click(await session.find(".bv-main button[aria-label='Remove the preview']"));
+  await session.waitFor("return !document.querySelector('.bv-main [role=group][aria-label=\"Link preview\"]')");
+});
+
+test("The Files and links tab shows tiles and compact link cards", async () => {
+  const { session, devserver } = ctx;
+  await sendFile(devserver, "u-ben", { name: "buoy.png", bytes: PNG, contentType: "image/png" });
+  const pdf = await sendFile(devserver, "u-ben", { name: "minutes-q3.pdf", bytes: onePagePdf(), contentType: "application/pdf" });
+  await sendFile(devserver, "u-ben", { name: "harbour-log.txt", bytes: Buffer.from("line 1 of the harbour log\n"), contentType: "text/plain" });
+  await session.waitFor("return !!document.getElementById(arguments[0])", { args: [`msg-${pdf.id}`], timeout: 30000 });
+  await session.click(await session.findXPath("//button[@role='tab'][contains(normalize-space(),'Files and links')]"));
+  await session.waitFor(
+    "const tiles = [...document.querySelectorAll('.bv-tile-name')].map((n) => n.textContent); return ['buoy.png', 'minutes-q3.pdf', 'harbour-log.txt'].every((n) => tiles.includes(n));",
+  );
+  await session.waitFor("return [...document.querySelectorAll('.bv-tile img')].every((img) => img.complete && img.naturalWidth > 0)");
+  await screenshotBothGrounds(session, "files-tab-tiles.png");
+  await session.click(await session.findXPath("//button[@role='radio'][contains(normalize-space(),'Links')]"));
+  await session.waitFor(
+    "const items = [...document.querySelectorAll('.bv-linklist-item')].map((l) => l.textContent); return items.some((t) => t.includes('Release notes 0.5')) && items.some((t) => t.includes('Arrivals this week'));",
+  );
+  await session.waitFor("return [...document.querySelectorAll('.bv-linklist-item img.bv-unfurl-thumb')].every((img) => img.complete && img.naturalWidth > 0)");
+  await screenshotBothGrounds(session, "files-tab-links.png");
+});

@@ -1,0 +1,68 @@
+// The frame look of Preferences in the real program: the Notifications,
+// Appearance and Updates tabs in both grounds, and the update's toast, which
+// comes while Preferences is open, keeping clear of its head and close button.
+import assert from "node:assert/strict";
+import { after, before, test } from "node:test";
+
+import { dismissToasts, openChat, startChat, toastShown } from "./chat-journey.mjs";
+import { settled } from "./dialog-steps.mjs";
+import { TOAST_AND_HEAD, frameShots, showGround } from "./frame-page.mjs";
+
+let parts, session;
+
+before(async () => {
+  parts = await startChat();
+  // A release newer than the program, whatever the stand-in's own feed offers.
+  await parts.devserver.control("/release", { version: "9.1.0", notes: "Faster start" });
+  session = await openChat(parts.driver);
+});
+
+after(async () => {
+  await session?.close();
+  parts?.driver.stop();
+  parts?.devserver.stop();
+});
+
+async function openPrefs() {
+  await session.chord("Control", ",");
+  await session.waitFor("return !!document.querySelector('.bv-prefs-tab[data-active]')");
+}
+
+async function tab(key) {
+  await settled(async () => session.click(await session.find(`button.bv-prefs-tab[data-pane='${key}']`)));
+  await session.waitFor("return document.querySelector('.bv-prefs-pane')?.dataset.pane === arguments[0] && !document.querySelector('.bv-pref-loading')", {
+    args: [key],
+  });
+}
+
+test("the update's toast over Preferences starts below its head; the close button stays reachable", async () => {
+  await showGround(session, "dark");
+  await openPrefs();
+  await toastShown(session, "Velmo 9.1.0 is ready");
+  // The toast settles where its host puts it once the dialog has opened.
+  const placed = await session.waitFor(`const r = (() => { ${TOAST_AND_HEAD} })(); return r.toastTop > r.headBottom && r;`);
+  assert.ok(placed.toastLeft < 1070, "the toast reaches over the dialog, so its place matters");
+  assert.equal(placed.closeReached, true);
+  await session.screenshot("e2e-frame-dark-prefs-toast.png");
+  // The close button works with the toast still there.
+  await session.click(await session.find(".bv-ui-dialog-x"));
+  await session.waitFor("return !document.querySelector('[role=dialog]')");
+  // Closed, the toasts go back under the top bar.
+  await session.waitFor(`const t = document.querySelector("[data-sonner-toast][data-mounted=true]");
+    return !t || Math.round(t.getBoundingClientRect().top) === 60;`);
+  await dismissToasts(session);
+});
+
+for (const [key, name] of [
+  ["notifications", "prefs-notifications"],
+  ["appearance", "prefs-appearance"],
+  ["updates", "prefs-updates"],
+]) {
+  test(`Preferences, ${key}: both grounds, square everywhere`, async () => {
+    if (!(await session.execute("return !!document.querySelector('.bv-prefs')"))) await openPrefs();
+    await tab(key);
+    await dismissToasts(session);
+    const rounded = await frameShots(session, name);
+    assert.deepEqual(rounded, { light: [], dark: [] });
+  });
+}
