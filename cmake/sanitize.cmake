@@ -38,6 +38,11 @@ if(VELMO_SANITIZE STREQUAL "address")
   endif()
 elseif(VELMO_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  # asio's reference counts release with a standalone acquire fence, which
+  # ThreadSanitizer does not model: every executor freed on another thread
+  # would read as a race. Its other counter is an acquire-release decrement
+  # that the sanitizer does follow.
+  add_compile_definitions(BOOST_ASIO_DISABLE_STD_ATOMIC)
   add_link_options(-fsanitize=thread)
 elseif(VELMO_SANITIZE)
   message(FATAL_ERROR "VELMO_SANITIZE must be empty, address or thread")
@@ -66,6 +71,9 @@ endif()
 function(velmo_discover_tests target)
   cmake_parse_arguments(arg "" "PREFIX" "TSAN_SUITES;PROPERTIES" ${ARGN})
   set(extra)
+  # Test files keep file-local helpers under common names (kPath, get):
+  # batched together they would collide, so each compiles on its own.
+  set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
   if(VELMO_SANITIZE STREQUAL "thread")
     if(NOT arg_TSAN_SUITES)
       set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
