@@ -2,18 +2,26 @@
 # `make build` and `make test` work in the test build ($(BUILD)): the tests,
 # and a program that allows WebDriver automation for the end-to-end tests.
 # `make run` runs the program as it ships, from its own default build.
+# The test build's tests include the C++ suites under AddressSanitizer and
+# UndefinedBehaviorSanitizer ($(BUILD)-asan, with the fuzzers) and the
+# concurrent parts' suites under ThreadSanitizer ($(BUILD)-tsan): those trees
+# are built and run by tests of their own, side by side with the rest.
 BUILD ?= build
 RUN_BUILD ?= $(BUILD)-run
 JOBS ?= $(shell nproc)
 BUILD_TYPE ?= RelWithDebInfo
+# How long each fuzzer runs: `make fuzz FUZZ_SECONDS=600` for a longer hunt.
+FUZZ_SECONDS ?= 30
+export FUZZ_SECONDS
 
-.PHONY: setup build run test bench clean format
+.PHONY: setup build run test fuzz bench clean format
 
 setup:
 	@scripts/setup.sh
 
 build: setup
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVELMO_TEST_BUILD=ON >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVELMO_TEST_BUILD=ON \
+		-DVELMO_TEST_JOBS=$(JOBS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: setup
@@ -24,6 +32,10 @@ run: setup
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900
 
+# The fuzzers alone (with the address tree they need).
+fuzz: build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L fuzz
+
 bench: build
 	@scripts/bench.sh $(BUILD)
 
@@ -31,4 +43,4 @@ format:
 	@git ls-files '*.cpp' '*.hpp' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(RUN_BUILD) web/dist
+	rm -rf $(BUILD) $(RUN_BUILD) $(BUILD)-asan $(BUILD)-tsan web/dist

@@ -138,10 +138,7 @@ awaitable<std::optional<Incoming>> read_request(App& app, Stream& stream,
   if (ec) co_return std::nullopt;
 
   Incoming in;
-  std::string_view target = parser.get().target();
-  auto qpos = target.find('?');
-  in.req.path = std::string(target.substr(0, qpos));
-  if (qpos != std::string_view::npos) in.req.query = parse_query(target.substr(qpos + 1));
+  take_target(in.req, parser.get().target());
   in.is_control = in.req.path.rfind("/_control", 0) == 0;
   if (!in.is_control)
     in.fault = app.faults.take(std::string(parser.get().method_string()), in.req.path);

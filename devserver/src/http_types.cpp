@@ -89,6 +89,12 @@ std::map<std::string, std::string> parse_query(std::string_view query) {
   return out;
 }
 
+void take_target(Request& req, std::string_view target) {
+  auto qpos = target.find('?');
+  req.path = std::string(target.substr(0, qpos));
+  if (qpos != std::string_view::npos) req.query = parse_query(target.substr(qpos + 1));
+}
+
 std::string str_field(const json& body, const char* key) {
   if (!body.is_object() || !body.contains(key) || !body[key].is_string())
     bad_request(std::string("\"") + key + "\" must be text.");

@@ -53,6 +53,9 @@ HttpResponse text_response(int status, std::string body, std::string content_typ
 
 std::map<std::string, std::string> parse_query(std::string_view query);
 
+// Fills `path` and `query` from a request target as it came on the wire.
+void take_target(Request& req, std::string_view target);
+
 // A field of a JSON body, with a readable failure when it has the wrong type.
 std::string str_field(const json& body, const char* key);
 std::optional<std::string> opt_str(const json& body, const char* key);

@@ -180,7 +180,8 @@ TEST(Control, ActingAsAnotherUserAndResetToTheSeed) {
   EXPECT_EQ(get(s.base() + "/api/workspaces", token).status, 401);  // sessions are gone too
   token = s.token_for("ana@velmo.test");
   page = get(s.base() + "/api/workspaces/ws-harbour/chat/channels/c-general/messages", token);
-  for (const auto& m : page.data()["messages"]) EXPECT_NE(m["id"], id);
+  const json after = page.data();
+  for (const auto& m : after["messages"]) EXPECT_NE(m["id"], id);
   EXPECT_EQ(post_json(s.base() + "/_control/faults", {{"status", 500}}).status, 400);
 }
 

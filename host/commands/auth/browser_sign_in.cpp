@@ -191,19 +191,12 @@ Task<Outcome> serve_callbacks(App& app, Flow& flow) {
       if (Clock::now() >= flow.deadline) co_return timed_out_outcome();
       continue;
     }
-    std::optional<SignInCallback> callback = parse_callback(*request);
-    if (!callback) {
-      co_await reply_step(*socket, REFUSAL_REPLY, false);
+    CallbackAnswer answer = answer_callback_request(*request, flow.state);
+    if (!answer.own) {
+      co_await reply_step(*socket, answer.reply, false);
       continue;
     }
-    if (callback->state != flow.state) {
-      co_await reply_step(*socket,
-                          sign_in_reply_page("That sign-in is not this app's",
-                                             "Go back to Brask Velmo and start again."),
-                          false);
-      continue;
-    }
-    Outcome outcome = co_await exchange_step(app, flow, callback->code);
+    Outcome outcome = co_await exchange_step(app, flow, answer.own->code);
     if (outcome.timed_out) {
       close_connection(*socket, false);
       co_return outcome;
@@ -328,6 +321,17 @@ std::optional<SignInCallback> parse_callback(std::string_view request_bytes) {
   }
   if (!code || !state || !is_sign_in_value(*code) || !is_sign_in_value(*state)) return std::nullopt;
   return SignInCallback{std::move(*code), std::move(*state)};
+}
+
+CallbackAnswer answer_callback_request(std::string_view request_bytes,
+                                       std::string_view flow_state) {
+  std::optional<SignInCallback> callback = parse_callback(request_bytes);
+  if (!callback) return {REFUSAL_REPLY, std::nullopt};
+  if (callback->state != flow_state)
+    return {sign_in_reply_page("That sign-in is not this app's",
+                               "Go back to Brask Velmo and start again."),
+            std::nullopt};
+  return {{}, std::move(callback)};
 }
 
 std::string escape_page_text(std::string_view text) {

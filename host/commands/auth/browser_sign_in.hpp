@@ -56,6 +56,14 @@ struct SignInCallback {
 };
 std::optional<SignInCallback> parse_callback(std::string_view request_bytes);
 
+// What the listener makes of the bytes one read delivered, for the flow
+// with `flow_state`: the reply to write, and this flow's own callback.
+struct CallbackAnswer {
+  std::string reply;                  // empty for the flow's own callback
+  std::optional<SignInCallback> own;  // set for the flow's own callback
+};
+CallbackAnswer answer_callback_request(std::string_view request_bytes, std::string_view flow_state);
+
 // "&", "<", ">" and the quotation mark as entities.
 std::string escape_page_text(std::string_view text);
 

@@ -167,7 +167,8 @@ TEST_F(Session, AgainstTheStandIn) {
   // Every request carried the program's user agent, and the log never holds the token.
   auto log = testing::plain_http("GET", service.origin() + "/_control/requests");
   EXPECT_EQ(log.body.find(token), std::string::npos);
-  for (const auto& entry : Json::parse(log.body)["data"])
+  const Json requests = Json::parse(log.body);
+  for (const auto& entry : requests["data"])
     EXPECT_EQ(entry["headers"]["user-agent"], "BraskVelmo-Desktop/0.4.1");
 
   EXPECT_TRUE(call(app, "auth_sign_out").ok);

@@ -17,7 +17,7 @@ using testing::FakeApp;
 using testing::FakeWindow;
 using Strings = std::vector<std::string>;
 
-const Strings kShown{"unminimize", "show", "focus"};
+const Strings kBroughtForward{"unminimize", "show", "focus"};
 
 TEST(MainWindow, IsTheWindowLabelledMain) {
   FakeApp app;
@@ -38,7 +38,7 @@ TEST(MainWindow, ShowRunsEveryStepEvenWhenOneFails) {
     Window* window(std::string_view label) override { return label == "main" ? &failing : nullptr; }
   } app;
   show_main_window(app);
-  EXPECT_EQ(app.failing.calls, kShown);
+  EXPECT_EQ(app.failing.calls, kBroughtForward);
 }
 
 TEST(MainWindow, ADesktopActivationTokenComesBeforeTheFocus) {
@@ -47,7 +47,7 @@ TEST(MainWindow, ADesktopActivationTokenComesBeforeTheFocus) {
   EXPECT_EQ(app.window_.calls, (Strings{"token token-1", "unminimize", "show", "focus"}));
   app.window_.calls.clear();
   show_main_window(app, "");
-  EXPECT_EQ(app.window_.calls, kShown);
+  EXPECT_EQ(app.window_.calls, kBroughtForward);
 }
 
 // Without a tray to bring it back, close minimises instead of hiding.
@@ -96,19 +96,19 @@ TEST(Tray, OnlyTheLeftButtonsReleaseShowsTheWindow) {
   for (const auto& c : cases) {
     FakeApp app;
     on_tray_click(app, c.event);
-    EXPECT_EQ(app.window_.calls, c.shows ? kShown : Strings{});
+    EXPECT_EQ(app.window_.calls, c.shows ? kBroughtForward : Strings{});
   }
 }
 
 TEST(Tray, MenuShowAndQuitAndUnknownIds) {
   FakeApp app;
   on_tray_menu(app, "show");
-  EXPECT_EQ(app.window_.calls, kShown);
+  EXPECT_EQ(app.window_.calls, kBroughtForward);
   EXPECT_FALSE(app.exit_code);
   on_tray_menu(app, "Quit");
   on_tray_menu(app, "");
   EXPECT_FALSE(app.exit_code);
-  EXPECT_EQ(app.window_.calls.size(), kShown.size());
+  EXPECT_EQ(app.window_.calls.size(), kBroughtForward.size());
   on_tray_menu(app, "quit");
   EXPECT_EQ(app.exit_code, 0);
 }
@@ -180,7 +180,7 @@ TEST(SetUp, BuildsTheTrayWithItsMenu) {
     // The handlers are the shell's.
     ASSERT_TRUE(tray.on_event && tray.on_menu);
     tray.on_event(app, TrayEvent{});
-    EXPECT_EQ(app.window_.calls, kShown);
+    EXPECT_EQ(app.window_.calls, kBroughtForward);
     tray.on_menu(app, "quit");
     EXPECT_EQ(app.exit_code, 0);
   }

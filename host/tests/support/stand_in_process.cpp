@@ -1,6 +1,7 @@
 #include "tests/support/stand_in_process.hpp"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,8 +45,14 @@ StandInProcess::StandInProcess(const std::vector<std::string>& extra_args) {
 
   int out[2];
   if (::pipe(out) != 0) throw std::runtime_error("pipe");
+  const pid_t parent = ::getpid();
   pid_ = ::fork();
   if (pid_ == 0) {
+    // It ends with the test process, even one a sanitizer aborts: a stand-in
+    // left running would hold the test's output open until ctest's timeout.
+    // (Tests start it from their main thread, whose end is the process's.)
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);
     ::dup2(out[1], STDOUT_FILENO);
     ::close(out[0]);
     ::close(out[1]);

@@ -106,9 +106,9 @@ class UploadCancelTest : public ::testing::Test {
   }
   std::size_t files_in_general() {
     std::size_t n = 0;
-    for (const Json& m : stand_in.data("GET", "/api" + kChat + "/channels/c-general/messages",
-                                       nullptr, token)["messages"])
-      n += m["file"].is_object();
+    const Json page =
+        stand_in.data("GET", "/api" + kChat + "/channels/c-general/messages", nullptr, token);
+    for (const Json& m : page["messages"]) n += m["file"].is_object();
     return n;
   }
 

@@ -5,7 +5,10 @@
 #include <atomic>
 #include <chrono>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "commands/media/disk_cache.hpp"
 
@@ -18,8 +21,15 @@ MediaDirTest::MediaDirTest() {
   std::filesystem::remove_all(root_);
   std::filesystem::create_directories(root_);
   dir_ = root_ / "com.torvane.velmo" / "media";
-  // Never deleted: a background download may still hold it after the test.
-  app_ = new MediaTestApp();
+  // Never deleted, not even at exit: a background download may still hold
+  // it after the test. The list keeps it reachable, so the leak checker
+  // does not count it.
+  static auto* kept = new std::vector<std::unique_ptr<MediaTestApp>>();
+  static std::mutex kept_mutex;
+  {
+    std::lock_guard lock(kept_mutex);
+    app_ = kept->emplace_back(std::make_unique<MediaTestApp>()).get();
+  }
   app_->state().get<MediaDir>().set(dir_);
 }
 

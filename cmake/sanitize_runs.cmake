@@ -1,0 +1,61 @@
+# The sanitizer trees and the fuzzers as tests of the test build, so a plain
+# `ctest` (and `make test`) builds and runs them side by side with the other
+# suites instead of after them. Each tree lives beside this one
+# (build-asan/, build-tsan/) and packs this tree's web build instead of
+# building its own.
+#   sanitize.address.build, sanitize.thread.build  configure and compile a tree
+#   sanitize.address, sanitize.thread              run its suites; any report fails
+#   fuzz.NAME                                      one fuzzer, FUZZ_SECONDS each
+find_program(VELMO_CLANGXX clang++)
+find_program(VELMO_CLANG clang)
+if(NOT VELMO_CLANGXX OR NOT VELMO_CLANG)
+  message(STATUS "No clang: the sanitizer trees and fuzzers are left out of the tests")
+  return()
+endif()
+
+# How many cores the tests may use in all (`make test` passes its JOBS).
+cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+set(VELMO_TEST_JOBS ${cores} CACHE STRING "Cores the whole test run may use")
+# The address tree is the larger: half the cores compile it, a quarter the
+# thread tree; the rest keep the other suites going meanwhile.
+math(EXPR asan_jobs "(${VELMO_TEST_JOBS} + 1) / 2")
+math(EXPR tsan_jobs "(${VELMO_TEST_JOBS} + 3) / 4")
+
+set(runs ${PROJECT_SOURCE_DIR}/scripts/sanitize-tree.sh)
+foreach(kind address thread)
+  if(kind STREQUAL "address")
+    set(tree ${CMAKE_BINARY_DIR}-asan)
+    set(jobs ${asan_jobs})
+  else()
+    set(tree ${CMAKE_BINARY_DIR}-tsan)
+    set(jobs ${tsan_jobs})
+  endif()
+  add_test(NAME sanitize.${kind}.build
+           COMMAND ${runs} build ${kind} ${PROJECT_SOURCE_DIR} ${tree} ${jobs}
+                   -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE} -DCMAKE_C_COMPILER=${VELMO_CLANG}
+                   -DCMAKE_CXX_COMPILER=${VELMO_CLANGXX} -DVELMO_WEB_DIST_FROM=${CMAKE_BINARY_DIR}/web-dist)
+  add_test(NAME sanitize.${kind} COMMAND ${runs} test ${kind} ${PROJECT_SOURCE_DIR} ${tree} ${jobs})
+  # The largest cost there is: ctest starts the compiles before anything else
+  # even on a first run, when it has no timings yet.
+  set_tests_properties(sanitize.${kind}.build PROPERTIES
+    FIXTURES_SETUP ${kind}_tree PROCESSORS ${jobs} TIMEOUT 2400 LABELS sanitize COST 100000)
+  set_tests_properties(sanitize.${kind} PROPERTIES
+    FIXTURES_REQUIRED ${kind}_tree PROCESSORS ${jobs} TIMEOUT 1200 LABELS sanitize)
+endforeach()
+
+# Each fuzzer for FUZZ_SECONDS (30 unless the environment says otherwise),
+# from its committed seeds and what earlier runs learnt.
+set(asan_tree ${CMAKE_BINARY_DIR}-asan)
+foreach(fuzzer range message_link callback api_path ipc_request asset_lookup semver
+               devserver/routing)
+  get_filename_component(name ${fuzzer} NAME)
+  get_filename_component(part ${fuzzer} DIRECTORY)
+  if(NOT part)
+    set(part host)
+  endif()
+  add_test(NAME fuzz.${name}
+           COMMAND ${PROJECT_SOURCE_DIR}/scripts/fuzz.sh ${asan_tree}/bin/fuzz_${name}
+                   ${PROJECT_SOURCE_DIR}/${part}/fuzz/corpus/${name} ${asan_tree}/fuzz/${name})
+  set_tests_properties(fuzz.${name} PROPERTIES
+    FIXTURES_REQUIRED address_tree TIMEOUT 1800 LABELS fuzz)
+endforeach()
