@@ -120,6 +120,9 @@ std::string reply_json(const ApiReply& reply) {
 }
 
 std::optional<std::string> parse_method(std::string_view method) {
+  // Case mapping reads UTF-8 only: anything else would be read past its end.
+  if (!g_utf8_validate(method.data(), static_cast<gssize>(method.size()), nullptr))
+    return std::nullopt;
   // Unicode upper-casing: "poſt" becomes "POST" before the token test.
   gchar* upper = g_utf8_strup(method.data(), static_cast<gssize>(method.size()));
   std::string result = upper ? upper : "";

@@ -58,10 +58,24 @@ TEST(ApiMethod, UpperCasedTokens) {
     std::string in;
     std::optional<std::string> out;
   } cases[] = {
-      {"get", "GET"},          {"patch", "PATCH"},     {"Post", "POST"},
-      {"FETCH", "FETCH"},      {"x-y_z!", "X-Y_Z!"},   {"po\u017Ft", "POST"},
-      {"", std::nullopt},      {"GE T", std::nullopt}, {"G\u00C9T", std::nullopt},
-      {"GET\n", std::nullopt}, {"a(b", std::nullopt},
+      {"get", "GET"},
+      {"patch", "PATCH"},
+      {"Post", "POST"},
+      {"FETCH", "FETCH"},
+      {"x-y_z!", "X-Y_Z!"},
+      {"po\u017Ft", "POST"},
+      {"", std::nullopt},
+      {"GE T", std::nullopt},
+      {"G\u00C9T", std::nullopt},
+      {"GET\n", std::nullopt},
+      {"a(b", std::nullopt},
+      // Not UTF-8: refused before any case mapping reads past the text.
+      {std::string("GE\xA3\xF5\xD0\xDA"
+                   "2") +
+           std::string(40, '\xFD') + "ET",
+       std::nullopt},
+      {"get\xC3", std::nullopt},
+      {std::string("GE\0T", 4), std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_method(c.in), c.out) << c.in;
 }
