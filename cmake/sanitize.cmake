@@ -11,15 +11,18 @@ set_property(CACHE VELMO_SANITIZE PROPERTY STRINGS "" address thread)
 
 set(VELMO_FUZZ OFF)
 if(VELMO_SANITIZE)
-  # Light optimisation and line tables only: every run of the tests builds
-  # these trees, and a sanitizer's stack needs no more.
+  # No optimisation and line tables only: every run of the tests builds
+  # these trees, the coroutine-heavy sources compile about twice as fast
+  # unoptimised, and a sanitizer's stack needs no more. The fuzzed parsers
+  # are the exception (see velmo_fuzz_coverage): they run millions of times.
   string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
-  set(CMAKE_C_FLAGS_${config} "-O1 -g1")
-  set(CMAKE_CXX_FLAGS_${config} "-O1 -g1")
-  # A tree nobody edits compiles its targets a batch of files at a time:
-  # the heavy headers (asio, beast, json, gtest) are parsed once per batch.
+  set(CMAKE_C_FLAGS_${config} "-O0 -g1")
+  set(CMAKE_CXX_FLAGS_${config} "-O0 -g1")
+  # A tree nobody edits compiles its libraries a few files at a time: the
+  # heavy headers (asio, beast, json) are parsed once per batch, and batches
+  # stay small enough that no single one holds up the whole tree.
   set(CMAKE_UNITY_BUILD ON)
-  set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 6)
 endif()
 if(VELMO_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
@@ -117,7 +120,7 @@ endfunction()
 function(velmo_fuzz_coverage dir)
   list(TRANSFORM ARGN PREPEND ${dir}/)
   set_source_files_properties(${ARGN} DIRECTORY ${dir} PROPERTIES
-                              COMPILE_OPTIONS -fsanitize=fuzzer-no-link
+                              COMPILE_OPTIONS "-fsanitize=fuzzer-no-link;-O1"
                               SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
@@ -127,6 +130,6 @@ function(velmo_add_fuzzer name)
   cmake_parse_arguments(arg "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(fuzz_${name} ${arg_SOURCES})
   target_link_libraries(fuzz_${name} PRIVATE ${arg_LIBS})
-  target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer-no-link)
+  target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer-no-link -O1)
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
 endfunction()

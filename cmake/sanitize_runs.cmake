@@ -39,8 +39,10 @@ foreach(kind address thread)
   # even on a first run, when it has no timings yet.
   set_tests_properties(sanitize.${kind}.build PROPERTIES
     FIXTURES_SETUP ${kind}_tree PROCESSORS ${jobs} TIMEOUT 2400 LABELS sanitize COST 100000)
+  # The runs claim fewer slots than they use: a test that needs many free
+  # slots at once waits behind every short one started before it.
   set_tests_properties(sanitize.${kind} PROPERTIES
-    FIXTURES_REQUIRED ${kind}_tree PROCESSORS ${jobs} TIMEOUT 1200 LABELS sanitize)
+    FIXTURES_REQUIRED ${kind}_tree PROCESSORS 2 COST 50000 TIMEOUT 1200 LABELS sanitize)
 endforeach()
 
 # Each fuzzer for FUZZ_SECONDS (30 unless the environment says otherwise),
