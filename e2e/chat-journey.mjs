@@ -95,15 +95,19 @@ export async function dismissToasts(session) {
 }
 
 /** Clicks what `find` finds; when a toast covers it, closes the toasts and
- * tries again, as a user would. */
+ * tries again, as a user would. A target that a list's reload has just
+ * replaced (gone for a moment, or stale) is looked for again. */
 export async function clickPastToasts(session, find, timeout = 20000) {
   const end = Date.now() + timeout;
   for (;;) {
     try {
       return await session.click(await find());
     } catch (e) {
-      if (!/click intercepted/.test(e.message) || Date.now() > end) throw e;
-      await dismissToasts(session);
+      const covered = /click intercepted/.test(e.message);
+      const replaced = /no such element|stale element/.test(e.message);
+      if (!(covered || replaced) || Date.now() > end) throw e;
+      if (covered) await dismissToasts(session);
+      else await new Promise((r) => setTimeout(r, 200));
     }
   }
 }

@@ -25,8 +25,12 @@ const searchCalls = async () => (await requests(parts.devserver, `${CHAT}/search
 
 test("search narrows by person and day, swaps reversed days, and clears its filters", async () => {
   const field = await session.find("input.bv-search-field");
-  await session.type(field, "release\uE007");
-  await session.waitFor(`return [...document.querySelectorAll('.bv-pane[data-kind=search] .bv-pane-item')].some((b) => b.textContent.includes('candidate'));`, { timeout: 20000 });
+  // On a starved page keys can arrive before the field takes them: the words
+  // are in before Enter goes.
+  await session.type(field, "release");
+  await session.waitFor("return document.querySelector('input.bv-search-field').value === 'release'");
+  await session.type(field, "\uE007");
+  await session.waitFor(`return [...document.querySelectorAll('.bv-pane[data-kind=search] .bv-pane-item')].some((b) => b.textContent.includes('candidate'));`, { timeout: 60000 });
 
   // The update's toast may sit over the pane's filter row.
   await clickPastToasts(session, () => session.findXPath("//div[@aria-label='Narrow the search']//button[normalize-space()='From anyone']"));
