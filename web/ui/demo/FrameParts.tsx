@@ -72,6 +72,10 @@ export function FrameParts() {
           </div>
         </div>
         <div className="bv-gallery-row">
+          <div className="hud-auth-panel bv-gallery-auth">
+            <b>Velmo</b>
+            <p>Sign in once: the token stays in the system's keyring.</p>
+          </div>
           <div className="hud-readout bv-gallery-grow">
             <div>
               <span className="hud-label">Messages</span>
