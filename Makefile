@@ -5,7 +5,7 @@
 # The test build's tests include the C++ suites under AddressSanitizer and
 # UndefinedBehaviorSanitizer ($(BUILD)-asan, with the fuzzers) and the
 # concurrent parts' suites under ThreadSanitizer ($(BUILD)-tsan): those trees
-# are built and run by tests of their own, side by side with the rest.
+# are built and run by tests of their own, after the end-to-end journeys.
 BUILD ?= build
 RUN_BUILD ?= $(BUILD)-run
 JOBS ?= $(shell nproc)

@@ -1,6 +1,6 @@
 # The sanitizer trees and the fuzzers as tests of the test build, so a plain
-# `ctest` (and `make test`) builds and runs them side by side with the other
-# suites instead of after them. Each tree lives beside this one
+# `ctest` (and `make test`) builds and runs them with the other suites, the
+# trees once the end-to-end journeys are over. Each tree lives beside this one
 # (build-asan/, build-tsan/) and packs this tree's web build instead of
 # building its own.
 #   sanitize.address.build, sanitize.thread.build  configure and compile a tree
@@ -16,10 +16,18 @@ endif()
 # How many cores the tests may use in all (`make test` passes its JOBS).
 cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
 set(VELMO_TEST_JOBS ${cores} CACHE STRING "Cores the whole test run may use")
-# The address tree is the larger: half the cores compile it, a quarter the
-# thread tree; the rest keep the other suites going meanwhile.
-math(EXPR asan_jobs "(${VELMO_TEST_JOBS} + 1) / 2")
-math(EXPR tsan_jobs "(${VELMO_TEST_JOBS} + 3) / 4")
+# The trees are built once the end-to-end journeys are over: those wait on
+# a live page, and compilers beside them starve it of frames until steps
+# time out. Then the address tree takes every core and the thread tree
+# half, side by side; the other C++ suites are long done by then.
+set(asan_jobs ${VELMO_TEST_JOBS})
+math(EXPR tsan_jobs "(${VELMO_TEST_JOBS} + 1) / 2")
+file(GLOB journeys CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/e2e/*.test.mjs)
+set(journey_tests)
+foreach(journey ${journeys})
+  get_filename_component(name ${journey} NAME_WE)
+  list(APPEND journey_tests e2e.${name})
+endforeach()
 
 set(runs ${PROJECT_SOURCE_DIR}/scripts/sanitize-tree.sh)
 foreach(kind address thread)
@@ -35,12 +43,11 @@ foreach(kind address thread)
                    -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE} -DCMAKE_C_COMPILER=${VELMO_CLANG}
                    -DCMAKE_CXX_COMPILER=${VELMO_CLANGXX} -DVELMO_WEB_DIST_FROM=${CMAKE_BINARY_DIR}/web-dist)
   add_test(NAME sanitize.${kind} COMMAND ${runs} test ${kind} ${PROJECT_SOURCE_DIR} ${tree} ${jobs})
-  # The largest cost there is: ctest starts the compiles before anything else
-  # even on a first run, when it has no timings yet.
+  # The builds and runs claim fewer slots than they use: a test that needs
+  # many free slots at once waits behind every short one started before it.
   set_tests_properties(sanitize.${kind}.build PROPERTIES
-    FIXTURES_SETUP ${kind}_tree PROCESSORS ${jobs} TIMEOUT 2400 LABELS sanitize COST 100000)
-  # The runs claim fewer slots than they use: a test that needs many free
-  # slots at once waits behind every short one started before it.
+    FIXTURES_SETUP ${kind}_tree DEPENDS "${journey_tests}" PROCESSORS 2 TIMEOUT 2400
+    LABELS sanitize)
   set_tests_properties(sanitize.${kind} PROPERTIES
     FIXTURES_REQUIRED ${kind}_tree PROCESSORS 2 COST 50000 TIMEOUT 1200 LABELS sanitize)
 endforeach()

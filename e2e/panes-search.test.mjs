@@ -25,10 +25,21 @@ const searchCalls = async () => (await requests(parts.devserver, `${CHAT}/search
 
 test("search narrows by person and day, swaps reversed days, and clears its filters", async () => {
   const field = await session.find("input.bv-search-field");
-  // On a starved page keys can arrive before the field takes them: the words
-  // are in before Enter goes.
-  await session.type(field, "release");
-  await session.waitFor("return document.querySelector('input.bv-search-field').value === 'release'");
+  // On a starved page keys can arrive before the field takes them: as a
+  // person would, type over what came out until the words are right, and
+  // only then press Enter.
+  const typed = "return document.querySelector('input.bv-search-field').value === 'release'";
+  for (let tries = 0; ; tries++) {
+    await session.click(field);
+    await session.chord("Control", "a");
+    await session.type(field, "release");
+    try {
+      await session.waitFor(typed, { timeout: 10000 });
+      break;
+    } catch (e) {
+      if (tries === 2) throw e;
+    }
+  }
   await session.type(field, "\uE007");
   await session.waitFor(`return [...document.querySelectorAll('.bv-pane[data-kind=search] .bv-pane-item')].some((b) => b.textContent.includes('candidate'));`, { timeout: 60000 });
 

@@ -16,9 +16,7 @@ build)
   mkdir -p "$tree"
   cmake -S "$source" -B "$tree" -G Ninja -DVELMO_TEST_BUILD=ON -DVELMO_SANITIZE="$kind" "$@" \
     >"$tree/configure.log" 2>&1 || { cat "$tree/configure.log"; exit 1; }
-  # Throughput work beside journeys that wait on a live page: the compilers
-  # yield the processor to them.
-  exec nice -n 15 cmake --build "$tree" -j "$jobs"
+  exec cmake --build "$tree" -j "$jobs"
   ;;
 test)
   reports=$tree/sanitizer-reports

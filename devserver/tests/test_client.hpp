@@ -73,8 +73,10 @@ class WsClient {
   WsClient(std::uint16_t port, const std::string& ticket);  // throws when refused
   void send(const json& frame);
   // The next frame of that type; skips others (pings included unless asked for).
-  // Fails the test and answers null after `wait_ms` without one.
-  json next(const std::string& type, int wait_ms = 5000);
+  // Fails the test and answers null after `wait_ms` without one: long enough
+  // for a machine busy with other builds, as a frame that comes is awaited
+  // only until it does.
+  json next(const std::string& type, int wait_ms = 15000);
   // True when a frame of that type arrives within `wait_ms`.
   bool sees(const std::string& type, int wait_ms);
   // Every text that arrives within `wait_ms`, and whether the server closed the socket.
