@@ -98,7 +98,9 @@ class UploadCancelTest : public ::testing::Test {
   }
   template <class Pred>
   static bool eventually(Pred pred) {
-    for (int i = 0; i < 200; ++i) {
+    // Up to 30 s: under ThreadSanitizer beside a busy build, a step can take
+    // seconds; a condition that holds ends the wait at once.
+    for (int i = 0; i < 600; ++i) {
       if (pred()) return true;
       std::this_thread::sleep_for(50ms);
     }
