@@ -71,12 +71,7 @@ class MediaService : public testing::MediaDirTest {
   }
 
   bool wait_for(const std::function<bool()>& done) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return testing::wait_until(done, std::chrono::seconds(30));
   }
 
   static testing::Devserver* server_;

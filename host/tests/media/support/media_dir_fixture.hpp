@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -59,8 +60,9 @@ class MediaDirTest : public ::testing::Test {
   MediaTestApp* app_ = nullptr;
 };
 
-// Polls `done` until it holds or 20 s have passed; answers whether it held.
-bool wait_until(const std::function<bool()>& done);
+// Polls `done` until it holds or `limit` has passed; answers whether it held.
+bool wait_until(const std::function<bool()>& done,
+                std::chrono::seconds limit = std::chrono::seconds(20));
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& bytes);
