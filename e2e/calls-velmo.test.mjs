@@ -104,9 +104,9 @@ test("the booking goes out once, its Join reaches the browser, and the card's li
     }
   };
   await standsStill(TOAST);
-  await session.hover(await session.findXPath(TOAST));
+  await session.again(async () => session.hover(await session.findXPath(TOAST)));
   await standsStill(JOIN);
-  await session.clickHovered(await session.findXPath(TOAST), await session.findXPath(JOIN));
+  await session.again(async () => session.clickHovered(await session.findXPath(TOAST), await session.findXPath(JOIN)));
   await session.waitFor("return !document.querySelector('[role=dialog]');", { timeout: 20000 });
   const posts = await velmoPosts();
   assert.equal(posts.length, 1);

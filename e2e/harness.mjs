@@ -225,6 +225,19 @@ export class Session {
   click(element) {
     return this.call("POST", `/element/${element}/click`, {});
   }
+  // Runs `action` (which finds its own elements) again while what it found
+  // was replaced by a render between finding and acting on it.
+  async again(action, timeout = 20000) {
+    const end = Date.now() + timeout;
+    for (;;) {
+      try {
+        return await action();
+      } catch (e) {
+        if (!/no such element|stale element/.test(e.message) || Date.now() > end) throw e;
+        await new Promise((r) => setTimeout(r, 200));
+      }
+    }
+  }
   // Runs one chain of pointer actions.
   pointer(actions) {
     return this.call("POST", "/actions", {

@@ -48,8 +48,8 @@ export const sawToast = (session, text) =>
 export async function hoverRow(session, id) {
   for (let attempt = 0; ; attempt++) {
     await session.execute("document.getElementById(arguments[0]).scrollIntoView({ block: 'center' }); return true;", [`msg-${id}`]);
-    await session.hover(await session.find(".bv-conv-name, .bv-conv header h2"));
-    await session.hover(await session.find(`#msg-${id}`));
+    await session.again(async () => session.hover(await session.find(".bv-conv-name, .bv-conv header h2")));
+    await session.again(async () => session.hover(await session.find(`#msg-${id}`)));
     try {
       await session.waitFor(`return !!document.querySelector('#msg-${id} .bv-msg-actions')`, { timeout: 3000 });
       return;
@@ -62,7 +62,7 @@ export async function hoverRow(session, id) {
 /** Clicks a button of a row's action bar, which shows only while the row is hovered. */
 export async function clickBar(session, id, css) {
   await hoverRow(session, id);
-  await session.clickHovered(await session.find(`#msg-${id}`), await session.find(`#msg-${id} .bv-msg-actions ${css}`));
+  await session.again(async () => session.clickHovered(await session.find(`#msg-${id}`), await session.find(`#msg-${id} .bv-msg-actions ${css}`)));
 }
 
 /** Opens a row's ⋯ menu from its action bar. */
