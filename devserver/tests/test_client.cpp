@@ -140,6 +140,16 @@ WsClient::WsClient(std::uint16_t port, const std::string& ticket) : ws_(ioc_) {
   asio::ip::tcp::endpoint ep(asio::ip::make_address("127.0.0.1"), port);
   beast::get_lowest_layer(ws_).connect(ep);
   ws_.handshake("127.0.0.1:" + std::to_string(port), "/api/chat/ws?ticket=" + ticket);
+  // The server counts a socket in only once its side of the handshake has
+  // finished, and says so with "ready": until then a frame that a test's next
+  // request sends would pass this socket by. What arrives up to "ready" is
+  // kept for the test to read.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  bool closed = false;
+  while (auto text = read_text(deadline, closed)) {
+    early_.push_back(*text);
+    if (json::parse(*text, nullptr, false).value("type", "") == "ready") break;
+  }
 }
 
 void WsClient::send(const json& frame) {
@@ -148,6 +158,11 @@ void WsClient::send(const json& frame) {
 
 std::optional<std::string> WsClient::read_text(std::chrono::steady_clock::time_point deadline,
                                                bool& closed) {
+  if (!early_.empty()) {
+    std::string text = std::move(early_.front());
+    early_.pop_front();
+    return text;
+  }
   auto left = deadline - std::chrono::steady_clock::now();
   if (left <= std::chrono::milliseconds(0)) return std::nullopt;
   beast::flat_buffer buffer;

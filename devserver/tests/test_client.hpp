@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -67,7 +68,7 @@ Reply call_json(const std::string& method, const std::string& url, const json& b
 std::string pkce_challenge(const std::string& verifier);
 std::string data_dir();
 
-// A realtime client.
+// A realtime client; the server has counted it in once it is constructed.
 class WsClient {
  public:
   WsClient(std::uint16_t port, const std::string& ticket);  // throws when refused
@@ -94,6 +95,7 @@ class WsClient {
 
   boost::asio::io_context ioc_;
   boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
+  std::deque<std::string> early_;  // read while waiting for "ready"
   json last_;
 };
 
