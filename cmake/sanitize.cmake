@@ -77,6 +77,10 @@ function(velmo_discover_tests target)
   # Test files keep file-local helpers under common names (kPath, get):
   # batched together they would collide, so each compiles on its own.
   set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
+  # Test files compile unoptimised in every tree: the code under test lives in
+  # the libraries, built as they ship, and optimising the test bodies (large
+  # expansions of test and asio templates) took half of the test build's time.
+  target_compile_options(${target} PRIVATE -O0)
   if(VELMO_SANITIZE STREQUAL "thread")
     if(NOT arg_TSAN_SUITES)
       set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
