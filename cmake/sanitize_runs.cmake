@@ -43,13 +43,15 @@ foreach(kind address thread)
                    -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE} -DCMAKE_C_COMPILER=${VELMO_CLANG}
                    -DCMAKE_CXX_COMPILER=${VELMO_CLANGXX} -DVELMO_WEB_DIST_FROM=${CMAKE_BINARY_DIR}/web-dist)
   add_test(NAME sanitize.${kind} COMMAND ${runs} test ${kind} ${PROJECT_SOURCE_DIR} ${tree} ${jobs})
-  # The builds and runs claim fewer slots than they use: a test that needs
-  # many free slots at once waits behind every short one started before it.
+  # The builds and runs claim one slot each though they use many: a test
+  # that needs several free slots at once waits until the short suites are
+  # all done, as those take every slot that frees. Their cost puts them
+  # before those suites as soon as the journeys are over.
   set_tests_properties(sanitize.${kind}.build PROPERTIES
-    FIXTURES_SETUP ${kind}_tree DEPENDS "${journey_tests}" PROCESSORS 2 TIMEOUT 2400
-    LABELS sanitize)
+    FIXTURES_SETUP ${kind}_tree DEPENDS "${journey_tests}" PROCESSORS 1 COST 100000
+    TIMEOUT 2400 LABELS sanitize)
   set_tests_properties(sanitize.${kind} PROPERTIES
-    FIXTURES_REQUIRED ${kind}_tree PROCESSORS 2 COST 50000 TIMEOUT 1200 LABELS sanitize)
+    FIXTURES_REQUIRED ${kind}_tree PROCESSORS 1 COST 50000 TIMEOUT 1200 LABELS sanitize)
 endforeach()
 
 # Each fuzzer for FUZZ_SECONDS (30 unless the environment says otherwise),

@@ -86,8 +86,8 @@ test("the booking goes out once, its Join reaches the browser, and the card's li
   await session.waitFor("return document.querySelector(\"[role=dialog] input[name='velmo-emails']\").value === '';");
   await session.clickButton("Book the meeting", 20000, "//*[@role='dialog']");
   // The booking's toast lives a few seconds: the pointer goes to it at once,
-  // which holds it open and spreads the stack, and Join is pressed once it
-  // stands still, as a person would.
+  // which holds it open and spreads the stack, and stays on it as it moves;
+  // Join is pressed once it stands still, as a person would.
   const TOAST = "//*[contains(concat(' ', normalize-space(@class), ' '), ' bv-toast ')][contains(., 'Meeting booked for ')][.//button[normalize-space()='Join']]";
   const JOIN = `${TOAST}//button[normalize-space()='Join']`;
   const rectOf = (xpath) =>
@@ -95,17 +95,13 @@ test("the booking goes out once, its Join reaches the browser, and the card's li
       "const b = document.evaluate(arguments[0], document, null, 9, null).singleNodeValue; return b && JSON.stringify(b.getBoundingClientRect());",
       [xpath],
     );
-  const standsStill = async (xpath) => {
-    for (let last = null, i = 0; i < 100; i++) {
-      const now = await rectOf(xpath);
-      if (now && now === last) return;
-      last = now;
-      await new Promise((r) => setTimeout(r, 200));
-    }
-  };
-  await standsStill(TOAST);
-  await session.again(async () => session.hover(await session.findXPath(TOAST)));
-  await standsStill(JOIN);
+  for (let last = null, i = 0; i < 100; i++) {
+    await session.again(async () => session.hover(await session.findXPath(TOAST)));
+    const now = await rectOf(JOIN);
+    if (now && now === last) break;
+    last = now;
+    await new Promise((r) => setTimeout(r, 200));
+  }
   await session.again(async () => session.clickHovered(await session.findXPath(TOAST), await session.findXPath(JOIN)));
   await session.waitFor("return !document.querySelector('[role=dialog]');", { timeout: 20000 });
   const posts = await velmoPosts();

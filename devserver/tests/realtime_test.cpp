@@ -155,15 +155,16 @@ TEST(RealtimeControl, DropClosesAUsersSocketsWithoutAccess) {
 }
 
 TEST(RealtimeControl, SilenceKeepsTheSocketOpenWithoutFramesOrPingsUntilResumed) {
-  TestServer s(true, "", 50);
+  TestServer s(true, "", 200);
   std::string token = s.token_for("ana@velmo.test");
-  WsClient watched(s.port, ticket(s, token));
   WsClient resumed(s.port, ticket(s, token));
-  watched.next("ready");
-  resumed.next("ready");
+  // Silenced at once, before its first ping (which would still arrive).
+  WsClient watched(s.port, ticket(s, token));
   Reply r = post_json(s.base() + "/_control/sockets/silence", {{"userId", "u-ana"}});
   EXPECT_EQ(r.data()["sockets"], 2);
   EXPECT_EQ(sockets_of(s, "u-ana")[0]["silenced"], true);
+  watched.next("ready");
+  resumed.next("ready");
   post_json(s.base() + "/_control/as/u-ben/post", {{"channelId", "c-general"}, {"body", "Lost"}});
   auto heard = watched.listen(500);  // the last read of this client
   EXPECT_FALSE(heard.closed);

@@ -167,10 +167,12 @@ class FakeApp : public App {
   std::vector<std::string> launch_links() override { return links; }
 
   std::shared_ptr<AppContext> context_;
+  // Before the state, as in the program: the credential line there finishes
+  // the calls already asked (a forgotten session's removal) on this store.
+  FakeCredentials credentials_;
   ManagedState state_;
   FakeWindow window_;
   FakeTray tray_;
-  FakeCredentials credentials_;
   FakeAutostart autostart_;
   FakeDesktop desktop_;
   Desktop* desktop_in_use = &desktop_;  // tests may put a real desktop here
@@ -181,6 +183,18 @@ class FakeApp : public App {
   std::map<std::string, std::vector<std::function<void(const Json&)>>> listeners;
   std::optional<int> exit_code;
   std::vector<std::string> links;
+};
+
+// A fake app with a credential store of its own kind. The store is a base
+// that comes first, so it outlives the app's state, whose credential line
+// finishes its calls on it.
+template <typename Store>
+struct StoreFirst {
+  Store store;
+};
+template <typename Store>
+struct FakeAppWith : StoreFirst<Store>, FakeApp {
+  CredentialStore& credentials() override { return this->store; }
 };
 
 }  // namespace velmo::testing

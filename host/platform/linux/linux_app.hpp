@@ -127,6 +127,9 @@ class LinuxApp final : public App {
   HostBuilder builder_;
   std::shared_ptr<const AppContext> context_;
   HostOptions options_;
+  // Before the state: the credential line there finishes the calls already
+  // asked (the removal of a session forgotten just before quitting) on it.
+  SecretServiceStore secrets_;
   ManagedState state_;
   GtkApplication* gapp_ = nullptr;
   GDBusConnection* bus_ = nullptr;
@@ -138,7 +141,6 @@ class LinuxApp final : public App {
 #endif
   std::unique_ptr<Notifier> notifier_;
   std::unique_ptr<PageNotifications> page_notices_;
-  SecretServiceStore secrets_;
   XdgAutostart autostart_;
   LinuxDesktop desktop_;
   std::mutex listeners_mutex_;

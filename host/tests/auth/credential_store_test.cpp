@@ -21,10 +21,7 @@ struct BrokenStore : CredentialStore {
   int removals = 0;
 };
 
-struct BrokenApp : FakeApp {
-  BrokenStore store;
-  CredentialStore& credentials() override { return store; }
-};
+using BrokenApp = testing::FakeAppWith<BrokenStore>;
 
 TEST(CredentialStore, TargetName) {
   EXPECT_EQ(credential_target(), "BraskVelmo/auth_token");
@@ -72,8 +69,11 @@ TEST(CredentialStore, FailuresKeepTheirMessages) {
             "write_credential failed: no such bus");
   velmo::testing::run(delete_credential(app, CREDENTIAL_TARGET));
   EXPECT_EQ(app.store.removals, 1);
-  // forget_session still answers null.
+  // forget_session still answers null, and its removal, asked without
+  // waiting, is done before a later call.
   EXPECT_TRUE(testing::call(app, "forget_session").ok);
+  velmo::testing::run(delete_credential(app, CREDENTIAL_TARGET));
+  EXPECT_EQ(app.store.removals, 3);
 }
 
 }  // namespace

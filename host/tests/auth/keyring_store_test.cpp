@@ -18,10 +18,7 @@ namespace velmo {
 namespace {
 
 // The desktop as the program sees it, but with the real Secret Service store.
-struct KeyringApp : testing::FakeApp {
-  linux_host::SecretServiceStore store;
-  CredentialStore& credentials() override { return store; }
-};
+using KeyringApp = testing::FakeAppWith<linux_host::SecretServiceStore>;
 
 // What the keyring holds for the token's entry (a failed read fails the test).
 std::optional<std::string> stored(linux_host::SecretServiceStore& store) {
