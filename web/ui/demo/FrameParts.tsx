@@ -71,7 +71,7 @@ export function FrameParts() {
             ))}
           </div>
         </div>
-        <div className="bv-gallery-row">
+        <div className="bv-gallery-row bv-gallery-pair">
           <div className="hud-auth-panel bv-gallery-auth">
             <b>Velmo</b>
             <p>Sign in once: the token stays in the system's keyring.</p>
