@@ -292,10 +292,7 @@ TEST_F(BrowserSignIn, CredentialFailureIsTheOutcome) {
     }
     void remove(const std::string&) override {}
   };
-  struct App2 : FakeApp {
-    FailingStore store;
-    CredentialStore& credentials() override { return store; }
-  } failing;
+  testing::FakeAppWith<FailingStore> failing;
   failing.use_service(token_server->origin() + "/api", "https://site.test");
   Reply r = call(failing, "auth_browser_start", {{"email", "ana@velmo.test"}});
   ASSERT_TRUE(r.ok);
