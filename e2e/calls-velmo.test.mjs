@@ -84,6 +84,11 @@ test("the booking goes out once, its Join reaches the browser, and the card's li
   await session.chord("Control", "a");
   await session.chord("\uE003");
   await session.waitFor("return document.querySelector(\"[role=dialog] input[name='velmo-emails']\").value === '';");
+  // The dialog opened at the next half hour, which may have passed by now
+  // (the button then waits for a later time): the booking takes the day's
+  // last half hour instead.
+  await settled(async () => session.click(await session.findXPath("//*[@role='dialog']//select[@aria-label='Time']/option[last()]")));
+  await session.waitFor("return document.querySelector(\"[role=dialog] select[aria-label='Time']\").value === '23:30';");
   await session.clickButton("Book the meeting", 20000, "//*[@role='dialog']");
   // The booking's toast lives a few seconds: the pointer goes to it at once,
   // which holds it open and spreads the stack, and stays on it as it moves;

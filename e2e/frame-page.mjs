@@ -27,10 +27,33 @@ export async function startGallery({ env } = {}) {
 export const showSection = (session, id) =>
   session.execute(`document.querySelector('[data-gallery="${id}"]').scrollIntoView({ block: "start" });`);
 
-/** Opens the gallery's dialog behind the trigger `name` and waits for it to settle. */
+// Anything of a dialog still on the page: its content or its dimmed overlay.
+const DIALOG_PARTS = "[role=dialog], [role=alertdialog], .bv-ui-overlay";
+
+/**
+ * Opens the gallery's dialog behind the trigger `name` and waits for it to
+ * settle. A press that came while the last dialog's overlay was still fading
+ * out hit the overlay: with nothing of a dialog on the page a moment later,
+ * the trigger is pressed again.
+ */
 export async function openDialog(session, name, role) {
-  await session.clickButton(name);
+  for (let i = 0; ; i++) {
+    await session.clickButton(name);
+    const opened = await session
+      .waitFor(`return !!document.querySelector(${JSON.stringify(DIALOG_PARTS)})`, { timeout: 10000 })
+      .then(
+        () => true,
+        () => false,
+      );
+    if (opened || i === 2) break;
+  }
   await session.waitForDialog(role);
+}
+
+/** Closes the open dialog with Escape and waits until its overlay is gone too. */
+export async function closeDialog(session) {
+  await session.chord("Escape");
+  await session.waitFor(`return !document.querySelector(${JSON.stringify(DIALOG_PARTS)})`);
 }
 
 // Every element of the document, pseudo-elements included, whose corners are

@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { DIALOG_LOOK, ROUNDED, openDialog, showSection, startGallery } from "./frame-page.mjs";
+import { DIALOG_LOOK, ROUNDED, closeDialog, openDialog, showSection, startGallery } from "./frame-page.mjs";
 
 let gallery, session;
 
@@ -35,11 +35,6 @@ const assertPlate = (look, palette) => {
   }
   assert.equal(look.plateInk, PLATES[palette].ink);
 };
-
-async function closeDialog() {
-  await session.chord("Escape");
-  await session.waitFor(`return !document.querySelector("[role=dialog], [role=alertdialog]")`);
-}
 
 for (const palette of ["light", "dark"])
   for (const density of ["comfortable", "compact"]) {
@@ -93,14 +88,14 @@ for (const palette of ["light", "dark"])
       assertPlate(panel, palette);
       assert.deepEqual(await session.execute(ROUNDED), []);
       await session.screenshot(`e2e-frame-${palette}-dialog.png`);
-      await closeDialog();
+      await closeDialog(session);
 
       await openDialog(session, "Delete message", "alertdialog");
       const confirm = await session.execute(DIALOG_LOOK, ["alertdialog"]);
       assert.equal(confirm.tab, '"TORVANE  //  CONFIRM"');
       assert.equal(confirm.hint, '"[ ESC ]  CANCEL"');
       await session.screenshot(`e2e-frame-${palette}-confirm.png`);
-      await closeDialog();
+      await closeDialog(session);
     });
   }
 
