@@ -30,7 +30,7 @@ run: setup
 	@scripts/run.sh $(RUN_BUILD)
 
 test: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900
+	@scripts/test.sh $(BUILD) $(JOBS)
 
 # The fuzzers alone (with the address tree they need).
 fuzz: build

@@ -21,8 +21,10 @@ test("online with one socket that answers the pings", async () => {
   await online();
   const open = await sockets();
   assert.equal(open.length, 1);
-  await sleep(2500);
-  assert.ok((await sockets())[0].pongs >= 1, "pongs reach the stand-in");
+  // The stand-in pings every second; a starved page may answer late.
+  let pongs = 0;
+  for (const end = Date.now() + 15000; pongs < 1 && Date.now() < end; await sleep(250)) pongs = (await sockets())[0]?.pongs ?? 0;
+  assert.ok(pongs >= 1, "pongs reach the stand-in");
 });
 
 test("a dropped socket: Reconnecting, then Online on one new ticket; what came meanwhile shows", async () => {

@@ -2,14 +2,18 @@
 // the element not interactable until it has settled.
 import { openRow } from "./chat-journey.mjs";
 
-/** Runs a step again while the element it touches is still moving into place. */
+/**
+ * Runs a step again while the element it touches is still moving into place,
+ * has not come yet (search results, a list's next load) or was just replaced
+ * by a render.
+ */
 export async function settled(step, timeout = 20000) {
   const end = Date.now() + timeout;
   for (;;) {
     try {
       return await step();
     } catch (e) {
-      if (!/not interactable|click intercepted/.test(e.message) || Date.now() > end) throw e;
+      if (!/not interactable|click intercepted|no such element|stale element/.test(e.message) || Date.now() > end) throw e;
       await new Promise((r) => setTimeout(r, 250));
     }
   }

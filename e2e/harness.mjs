@@ -208,8 +208,8 @@ export class Session {
     return Object.values(value)[0];
   }
   // Clicks like a person would: when something (a toast) covers the
-  // button, it is still moving into place, or a render has just replaced
-  // it, waits and tries again.
+  // button, it is still moving into place, has not come yet, or a render
+  // has just replaced it, waits and tries again.
   // `within` is an XPath to look inside, such as a dialog.
   async clickButton(name, timeout = 20000, within = "") {
     const end = Date.now() + timeout;
@@ -217,7 +217,7 @@ export class Session {
       try {
         return await this.click(await this.findXPath(`${within}//button[normalize-space()=${JSON.stringify(name)}]`));
       } catch (e) {
-        if (!/click intercepted|not interactable|stale element/.test(e.message) || Date.now() > end) throw e;
+        if (!/click intercepted|not interactable|no such element|stale element/.test(e.message) || Date.now() > end) throw e;
         await new Promise((r) => setTimeout(r, 250));
       }
     }
