@@ -46,8 +46,9 @@ test("a large file goes as parts with its text, and a cancelled picture leaves n
   const chat = `/api/workspaces/${WS}/chat`;
   // The parts are read slowly; the picture's whole-file PUT is answered late.
   await page.devserver.control("/faults", { path: "/storage/*", method: "PUT", readBytesPerSecond: 4 * 1024 * 1024 });
-  // Held long enough that a busy machine still finds it running to cancel it.
-  await page.devserver.control("/faults", { path: `${chat}/uploads/*`, method: "PUT", delayMs: 30000 });
+  // Held a minute, so that a busy machine, which may take half of it to press
+  // Cancel after the picture's bytes have gone, still finds it running.
+  await page.devserver.control("/faults", { path: `${chat}/uploads/*`, method: "PUT", delayMs: 60000 });
   await page.devserver.control("/requests", undefined, "DELETE");
 
   // Picked through the composer's file chooser.
@@ -83,7 +84,7 @@ test("a large file goes as parts with its text, and a cancelled picture leaves n
   // The stand-in logs the picture's PUT once its held answer is due, and the
   // client deletes the pending upload after that: wait for both.
   let log;
-  for (const end = Date.now() + 90000; ; ) {
+  for (const end = Date.now() + 120000; ; ) {
     log = await page.devserver.control("/requests");
     const put = log.some((r) => r.method === "PUT" && r.path.startsWith(`${chat}/uploads/`));
     const gone = log.some((r) => r.method === "DELETE" && r.path.startsWith(`${chat}/uploads/`));
