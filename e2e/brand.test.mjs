@@ -345,7 +345,20 @@ test("the gallery's toasts each show a mascot", () =>
     { timeout: 20000 },
   );
   assert.deepEqual(moods, ["heavy", "oops", "win"]);
-  await pointAt(await session.find("[data-sonner-toast].bv-toast"));
+  // A toast still sliding in from above the window has its centre outside it.
+  await session.waitFor(
+    `return [...document.querySelectorAll("[data-sonner-toast]")].every((t) =>
+       t.dataset.mounted === "true" && t.getAnimations().every((a) => a.playState !== "running"));`,
+  );
+  for (const end = Date.now() + 20000; ; ) {
+    try {
+      await pointAt(await session.find("[data-sonner-toast].bv-toast"));
+      break;
+    } catch (e) {
+      if (!/move target out of bounds/.test(e.message) || Date.now() > end) throw e;
+      await new Promise((r) => setTimeout(r, 250));
+    }
+  }
   await session.waitFor(
     "return [...document.querySelectorAll('[data-sonner-toast]')].every((t) => t.dataset.expanded === 'true');",
   );
