@@ -8,8 +8,20 @@ process.env.TZ = "Europe/Stockholm";
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { CHAT, composerText, dismissToasts, openChat, openRow, requests, screenshotBothGrounds, sendMessage, startChat, toastShown } from "./chat-journey.mjs";
-import { settled, xpathShown } from "./dialog-steps.mjs";
+import {
+  CHAT,
+  composerText,
+  dismissToasts,
+  openChat,
+  openRow,
+  pressToastButton,
+  requests,
+  screenshotBothGrounds,
+  sendMessage,
+  startChat,
+  toastShown,
+} from "./chat-journey.mjs";
+import { settled } from "./dialog-steps.mjs";
 
 let parts, session;
 const GROUP = "d-crew3";
@@ -90,28 +102,7 @@ test("the booking goes out once, its Join reaches the browser, and the card's li
   await settled(async () => session.click(await session.findXPath("//*[@role='dialog']//select[@aria-label='Time']/option[last()]")));
   await session.waitFor("return document.querySelector(\"[role=dialog] select[aria-label='Time']\").value === '23:30';");
   await session.clickButton("Book the meeting", 20000, "//*[@role='dialog']");
-  // The booking's toast lives four seconds, and a pointer sent to it while
-  // it slides in lands beside it. So the toasts are held first with their
-  // hotkey, Alt+T, which spreads the stack and stops their clocks; then the
-  // pointer goes onto the toast and stays on it as it moves, and Join is
-  // pressed once it stands still.
-  const TOAST = "//*[contains(concat(' ', normalize-space(@class), ' '), ' bv-toast ')][contains(., 'Meeting booked for ')][.//button[normalize-space()='Join']]";
-  const JOIN = `${TOAST}//button[normalize-space()='Join']`;
-  const rectOf = (xpath) =>
-    session.execute(
-      "const b = document.evaluate(arguments[0], document, null, 9, null).singleNodeValue; return b && JSON.stringify(b.getBoundingClientRect());",
-      [xpath],
-    );
-  await xpathShown(session, TOAST);
-  await session.chord("Alt", "t");
-  for (let last = null, i = 0; i < 100; i++) {
-    await session.again(async () => session.hover(await session.findXPath(TOAST)));
-    const now = await rectOf(JOIN);
-    if (now && now === last) break;
-    last = now;
-    await new Promise((r) => setTimeout(r, 200));
-  }
-  await session.again(async () => session.clickHovered(await session.findXPath(TOAST), await session.findXPath(JOIN)));
+  await pressToastButton(session, "Meeting booked for ", "Join");
   await session.waitFor("return !document.querySelector('[role=dialog]');", { timeout: 20000 });
   const posts = await velmoPosts();
   assert.equal(posts.length, 1);

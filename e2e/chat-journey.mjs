@@ -79,6 +79,33 @@ export const toastShown = (session, text) =>
     args: [text],
   });
 
+/**
+ * Presses the button `label` of the toast that says `text`. A toast lives
+ * four seconds, and a button pressed while its toast still slid in was
+ * missed: the toasts are held first with their hotkey, Alt+T, as a keyboard
+ * user does, which stops their clocks and spreads the stack; the pointer
+ * then stays on the toast as it moves, and presses once it stands still.
+ */
+export async function pressToastButton(session, text, label) {
+  const toast = `//*[contains(concat(' ', normalize-space(@class), ' '), ' bv-toast ')][contains(., ${JSON.stringify(text)})][.//button[normalize-space()=${JSON.stringify(label)}]]`;
+  const button = `${toast}//button[normalize-space()=${JSON.stringify(label)}]`;
+  const rectOf = (xpath) =>
+    session.execute(
+      "const b = document.evaluate(arguments[0], document, null, 9, null).singleNodeValue; return b && JSON.stringify(b.getBoundingClientRect());",
+      [xpath],
+    );
+  await session.waitFor("return !!document.evaluate(arguments[0], document, null, 9, null).singleNodeValue", { args: [toast] });
+  await session.chord("Alt", "t");
+  for (let last = null, i = 0; i < 100; i++) {
+    await session.again(async () => session.hover(await session.findXPath(toast)));
+    const now = await rectOf(button);
+    if (now && now === last) break;
+    last = now;
+    await new Promise((r) => setTimeout(r, 200));
+  }
+  await session.again(async () => session.clickHovered(await session.findXPath(toast), await session.findXPath(button)));
+}
+
 /** Closes every toast on screen with its own close button, as a user clears
  * what covers the corner they want to reach. */
 export async function dismissToasts(session) {

@@ -68,8 +68,20 @@ test("a large file goes as parts with its text, and a cancelled picture leaves n
   // The picture's bytes are all sent; its finish now waits for the late answer.
   await uploadStatus("figure.png", "^Sending · (.+) of \\1$");
   await session.screenshot("uploads-progress.png");
-  await session.click(await session.find(".bv-main .bv-upload button[aria-label='Cancel figure.png']"));
-  await session.waitFor(`${ROW} return !row;`, { args: ["figure.png"], timeout: 20000 });
+  // A press that nothing came of on a starved page is pressed again, as a
+  // person would (the row may leave just before it).
+  const cancel = async () => session.click(await session.find(".bv-main .bv-upload button[aria-label='Cancel figure.png']"));
+  for (let press = 1; ; press++) {
+    await cancel().catch((e) => {
+      if (press === 1 || !/no such element|stale element/.test(e.message)) throw e;
+    });
+    const gone = await session.waitFor(`${ROW} return !row;`, { args: ["figure.png"], timeout: 5000 }).then(
+      () => true,
+      () => false,
+    );
+    if (gone) break;
+    if (press === 4) assert.fail(`the row stayed as ${JSON.stringify(await uploadRow("figure.png"))}`);
+  }
   assert.equal(await uploadRow("figure.png"), null, "the row left without an error");
 
   const message = await session.waitFor(

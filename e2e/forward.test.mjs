@@ -2,9 +2,9 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
-import { CHAT } from "./chat-journey.mjs";
+import { CHAT, pressToastButton } from "./chat-journey.mjs";
 import { PNG, sendFile } from "./files-journey.mjs";
-import { clickBar, sawToast, withConversation } from "./messages-journey.mjs";
+import { clickBar, withConversation } from "./messages-journey.mjs";
 
 const ctx = withConversation();
 
@@ -21,8 +21,7 @@ test("Forward to Ben with a note: the toast's View opens the DM with the note ab
   const note = await session.find(".bv-forward-note");
   await session.type(note, "for the deck @Ben Okafor");
   await session.clickButton("Forward", 20000, "//div[@role='dialog']");
-  await sawToast(session, "Forwarded to Ben Okafor");
-  await session.clickButton("View");
+  await pressToastButton(session, "Forwarded to Ben Okafor", "View");
   await session.waitFor("return [...document.querySelectorAll('.bv-forward')].some((f) => f.textContent.includes('in #general'))");
   const text = await session.execute("const f = [...document.querySelectorAll('.bv-forward')].at(-1); return f.closest('.bv-msg').textContent");
   assert.match(text, /for the deck @Ben Okafor/);

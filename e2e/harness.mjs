@@ -183,7 +183,14 @@ export class Session {
     const end = Date.now() + timeout;
     let last;
     while (Date.now() < end) {
-      last = await this.execute(predicateScript, args);
+      try {
+        last = await this.execute(predicateScript, args);
+      } catch (e) {
+        // The web view loses a script's answer now and then while its page
+        // is starved of time; the next look asks again.
+        if (!/Could not parse script result/.test(e.message)) throw e;
+        last = undefined;
+      }
       if (last) return last;
       await new Promise((r) => setTimeout(r, 100));
     }

@@ -43,13 +43,19 @@ if [[ -z ${VELMO_INNER_SESSION:-} ]]; then
   if ((use_x)); then
     # -displayfd takes the first free display by its lock file, so parallel
     # sessions never race for one number.
-    Xvfb -displayfd 1 -screen 0 1600x1000x24 -nolisten tcp -auth /dev/null >"$home/display" 2>/dev/null &
+    Xvfb -displayfd 1 -screen 0 1600x1000x24 -nolisten tcp -auth /dev/null >"$home/display" 2>"$home/xvfb.log" &
     xvfb_pid=$!
-    for _ in $(seq 100); do
+    # On a machine busy with other sessions starting, Xvfb can take seconds.
+    for _ in $(seq 600); do
       [[ -s $home/display ]] && break
+      kill -0 "$xvfb_pid" 2>/dev/null || break
       sleep 0.05
     done
-    [[ -s $home/display ]] || { echo "with-session: Xvfb did not start" >&2; exit 1; }
+    if [[ ! -s $home/display ]]; then
+      echo "with-session: Xvfb did not start" >&2
+      cat "$home/xvfb.log" >&2
+      exit 1
+    fi
     export DISPLAY=":$(tr -d '\n' <"$home/display")"
   fi
   set +e
