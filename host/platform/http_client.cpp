@@ -291,26 +291,25 @@ void HttpEngine::start(const HttpSettings& settings, std::shared_ptr<HttpExchang
   prepare(*entry, settings, *exchange);
   entry->stall_limit = effective_stall_limit(settings);
   entry->last_progress = std::chrono::steady_clock::now();
-  std::uint64_t id;
+  // The entry joins the added queue under the same lock as its cancel hook
+  // is set: a cancel queued through the hook then always finds the entry
+  // added before it. (Added later, the network thread could take the cancel
+  // first, skip it as unknown and run the request to its end.)
   {
     std::lock_guard lock(mutex_);
-    id = next_id_++;
-  }
-  {
-    std::lock_guard lock(exchange->control_->mutex_);
-    exchange->control_->notify_ = [this, id](bool cancel) { notify(id, cancel); };
-    if (exchange->control_->cancelled_) {
-      exchange->control_->notify_ = nullptr;
-      done(HttpExchange::Outcome::cancelled);
+    std::uint64_t id = next_id_++;
+    std::lock_guard control_lock(exchange->control_->mutex_);
+    if (!exchange->control_->cancelled_) {
+      exchange->control_->notify_ = [this, id](bool cancel) { notify(id, cancel); };
+      curl_easy_setopt(entry->easy.get(), CURLOPT_PRIVATE, reinterpret_cast<void*>(id));
+      entry->exchange = std::move(exchange);
+      entry->done = std::move(done);
+      added_.emplace_back(id, std::move(entry));
+      curl_multi_wakeup(multi_);
       return;
     }
   }
-  curl_easy_setopt(entry->easy.get(), CURLOPT_PRIVATE, reinterpret_cast<void*>(id));
-  entry->exchange = std::move(exchange);
-  entry->done = std::move(done);
-  std::lock_guard lock(mutex_);
-  added_.emplace_back(id, std::move(entry));
-  curl_multi_wakeup(multi_);
+  done(HttpExchange::Outcome::cancelled);
 }
 
 void HttpEngine::finish(std::uint64_t id, HttpExchange::Outcome outcome, CURLcode result) {
