@@ -284,13 +284,14 @@ async function showGallery(palette, { toasts = false } = {}) {
 }
 
 // The demo gallery runs dozens of live scenes at once; in software
-// rendering on a busy machine its web process has been seen to go down.
+// rendering on a busy machine its web process has been seen to go down,
+// and a load of the page to fail with an error that says nothing.
 // Such a crash gets one fresh session; a second failure fails the test.
 async function galleryAttempt(body) {
   try {
     await body();
   } catch (e) {
-    if (!/page crash or hang|Could not parse script result|invalid session id/.test(e.message)) throw e;
+    if (!/page crash or hang|Could not parse script result|invalid session id|^unknown error: $/.test(e.message)) throw e;
     console.log(`gallery: the web view went down (${e.message}); trying once more in a new session`);
     await session.close();
     session = await driver.session(siteArgs());

@@ -19,8 +19,7 @@ const VIEWER = "//div[contains(@class,'bv-viewer')]";
 const hasRow = (session, id) => session.waitFor("return !!document.getElementById(arguments[0])", { args: [`msg-${id}`], timeout: 30000 });
 const preview = async (session, id) => {
   await session.execute("document.getElementById(arguments[0]).scrollIntoView({ block: 'center' }); return true;", [`msg-${id}`]);
-  await session.clickButton("Preview", 20000, `//div[@id='msg-${id}']`);
-  await session.waitForDialog("dialog");
+  await session.openDialogWith(() => session.clickButton("Preview", 20000, `//div[@id='msg-${id}']`));
 };
 // The close button, as a user would: a framed PDF keeps the keyboard to itself.
 const closeViewer = async (session) => {

@@ -27,33 +27,13 @@ export async function startGallery({ env } = {}) {
 export const showSection = (session, id) =>
   session.execute(`document.querySelector('[data-gallery="${id}"]').scrollIntoView({ block: "start" });`);
 
-// Anything of a dialog still on the page: its content or its dimmed overlay.
-const DIALOG_PARTS = "[role=dialog], [role=alertdialog], .bv-ui-overlay";
-
-/**
- * Opens the gallery's dialog behind the trigger `name` and waits for it to
- * settle. A press that came while the last dialog's overlay was still fading
- * out hit the overlay: with nothing of a dialog on the page a moment later,
- * the trigger is pressed again.
- */
-export async function openDialog(session, name, role) {
-  for (let i = 0; ; i++) {
-    await session.clickButton(name);
-    const opened = await session
-      .waitFor(`return !!document.querySelector(${JSON.stringify(DIALOG_PARTS)})`, { timeout: 10000 })
-      .then(
-        () => true,
-        () => false,
-      );
-    if (opened || i === 2) break;
-  }
-  await session.waitForDialog(role);
-}
+/** Opens the gallery's dialog behind the trigger `name` and waits for it to settle. */
+export const openDialog = (session, name, role) => session.openDialogWith(() => session.clickButton(name), role);
 
 /** Closes the open dialog with Escape and waits until its overlay is gone too. */
 export async function closeDialog(session) {
   await session.chord("Escape");
-  await session.waitFor(`return !document.querySelector(${JSON.stringify(DIALOG_PARTS)})`);
+  await session.waitFor(`return !document.querySelector("[role=dialog], [role=alertdialog], .bv-ui-overlay")`);
 }
 
 // Every element of the document, pseudo-elements included, whose corners are

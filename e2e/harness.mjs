@@ -206,6 +206,27 @@ export class Session {
       { timeout },
     );
   }
+  // Presses what opens a dialog (`press` finds its own element) and waits
+  // for the dialog to settle. A press that went astray on a starved page
+  // (the list moved under it, or a closing overlay took it) opened nothing:
+  // with nothing of a dialog on the page a moment later, it presses again.
+  async openDialogWith(press, role = "dialog") {
+    const shown = `return !!document.querySelector("[role=dialog], [role=alertdialog], .bv-ui-overlay")`;
+    for (let i = 0; ; i++) {
+      try {
+        await press();
+      } catch (e) {
+        // A late dialog of the last press now covers the trigger.
+        if (i === 0 || !(await this.execute(shown))) throw e;
+      }
+      const opened = await this.waitFor(shown, { timeout: 15000 }).then(
+        () => true,
+        () => false,
+      );
+      if (opened || i === 2) break;
+    }
+    await this.waitForDialog(role);
+  }
   async find(css) {
     const value = await this.call("POST", "/element", { using: "css selector", value: css });
     return Object.values(value)[0];
