@@ -43,13 +43,21 @@ if [[ -z ${VELMO_INNER_SESSION:-} ]]; then
   if ((use_x)); then
     # -displayfd takes the first free display by its lock file, so parallel
     # sessions never race for one number.
-    Xvfb -displayfd 1 -screen 0 1600x1000x24 -nolisten tcp -auth /dev/null >"$home/display" 2>"$home/xvfb.log" &
-    xvfb_pid=$!
-    # On a machine busy with other sessions starting, Xvfb can take seconds.
-    for _ in $(seq 600); do
+    # On a machine busy with other sessions starting, Xvfb can take seconds,
+    # and now and then it fails to compile its keymap and exits: it gets
+    # three tries.
+    for _ in 1 2 3; do
+      Xvfb -displayfd 1 -screen 0 1600x1000x24 -nolisten tcp -auth /dev/null >"$home/display" 2>"$home/xvfb.log" &
+      xvfb_pid=$!
+      for _ in $(seq 600); do
+        [[ -s $home/display ]] && break
+        kill -0 "$xvfb_pid" 2>/dev/null || break
+        sleep 0.05
+      done
       [[ -s $home/display ]] && break
-      kill -0 "$xvfb_pid" 2>/dev/null || break
-      sleep 0.05
+      kill "$xvfb_pid" 2>/dev/null || true
+      wait "$xvfb_pid" 2>/dev/null || true
+      xvfb_pid=""
     done
     if [[ ! -s $home/display ]]; then
       echo "with-session: Xvfb did not start" >&2
