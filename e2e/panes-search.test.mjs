@@ -45,8 +45,9 @@ test("search narrows by person and day, swaps reversed days, and clears its filt
 
   // The update's toast may sit over the pane's filter row.
   await clickPastToasts(session, () => session.findXPath("//div[@aria-label='Narrow the search']//button[normalize-space()='From anyone']"));
-  await session.type(await session.find("input[aria-label='Find a person']"), "Ben");
-  await session.click(await session.findXPath("//button[contains(@class,'bv-filter-person')][.//b[starts-with(normalize-space(),'Ben')]]"));
+  // The person list opens and fills a moment after the press.
+  await session.again(async () => session.type(await session.find("input[aria-label='Find a person']"), "Ben"));
+  await session.again(async () => session.click(await session.findXPath("//button[contains(@class,'bv-filter-person')][.//b[starts-with(normalize-space(),'Ben')]]")));
   await session.execute(`const s = document.querySelector("select[aria-label=When]");
     s.value = "today"; s.dispatchEvent(new Event("change", { bubbles: true })); return true;`);
   await session.waitFor(`return document.querySelectorAll('.bv-pane[data-kind=search] .bv-pane-item').length > 0 && !document.body.textContent.includes('Narrowing');`, { timeout: 20000 });
