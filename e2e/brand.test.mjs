@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
 import { GALLERY_PAGE, buildGallery, serveFolder } from "./gallery-site.mjs";
-import { Driver, followSignIn, installFakeBrowser, startDevserver } from "./harness.mjs";
+import { Driver, followSignIn, installFakeBrowser, retryOn, startDevserver } from "./harness.mjs";
 
 // The palettes by ground: the brand scenes differ only between grounds.
 const PALETTES = [
@@ -351,15 +351,7 @@ test("the gallery's toasts each show a mascot", () =>
     `return [...document.querySelectorAll("[data-sonner-toast]")].every((t) =>
        t.dataset.mounted === "true" && t.getAnimations().every((a) => a.playState !== "running"));`,
   );
-  for (const end = Date.now() + 20000; ; ) {
-    try {
-      await pointAt(await session.find("[data-sonner-toast].bv-toast"));
-      break;
-    } catch (e) {
-      if (!/move target out of bounds/.test(e.message) || Date.now() > end) throw e;
-      await new Promise((r) => setTimeout(r, 250));
-    }
-  }
+  await retryOn(/move target out of bounds/, async () => pointAt(await session.find("[data-sonner-toast].bv-toast")));
   await session.waitFor(
     "return [...document.querySelectorAll('[data-sonner-toast]')].every((t) => t.dataset.expanded === 'true');",
   );

@@ -1,23 +1,15 @@
 // Steps inside dialogs: a dialog moves in for a moment, and WebDriver calls
 // the element not interactable until it has settled.
 import { openRow } from "./chat-journey.mjs";
+import { NOT_READY, retryOn } from "./harness.mjs";
 
 /**
  * Runs a step again while the element it touches is still moving into place,
  * has not come yet (search results, a list's next load) or was just replaced
  * by a render.
  */
-export async function settled(step, timeout = 20000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    try {
-      return await step();
-    } catch (e) {
-      if (!/not interactable|click intercepted|no such element|stale element/.test(e.message) || Date.now() > end) throw e;
-      await new Promise((r) => setTimeout(r, 250));
-    }
-  }
-}
+export const settled = (step, timeout = 20000) =>
+  retryOn(NOT_READY, step, timeout);
 
 /** Turns the channel browser to its Archived side; a press while it still moves in may be lost. */
 export async function showArchived(session) {

@@ -1,7 +1,7 @@
 // The design-system gallery as a test page on the program's own origin, and
 // what the frame journeys read from it through computed styles.
 import { buildTestPage } from "./gallery-site.mjs";
-import { Driver } from "./harness.mjs";
+import { ANY_DIALOG, Driver } from "./harness.mjs";
 
 const ENTRY = "ui/demo/index.html";
 
@@ -33,7 +33,7 @@ export const openDialog = (session, name, role) => session.openDialogWith(() => 
 /** Closes the open dialog with Escape and waits until its overlay is gone too. */
 export async function closeDialog(session) {
   await session.chord("Escape");
-  await session.waitFor(`return !document.querySelector("[role=dialog], [role=alertdialog], .bv-ui-overlay")`);
+  await session.waitFor(`return !document.querySelector(${JSON.stringify(ANY_DIALOG)})`);
 }
 
 // Every element of the document, pseudo-elements included, whose corners are

@@ -146,6 +146,29 @@ export async function eventually(read, want, timeout = 20000) {
 }
 
 // A pointer move onto an element's centre.
+/**
+ * Runs `step` again, after `pauseMs`, while it fails with a WebDriver error
+ * that `errors` matches, for up to `timeout` ms; any other error, or the
+ * last one, is thrown.
+ */
+export async function retryOn(errors, step, timeout = 20000, pauseMs = 250) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    try {
+      return await step();
+    } catch (e) {
+      if (!errors.test(e.message) || Date.now() > end) throw e;
+      await new Promise((r) => setTimeout(r, pauseMs));
+    }
+  }
+}
+
+/** An element moving into place, covered, not come yet or just replaced by a render. */
+export const NOT_READY = /click intercepted|not interactable|no such element|stale element/;
+
+/** Anything of a dialog on the page: its content or its dimmed overlay. */
+export const ANY_DIALOG = "[role=dialog], [role=alertdialog], .bv-ui-overlay";
+
 const moveOnto = (element) => ({ type: "pointerMove", duration: 0, origin: { "element-6066-11e4-a52e-4f735466cecf": element }, x: 0, y: 0 });
 
 export class Session {
@@ -211,7 +234,7 @@ export class Session {
   // (the list moved under it, or a closing overlay took it) opened nothing:
   // with nothing of a dialog on the page a moment later, it presses again.
   async openDialogWith(press, role = "dialog") {
-    const shown = `return !!document.querySelector("[role=dialog], [role=alertdialog], .bv-ui-overlay")`;
+    const shown = `return !!document.querySelector(${JSON.stringify(ANY_DIALOG)})`;
     for (let i = 0; ; i++) {
       try {
         await press();
@@ -239,32 +262,20 @@ export class Session {
   // button, it is still moving into place, has not come yet, or a render
   // has just replaced it, waits and tries again.
   // `within` is an XPath to look inside, such as a dialog.
-  async clickButton(name, timeout = 20000, within = "") {
-    const end = Date.now() + timeout;
-    for (;;) {
-      try {
-        return await this.click(await this.findXPath(`${within}//button[normalize-space()=${JSON.stringify(name)}]`));
-      } catch (e) {
-        if (!/click intercepted|not interactable|no such element|stale element/.test(e.message) || Date.now() > end) throw e;
-        await new Promise((r) => setTimeout(r, 250));
-      }
-    }
+  clickButton(name, timeout = 20000, within = "") {
+    return retryOn(
+      NOT_READY,
+      async () => this.click(await this.findXPath(`${within}//button[normalize-space()=${JSON.stringify(name)}]`)),
+      timeout,
+    );
   }
   click(element) {
     return this.call("POST", `/element/${element}/click`, {});
   }
   // Runs `action` (which finds its own elements) again while what it found
   // was replaced by a render between finding and acting on it.
-  async again(action, timeout = 20000) {
-    const end = Date.now() + timeout;
-    for (;;) {
-      try {
-        return await action();
-      } catch (e) {
-        if (!/no such element|stale element/.test(e.message) || Date.now() > end) throw e;
-        await new Promise((r) => setTimeout(r, 200));
-      }
-    }
+  again(action, timeout = 20000) {
+    return retryOn(/no such element|stale element/, action, timeout, 200);
   }
   // Runs one chain of pointer actions.
   pointer(actions) {
