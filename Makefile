@@ -14,7 +14,7 @@ BUILD_TYPE ?= RelWithDebInfo
 FUZZ_SECONDS ?= 30
 export FUZZ_SECONDS
 
-.PHONY: setup build run test fuzz bench clean format
+.PHONY: setup build run test test-cost fuzz bench clean format
 
 setup:
 	@scripts/setup.sh
@@ -31,6 +31,10 @@ run: setup
 
 test: build
 	@scripts/test.sh $(BUILD) $(JOBS)
+
+# Where the tests' time goes: wall and CPU seconds per test and per label.
+test-cost: build
+	@scripts/test-cost.sh $(BUILD) $(JOBS)
 
 # The fuzzers alone (with the address tree they need).
 fuzz: build

@@ -91,9 +91,10 @@ function(velmo_discover_tests target)
     list(JOIN arg_TSAN_SUITES ":" filter)
     set(extra TEST_FILTER ${filter})
   endif()
-  if(arg_PROPERTIES)
-    list(APPEND extra PROPERTIES ${arg_PROPERTIES})
-  endif()
+  # Each suite is labelled after its prefix (host, auth, media...), so `ctest -L`
+  # and the cost table (scripts/test-cost.sh) group its cases.
+  string(REGEX REPLACE "\\.$" "" label "${arg_PREFIX}")
+  list(APPEND extra PROPERTIES LABELS ${label} ${arg_PROPERTIES})
   gtest_discover_tests(${target} TEST_PREFIX "${arg_PREFIX}" DISCOVERY_TIMEOUT 60 ${extra})
 endfunction()
 
