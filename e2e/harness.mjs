@@ -87,6 +87,9 @@ export class Driver {
     const browser = { browserName: "brask-velmo" };
     if (!this.attached)
       browser["webkitgtk:browserOptions"] = { binary: BIN, args: [...programArgs(), ...args] };
+    // A script may wait for frames of a page that paints tens of thousands
+    // of elements: two minutes, not the default thirty seconds.
+    browser.timeouts = { script: 120000 };
     const value = await this.call("POST", "/session", { capabilities: { alwaysMatch: browser } });
     return new Session(this, value.sessionId);
   }
