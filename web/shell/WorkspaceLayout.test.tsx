@@ -12,7 +12,7 @@ import { aChannel, aPerson, aWorkspace } from "../core/testing/builders";
 import { fakeBridge } from "../core/testing/fakeBridge";
 import { TooltipProvider } from "../ui/primitives/overlays";
 import { toast } from "../ui/toast";
-import { openDm } from "./openDm";
+import { findDm, openDm } from "./openDm";
 import { WorkspaceLayout } from "./WorkspaceLayout";
 
 vi.mock("../core/bridge", async () => (await import("../core/testing/fakeBridge")).fakeBridgeModule);
@@ -234,5 +234,12 @@ describe("openDm", () => {
     await expect(openDm({ openDm: async () => dm }, dispatch, ["u2"])).resolves.toBe("d-new");
     expect(seen).toEqual(["conversations", "open"]);
     await expect(openDm({ openDm: async () => null as unknown as Channel }, dispatch, ["u2"])).rejects.toThrow();
+  });
+
+  it("findDm makes it known without opening it", async () => {
+    const dm = aChannel({ id: "d-new", kind: "dm", name: null, memberIds: [ME, "u2"] });
+    const dispatch = vi.fn();
+    await expect(findDm({ openDm: async () => dm }, dispatch, ["u2"])).resolves.toBe("d-new");
+    expect(dispatch.mock.calls).toEqual([[{ type: "conversations", channels: [dm] }]]);
   });
 });
