@@ -146,6 +146,20 @@ describe("conversation rows", () => {
   });
 });
 
+describe("thread pane", () => {
+  it("a new thread starts afresh: no load error of the last thread shows while it loads", async () => {
+    const thread = vi.fn((id: string) => (id === "p1" ? Promise.reject(new Error("That thread is gone.")) : new Promise(() => {})));
+    const { store } = mount([aChannel({ id: "c-a" })], { active: "c-a", api: { thread } as unknown as Partial<ApiClient> });
+    act(() => store.dispatch({ type: "pane", pane: { kind: "thread", id: "p1" } }));
+    const pane = () => within(screen.getByRole("complementary", { name: "Thread" }));
+    await pane().findByText("That thread is gone.");
+    act(() => store.dispatch({ type: "pane", pane: { kind: "thread", id: "p2" } }));
+    expect(thread).toHaveBeenLastCalledWith("p2");
+    expect(pane().getByText("Loading")).toBeInTheDocument();
+    expect(pane().queryByText("That thread is gone.")).toBeNull();
+  });
+});
+
 describe("window shortcuts", () => {
   it.each([
     ["Ctrl+K", { key: "k", ctrlKey: true }],
