@@ -68,6 +68,25 @@ describe("SearchPane", () => {
     expect(api.search.mock.calls.at(-1)?.[1]).toEqual({});
   });
 
+  it("keeps the last results under a failure, and drops the failure with the next answer", async () => {
+    const api = fakeApi({
+      search: vi
+        .fn()
+        .mockResolvedValueOnce([aMessage({ id: "m1", body: "release train leaves" })])
+        .mockRejectedValueOnce(new ApiError(503, "Search is down."))
+        .mockResolvedValue([aMessage({ id: "m2", body: "release today" })]) as never,
+    });
+    renderInChat(<SearchPane q="release" />, { api, state: withWorld });
+    await screen.findByText("train leaves", { exact: false });
+    fireEvent.change(screen.getByLabelText("When"), { target: { value: "today" } });
+    expect(await screen.findByRole("alert")).toHaveTextContent("Search is down.");
+    expect(screen.getByText("train leaves", { exact: false })).toBeTruthy();
+    fireEvent.change(screen.getByLabelText("When"), { target: { value: "week" } });
+    await screen.findByText("today", { exact: false });
+    expect(screen.queryByRole("alert")).toBeNull();
+    expect(screen.queryByText("train leaves", { exact: false })).toBeNull();
+  });
+
   it("shows a failure and opens a result through openMessage", async () => {
     const api = fakeApi({ search: vi.fn().mockRejectedValueOnce(new ApiError(500, "Search is down.")).mockResolvedValue([aMessage({ id: "m9", body: "release", senderId: "u2", threadId: "p1" })]) as never });
     const view = renderInChat(<SearchPane q="release" />, { api, state: withWorld });
