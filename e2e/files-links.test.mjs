@@ -10,6 +10,7 @@ import { withConversation } from "./messages-journey.mjs";
 
 const ctx = withConversation();
 const CHART_URL = "https://charts.velmo.test/harbour/arrivals";
+const GONE_URL = "https://charts.velmo.test/harbour/tides-2024";
 
 const cardOf = (session, id) =>
   session.waitFor("const r = document.getElementById(arguments[0]); r?.scrollIntoView({ block: 'center' }); return r?.querySelector('.bv-unfurl[data-full]')?.textContent ?? null;", {
@@ -59,6 +60,13 @@ test("A link typed in the composer shows its preview until it is removed", async
 
 test("The Files and links tab shows tiles and compact link cards", async () => {
   const { session, devserver } = ctx;
+  // A card whose picture the site no longer has: the compact card hides it.
+  const image = await httpsPicture(ctx);
+  await devserver.control("/link-previews", {
+    url: GONE_URL,
+    preview: { siteName: "Harbour Charts", title: "Tides last winter", description: "The chart was taken down.", image: new URL("/gone/tides.png", image).href },
+  });
+  await as(devserver, "u-ben", "post", { channelId: "c-general", body: `Old tides: ${GONE_URL}` });
   await sendFile(devserver, "u-ben", { name: "buoy.png", bytes: PNG, contentType: "image/png" });
   const pdf = await sendFile(devserver, "u-ben", { name: "minutes-q3.pdf", bytes: onePagePdf(), contentType: "application/pdf" });
   await sendFile(devserver, "u-ben", { name: "harbour-log.txt", bytes: Buffer.from("line 1 of the harbour log\n"), contentType: "text/plain" });
@@ -71,8 +79,11 @@ test("The Files and links tab shows tiles and compact link cards", async () => {
   await screenshotBothGrounds(session, "files-tab-tiles.png");
   await session.click(await session.findXPath("//button[@role='radio'][contains(normalize-space(),'Links')]"));
   await session.waitFor(
-    "const items = [...document.querySelectorAll('.bv-linklist-item')].map((l) => l.textContent); return items.some((t) => t.includes('Release notes 0.5')) && items.some((t) => t.includes('Arrivals this week'));",
+    "const items = [...document.querySelectorAll('.bv-linklist-item')].map((l) => l.textContent); return ['Release notes 0.5', 'Arrivals this week', 'Tides last winter'].every((n) => items.some((t) => t.includes(n)));",
   );
-  await session.waitFor("return [...document.querySelectorAll('.bv-linklist-item img.bv-unfurl-thumb')].every((img) => img.complete && img.naturalWidth > 0)");
+  // Every picture left on a card loaded: the one that failed is gone, not a broken-image mark.
+  await session.waitFor(
+    "const gone = [...document.querySelectorAll('.bv-linklist-item')].find((l) => l.textContent.includes('Tides last winter')); return !gone.querySelector('img') && [...document.querySelectorAll('.bv-linklist-item img.bv-unfurl-thumb')].every((img) => img.complete && img.naturalWidth > 0);",
+  );
   await screenshotBothGrounds(session, "files-tab-links.png");
 });
