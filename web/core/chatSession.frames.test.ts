@@ -259,7 +259,7 @@ describe("ChatSession notifications", () => {
     expect(toastText).toBe(`Reminder · ${title.slice("Reminder: ".length)}: ${text}`);
     expect(action.label).toBe("View");
     // Lists of reminders load again: the service dropped the fired one.
-    expect(d.store.state.remindersFired).toBe(1);
+    expect(d.store.state.remindersChanged).toBe(1);
   });
 
   it.each([

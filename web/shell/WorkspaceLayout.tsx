@@ -86,7 +86,8 @@ function OpenPane({ onSetStatus }: { onSetStatus: () => void }) {
   if (!pane) return null;
   switch (pane.kind) {
     case "thread":
-      return <ThreadPane parentId={pane.id} replyId={pane.reply} />;
+      // One pane per thread: nothing of the last thread (its load error, its anchor) carries over.
+      return <ThreadPane key={pane.id} parentId={pane.id} replyId={pane.reply} />;
     case "search":
       return <SearchPane key={pane.q} q={pane.q} />;
     case "saved":

@@ -31,6 +31,9 @@ const std::string kPath = "/workspaces/ws-1/chat/messages/m-1/file";
 const H kInert{{"x-content-type-options", "nosniff"},
                {"content-security-policy", "default-src 'none'"}};
 
+const H kPdfInert{{"x-content-type-options", "nosniff"},
+                  {"content-security-policy", "default-src 'none'; style-src 'unsafe-inline'"}};
+
 H with_inert(H headers) {
   headers.insert(headers.end(), kInert.begin(), kInert.end());
   return headers;
@@ -135,12 +138,15 @@ TEST_F(MediaServe, AStoredTypeThatIsNoHeaderValueAnswers502) {
 TEST_F(MediaServe, StoredTypesAreAnsweredInertOnEveryPath) {
   struct Case {
     std::string stored, answered;
+    H inert = kInert;
   } cases[] = {
       {"text/html", "application/octet-stream"},
       {"image/svg+xml", "application/octet-stream"},
       {"application/xml", "application/octet-stream"},
       {"text/xml; charset=utf-8", "application/octet-stream"},
-      {"application/pdf", "application/pdf"},
+      // The web view's PDF page lays its viewer out with style attributes.
+      {"application/pdf", "application/pdf", kPdfInert},
+      {"Application/PDF; x=1", "Application/PDF; x=1", kPdfInert},
       {"image/png", "image/png"},
       {"text/plain; charset=utf-8", "text/plain; charset=utf-8"},
   };
@@ -163,7 +169,7 @@ TEST_F(MediaServe, StoredTypesAreAnsweredInertOnEveryPath) {
       for (const auto& header : answer->headers)
         if (header.first == "content-type") types.push_back(header);
       EXPECT_EQ(types, (H{{"content-type", c.answered}}));
-      EXPECT_EQ(H(answer->headers.end() - 2, answer->headers.end()), kInert);
+      EXPECT_EQ(H(answer->headers.end() - 2, answer->headers.end()), c.inert);
     }
     EXPECT_EQ(from_chunks.status, 206);
     EXPECT_EQ(velmo::testing::run(media_cache_lookup(app(), whole))->content_type, c.stored);

@@ -84,6 +84,7 @@ export function rowActions(api: Api, dispatch: ChatDispatch, workspaceId: string
     remind: async (m: Message, at: Date) => {
       try {
         await api.remind(m.id, at);
+        dispatch({ type: "reminderSet" });
         toast.saved(reminderToast(at, clock24));
       } catch (failure) {
         fail(failure);
