@@ -53,6 +53,43 @@ test("the update's toast over Preferences starts below its head; the close butto
   await dismissToasts(session);
 });
 
+test("Preferences' measures: a 230 px tab column clear of the pane, and 64 px palette swatches", async () => {
+  if (!(await session.execute("return !!document.querySelector('.bv-prefs')"))) await openPrefs();
+  await tab("appearance");
+  const m = await session.execute(`
+    const tabs = document.querySelector(".bv-prefs-tabs").getBoundingClientRect();
+    const pane = document.querySelector(".bv-prefs-pane").getBoundingClientRect();
+    const title = document.querySelector(".bv-prefs-pane-title").getBoundingClientRect();
+    const swatches = [...document.querySelectorAll(".bv-theme-swatch")].map((s) => s.getBoundingClientRect().height);
+    return { tabs: tabs.width, gap: pane.left - tabs.right, titleGap: title.left - tabs.right, swatches };`);
+  assert.equal(m.tabs, 230);
+  assert.ok(m.gap >= 18, `the pane starts ${m.gap} px after the tab column's divider`);
+  assert.ok(m.titleGap >= 18, `the pane's title starts ${m.titleGap} px after the divider`);
+  assert.ok(m.swatches.length >= 8);
+  assert.deepEqual([...new Set(m.swatches)], [64]);
+});
+
+test("the notification levels are one radio group whose marks are not checkboxes'", async () => {
+  if (!(await session.execute("return !!document.querySelector('.bv-prefs')"))) await openPrefs();
+  await tab("notifications");
+  const levels = await session.execute(`
+    const group = [...document.querySelectorAll("[role=radiogroup]")].find((g) => g.getAttribute("aria-label") === "Notify me about");
+    const radios = [...group.querySelectorAll("[role=radio]")];
+    const box = document.querySelector(".bv-prefs-pane [data-slot=checkbox]");
+    const mark = (el) => { const b = getComputedStyle(el, "::before"); return b.content === "none" ? "none" : b.transform; };
+    return {
+      names: radios.map((r) => document.querySelector("label[for='" + r.id + "']")?.textContent),
+      checked: radios.filter((r) => r.getAttribute("aria-checked") === "true").length,
+      radioMarks: [...new Set(radios.map(mark))],
+      checkboxMark: mark(box),
+    };`);
+  assert.deepEqual(levels.names, ["All new messages", "Direct messages, mentions & keywords", "Nothing"]);
+  assert.equal(levels.checked, 1);
+  assert.equal(levels.radioMarks.length, 1);
+  assert.notEqual(levels.radioMarks[0], "none");
+  assert.notEqual(levels.radioMarks[0], levels.checkboxMark);
+});
+
 for (const [key, name] of [
   ["notifications", "prefs-notifications"],
   ["appearance", "prefs-appearance"],
