@@ -121,6 +121,31 @@ export async function dismissToasts(session) {
   }
 }
 
+// What a settled toast covers: the controls of the conversation header, of an
+// open side pane and of an open dialog's head, and those `also` names. The
+// toasts must have stopped moving and kept their place between two looks.
+export const TOAST_COVERS = `
+  const shown = [...document.querySelectorAll("[data-sonner-toast][data-mounted=true]")].filter((t) => t.dataset.visible !== "false");
+  if (shown.length === 0 || shown.some((t) => t.getAnimations().some((a) => a.playState === "running"))) return null;
+  const boxes = shown.map((t) => t.getBoundingClientRect());
+  const where = JSON.stringify(boxes.map((b) => [b.left, b.top]));
+  if (window.__e2eToastPlace !== where) { window.__e2eToastPlace = where; return null; }
+  const mine = ":is(button, a[href], input, select, [role=button], [role=radio], [role=switch])";
+  const controls = [...document.querySelectorAll(
+    [".bv-conv-head " + mine, ".bv-pane " + mine, "[data-slot=dialog-header]", ".bv-ui-dialog-x", arguments[0]].filter(Boolean).join(", "))];
+  const over = (a, b) => a.left < b.right && a.right > b.left && a.top < b.bottom && a.bottom > b.top;
+  const covered = controls.filter((c) => {
+    const r = c.getBoundingClientRect();
+    return r.width > 0 && !c.closest("[data-sonner-toaster]") && boxes.some((b) => over(b, r));
+  });
+  return { top: boxes[0].top, right: boxes[0].right, covered: covered.map((c) => c.getAttribute("aria-label") || c.textContent.trim().slice(0, 40)) };`;
+
+/**
+ * Waits until the toasts shown have settled and answers where the first one
+ * sits and what it covers of what a user reaches for next (see TOAST_COVERS).
+ */
+export const settledToast = (session, also = "") => session.waitFor(TOAST_COVERS, { args: [also] });
+
 /** Clicks what `find` finds; when a toast covers it, closes the toasts and
  * tries again, as a user would. A target that a list's reload has just
  * replaced (gone for a moment, or stale) is looked for again. */

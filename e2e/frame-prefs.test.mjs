@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { dismissToasts, openChat, startChat, toastShown } from "./chat-journey.mjs";
+import { TOAST_COVERS, dismissToasts, openChat, settledToast, startChat, toastShown } from "./chat-journey.mjs";
 import { settled } from "./dialog-steps.mjs";
 import { TOAST_AND_HEAD, frameShots, showGround } from "./frame-page.mjs";
 
@@ -43,13 +43,20 @@ test("the update's toast over Preferences starts below its head; the close butto
   const placed = await session.waitFor(`const r = (() => { ${TOAST_AND_HEAD} })(); return r.toastTop > r.headBottom && r;`);
   assert.ok(placed.toastLeft < 1070, "the toast reaches over the dialog, so its place matters");
   assert.equal(placed.closeReached, true);
+  assert.deepEqual((await settledToast(session)).covered, []);
   await session.screenshot("e2e-frame-dark-prefs-toast.png");
   // The close button works with the toast still there.
   await session.click(await session.find(".bv-ui-dialog-x"));
   await session.waitFor("return !document.querySelector('[role=dialog]')");
-  // Closed, the toasts go back under the top bar.
-  await session.waitFor(`const t = document.querySelector("[data-sonner-toast][data-mounted=true]");
-    return !t || Math.round(t.getBoundingClientRect().top) === 60;`);
+  // Closed, the toasts go back up, still clear of what they keep clear of.
+  const back = await session.waitFor(
+    `return (() => { ${TOAST_COVERS} })() ?? (document.querySelector("[data-sonner-toast][data-mounted=true]") ? null : "gone");`,
+    { args: [""] },
+  );
+  if (back !== "gone") {
+    assert.ok(back.top < placed.toastTop, `${back.top} is not above ${placed.toastTop}`);
+    assert.deepEqual(back.covered, []);
+  }
   await dismissToasts(session);
 });
 
