@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { TOAST_COVERS, dismissToasts, openChat, settledToast, startChat, toastShown } from "./chat-journey.mjs";
+import { TOAST_COVERS, dismissToasts, openChat, openRow, settledToast, startChat, toastShown } from "./chat-journey.mjs";
 import { settled } from "./dialog-steps.mjs";
 import { TOAST_AND_HEAD, frameShots, showGround } from "./frame-page.mjs";
 
@@ -15,6 +15,8 @@ before(async () => {
   // A release newer than the program, whatever the stand-in's own feed offers.
   await parts.devserver.control("/release", { version: "9.1.0", notes: "Faster start" });
   session = await openChat(parts.driver);
+  // A conversation open: its header is among what the toasts keep clear of.
+  await openRow(session, "c-general");
 });
 
 after(async () => {
