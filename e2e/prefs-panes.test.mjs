@@ -132,7 +132,7 @@ test("an empty Add in My keywords sends nothing; a keyword shows as typed; a ref
   assert.equal(sent[0].notifications.keywords.at(-1), "Release");
   // What the badge shows, as drawn (innerText takes the style's text transform).
   const badge = await session.waitFor(
-    "return [...document.querySelectorAll('.bv-pref-keyword')].map((b) => b.firstChild.parentElement.innerText).find((t) => /release/i.test(t))",
+    "return [...document.querySelectorAll('.bv-pref-keyword')].map((b) => b.innerText).find((t) => /release/i.test(t))",
   );
   assert.match(badge, /^Release/);
   await session.screenshot("e2e-prefs-keywords.png");
