@@ -121,8 +121,8 @@ export async function dismissToasts(session) {
   }
 }
 
-// What a settled toast covers: the controls of the conversation header, of an
-// open side pane and of an open dialog's head, and those `also` names. The
+// What a settled toast covers: the controls of the conversation header and
+// its tabs, of an open side pane and of an open dialog's head, and those `also` names. The
 // toasts must have stopped moving and kept their place between two looks.
 export const TOAST_COVERS = `
   const shown = [...document.querySelectorAll("[data-sonner-toast][data-mounted=true]")].filter((t) => t.dataset.visible !== "false");
@@ -132,7 +132,7 @@ export const TOAST_COVERS = `
   if (window.__e2eToastPlace !== where) { window.__e2eToastPlace = where; return null; }
   const mine = ":is(button, a[href], input, select, [role=button], [role=radio], [role=switch])";
   const controls = [...document.querySelectorAll(
-    [".bv-conv-head " + mine, ".bv-pane " + mine, "[data-slot=dialog-header]", ".bv-ui-dialog-x", arguments[0]].filter(Boolean).join(", "))];
+    [".bv-conv-head " + mine, ".bv-tabs " + mine, ".bv-pane " + mine, "[data-slot=dialog-header]", ".bv-ui-dialog-x", arguments[0]].filter(Boolean).join(", "))];
   const over = (a, b) => a.left < b.right && a.right > b.left && a.top < b.bottom && a.bottom > b.top;
   const covered = controls.filter((c) => {
     const r = c.getBoundingClientRect();

@@ -57,7 +57,7 @@ describe("readLayout", () => {
   it("reads dialog heads, conversation headers, raisers and panes; not what lies in the toaster or is gone", () => {
     document.body.innerHTML = `
       <div data-slot="dialog-content"><div data-slot="dialog-header" id="h"></div><button class="bv-ui-dialog-x" id="x"></button></div>
-      <header class="bv-conv-head" id="c"></header>
+      <header class="bv-conv-head" id="c"></header><div class="bv-tabs" id="tabs"></div>
       <aside class="bv-pane" id="p"></aside>
       <button id="b"></button>
       <ol data-sonner-toaster><button id="t"></button></ol>`;
@@ -65,12 +65,13 @@ describe("readLayout", () => {
     place($("h"), box(234, 74, 934, 104));
     place($("x"), box(1032, 62, 1058, 88));
     place($("c"), narrowHeader);
+    place($("tabs"), box(388, 106, 880, 142));
     place($("p"), pane);
     place($("b"), testButton);
     place($("t"), box(920, 60, 1268, 120));
     const gone = document.createElement("button");
     expect(readLayout(document, [$("b"), $("t"), gone])).toEqual({
-      keepClear: [box(234, 74, 934, 104), box(1032, 62, 1058, 88), narrowHeader, testButton],
+      keepClear: [box(234, 74, 934, 104), box(1032, 62, 1058, 88), narrowHeader, box(388, 106, 880, 142), testButton],
       panes: [pane],
     });
   });

@@ -1,8 +1,8 @@
 // Where the toast stack goes. Toasts stay above everything, so what a
 // dialog's own action reports can be read and a toast's action pressed while
 // the dialog is open; but they never sit over what the user reaches for next:
-// the conversation header's controls, an open side pane, the head of an open
-// dialog (title, close button), and the control that raised them. The stack
+// the conversation header and its tabs, an open side pane, the head of an
+// open dialog (title, close button), and the control that raised them. The stack
 // keeps to the top right; an open pane in that corner sends it to the pane's
 // left, and within its column it starts at the first height whose band is
 // clear of all of these.
@@ -68,9 +68,10 @@ export function toastPlace(layout: Layout, viewport: { width: number; height: nu
   return { top, right: TOAST_RIGHT_PX };
 }
 
-// What of the page the stack keeps clear of: the conversation headers, the
-// heads of open dialogs (their title and close button), and open side panes.
-const HEADS = '[data-slot="dialog-header"], [data-slot="alert-dialog-header"], .bv-ui-dialog-x, .bv-conv-head';
+// What of the page the stack keeps clear of: the conversation's header with
+// its tabs below it, the heads of open dialogs (their title and close
+// button), and open side panes.
+const HEADS = '[data-slot="dialog-header"], [data-slot="alert-dialog-header"], .bv-ui-dialog-x, .bv-conv-head, .bv-tabs';
 const PANES = ".bv-pane";
 
 const boxOf = (el: Element): Box | null => {
