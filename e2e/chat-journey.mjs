@@ -121,24 +121,27 @@ export async function dismissToasts(session) {
   }
 }
 
-// What a settled toast covers: the controls of the conversation header and
-// its tabs, of an open side pane and of an open dialog's head, and those `also` names. The
-// toasts must have stopped moving and kept their place between two looks.
+// What the toast stack covers once it has settled: the controls of the
+// conversation header and its tabs, of an open side pane and of an open
+// dialog's head, and those `also` names. The stack's box is the toaster's own
+// (transform-free) place with its front toast's height, the same in two
+// looks in a row.
 export const TOAST_COVERS = `
-  const shown = [...document.querySelectorAll("[data-sonner-toast][data-mounted=true]")].filter((t) => t.dataset.visible !== "false");
-  if (shown.length === 0 || shown.some((t) => t.getAnimations().some((a) => a.playState === "running"))) return null;
-  const boxes = shown.map((t) => t.getBoundingClientRect());
-  const where = JSON.stringify(boxes.map((b) => [b.left, b.top]));
+  const ol = document.querySelector("[data-sonner-toaster]");
+  const front = ol ? parseFloat(ol.style.getPropertyValue("--front-toast-height")) : 0;
+  if (!front) return null;
+  const r = ol.getBoundingClientRect();
+  const stack = { left: r.left, right: r.right, top: r.top, bottom: r.top + front };
+  const where = JSON.stringify(stack);
   if (window.__e2eToastPlace !== where) { window.__e2eToastPlace = where; return null; }
   const mine = ":is(button, a[href], input, select, [role=button], [role=radio], [role=switch])";
   const controls = [...document.querySelectorAll(
     [".bv-conv-head " + mine, ".bv-tabs " + mine, ".bv-pane " + mine, "[data-slot=dialog-header]", ".bv-ui-dialog-x", arguments[0]].filter(Boolean).join(", "))];
-  const over = (a, b) => a.left < b.right && a.right > b.left && a.top < b.bottom && a.bottom > b.top;
   const covered = controls.filter((c) => {
-    const r = c.getBoundingClientRect();
-    return r.width > 0 && !c.closest("[data-sonner-toaster]") && boxes.some((b) => over(b, r));
+    const b = c.getBoundingClientRect();
+    return b.width > 0 && !c.closest("[data-sonner-toaster]") && stack.left < b.right && stack.right > b.left && stack.top < b.bottom && stack.bottom > b.top;
   });
-  return { top: boxes[0].top, right: boxes[0].right, covered: covered.map((c) => c.getAttribute("aria-label") || c.textContent.trim().slice(0, 40)) };`;
+  return { top: stack.top, right: stack.right, covered: covered.map((c) => c.getAttribute("aria-label") || c.textContent.trim().slice(0, 40)) };`;
 
 /**
  * Waits until the toasts shown have settled and answers where the first one
