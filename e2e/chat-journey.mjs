@@ -147,7 +147,17 @@ export const TOAST_COVERS = `
  * Waits until the toasts shown have settled and answers where the first one
  * sits and what it covers of what a user reaches for next (see TOAST_COVERS).
  */
-export const settledToast = (session, also = "") => session.waitFor(TOAST_COVERS, { args: [also] });
+export async function settledToast(session, also = "") {
+  await framesPassed(session);
+  return session.waitFor(TOAST_COVERS, { args: [also] });
+}
+
+/**
+ * Waits for two frames of the page: what the page measures in its next frame
+ * (the toasts' place among them) has been measured and drawn. A page starved
+ * of frames on a busy machine takes its time.
+ */
+export const framesPassed = (session) => session.executeAsync("requestAnimationFrame(() => requestAnimationFrame(() => done(true)));");
 
 /** Clicks what `find` finds; when a toast covers it, closes the toasts and
  * tries again, as a user would. A target that a list's reload has just

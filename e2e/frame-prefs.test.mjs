@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { TOAST_COVERS, dismissToasts, openChat, openRow, settledToast, startChat, toastShown } from "./chat-journey.mjs";
+import { TOAST_COVERS, dismissToasts, framesPassed, openChat, openRow, settledToast, startChat, toastShown } from "./chat-journey.mjs";
 import { settled } from "./dialog-steps.mjs";
 import { TOAST_AND_HEAD, frameShots, showGround } from "./frame-page.mjs";
 
@@ -51,6 +51,7 @@ test("the update's toast over Preferences starts below its head; the close butto
   await session.click(await session.find(".bv-ui-dialog-x"));
   await session.waitFor("return !document.querySelector('[role=dialog]')");
   // Closed, the toasts go back up, still clear of what they keep clear of.
+  await framesPassed(session);
   const back = await session.waitFor(
     `return (() => { ${TOAST_COVERS} })() ?? (document.querySelector("[data-sonner-toast][data-mounted=true]") ? null : "gone");`,
     { args: [""] },

@@ -88,6 +88,9 @@ test("Send now sends once, the entry leaving with the service's list", async () 
   await openScheduled();
   await pressOn("sent now, plainly", "Send now");
   // Its toast covers nothing of the pane (the next entry's "Send now", "Change time", "Delete") nor of the header.
+  // The pointer rests on it as a reader's does, which holds it while it is measured on a busy machine.
+  await session.waitFor("return !!document.querySelector('[data-sonner-toast][data-mounted=true]')");
+  await session.again(async () => session.hover(await session.find("[data-sonner-toast][data-mounted=true]")));
   const toast = await settledToast(session);
   assert.deepEqual(toast.covered, []);
   await session.screenshot("e2e-scheduled-toast.png");
