@@ -152,6 +152,12 @@ export async function settledToast(session, also = "") {
   return session.waitFor(TOAST_COVERS, { args: [also] });
 }
 
+/** Rests the pointer on the newest toast, as a reader's does: it stays while the pointer is there. */
+export async function holdToast(session) {
+  await session.waitFor("return !!document.querySelector('[data-sonner-toast][data-mounted=true]')");
+  await session.again(async () => session.hover(await session.find("[data-sonner-toast][data-mounted=true]")));
+}
+
 /**
  * Waits for two frames of the page: what the page measures in its next frame
  * (the toasts' place among them) has been measured and drawn. A page starved

@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { CHAT, as, dismissToasts, openChat, openRow, settledToast, startChat, toastShown, waitForMessage } from "./chat-journey.mjs";
+import { CHAT, as, dismissToasts, holdToast, openChat, openRow, settledToast, startChat, toastShown, waitForMessage } from "./chat-journey.mjs";
 import { settled } from "./dialog-steps.mjs";
 import { PNG, sendFile } from "./files-journey.mjs";
 import { frameShots, showGround } from "./frame-page.mjs";
@@ -52,6 +52,8 @@ test("the update's toast with an open pane sits beside it, below the conversatio
   await session.click(await session.findXPath(SAVED));
   await session.waitFor(paneShown("saved", ".bv-pane-item"), { timeout: 20000 });
   await toastShown(session, "Velmo 9.1.0 is ready");
+  // Held by the pointer while it is measured: on a busy machine it could go first.
+  await holdToast(session);
   const placed = await settledToast(session);
   assert.deepEqual(placed.covered, []);
   const edges = await session.execute(

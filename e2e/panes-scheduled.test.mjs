@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { CHAT, clickPastToasts, openChat, screenshotBothGrounds, settledToast, startChat } from "./chat-journey.mjs";
+import { CHAT, clickPastToasts, holdToast, openChat, screenshotBothGrounds, settledToast, startChat } from "./chat-journey.mjs";
 
 let parts, session;
 const later = (minutes) => new Date(Date.now() + minutes * 60_000).toISOString();
@@ -89,8 +89,7 @@ test("Send now sends once, the entry leaving with the service's list", async () 
   await pressOn("sent now, plainly", "Send now");
   // Its toast covers nothing of the pane (the next entry's "Send now", "Change time", "Delete") nor of the header.
   // The pointer rests on it as a reader's does, which holds it while it is measured on a busy machine.
-  await session.waitFor("return !!document.querySelector('[data-sonner-toast][data-mounted=true]')");
-  await session.again(async () => session.hover(await session.find("[data-sonner-toast][data-mounted=true]")));
+  await holdToast(session);
   const toast = await settledToast(session);
   assert.deepEqual(toast.covered, []);
   await session.screenshot("e2e-scheduled-toast.png");
