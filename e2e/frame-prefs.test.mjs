@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { TOAST_COVERS, dismissToasts, framesPassed, holdToast, openChat, openRow, settledToast, startChat, toastShown } from "./chat-journey.mjs";
+import { TOAST_COVERS, dismissToasts, framesPassed, openChat, openRow, settledToast, startChat, toastShown } from "./chat-journey.mjs";
 import { settled } from "./dialog-steps.mjs";
 import { TOAST_AND_HEAD, frameShots, showGround } from "./frame-page.mjs";
 
@@ -41,8 +41,6 @@ test("the update's toast over Preferences starts below its head; the close butto
   await showGround(session, "dark");
   await openPrefs();
   await toastShown(session, "Velmo 9.1.0 is ready");
-  // Held by the pointer while it is measured: on a busy machine it could go first.
-  await holdToast(session);
   // The toast settles where its host puts it once the dialog has opened.
   const placed = await session.waitFor(`const r = (() => { ${TOAST_AND_HEAD} })(); return r.toastTop > r.headBottom && r;`);
   assert.ok(placed.toastLeft < 1070, "the toast reaches over the dialog, so its place matters");
