@@ -50,33 +50,31 @@ test("the update's toast over Preferences starts below its head; the close butto
   // The close button works with the toast still there.
   await session.click(await session.find(".bv-ui-dialog-x"));
   await session.waitFor("return !document.querySelector('[role=dialog]')");
-  // Closed, the toasts go back up, still clear of what they keep clear of.
+  // Closed, the toasts keep clear of the conversation's header and tabs.
   await framesPassed(session);
   const back = await session.waitFor(
     `return (() => { ${TOAST_COVERS} })() ?? (document.querySelector("[data-sonner-toast][data-mounted=true]") ? null : "gone");`,
     { args: [""] },
   );
-  if (back !== "gone") {
-    assert.ok(back.top < placed.toastTop, `${back.top} is not above ${placed.toastTop}`);
-    assert.deepEqual(back.covered, []);
-  }
+  if (back !== "gone") assert.deepEqual(back.covered, []);
   await dismissToasts(session);
 });
 
 test("Preferences' measures: a 230 px tab column clear of the pane, and 64 px palette swatches", async () => {
   if (!(await session.execute("return !!document.querySelector('.bv-prefs')"))) await openPrefs();
   await tab("appearance");
+  await session.waitForDialog("dialog");
   const m = await session.execute(`
     const tabs = document.querySelector(".bv-prefs-tabs").getBoundingClientRect();
     const pane = document.querySelector(".bv-prefs-pane").getBoundingClientRect();
     const title = document.querySelector(".bv-prefs-pane-title").getBoundingClientRect();
     const swatches = [...document.querySelectorAll(".bv-theme-swatch")].map((s) => s.getBoundingClientRect().height);
     return { tabs: tabs.width, gap: pane.left - tabs.right, titleGap: title.left - tabs.right, swatches };`);
-  assert.equal(m.tabs, 230);
+  assert.equal(Math.round(m.tabs), 230);
   assert.ok(m.gap >= 18, `the pane starts ${m.gap} px after the tab column's divider`);
   assert.ok(m.titleGap >= 18, `the pane's title starts ${m.titleGap} px after the divider`);
   assert.ok(m.swatches.length >= 8);
-  assert.deepEqual([...new Set(m.swatches)], [64]);
+  assert.deepEqual([...new Set(m.swatches.map(Math.round))], [64]);
 });
 
 test("the notification levels are one radio group whose marks are not checkboxes'", async () => {

@@ -6,7 +6,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { settledToast } from "./chat-journey.mjs";
+import { holdToast, settledToast } from "./chat-journey.mjs";
 import { buildTestPage } from "./gallery-site.mjs";
 import { Driver, startNotificationServer } from "./harness.mjs";
 
@@ -49,6 +49,8 @@ test("the row says notifications are on, and its test notification reaches the d
   const from = server.events.length;
   await session.clickButton("Send a test notification");
   const shown = await server.next((e) => e.event === "notify", { from });
+  // The pointer rests on the toast as a reader's does, which holds it while it is read on a busy machine.
+  await holdToast(session);
   assert.equal(shown.appName, "Velmo");
   assert.equal(shown.summary, "Velmo");
   assert.equal(shown.body, "Notifications are on. New messages will show up like this.");
