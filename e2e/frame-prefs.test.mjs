@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { TOAST_COVERS, dismissToasts, framesPassed, openChat, openRow, settledToast, startChat, toastShown } from "./chat-journey.mjs";
+import { TOAST_COVERS, dismissToasts, framesPassed, openChat, openRow, startChat, toastShown } from "./chat-journey.mjs";
 import { settled } from "./dialog-steps.mjs";
 import { TOAST_AND_HEAD, frameShots, showGround } from "./frame-page.mjs";
 
@@ -41,11 +41,15 @@ test("the update's toast over Preferences starts below its head; the close butto
   await showGround(session, "dark");
   await openPrefs();
   await toastShown(session, "Velmo 9.1.0 is ready");
-  // The toast settles where its host puts it once the dialog has opened.
-  const placed = await session.waitFor(`const r = (() => { ${TOAST_AND_HEAD} })(); return r.toastTop > r.headBottom && r;`);
+  // The toast settles where its host puts it once the dialog has opened:
+  // below the dialog's head, covering none of its controls nor the conversation's.
+  const placed = await session.waitFor(
+    `const r = (() => { ${TOAST_AND_HEAD} })(); const c = (() => { ${TOAST_COVERS} })();
+     return r.toastTop > r.headBottom && c?.covered.length === 0 && r;`,
+    { args: [""] },
+  );
   assert.ok(placed.toastLeft < 1070, "the toast reaches over the dialog, so its place matters");
   assert.equal(placed.closeReached, true);
-  assert.deepEqual((await settledToast(session)).covered, []);
   await session.screenshot("e2e-frame-dark-prefs-toast.png");
   // The close button works with the toast still there.
   await session.click(await session.find(".bv-ui-dialog-x"));
