@@ -49,10 +49,13 @@ async function closePane() {
 
 test("the update's toast with an open pane sits beside it, below the conversation header: it covers none of their controls", async () => {
   await showGround(session, "dark");
-  await session.click(await session.findXPath(SAVED));
-  await session.waitFor(paneShown("saved", ".bv-pane-item"), { timeout: 20000 });
+  // The toast comes by itself a while after the start; the pointer holds it
+  // (on a busy machine it could go first) while the pane is opened from the
+  // page and the toast is measured.
   await toastShown(session, "Velmo 9.1.0 is ready");
-  // Held by the pointer while it is measured: on a busy machine it could go first.
+  await holdToast(session);
+  await session.execute("document.evaluate(arguments[0], document, null, 9, null).singleNodeValue.click(); return true;", [SAVED]);
+  await session.waitFor(paneShown("saved", ".bv-pane-item"), { timeout: 20000 });
   await holdToast(session);
   const placed = await settledToast(session);
   assert.deepEqual(placed.covered, []);
