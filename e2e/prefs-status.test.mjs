@@ -88,16 +88,16 @@ test("Ben's status with an end 10 s ahead shows beside his name and in the DM he
   await openRow(session, "d-ana-ben");
   const until = new Date(Date.now() + 10_000).toISOString();
   await as(devserver, "u-ben", "status", { custom: { emoji: "🚲", text: "Cycling in", until } });
-  await session.waitFor("return !!document.querySelector('.bv-row[data-conversation=\"d-ana-ben\"] .bv-status-badge')");
-  // The row with the badge is as tall as every other row of the sidebar.
-  const heights = await session.execute(
-    "return [...document.querySelectorAll('.bv-sidebar .bv-row[data-conversation]')].map((r) => [r.dataset.conversation, r.getBoundingClientRect().height]);",
+  // Read as the badge comes (the status lasts only seconds): the row with it
+  // is as tall as every other row of the sidebar.
+  const heights = await session.waitFor(
+    `return !!document.querySelector('.bv-row[data-conversation="d-ana-ben"] .bv-status-badge') &&
+       [...document.querySelectorAll('.bv-sidebar .bv-row[data-conversation]')].map((r) => [r.dataset.conversation, r.getBoundingClientRect().height]);`,
   );
-  const badged = heights.find(([id]) => id === "d-ana-ben")[1];
-  assert.equal(badged, 30);
-  assert.deepEqual([...new Set(heights.map(([, h]) => h))], [30]);
   const line = await session.waitFor("return document.querySelector('.bv-conv-head .bv-status-line')?.textContent || null");
   assert.match(line, /Cycling in\s*until \d{1,2}:\d\d/);
+  assert.equal(heights.find(([id]) => id === "d-ana-ben")[1], 30);
+  assert.deepEqual([...new Set(heights.map(([, h]) => h))], [30]);
   await session.screenshot("e2e-status-other.png");
   await session.waitFor(
     "return !document.querySelector('.bv-status-line') && !document.querySelector('.bv-row[data-conversation=\"d-ana-ben\"] .bv-status-badge')",
