@@ -531,9 +531,12 @@ export async function startNotificationServer(capabilities = ["actions", "body",
     closed(id, reason = 2) {
       proc.stdin.write(JSON.stringify({ closed: id, reason }) + "\n");
     },
+    // Ends the server; answers once it has gone (and with it its name on the bus).
     stop() {
+      const gone = proc.exitCode !== null || proc.signalCode !== null ? Promise.resolve() : new Promise((r) => proc.once("exit", r));
       proc.stdin.end();
       proc.kill();
+      return gone;
     },
   };
   await server.next((e) => e.event === "ready");

@@ -37,7 +37,8 @@ const CommandTable& command_table() {
     t.add_task("notification_status", on_blocking_pool_body(notification_status));
     t.add_task("native_notification_permission",
                on_blocking_pool_body(native_notification_permission));
-    t.add_task("native_notification_send", on_blocking_pool_body(native_notification_send));
+    // Shows through the notifier, which lives on the main thread.
+    t.add_deferred("native_notification_send", native_notification_send);
     // Media.
     t.add_task("media_cache_clear", media_cache_clear);
     // Transfers.

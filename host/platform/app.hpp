@@ -10,6 +10,7 @@
 
 #include "platform/command.hpp"
 #include "platform/managed_state.hpp"
+#include "platform/notifier.hpp"
 #include "platform/result.hpp"
 
 namespace velmo {
@@ -141,6 +142,8 @@ class App {
   virtual Autostart& autostart() = 0;
   virtual Desktop& desktop() = 0;
   virtual KnownFolders& folders() = 0;
+  // The desktop's notification service (main thread only).
+  virtual Notifier& notifier() = 0;
 
   // Sends an event to every web view and every host listener; failures are ignored.
   virtual void emit(const std::string& event, const Json& payload) = 0;

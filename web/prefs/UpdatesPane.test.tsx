@@ -150,6 +150,7 @@ describe("UpdatesPane", () => {
     await u.installUpdate();
     await mount();
     expect(card()).toHaveTextContent("Version 0.5.0 is ready to install.");
+    expect(within(card()).getByRole("alert")).toHaveTextContent("The update download broke off. Nothing was installed.");
     expect(screen.getByRole("button", { name: "Restart to install 0.5.0" })).toBeEnabled();
   });
 });

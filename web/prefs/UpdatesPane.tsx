@@ -129,6 +129,11 @@ export function UpdatesPane() {
         <div className="bv-update-about">
           <div className="bv-update-version">Velmo {installed ?? "…"}</div>
           <p className="bv-update-hint">{hintFor(channel, state)}</p>
+          {state.kind === "failed" && (
+            <p className="hud-fault bv-update-failure" role="alert">
+              {state.error}
+            </p>
+          )}
         </div>
         <div className="bv-update-action">{action}</div>
       </Card>

@@ -52,8 +52,10 @@ function TopBar({
   };
   return (
     <header className="bv-topbar">
-      <Logo size="sm" />
-      <span className="bv-product">Velmo</span>
+      <div className="bv-topbar-brand">
+        <Logo size="sm" />
+        <span className="bv-product">Velmo</span>
+      </div>
       <form className="bv-search" role="search" onSubmit={submit}>
         <SearchIcon aria-hidden="true" />
         <input
@@ -72,10 +74,12 @@ function TopBar({
         )}
         <kbd className="bv-kbd">{keyLabel("F")}</kbd>
       </form>
-      <UpdatePill onWhatsNew={onWhatsNew} />
-      <span className="hud-meta bv-connection" role="status" data-down={state.connected ? undefined : ""}>
-        {state.connected ? "Online" : "Reconnecting"}
-      </span>
+      <div className="bv-topbar-end">
+        <UpdatePill onWhatsNew={onWhatsNew} />
+        <span className="hud-meta bv-connection" role="status" data-down={state.connected ? undefined : ""}>
+          {state.connected ? "Online" : "Reconnecting"}
+        </span>
+      </div>
     </header>
   );
 }
