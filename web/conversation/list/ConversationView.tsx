@@ -49,7 +49,7 @@ export type ConversationViewProps = { channelId: string; onDialog?: DialogOpener
 
 /** One open conversation: its whole history, read in a window of rows, with its header, tabs and composer. */
 export function ConversationView({ channelId, onDialog }: ConversationViewProps) {
-  const { state, dispatch, api, socket, cache } = useChat();
+  const { state, dispatch, api, cache, markRead: reportRead } = useChat();
   const c = own(state.channels, channelId);
   const messages = own(state.messages, channelId);
   const rows = useMemo(() => viewRows(messages, state.pending, channelId), [messages, state.pending, channelId]);
@@ -121,36 +121,45 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
     if (el) scrollTo(el, el.scrollHeight);
   }, [scrollTo]);
 
-  // First the cached page, then the service's; a conversation fetched before is not asked again.
+  // First the cached page, then the service's. The newest page is asked for again whenever the
+  // conversation stops being fresh (a reload after a reconnection forgets what may have gone
+  // stale), keeping the reader's place; not in a stretch of history, whose latest page waits.
+  const loadingLatest = useRef(false);
+  const fresh = state.fresh.has(channelId);
   useEffect(() => {
-    if (state.fresh.has(channelId)) return;
-    const shownAtStart = (own(state.messages, channelId)?.length ?? 0) > 0;
+    if (fresh || newerMode || loadingLatest.current) return;
+    loadingLatest.current = true;
+    let shown = (own(state.messages, channelId)?.length ?? 0) > 0;
     void (async () => {
-      if (!shownAtStart) {
+      if (!shown) {
         // A cache that cannot answer only means the service's page comes first.
         const cached = await Promise.resolve()
           .then(() => cache.messages(channelId))
           .catch(() => undefined);
         if (alive.current && cached && cached.messages.length > 0) {
           dispatch({ type: "page", channelId, messages: cached.messages, hasMore: cached.hasMore, older: false, fromCache: true });
+          shown = true;
         }
       }
       const asked = Date.now();
       try {
         const page = await api.messages(channelId);
-        if (alive.current) dispatch({ type: "page", channelId, messages: page.messages, hasMore: page.hasMore, older: false, asked });
+        if (!alive.current) return;
+        const el = box.current;
+        if (el && shown && !stuck.current && !anchor.current) anchor.current = captureAnchor(el);
+        dispatch({ type: "page", channelId, messages: page.messages, hasMore: page.hasMore, older: false, asked });
       } catch (failure) {
-        if (alive.current && !shownAtStart) toast.error(failureMessage(failure, LATEST_FAILED));
+        // Rows on screen (the cache's, or an earlier page) say enough without a toast.
+        if (alive.current && !shown && latest.current.rows.length === 0) toast.error(failureMessage(failure, LATEST_FAILED));
+      } finally {
+        loadingLatest.current = false;
       }
     })();
-    // Once per view: a new conversation mounts a new view.
+    // Every change of the fresh set may be the load that made this conversation stale.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, []);
+  }, [state.fresh, newerMode]);
 
-  const markRead = useCallback(() => {
-    socket.send({ type: "read", channelId });
-    dispatch({ type: "read", channelId });
-  }, [socket, dispatch, channelId]);
+  const markRead = useCallback(() => reportRead(channelId), [reportRead, channelId]);
 
   // Escape outside the UI kit's dialogs marks the conversation read.
   useEffect(() => {
@@ -217,6 +226,8 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
     let observer: ResizeObserver | null = null;
     if (typeof ResizeObserver === "function") {
       observer = new ResizeObserver(stick);
+      // The list itself too: it gets lower as the composer grows or a preview opens below it.
+      observer.observe(el);
       el.querySelectorAll(".bv-msg").forEach((row) => observer!.observe(row));
     }
     return () => {
@@ -422,7 +433,11 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
     } finally {
       jumping.current = false;
       busyOlder.current = false;
-      if (alive.current) setLoadingOlder(false);
+      if (alive.current) {
+        setLoadingOlder(false);
+        // The sentinel reported while the jump held the older loading; it only reports changes.
+        setArm((n) => n + 1);
+      }
     }
   };
 
