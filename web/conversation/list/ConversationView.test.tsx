@@ -186,6 +186,20 @@ describe("ConversationView", () => {
     expect(api.messages.mock.calls.slice(0, 4).map(([, before]) => before)).toEqual(["m0", "m-10", "m-20", "m-30"]);
   });
 
+  it("an earlier page that failed is asked for again on the next scroll, not over and over", async () => {
+    const api = fakeApi({ messages: async () => { throw new Error("Could not reach Torvane. Check your connection."); } });
+    view({ api, state: seeded(history(20)) });
+    sentinel.near = true;
+    await fireTop();
+    for (let i = 0; i < 5; i++) await act(async () => {});
+    expect(api.messages).toHaveBeenCalledTimes(1);
+    await act(async () => fireEvent.scroll(document.querySelector(".bv-messages")!));
+    await waitFor(() => expect(api.messages).toHaveBeenCalledTimes(2));
+    for (let i = 0; i < 5; i++) await act(async () => {});
+    expect(api.messages).toHaveBeenCalledTimes(2);
+    expect(toasts).toEqual([]);
+  });
+
   it("jumps to the latest page when the user sends while reading a stretch of history", async () => {
     const api = fakeApi({ messages: async () => ({ messages: history(5, 500), hasMore: true }) });
     const v = view({ api, state: seeded(history(10), { newer: { c1: true } }) });

@@ -87,6 +87,13 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
   const jumping = useRef(false);
   const lastTop = useRef(0);
   const alive = useRef(true);
+  // Whether the last older page failed: the sentinel waits for a scroll (or the newest page) before
+  // it asks again, so a near sentinel does not ask the unreachable service over and over.
+  const olderFailed = useRef(false);
+  const rearmOlder = () => {
+    olderFailed.current = false;
+    setArm((n) => n + 1);
+  };
 
   const hidden = Math.max(0, rows.length - windowSize);
   const shown = hidden > 0 ? rows.slice(hidden) : rows;
@@ -148,6 +155,7 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
         const el = box.current;
         if (el && shown && !stuck.current && !anchor.current) anchor.current = captureAnchor(el);
         dispatch({ type: "page", channelId, messages: page.messages, hasMore: page.hasMore, older: false, asked });
+        if (olderFailed.current) rearmOlder();
       } catch (failure) {
         // Rows on screen (the cache's, or an earlier page) say enough without a toast.
         if (alive.current && !shown && latest.current.rows.length === 0) toast.error(failureMessage(failure, LATEST_FAILED));
@@ -265,6 +273,8 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
     }
     lastTop.current = el.scrollTop;
     checkMarker();
+    // An earlier page that failed is asked for again when the user scrolls.
+    if (olderFailed.current) rearmOlder();
   };
 
   // One step up: first the rows already loaded, then an older page.
@@ -287,12 +297,12 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
       dispatch({ type: "page", channelId, messages: page.messages, hasMore: page.hasMore, older: true });
       setWindowSize((w) => w + WINDOW_STEP);
     } catch {
-      // Scrolling up again tries again.
+      olderFailed.current = true;
     } finally {
       busyOlder.current = false;
       if (alive.current) {
         setLoadingOlder(false);
-        setArm((n) => n + 1);
+        if (!olderFailed.current) setArm((n) => n + 1);
       }
     }
   }, [api, channelId, dispatch]);
