@@ -4,11 +4,21 @@
 // snapshot, the access screen and Try again; in a large workspace, the
 // conversation on screen stays while the load fills the lists.
 import assert from "node:assert/strict";
-import { readdirSync, rmSync, statSync } from "node:fs";
-import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { as, CHAT, connection, openChat, openRow, requests, startChat, stored, waitForMessage, waitForSidebar } from "./chat-journey.mjs";
+import {
+  as,
+  CHAT,
+  connection,
+  openChat,
+  openRow,
+  removeIndexedDb,
+  requests,
+  startChat,
+  stored,
+  waitForMessage,
+  waitForSidebar,
+} from "./chat-journey.mjs";
 import { waitUntil } from "./harness.mjs";
 
 let devserver, driver, session, token;
@@ -48,16 +58,6 @@ async function loadsAbove(count) {
   for (const end = Date.now() + 15000; Date.now() < end; await new Promise((r) => setTimeout(r, 200)))
     if ((await listLoads()) > count) return;
   assert.fail("no fresh load of the conversation list");
-}
-
-/** The web view's stored databases, wherever the program's data folders put them. */
-function removeIndexedDb(dir = process.env.HOME) {
-  for (const name of readdirSync(dir)) {
-    const full = path.join(dir, name);
-    if (!statSync(full, { throwIfNoEntry: false })?.isDirectory()) continue;
-    if (name === "indexeddb" || name === "IndexedDB") rmSync(full, { recursive: true, force: true });
-    else removeIndexedDb(full);
-  }
 }
 
 test("a start with no network: the last session from its snapshot, then the load and what came meanwhile", async () => {
