@@ -1,6 +1,8 @@
 // What the chat journeys share: Ana's open workspace against a seeded
 // stand-in, and the reading of what a user sees in it (sidebar rows, the
 // connection label, toasts, the tray).
+import { readdirSync, rmSync, statSync } from "node:fs";
+import path from "node:path";
 import { after, before } from "node:test";
 
 import { Driver, installFakeBrowser, startDevserver, storeSignedInToken } from "./harness.mjs";
@@ -284,6 +286,20 @@ export const stored = (session, key) =>
       get.onsuccess = () => done(get.result === undefined ? null : JSON.stringify(get.result));
       get.onerror = () => done(null);
     };`, [key]);
+
+/**
+ * Removes the web view's stored databases (the local cache), wherever the
+ * program's data folders put them; for a start with nothing stored. The
+ * program must not be running.
+ */
+export function removeIndexedDb(dir = process.env.HOME) {
+  for (const name of readdirSync(dir)) {
+    const full = path.join(dir, name);
+    if (!statSync(full, { throwIfNoEntry: false })?.isDirectory()) continue;
+    if (name === "indexeddb" || name === "IndexedDB") rmSync(full, { recursive: true, force: true });
+    else removeIndexedDb(full);
+  }
+}
 
 /** The messages the stand-in holds in a conversation, read with a token of its own. */
 export async function storedMessages(devserver, channelId, workspaceId = WS) {

@@ -69,6 +69,7 @@ function mount(channels: Channel[], { prefs = somePrefs(), active = null as stri
     cache: {} as LocalCache,
     moreConversations: () => {},
     openMessage: () => {},
+    markRead: () => {},
     prefsSaver,
   });
   const row = (): RowContextValue =>
