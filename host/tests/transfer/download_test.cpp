@@ -194,12 +194,33 @@ TEST_F(DownloadTest, OpeningShowsRunnableFilesInsteadOfRunningThem) {
 }
 
 TEST_F(DownloadTest, InstallersAndDiskImagesAreShownNotOpened) {
-  for (const char* name : {"tool.deb", "tool.rpm", "app.flatpak", "app.flatpakref", "app.snap",
-                           "Tool.AppImage", "setup.run", "disk.ISO", "card.img"}) {
+  for (const char* name :
+       {"tool.deb", "tool.rpm", "app.flatpak", "app.flatpakref", "app.snap", "Tool.AppImage",
+        "setup.run", "disk.ISO", "card.img", "flathub.flatpakrepo", "tool-1.0-1-x86_64.pkg.tar.zst",
+        "tool-1.0-1-any.PKG.TAR.XZ", "tool-1.0_1.x86_64.xbps", "tool_1.0_all.ipk", "app.apk",
+        "Setup.msi", "Installer.pkg", "disk.dmg"}) {
     Reply r = save(*file_path, name, true);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(desktop->calls().back(), "show " + r.value.get<std::string>()) << name;
   }
+}
+
+TEST(InstallerNames, PackagesByTheirExtensionOnly) {
+  struct Case {
+    const char* name;
+    bool installer;
+  } cases[] = {
+      {"tool.pkg.tar", true},
+      {"tool.pkg.tar.zst", true},
+      {"tool.pkg.tar.gz", true},
+      {"notes.pkg.tar.zst.txt", false},
+      {"x.pkg.target", false},
+      {"repo.flatpakrepo", true},
+      {"report.pdf", false},
+      {"archive.tar.zst", false},
+      {"deb", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(has_installer_extension(c.name), c.installer) << c.name;
 }
 
 TEST_F(DownloadTest, AHardLinkAtThePartNameIsNeverWrittenThrough) {
@@ -284,6 +305,12 @@ TEST(RunsWhenOpened, TellsProgramsAndScriptsFromDocuments) {
       {"launcher.desktop", "[Desktop Entry]\nExec=x\n", false, true},
       {"setup.exe", "MZ\x90", false, true},
       {"app.py", "print(1)\n", false, true},
+      // Packages and repositories by their type, whatever their name.
+      {"tool.bin", std::string("!<arch>\ndebian-binary   1 0 0 100644 4 `\n2.0\n"), false, true},
+      {"tool.dat", std::string("\xed\xab\xee\xdb\x03\x00", 6), false, true},
+      {"flathub", "[Flatpak Repo]\nTitle=Flathub\nUrl=https://x/repo/\n", false, true},
+      {"archive.tar.gz", std::string("\x1f\x8b\x08\x00", 4), false, false},
+      {"photos.zip", "PK\x03\x04", false, false},
   };
   for (const auto& c : cases) {
     fs::path p = dir.path() / c.name;
