@@ -271,6 +271,48 @@ TEST_F(DownloadTest, ABodyShortOfItsLengthOrResetIsAnErrorAndLeavesNothing) {
   }
 }
 
+TEST_F(DownloadTest, ABodyShorterThanTheMessagesFileIsCutOff) {
+  struct Case {
+    const char* how;
+    Json fault;
+    std::uint64_t size;
+    bool whole;
+  } cases[] = {
+      {"closed early without a length",
+       {{"noContentLength", true}, {"breakAfter", 300000}},
+       1000000,
+       false},
+      {"whole without a length", {{"noContentLength", true}}, 1000000, true},
+      {"declared and sent shorter than the file", Json::object(), 1000001, false},
+      {"declared and whole", Json::object(), 1000000, true},
+      {"a size the page does not know", {{"noContentLength", true}}, 0, true},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    stand_in->request("DELETE", "/_control/faults");
+    for (const auto& name : listing(downloads.path())) fs::remove(downloads.path() / name);
+    if (!c.fault.empty()) {
+      c.fault["path"] = "/api" + *file_path;
+      stand_in->fault(c.fault);
+    }
+    Json args = {{"downloadId", "d1"},
+                 {"path", *file_path},
+                 {"fileName", "data.pdf"},
+                 {"open", true},
+                 {"size", c.size}};
+    Reply r = velmo::testing::run(file_save(app, json_call("file_save", args)));
+    if (c.whole) {
+      ASSERT_TRUE(r.ok) << r.error;
+      EXPECT_TRUE(read_file(downloads.path() / "data.pdf") == *file);
+    } else {
+      EXPECT_EQ(outcome(r), "error: The download was cut off. Try again.");
+      EXPECT_TRUE(listing(downloads.path()).empty()) << "neither the part file nor the name";
+    }
+  }
+  // Only the whole files were opened.
+  EXPECT_EQ(desktop->calls().size(), 3u);
+}
+
 TEST_F(DownloadTest, AStalledBodyEndsTheDownload) {
   ::setenv("VELMO_TEST_STALL_MS", "1000", 1);
   stand_in->fault({{"path", "/api" + *file_path}, {"stallAfter", 300000}});
