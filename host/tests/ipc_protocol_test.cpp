@@ -76,7 +76,7 @@ TEST(IpcProtocol, ArgumentsHaveALimitFarBelowThatOfRawBodies) {
   } cases[] = {
       {"application/json", mib, true},
       {"application/json", mib + 1, false},
-      {"application/json; charset=utf-8", 60 * mib, false},
+      {"application/json; charset=utf-8", 2 * mib, false},
       {"application/octet-stream", 4 * mib, true},
   };
   for (const auto& c : cases) {

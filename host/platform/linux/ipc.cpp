@@ -36,7 +36,7 @@ void LinuxApp::serve_ipc(SchemeRequest req, const IpcCaller& caller, SchemeRespo
           if (large) return_freed_memory();
         });
       }
-      request.reset();
+      // What the request held has gone with the dispatch (moved out above).
       if (large) return_freed_memory();
     });
   });
