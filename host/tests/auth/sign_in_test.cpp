@@ -174,7 +174,7 @@ TEST_F(BrowserSignIn, StrayRequestsDoNotEndTheFlow) {
   EXPECT_EQ(callback(s, "c%41"), REFUSAL_REPLY);
   EXPECT_EQ(callback(s, "c0de", std::string(64, 'f')), kOtherAppPage);
   close(testing::open_silent_connection(s.port));  // nothing sent: dropped without a reply
-  // A connection that stays silent is dropped after the read limit; the next one waits.
+  // A connection that stays silent holds up no other.
   int silent = testing::open_silent_connection(s.port);
   EXPECT_EQ(raw_exchange(
                 s.port, "POST /callback?state=" + s.state + "&code=a&code=c0de-1 HTTP/1.1\r\n\r\n"),
