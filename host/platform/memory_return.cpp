@@ -42,8 +42,10 @@ void return_freed_memory() {
   Runtime::get().spawn_blocking(run_returns);
 }
 
+#ifdef VELMO_TEST_BUILD
 unsigned long freed_memory_returns() {
   return returns.load();
 }
+#endif
 
 }  // namespace velmo

@@ -9,7 +9,9 @@ namespace velmo {
 // that come while a return is under way make one more after it, no more.
 void return_freed_memory();
 
-// How many returns have run, for tests.
+#ifdef VELMO_TEST_BUILD
+// How many returns have run.
 unsigned long freed_memory_returns();
+#endif
 
 }  // namespace velmo

@@ -12,6 +12,7 @@
 #include "commands/transfer/transfer_client.hpp"
 #include "commands/transfer/upload_registry.hpp"
 #include "platform/app.hpp"
+#include "platform/memory_return.hpp"
 #include "platform/runtime.hpp"
 #include "platform/text.hpp"
 
@@ -204,6 +205,9 @@ Task<Reply> upload_open(App& app, Invocation inv) {
     HttpClient(transfer_client(app))
         .start(transfer, [transfer, task, id, body_end](HttpExchange::Outcome o) {
           task.finish(upload_result(*transfer, o, id, task, *body_end));
+          // The request has let go of its body, its slices and its buffers
+          // (an abort ends it at once): their memory goes back now.
+          return_freed_memory();
         });
   } else {
     transfer.reset();

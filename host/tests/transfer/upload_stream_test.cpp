@@ -9,6 +9,7 @@
 #include "commands/auth/service.hpp"
 #include "commands/transfer/upload_registry.hpp"
 #include "commands/transfer/upload_stream.hpp"
+#include "platform/memory_return.hpp"
 #include "support/harness.hpp"
 #include "support/test_server.hpp"
 
@@ -126,6 +127,24 @@ TEST_F(UploadStreamTest, MoreThanTheDeclaredSizeFailsBeforeTheServiceHasTheFile)
   ASSERT_EQ(outcome(chunk("67890")), "ok null");
   EXPECT_EQ(outcome(finish()), "ok {\"status\":200,\"body\":\"\"}");
   EXPECT_EQ(api.requests().back().body, "1234567890");
+}
+
+TEST_F(UploadStreamTest, AnAbortGivesTheUploadsMemoryBack) {
+  // The service takes nothing, so the slices wait in the upload.
+  api.hold();
+  ASSERT_EQ(outcome(open({{"total", 12 << 20}, {"apiPath", "/u"}})), "ok null");
+  ASSERT_EQ(outcome(chunk(std::string(4 << 20, 'a'))), "ok null");
+  ASSERT_EQ(outcome(chunk(std::string(4 << 20, 'b'))), "ok null");
+  const unsigned long before = freed_memory_returns();
+  EXPECT_EQ(outcome(abort()), "ok null");
+  bool returned = false;
+  for (int i = 0; i < 600 && !returned; ++i) {
+    returned = freed_memory_returns() > before;
+    if (!returned) std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_TRUE(returned) << "the aborted upload's memory stayed with the allocator";
+  EXPECT_EQ(outcome(finish()), "error: cancelled");
+  api.release();
 }
 
 TEST_F(UploadStreamTest, StreamsChunksToTheApiWithTokenAndAnswersTheReply) {
