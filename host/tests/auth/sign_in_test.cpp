@@ -222,7 +222,7 @@ TEST_F(BrowserSignIn, SilentConnectionsNeverDelayAnother) {
   }
 }
 
-TEST_F(BrowserSignIn, ConnectionsBeyondTheBoundTakeTheOldestsPlace) {
+TEST_F(BrowserSignIn, FarMoreSilentConnectionsStillLetTheCallbackThrough) {
   app.set_callback_read_timeout(std::chrono::minutes(10));
   Started s = start();
   std::vector<int> silent;
