@@ -83,7 +83,8 @@ class Desktop {
   // Starts the desktop's notification settings without waiting for them.
   virtual Failure open_notification_settings() = 0;
   // Whether the system takes a file of this name and these first bytes for
-  // a program, script, library or desktop entry.
+  // a program, script, library or desktop entry, or for a package,
+  // repository or disk image that its default program installs or mounts.
   virtual bool is_program_type(const std::string& name, std::string_view head) = 0;
 };
 

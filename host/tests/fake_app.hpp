@@ -156,6 +156,7 @@ class FakeApp : public App {
   // Shorter limits for tests of time-outs.
   void set_api_timeout(std::chrono::milliseconds limit);
   void set_sign_in_timeout(std::chrono::milliseconds limit);
+  void set_callback_read_timeout(std::chrono::milliseconds limit);
   // Browser sign-ins whose task is still running.
   int running_sign_in_tasks();
 

@@ -361,6 +361,8 @@ Task<Reply> file_save(App& app, Invocation inv) {
   std::string path = args::text(inv, "path");
   std::string file_name = args::text(inv, "fileName");
   bool open = args::boolean(inv, "open");
+  // The size the message's file record gives, when the page knows it.
+  std::optional<std::uint64_t> known_size = args::optional_u64(inv, "size");
   if (!is_api_path(path)) co_return Reply::failure(NOT_AN_API_PATH);
 
   auto transfer = std::make_shared<HttpExchange>("GET", service_config(app).api_base + path);
@@ -422,9 +424,11 @@ Task<Reply> file_save(App& app, Invocation inv) {
     batch = co_await inbox->next(control);
   }
 
-  // A body shorter than its declared length is cut off, whatever the
-  // connection said about its end.
-  if (*batch.ended != HttpExchange::Outcome::complete || (total && sent != total)) {
+  // A body shorter than its declared length, or than the file the message
+  // names, is cut off, whatever the connection said about its end: one
+  // without a length ends when the connection closes, early or not.
+  if (*batch.ended != HttpExchange::Outcome::complete || (total && sent != total) ||
+      (known_size && sent < *known_size)) {
     // The body broke off: nothing of it stays.
     co_await on_blocking_pool([&] {
       target.close();

@@ -194,12 +194,33 @@ TEST_F(DownloadTest, OpeningShowsRunnableFilesInsteadOfRunningThem) {
 }
 
 TEST_F(DownloadTest, InstallersAndDiskImagesAreShownNotOpened) {
-  for (const char* name : {"tool.deb", "tool.rpm", "app.flatpak", "app.flatpakref", "app.snap",
-                           "Tool.AppImage", "setup.run", "disk.ISO", "card.img"}) {
+  for (const char* name :
+       {"tool.deb", "tool.rpm", "app.flatpak", "app.flatpakref", "app.snap", "Tool.AppImage",
+        "setup.run", "disk.ISO", "card.img", "flathub.flatpakrepo", "tool-1.0-1-x86_64.pkg.tar.zst",
+        "tool-1.0-1-any.PKG.TAR.XZ", "tool-1.0_1.x86_64.xbps", "tool_1.0_all.ipk", "app.apk",
+        "Setup.msi", "Installer.pkg", "disk.dmg"}) {
     Reply r = save(*file_path, name, true);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(desktop->calls().back(), "show " + r.value.get<std::string>()) << name;
   }
+}
+
+TEST(InstallerNames, PackagesByTheirExtensionOnly) {
+  struct Case {
+    const char* name;
+    bool installer;
+  } cases[] = {
+      {"tool.pkg.tar", true},
+      {"tool.pkg.tar.zst", true},
+      {"tool.pkg.tar.gz", true},
+      {"notes.pkg.tar.zst.txt", false},
+      {"x.pkg.target", false},
+      {"repo.flatpakrepo", true},
+      {"report.pdf", false},
+      {"archive.tar.zst", false},
+      {"deb", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(has_installer_extension(c.name), c.installer) << c.name;
 }
 
 TEST_F(DownloadTest, AHardLinkAtThePartNameIsNeverWrittenThrough) {
@@ -250,6 +271,48 @@ TEST_F(DownloadTest, ABodyShortOfItsLengthOrResetIsAnErrorAndLeavesNothing) {
   }
 }
 
+TEST_F(DownloadTest, ABodyShorterThanTheMessagesFileIsCutOff) {
+  struct Case {
+    const char* how;
+    Json fault;
+    std::uint64_t size;
+    bool whole;
+  } cases[] = {
+      {"closed early without a length",
+       {{"noContentLength", true}, {"breakAfter", 300000}},
+       1000000,
+       false},
+      {"whole without a length", {{"noContentLength", true}}, 1000000, true},
+      {"declared and sent shorter than the file", Json::object(), 1000001, false},
+      {"declared and whole", Json::object(), 1000000, true},
+      {"a size the page does not know", {{"noContentLength", true}}, 0, true},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    stand_in->request("DELETE", "/_control/faults");
+    for (const auto& name : listing(downloads.path())) fs::remove(downloads.path() / name);
+    if (!c.fault.empty()) {
+      c.fault["path"] = "/api" + *file_path;
+      stand_in->fault(c.fault);
+    }
+    Json args = {{"downloadId", "d1"},
+                 {"path", *file_path},
+                 {"fileName", "data.pdf"},
+                 {"open", true},
+                 {"size", c.size}};
+    Reply r = velmo::testing::run(file_save(app, json_call("file_save", args)));
+    if (c.whole) {
+      ASSERT_TRUE(r.ok) << r.error;
+      EXPECT_TRUE(read_file(downloads.path() / "data.pdf") == *file);
+    } else {
+      EXPECT_EQ(outcome(r), "error: The download was cut off. Try again.");
+      EXPECT_TRUE(listing(downloads.path()).empty()) << "neither the part file nor the name";
+    }
+  }
+  // Only the whole files were opened.
+  EXPECT_EQ(desktop->calls().size(), 3u);
+}
+
 TEST_F(DownloadTest, AStalledBodyEndsTheDownload) {
   ::setenv("VELMO_TEST_STALL_MS", "1000", 1);
   stand_in->fault({{"path", "/api" + *file_path}, {"stallAfter", 300000}});
@@ -284,6 +347,12 @@ TEST(RunsWhenOpened, TellsProgramsAndScriptsFromDocuments) {
       {"launcher.desktop", "[Desktop Entry]\nExec=x\n", false, true},
       {"setup.exe", "MZ\x90", false, true},
       {"app.py", "print(1)\n", false, true},
+      // Packages and repositories by their type, whatever their name.
+      {"tool.bin", std::string("!<arch>\ndebian-binary   1 0 0 100644 4 `\n2.0\n"), false, true},
+      {"tool.dat", std::string("\xed\xab\xee\xdb\x03\x00", 6), false, true},
+      {"flathub", "[Flatpak Repo]\nTitle=Flathub\nUrl=https://x/repo/\n", false, true},
+      {"archive.tar.gz", std::string("\x1f\x8b\x08\x00", 4), false, false},
+      {"photos.zip", "PK\x03\x04", false, false},
   };
   for (const auto& c : cases) {
     fs::path p = dir.path() / c.name;
