@@ -104,7 +104,9 @@ function OpenPane({ onSetStatus }: { onSetStatus: () => void }) {
 
 /**
  * False until the layout's first frame is on the screen: the frame and the
- * sidebar come first, the open conversation right after.
+ * sidebar come first, the open conversation right after. An animation frame
+ * callback runs before its frame is drawn, so the first one drawn is over
+ * when the second callback runs.
  */
 function useAfterFirstFrame(): boolean {
   const [shown, setShown] = useState(false);
@@ -115,7 +117,9 @@ function useAfterFirstFrame(): boolean {
       const timer = setTimeout(show, 0);
       return () => clearTimeout(timer);
     }
-    const frame = requestAnimationFrame(show);
+    let frame = requestAnimationFrame(() => {
+      frame = requestAnimationFrame(show);
+    });
     return () => cancelAnimationFrame(frame);
   }, [shown]);
   return shown;
