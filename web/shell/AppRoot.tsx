@@ -10,7 +10,8 @@ import { TooltipProvider } from "../ui/primitives/overlays";
 import { AccessScreen } from "./AccessScreen";
 import { ChatLoadBoundary, LazyChatRoot, loadChat } from "./chatLoader";
 import { OfflineScreen } from "./OfflineScreen";
-import { forgetWorkspaceObject, readRememberedId, readRememberedWorkspace, rememberWorkspace } from "./remembered";
+import { forgetWorkspaceObject, readRememberedId, readRememberedWorkspace, rememberWorkspace, WORKSPACE_OBJECT_KEY } from "./remembered";
+import { readStored } from "../ui/storage";
 import { SignInScreen } from "./SignInScreen";
 import { WorkspacePicker } from "./WorkspacePicker";
 
@@ -173,12 +174,16 @@ export function AppRoot() {
     };
   }, [user, workspaceRef, chooseWorkspace]);
 
-  // Somebody is signed in: the chat's script comes while the picker or the session check runs.
+  // Somebody is signed in, or a workspace is remembered from the last run (it goes at sign-out):
+  // the chat's script comes while the session check or the picker runs.
+  const likelySignedIn = user !== null || readStored(WORKSPACE_OBJECT_KEY) !== null;
   useEffect(() => {
-    if (user) loadChat().catch(() => {
-      // The chat's own mount tries again and shows the failure.
-    });
-  }, [user]);
+    if (likelySignedIn) {
+      loadChat().catch(() => {
+        // The chat's own mount tries again and shows the failure.
+      });
+    }
+  }, [likelySignedIn]);
 
   let screen;
   if (loading || offline) {
