@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { Suspense, useCallback, useEffect, useRef, useState } from "react";
 import { listWorkspaces, UNAUTHORIZED_EVENT } from "../core/api";
 import { drafts } from "../core/drafts";
 import { failureText } from "../core/failure";
@@ -7,12 +7,17 @@ import { clearLocalCache } from "../core/localCache";
 import { outbox } from "../core/outbox";
 import type { User, Workspace } from "../core/records";
 import { TooltipProvider } from "../ui/primitives/overlays";
-import { ChatRoot } from "./ChatRoot";
+import { AccessScreen } from "./AccessScreen";
+import { ChatLoadBoundary, LazyChatRoot, loadChat } from "./chatLoader";
 import { lastSession } from "./lastSession";
 import { OfflineScreen } from "./OfflineScreen";
-import { forgetWorkspaceObject, readRememberedId, readRememberedWorkspace, rememberWorkspace } from "./remembered";
+import { forgetWorkspaceObject, readRememberedId, readRememberedWorkspace, rememberWorkspace, WORKSPACE_OBJECT_KEY } from "./remembered";
+import { readStored } from "../ui/storage";
 import { SignInScreen } from "./SignInScreen";
 import { WorkspacePicker } from "./WorkspacePicker";
+
+/** Shown when the chat's own script cannot be loaded. */
+const CHAT_FAILED_TEXT = "Could not open chat.";
 
 /** While offline, the session is checked again this often. */
 export const RETRY_EVERY_MS = 10_000;
@@ -204,19 +209,41 @@ export function AppRoot() {
     };
   }, [user, workspaceRef, chooseWorkspace]);
 
+  // Somebody is signed in, or a workspace is remembered from the last run (it goes at sign-out):
+  // the chat's script comes while the session check or the picker runs.
+  const likelySignedIn = user !== null || readStored(WORKSPACE_OBJECT_KEY) !== null;
+  useEffect(() => {
+    if (likelySignedIn) {
+      loadChat().catch(() => {
+        // The chat's own mount tries again and shows the failure.
+      });
+    }
+  }, [likelySignedIn]);
+
   let screen;
   if (user && workspace && (unconfirmed || !(loading || offline))) {
+    const onSwitch = () => {
+      setSwitching(true);
+      chooseWorkspace(null);
+    };
+    const starting = <OfflineScreen offline={false} retrying reason={null} onRetry={() => {}} />;
     screen = (
-      <ChatRoot
+      <ChatLoadBoundary
         key={`${user.id}:${workspace.id}`}
-        user={user}
-        workspace={workspace}
-        onSwitch={() => {
-          setSwitching(true);
-          chooseWorkspace(null);
-        }}
-        onSignOut={signOut}
-      />
+        fallback={(retry) => (
+          <AccessScreen
+            reason={{ kind: "error", message: CHAT_FAILED_TEXT }}
+            workspace={workspace}
+            onSwitch={onSwitch}
+            onSignOut={signOut}
+            onRetry={retry}
+          />
+        )}
+      >
+        <Suspense fallback={starting}>
+          <LazyChatRoot user={user} workspace={workspace} onSwitch={onSwitch} onSignOut={signOut} />
+        </Suspense>
+      </ChatLoadBoundary>
     );
   } else if (loading || offline) {
     screen = (

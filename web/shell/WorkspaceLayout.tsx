@@ -1,5 +1,5 @@
 import { SearchIcon, XIcon } from "lucide-react";
-import { useCallback, useEffect, useRef, useState, type CSSProperties, type FormEvent } from "react";
+import { startTransition, useCallback, useEffect, useRef, useState, type CSSProperties, type FormEvent } from "react";
 import { own } from "../core/idMap";
 import { useChat } from "../core/useChat";
 import type { PrefPaneKey } from "../prefs/preferences";
@@ -107,8 +107,32 @@ function OpenPane({ onSetStatus }: { onSetStatus: () => void }) {
   }
 }
 
+/**
+ * False until the layout's first frame is on the screen: the frame and the
+ * sidebar come first, the open conversation right after. An animation frame
+ * callback runs before its frame is drawn, so the first one drawn is over
+ * when the second callback runs.
+ */
+function useAfterFirstFrame(): boolean {
+  const [shown, setShown] = useState(false);
+  useEffect(() => {
+    if (shown) return;
+    const show = () => startTransition(() => setShown(true));
+    if (typeof requestAnimationFrame !== "function") {
+      const timer = setTimeout(show, 0);
+      return () => clearTimeout(timer);
+    }
+    let frame = requestAnimationFrame(() => {
+      frame = requestAnimationFrame(show);
+    });
+    return () => cancelAnimationFrame(frame);
+  }, [shown]);
+  return shown;
+}
+
 /** The frame of an open workspace: top bar, rail, sidebar, main view, pane and dialogs. */
 export function WorkspaceLayout({ onSwitch, onSignOut }: WorkspaceLayoutProps) {
+  const mainShown = useAfterFirstFrame();
   const { state, dispatch, prefsSaver } = useChat();
   const [dialog, setDialog] = useState<OpenDialog>(null);
   const [view, setView] = useState<ShellView>("home");
@@ -222,7 +246,7 @@ export function WorkspaceLayout({ onSwitch, onSignOut }: WorkspaceLayoutProps) {
           lastReached={lastReached.current}
         />
         <main className="bv-main" data-conversation={active ?? undefined}>
-          {active ? (
+          {!mainShown ? null : active ? (
             <ConversationView key={active} channelId={active} onDialog={setDialog} />
           ) : (
             <div className="bv-empty">

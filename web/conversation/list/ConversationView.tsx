@@ -223,7 +223,9 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
     if (following(el)) scrollTo(el, el.scrollHeight);
   });
 
-  // Pictures that load late and rows that change size keep a stuck view at the bottom.
+  // Pictures that load late and rows that change size keep a stuck view at the bottom. A row
+  // that changes size changes the list's own size: one observation, however long the history.
+  const listShown = messages !== undefined;
   useEffect(() => {
     const el = box.current;
     if (!el) return;
@@ -232,17 +234,19 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
     };
     el.addEventListener("load", stick, true);
     let observer: ResizeObserver | null = null;
-    if (typeof ResizeObserver === "function") {
+    const rows = el.querySelector(".bv-msg-list");
+    if (typeof ResizeObserver === "function" && rows) {
       observer = new ResizeObserver(stick);
-      // The list itself too: it gets lower as the composer grows or a preview opens below it.
+      // The box itself gets lower as the composer grows or a preview opens below it; the rows'
+      // container grows with any row.
       observer.observe(el);
-      el.querySelectorAll(".bv-msg").forEach((row) => observer!.observe(row));
+      observer.observe(rows);
     }
     return () => {
       el.removeEventListener("load", stick, true);
       observer?.disconnect();
     };
-  }, [shown, scrollTo, following]);
+  }, [listShown, scrollTo, following]);
 
   const checkMarker = useCallback(() => {
     const el = box.current;

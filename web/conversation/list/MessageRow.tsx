@@ -71,6 +71,9 @@ export const MessageRow = memo(function MessageRow({ m, compact, inThread = fals
     editByKeys.current = false;
     if (row.current) focusAfterEdit(row.current, toRow);
   }, [editing]);
+  // The confirmation is made on the first delete asked for, then kept so it can close as it opened.
+  const deleteMade = useRef(false);
+  if (deleting) deleteMade.current = true;
 
   const clock24 = prefFlag(state.prefs?.prefs ?? {}, "appearance", "clock24");
   const saved = state.saved?.has(m.id) ?? false;
@@ -275,20 +278,22 @@ export const MessageRow = memo(function MessageRow({ m, compact, inThread = fals
           </DropdownMenu>
         </div>
       )}
-      <AlertDialog open={deleting} onOpenChange={setDeleting}>
-        <AlertDialogContent>
-          <AlertDialogHeader>
-            <AlertDialogTitle>Delete this message?</AlertDialogTitle>
-            <AlertDialogDescription>{deleteText(m)}</AlertDialogDescription>
-          </AlertDialogHeader>
-          <AlertDialogFooter>
-            <AlertDialogCancel>Cancel</AlertDialogCancel>
-            <AlertDialogAction variant="destructive" onClick={() => void actions.remove(m)}>
-              Delete
-            </AlertDialogAction>
-          </AlertDialogFooter>
-        </AlertDialogContent>
-      </AlertDialog>
+      {deleteMade.current && (
+        <AlertDialog open={deleting} onOpenChange={setDeleting}>
+          <AlertDialogContent>
+            <AlertDialogHeader>
+              <AlertDialogTitle>Delete this message?</AlertDialogTitle>
+              <AlertDialogDescription>{deleteText(m)}</AlertDialogDescription>
+            </AlertDialogHeader>
+            <AlertDialogFooter>
+              <AlertDialogCancel>Cancel</AlertDialogCancel>
+              <AlertDialogAction variant="destructive" onClick={() => void actions.remove(m)}>
+                Delete
+              </AlertDialogAction>
+            </AlertDialogFooter>
+          </AlertDialogContent>
+        </AlertDialog>
+      )}
       {forwarding && <ForwardDialog message={m} onClose={() => setForwarding(false)} />}
       {customRemind && (
         <PickTimeDialog
