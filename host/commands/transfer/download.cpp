@@ -400,14 +400,15 @@ Task<Reply> file_save(App& app, Invocation inv) {
   std::uint64_t sent = 0, last = 0;
   for (;;) {
     if (!batch.pieces.empty()) {
-      bool written = co_await on_blocking_pool([&] {
+      // The error is read where the write failed: errno belongs to that thread.
+      int write_error = co_await on_blocking_pool([&] {
         for (const auto& piece : batch.pieces)
-          if (!write_all(target.fd(), piece)) return false;
-        return true;
+          if (!write_all(target.fd(), piece)) return errno;
+        return 0;
       });
-      if (!written) {
+      if (write_error != 0) {
         control.cancel();
-        co_return Reply::failure(os_error(errno));
+        co_return Reply::failure(os_error(write_error));
       }
       for (const auto& piece : batch.pieces) {
         sent += piece.size();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -129,6 +131,23 @@ TEST_F(DownloadTest, ABodyBrokenOffLeavesNothing) {
   stand_in->fault({{"path", "/api" + *file_path}, {"breakAfter", 300000}});
   EXPECT_EQ(outcome(save(*file_path, "data.pdf")), "error: The download was cut off. Try again.");
   EXPECT_TRUE(listing(downloads.path()).empty());
+}
+
+// The system's own error of the write that failed, read on the thread
+// where it failed. A file size limit fails the write as a full disk does.
+TEST_F(DownloadTest, AFailedWriteAnswersTheSystemsError) {
+  struct rlimit was {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+  auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = was;
+  small.rlim_cur = 100000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  Reply r = save(*file_path, "data.pdf");
+  ::setrlimit(RLIMIT_FSIZE, &was);
+  ::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(outcome(r), "error: File too large (os error 27)");
+  // A failed write leaves the part file, not the final name.
+  EXPECT_EQ(listing(downloads.path()), std::vector<std::string>{"data.pdf.braskvelmo-part"});
 }
 
 TEST_F(DownloadTest, ARefusedFileCreatesNothing) {
