@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <set>
 
@@ -19,6 +18,7 @@
 #include "commands/transfer/saved_file.hpp"
 #include "commands/transfer/transfer_client.hpp"
 #include "platform/app.hpp"
+#include "platform/body_inbox.hpp"
 #include "platform/encoding.hpp"
 #include "platform/text.hpp"
 
@@ -175,86 +175,6 @@ bool write_all(int fd, std::string_view data) {
   return true;
 }
 
-// The response's body on its way from the network thread to the download's
-// task: the network pauses while a few pieces wait to be written.
-class Inbox {
- public:
-  static constexpr std::size_t LIMIT = 4 * 1024 * 1024;
-
-  HttpExchange::Take offer(std::string_view piece) {
-    std::function<void()> wake;
-    {
-      std::lock_guard lock(mutex_);
-      if (bytes_ >= LIMIT) {
-        paused_ = true;
-        return HttpExchange::Take::pause;
-      }
-      bytes_ += piece.size();
-      pieces_.emplace_back(piece);
-      wake = std::exchange(waiting_, nullptr);
-    }
-    if (wake) wake();
-    return HttpExchange::Take::take;
-  }
-
-  void end(HttpExchange::Outcome outcome) {
-    std::function<void()> wake;
-    {
-      std::lock_guard lock(mutex_);
-      ended_ = outcome;
-      wake = std::exchange(waiting_, nullptr);
-    }
-    if (wake) wake();
-  }
-
-  // The pieces that came so far (none once the body has ended), or the end.
-  struct Batch {
-    std::deque<std::string> pieces;
-    std::optional<HttpExchange::Outcome> ended;
-  };
-  Task<Batch> next(HttpControl& control) {
-    Batch batch =
-        co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable), void(Batch)>(
-            [this](auto handler) {
-              auto waiting = std::make_shared<decltype(handler)>(std::move(handler));
-              std::lock_guard lock(mutex_);
-              if (!pieces_.empty() || ended_) {
-                resume_with(waiting, take());
-                return;
-              }
-              waiting_ = [this, waiting] { resume_with(waiting, take_locked()); };
-            },
-            boost::asio::use_awaitable);
-    bool resume_network = false;
-    {
-      std::lock_guard lock(mutex_);
-      resume_network = std::exchange(paused_, false);
-    }
-    if (resume_network) control.wake();
-    co_return batch;
-  }
-
- private:
-  Batch take() {
-    Batch batch;
-    batch.pieces.swap(pieces_);
-    bytes_ = 0;
-    if (batch.pieces.empty()) batch.ended = ended_;
-    return batch;
-  }
-  Batch take_locked() {
-    std::lock_guard lock(mutex_);
-    return take();
-  }
-
-  std::mutex mutex_;
-  std::deque<std::string> pieces_;
-  std::size_t bytes_ = 0;
-  bool paused_ = false;
-  std::optional<HttpExchange::Outcome> ended_;
-  std::function<void()> waiting_;
-};
-
 }  // namespace
 
 std::string safe_file_name(const std::string& given) {
@@ -369,7 +289,7 @@ Task<Reply> file_save(App& app, Invocation inv) {
     if (!is_visible_ascii(*token)) co_return Reply::failure(UNREACHABLE);
     transfer->set_bearer(*token);
   }
-  auto inbox = std::make_shared<Inbox>();
+  auto inbox = std::make_shared<BodyInbox>();
   // Any other status is dropped unread.
   transfer->on_head([](const HttpHead& head) { return head.status >= 200 && head.status <= 299; });
   transfer->on_data([inbox](std::string_view piece) { return inbox->offer(piece); });
@@ -379,7 +299,7 @@ Task<Reply> file_save(App& app, Invocation inv) {
   HttpControl& control = *transfer->control();
 
   // The head comes before any piece of the body, and before the end.
-  Inbox::Batch batch = co_await inbox->next(control);
+  BodyInbox::Batch batch = co_await inbox->next(control);
   const std::optional<HttpHead>& head = transfer->head();
   if (!head) co_return Reply::failure(UNREACHABLE);
   if (head->status < 200 || head->status > 299) co_return Reply::failure(NOT_AVAILABLE);
