@@ -90,8 +90,12 @@ void setup_app(App& app) {
   // A reloaded page never finishes what the old one started.
   app.listen(PAGE_LOAD, [](const Json&) { transfer::abort_every_upload(); });
 
-  if (auto data = app.folders().local_data())
+  if (auto data = app.folders().local_data()) {
     app.state().get<MediaDir>().set(*data / app.context().identifier / "media");
+    // What a killed run left in the media cache goes, off the main thread.
+    if (auto dir = app.state().get<MediaDir>().get())
+      Runtime::get().spawn_blocking([dir = *dir] { remove_media_leftovers(dir); });
+  }
 
   bool login = launch_on_login(app);
 
