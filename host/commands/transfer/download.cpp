@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 
@@ -130,6 +132,51 @@ bool entry_exists(const std::filesystem::path& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
 }
+
+// The downloads in flight: how to stop each, and its part file.
+class RunningDownloads {
+ public:
+  struct Entry {
+    std::shared_ptr<HttpControl> control;
+    std::filesystem::path part;
+  };
+  std::uint64_t add(Entry entry) {
+    std::lock_guard lock(mutex_);
+    running_.emplace(next_, std::move(entry));
+    return next_++;
+  }
+  void remove(std::uint64_t id) {
+    std::lock_guard lock(mutex_);
+    running_.erase(id);
+  }
+  std::map<std::uint64_t, Entry> take_all() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(running_, {});
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::uint64_t, Entry> running_;
+  std::uint64_t next_ = 1;
+};
+
+RunningDownloads& running_downloads() {
+  static RunningDownloads downloads;
+  return downloads;
+}
+
+// Listed among the running downloads for its scope.
+class RunningDownload {
+ public:
+  explicit RunningDownload(RunningDownloads::Entry entry)
+      : id_(running_downloads().add(std::move(entry))) {}
+  ~RunningDownload() { running_downloads().remove(id_); }
+  RunningDownload(const RunningDownload&) = delete;
+  RunningDownload& operator=(const RunningDownload&) = delete;
+
+ private:
+  std::uint64_t id_;
+};
 
 // Part files tried for one name before the name counts as taken.
 constexpr int PART_FILE_TRIES = 100;
@@ -316,6 +363,7 @@ Task<Reply> file_save(App& app, Invocation inv) {
     co_return Reply::failure(chosen.error());
   }
   DownloadTarget& target = chosen.value();
+  RunningDownload running({transfer->control(), target.part()});
 
   std::uint64_t sent = 0, last = 0;
   for (;;) {
@@ -363,6 +411,13 @@ Task<Reply> file_save(App& app, Invocation inv) {
   if (placed) co_return Reply::failure(*placed);
   if (open) open_saved_file(app.desktop(), target.path());
   co_return Reply::of(utf8_lossy(target.path().string()));
+}
+
+void end_every_download() {
+  for (auto& [id, download] : running_downloads().take_all()) {
+    download.control->cancel();
+    ::unlink(download.part.c_str());
+  }
 }
 
 }  // namespace velmo::transfer
