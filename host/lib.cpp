@@ -24,6 +24,7 @@
 #include "dispatch.hpp"
 #include "platform/host.hpp"
 #include "platform/http_client.hpp"
+#include "platform/staged_files.hpp"
 #include "plugins.hpp"
 
 namespace velmo {
@@ -98,6 +99,11 @@ void setup_app(App& app) {
     if (auto dir = app.state().get<MediaDir>().get())
       Runtime::get().spawn_blocking([dir = *dir] { remove_media_leftovers(dir); });
   }
+
+  // An install killed before its new program took its place left it beside it.
+  if (app.state().has<updates::UpdaterSettings>())
+    if (auto program = app.state().get<updates::UpdaterSettings>().program)
+      Runtime::get().spawn_blocking([file = program->file()] { remove_staged_leftovers(file); });
 
   bool login = launch_on_login(app);
 
