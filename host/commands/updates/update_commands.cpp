@@ -17,6 +17,7 @@
 #include "commands/updates/release_log.hpp"
 #include "commands/updates/settings.hpp"
 #include "commands/updates/texts.hpp"
+#include "commands/updates/update_source.hpp"
 #include "context/app_context.hpp"
 
 namespace velmo::updates {
@@ -35,6 +36,10 @@ std::string release_key(App& app) {
   if (key != app.context().plugins.end() && key->contains("pubkey") && (*key)["pubkey"].is_string())
     return (*key)["pubkey"].get<std::string>();
   return {};
+}
+
+bool set_up(App& app, const UpdaterSettings& settings) {
+  return updates_set_up(release_key(app), settings.release_dir, kTestBuild);
 }
 
 // Suspends the task for good: the program is quitting to start its new
@@ -64,6 +69,7 @@ class InstallSlot {
 
 Task<Reply> update_check(App& app, Invocation) {
   const UpdaterSettings settings = app.state().get<UpdaterSettings>();
+  if (!set_up(app, settings)) co_return Reply::failure(texts::kNotSetUp);
   FeedRequest how;
   how.connect_limit = settings.connect_limit;
   how.total_limit = settings.manifest_limit;
@@ -92,6 +98,7 @@ Task<Reply> update_check(App& app, Invocation) {
 
 Task<Reply> update_install(App& app, Invocation) {
   const UpdaterSettings settings = app.state().get<UpdaterSettings>();
+  if (!set_up(app, settings)) co_return Reply::failure(texts::kNotSetUp);
   std::optional<OfferedRelease> offer;
   auto& pending = app.state().get<PendingUpdate>();
   {
@@ -123,6 +130,7 @@ Task<Reply> update_install(App& app, Invocation) {
 
 Task<Reply> update_changelog(App& app, Invocation) {
   const UpdaterSettings settings = app.state().get<UpdaterSettings>();
+  if (!set_up(app, settings)) co_return Reply::failure(texts::kNotSetUp);
   const std::string url = changelog_url(settings.release_dir, std::chrono::system_clock::now());
   FeedRequest how;
   how.connect_limit = settings.changelog_limit;
