@@ -1,6 +1,7 @@
 // What the chat journeys share: Ana's open workspace against a seeded
 // stand-in, and the reading of what a user sees in it (sidebar rows, the
 // connection label, toasts, the tray).
+import assert from "node:assert/strict";
 import { readdirSync, rmSync, statSync } from "node:fs";
 import path from "node:path";
 import { after, before } from "node:test";
@@ -350,4 +351,30 @@ export async function enterWorkspace(session, name = null) {
     await session.click(await session.find(name ? `button.bv-ws-row[aria-label=${JSON.stringify(name)}]` : "button.bv-ws-row"));
   }
   await waitForSidebar(session);
+}
+
+/**
+ * In the pick-a-time dialog: opens the time list and picks the half hour
+ * after the offered one from the keyboard, as a user does (late in the day
+ * the offered time sits at the list's lower edge, its next one scrolled
+ * out). Keeps the offered time when it is the day's last. Answers the time
+ * in the field.
+ */
+export async function pickLaterHalfHour(session) {
+  const field = "[role=dialog] [role=combobox]";
+  const offered = await session.execute("return document.querySelector(arguments[0]).textContent;", [field]);
+  await session.click(await session.find(field));
+  const options = await session.waitFor(
+    "const o = [...document.querySelectorAll('[role=option]')].map((x) => x.textContent); return o.length === 48 && document.activeElement?.getAttribute('role') === 'option' && o;",
+  );
+  const next = options[options.indexOf(offered) + 1];
+  if (next) {
+    await session.chord("ArrowDown");
+    await session.waitFor("return document.activeElement?.textContent === arguments[0];", { args: [next] });
+    await session.chord("Enter");
+  } else await session.chord("Escape");
+  await session.waitFor("return !document.querySelector('[role=listbox]');");
+  const picked = await session.execute("return document.querySelector(arguments[0]).textContent;", [field]);
+  assert.equal(picked, next ?? offered);
+  return picked;
 }

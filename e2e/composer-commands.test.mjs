@@ -5,6 +5,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
+import { pickLaterHalfHour } from "./chat-journey.mjs";
 import { KEY, WS, chord, openConversation, startComposerPage } from "./composer-page.mjs";
 
 const TAB = "\uE004";
@@ -98,20 +99,10 @@ test("a custom time from the schedule menu schedules the message", async () => {
   await session.click(await session.find("button[aria-label='Schedule message']"));
   await session.click(await session.findXPath(`//*[@role="menuitem"][normalize-space()="Custom time…"]`));
   await session.waitForDialog("dialog");
-  const shown = await session.execute(`
-    const d = document.querySelector("[role=dialog]");
-    return { title: d.querySelector("h2")?.textContent, time: d.querySelector("[role=combobox]").textContent };`);
-  assert.equal(shown.title, "Schedule message");
-
+  const title = await session.execute(`return document.querySelector("[role=dialog] h2")?.textContent;`);
+  assert.equal(title, "Schedule message");
   // Half an hour after the offered time, when the day still has one.
-  await session.click(await session.find("[role=dialog] [role=combobox]"));
-  const options = await session.waitFor(`
-    const o = [...document.querySelectorAll("[role=option]")].map((x) => x.textContent);
-    return o.length === 48 && o;`);
-  const next = options[options.indexOf(shown.time) + 1];
-  if (next) await session.click(await session.findXPath(`//*[@role="option"][normalize-space()=${JSON.stringify(next)}]`));
-  else await chord(session, "\uE00C");
-  await session.waitFor(`return !document.querySelector("[role=listbox]");`);
+  await pickLaterHalfHour(session);
   await session.screenshot("composer-custom-time.png");
 
   await session.clickButton("Schedule message", 20000, `//*[@role="dialog"]`);

@@ -7,7 +7,7 @@ process.env.TZ = "Europe/Stockholm";
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
-import { CHAT, clickPastToasts, dismissToasts, requests, screenshotBothGrounds, toastShown } from "./chat-journey.mjs";
+import { CHAT, clickPastToasts, dismissToasts, pickLaterHalfHour, requests, screenshotBothGrounds, toastShown } from "./chat-journey.mjs";
 import { openMenu, withConversation } from "./messages-journey.mjs";
 
 const ctx = withConversation({ channelId: "c-general", waitFor: "msg-m-link" });
@@ -46,13 +46,7 @@ test("a reminder from the menu and one at a custom time, both on top of Saved", 
   const title = await session.execute("return document.querySelector('[role=dialog] h2')?.textContent;");
   assert.equal(title, "Remind me about this");
   // The half hour after the offered one: the offered one may lie less than a minute ahead.
-  const offered = await session.execute("return document.querySelector('[role=dialog] [role=combobox]').textContent;");
-  await session.click(await session.find("[role=dialog] [role=combobox]"));
-  const options = await session.waitFor("const o = [...document.querySelectorAll('[role=option]')].map((x) => x.textContent); return o.length === 48 && o;");
-  const next = options[options.indexOf(offered) + 1];
-  if (next) await session.click(await session.findXPath(`//*[@role='option'][normalize-space()=${JSON.stringify(next)}]`));
-  else await session.chord("Escape");
-  await session.waitFor("return !document.querySelector('[role=listbox]');");
+  await pickLaterHalfHour(session);
   await session.clickButton("Set reminder", 20000, "//*[@role='dialog']");
   await session.waitFor("return !document.querySelector('[role=dialog]');");
   await toastShown(session, "I'll remind you ");
