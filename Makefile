@@ -41,6 +41,7 @@ fuzz: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L fuzz
 
 bench: build
+	@cmake --build $(BUILD) -j $(JOBS) --target benches
 	@scripts/bench.sh $(BUILD)
 
 format:
