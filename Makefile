@@ -11,7 +11,14 @@ RUN_BUILD ?= $(BUILD)-run
 JOBS ?= $(shell nproc)
 BUILD_TYPE ?= RelWithDebInfo
 # How long each fuzzer runs: `make fuzz FUZZ_SECONDS=600` for a longer hunt.
-FUZZ_SECONDS ?= 30
+# `make test` gives them a share of the machine instead: 30 s each on eight
+# cores, less on fewer (never under 10 s), unless FUZZ_SECONDS is given.
+ifeq ($(origin FUZZ_SECONDS),undefined)
+FUZZ_SECONDS = 30
+TEST_FUZZ_SECONDS := $(shell s=$$(( $(JOBS) * 30 / 8 )); echo $$(( s < 10 ? 10 : s > 30 ? 30 : s )))
+else
+TEST_FUZZ_SECONDS = $(FUZZ_SECONDS)
+endif
 export FUZZ_SECONDS
 
 .PHONY: setup build run test test-cost fuzz bench clean format
@@ -30,11 +37,11 @@ run: setup
 	@scripts/run.sh $(RUN_BUILD)
 
 test: build
-	@scripts/test.sh $(BUILD) $(JOBS)
+	@FUZZ_SECONDS=$(TEST_FUZZ_SECONDS) scripts/test.sh $(BUILD) $(JOBS)
 
 # Where the tests' time goes: wall and CPU seconds per test and per label.
 test-cost: build
-	@scripts/test-cost.sh $(BUILD) $(JOBS)
+	@FUZZ_SECONDS=$(TEST_FUZZ_SECONDS) scripts/test-cost.sh $(BUILD) $(JOBS)
 
 # The fuzzers alone (with the address tree they need).
 fuzz: build

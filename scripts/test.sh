@@ -22,4 +22,22 @@ echo
 echo "Journeys that failed once, run again on a quieter machine:"
 sed 's/^[0-9]*:/  /' "$failed"
 echo
+first_run=Testing/first-run.log
+cp Testing/Temporary/LastTest.log "$first_run"
+cp "$failed" Testing/first-run-failed.log
 ctest --output-on-failure --rerun-failed -j "$jobs" --timeout 900
+rc=$?
+
+# A rerun is a net, not a pass: say at the end which journeys needed it and
+# what failed in their first run, so the cause gets found and mended.
+echo
+echo "These journeys needed a second run; their first run failed here:"
+while IFS=: read -r _ name; do
+  echo "  $name"
+  awk -v name="$name" '
+    $0 ~ "^[0-9]+/[0-9]+ Test: " { inside = ($3 == name) }
+    inside && /✖|Error|Timeout|Exception|timed out/ && !seen[$0]++ { print "    " $0; if (++n == 8) exit }
+  ' "$first_run"
+done <Testing/first-run-failed.log
+echo "(the first run's whole log: $build/$first_run)"
+exit $rc

@@ -1,5 +1,6 @@
-import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
+import { defineConfig } from "vitest/config";
+import { aloneRules, sharedRules } from "./test/ruleFiles.mjs";
 
 // Tests read dates and numbers in one locale and zone whatever the machine's;
 // the workers take these from the environment they start with. Tests that
@@ -29,13 +30,21 @@ export default defineConfig({
   },
   server: { port: 1420, strictPort: true },
   test: {
-    environment: "jsdom",
     setupFiles: ["./test/setup.ts"],
     // The suite shares the machine with builds and other suites under ctest.
     testTimeout: 20_000,
-    include: ["**/*.test.{ts,tsx}"],
     // A busy machine loads the first module of a file slowly, in a hook too.
     hookTimeout: 30_000,
     exclude: ["node_modules/**", "dist/**"],
+    // A document costs each file about two seconds and a process of its
+    // own about one: components get both; the rules of plain modules share
+    // one process per worker, unless they mock modules, reload them or
+    // change the process's environment, or ask for a document (with a
+    // "@vitest-environment jsdom" comment on their first line).
+    projects: [
+      { extends: true, test: { name: "components", include: ["**/*.test.tsx"], environment: "jsdom" } },
+      { extends: true, test: { name: "rules", include: aloneRules, environment: "node" } },
+      { extends: true, test: { name: "shared rules", include: sharedRules, environment: "node", isolate: false } },
+    ],
   },
 });

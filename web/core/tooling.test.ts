@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 // Guards the shared test set-up that every web test relies on.
 import { createElement } from "react";
 import { render, screen } from "@testing-library/react";

@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { renderHook, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { MEMORY_PLAYBACK_BYTES, mediaReadsScheme, readWhole, usePlayableSource } from "./usePlayableSource";

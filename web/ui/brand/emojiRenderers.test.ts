@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { backingPixels, EmojiRendererPool, sizeClassOf } from "./emojiRenderers";
 import { fakeCanvasContexts, FakeRive, FakeRiveFile, fakeRuntime, manualFrames, settle } from "./testing/fakeRive";

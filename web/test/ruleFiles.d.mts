@@ -1,0 +1,2 @@
+export const aloneRules: string[];
+export const sharedRules: string[];
