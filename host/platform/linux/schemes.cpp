@@ -5,8 +5,10 @@
 #include <libsoup/soup.h>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "platform/app_origin.hpp"
 #include "platform/ipc_protocol.hpp"
@@ -15,6 +17,155 @@
 #ifdef VELMO_TEST_BUILD
 #include "platform/test_pages.hpp"
 #endif
+
+// A GInputStream over a BodyStream, so the web view takes a body as it
+// arrives instead of whole: WebKit reads it asynchronously, a piece at a time.
+struct VelmoBodyInput {
+  GInputStream parent_instance;
+  struct Held {
+    std::shared_ptr<velmo::BodyStream> body;
+    std::shared_ptr<void> hold;
+  } * held;
+};
+struct VelmoBodyInputClass {
+  GInputStreamClass parent_class;
+};
+
+G_DEFINE_TYPE(VelmoBodyInput, velmo_body_input, G_TYPE_INPUT_STREAM)
+
+namespace {
+
+using velmo::BodyStream;
+
+// One asynchronous read: settled once, by the body or by a cancellation.
+struct BodyInputRead {
+  std::mutex mutex;
+  bool settled = false;
+  bool connected = false;
+  gulong handler = 0;
+  GTask* task = nullptr;
+  GCancellable* cancellable = nullptr;
+  std::shared_ptr<BodyStream> body;
+};
+
+void settle_read(const std::shared_ptr<BodyInputRead>& read, bool from_cancel_handler,
+                 BodyStream::Status status, std::size_t size, bool cancelled) {
+  gulong handler = 0;
+  {
+    std::lock_guard lock(read->mutex);
+    if (read->settled) return;
+    read->settled = true;
+    if (read->connected && !from_cancel_handler) handler = read->handler;
+    // A cancelled read's handler stays with its cancellable: it must not
+    // keep the body, and with it the producer, alive.
+    read->body.reset();
+  }
+  // Never from inside the cancellation handler: that would wait for itself.
+  if (handler) g_cancellable_disconnect(read->cancellable, handler);
+  GTask* task = read->task;
+  if (cancelled)
+    g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_CANCELLED, "The read was cancelled.");
+  else if (status == BodyStream::Status::failed)
+    g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_FAILED, "The body broke off.");
+  else
+    g_task_return_int(task, static_cast<gssize>(size));
+  g_object_unref(task);
+}
+
+void on_read_cancelled(GCancellable*, gpointer data) {
+  auto& read = *static_cast<std::shared_ptr<BodyInputRead>*>(data);
+  std::shared_ptr<BodyStream> body;
+  {
+    std::lock_guard lock(read->mutex);
+    if (read->settled) return;
+    body = read->body;
+  }
+  if (body->cancel_read()) settle_read(read, true, BodyStream::Status::failed, 0, true);
+}
+
+void body_input_read_async(GInputStream* stream, void* buffer, gsize count, int priority,
+                           GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
+  auto* self = reinterpret_cast<VelmoBodyInput*>(stream);
+  GTask* task = g_task_new(stream, cancellable, callback, data);
+  g_task_set_priority(task, priority);
+  if (!self->held || count == 0) {
+    g_task_return_int(task, 0);
+    g_object_unref(task);
+    return;
+  }
+  auto read = std::make_shared<BodyInputRead>();
+  read->task = task;
+  read->cancellable = cancellable;
+  read->body = self->held->body;
+  self->held->body->read(static_cast<char*>(buffer), count,
+                         [read](BodyStream::Status status, std::size_t size) {
+                           settle_read(read, false, status, size, false);
+                         });
+  if (!cancellable) return;
+  const gulong handler = g_cancellable_connect(
+      cancellable, G_CALLBACK(on_read_cancelled), new std::shared_ptr<BodyInputRead>(read),
+      [](gpointer p) { delete static_cast<std::shared_ptr<BodyInputRead>*>(p); });
+  bool settled = false;
+  {
+    std::lock_guard lock(read->mutex);
+    read->handler = handler;
+    read->connected = handler != 0;
+    settled = read->settled;
+  }
+  if (settled && handler) g_cancellable_disconnect(cancellable, handler);
+}
+
+gssize body_input_read_finish(GInputStream*, GAsyncResult* result, GError** error) {
+  return g_task_propagate_int(G_TASK(result), error);
+}
+
+// Blocking reads are not how the web view reads; they work all the same.
+gssize body_input_read(GInputStream* stream, void* buffer, gsize count, GCancellable*,
+                       GError** error) {
+  auto* self = reinterpret_cast<VelmoBodyInput*>(stream);
+  if (!self->held || count == 0) return 0;
+  std::promise<std::pair<BodyStream::Status, std::size_t>> got;
+  self->held->body->read(static_cast<char*>(buffer), count,
+                         [&got](BodyStream::Status status, std::size_t size) {
+                           got.set_value({status, size});
+                         });
+  auto [status, size] = got.get_future().get();
+  if (status == BodyStream::Status::failed) {
+    g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_FAILED, "The body broke off.");
+    return -1;
+  }
+  return static_cast<gssize>(size);
+}
+
+// Letting go of the body tells its producer that nobody reads any more.
+gboolean body_input_close(GInputStream* stream, GCancellable*, GError**) {
+  auto* self = reinterpret_cast<VelmoBodyInput*>(stream);
+  delete self->held;
+  self->held = nullptr;
+  return TRUE;
+}
+
+}  // namespace
+
+static void velmo_body_input_finalize(GObject* object) {
+  auto* self = reinterpret_cast<VelmoBodyInput*>(object);
+  delete self->held;
+  self->held = nullptr;
+  G_OBJECT_CLASS(velmo_body_input_parent_class)->finalize(object);
+}
+
+static void velmo_body_input_class_init(VelmoBodyInputClass* klass) {
+  G_OBJECT_CLASS(klass)->finalize = velmo_body_input_finalize;
+  GInputStreamClass* input = G_INPUT_STREAM_CLASS(klass);
+  input->read_fn = body_input_read;
+  input->read_async = body_input_read_async;
+  input->read_finish = body_input_read_finish;
+  input->close_fn = body_input_close;
+}
+
+static void velmo_body_input_init(VelmoBodyInput* self) {
+  self->held = nullptr;
+}
 
 namespace velmo::linux_host {
 namespace {
@@ -85,7 +236,15 @@ void read_body_piece(BodyRead* read) {
       read);
 }
 
-void finish(WebKitURISchemeRequest* request, SchemeResponse response) {
+// The stream the web view reads the response's body from.
+std::pair<GInputStream*, gint64> body_input(SchemeResponse& response) {
+  if (response.stream) {
+    auto* input = static_cast<VelmoBodyInput*>(g_object_new(velmo_body_input_get_type(), nullptr));
+    input->held = new VelmoBodyInput::Held{std::move(response.stream), std::move(response.hold)};
+    const gint64 length =
+        response.stream_length ? static_cast<gint64>(*response.stream_length) : -1;
+    return {G_INPUT_STREAM(input), length};
+  }
   // The body is handed over as it is, and let go of (with what it holds)
   // once the web view has read it.
   struct Body {
@@ -97,9 +256,14 @@ void finish(WebKitURISchemeRequest* request, SchemeResponse response) {
       body->bytes.data(), body->bytes.size(), [](gpointer p) { delete static_cast<Body*>(p); },
       body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* out =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  const auto length = static_cast<gint64>(g_bytes_get_size(bytes));
   g_bytes_unref(bytes);
+  return {stream, length};
+}
+
+void finish(WebKitURISchemeRequest* request, SchemeResponse response) {
+  auto [stream, length] = body_input(response);
+  WebKitURISchemeResponse* out = webkit_uri_scheme_response_new(stream, length);
   g_object_unref(stream);
   webkit_uri_scheme_response_set_status(
       out, static_cast<guint>(response.status),
@@ -159,27 +323,47 @@ void LinuxApp::on_scheme_request(WebKitURISchemeRequest* request, gpointer data)
 }
 
 // The body, if any, is read without holding up the main thread; the request
-// is served once it has all arrived.
+// is served once it has all arrived. The answer holds the request only
+// weakly: when the web view lets it go unanswered (a page that went, an
+// aborted fetch), its life says so and the answer goes nowhere.
 void LinuxApp::handle_scheme(const std::string& scheme, WebKitURISchemeRequest* request) {
   SchemeRequest req = read_request(request);
-  g_object_ref(request);
+  g_object_weak_ref(
+      G_OBJECT(request),
+      [](gpointer data, GObject*) {
+        auto* life = static_cast<std::shared_ptr<RequestLife>*>(data);
+        (*life)->let_go();
+        delete life;
+      },
+      new std::shared_ptr<RequestLife>(req.life));
+  auto weak = std::shared_ptr<GWeakRef>(new GWeakRef, [](GWeakRef* ref) {
+    g_weak_ref_clear(ref);
+    delete ref;
+  });
+  g_weak_ref_init(weak.get(), request);
   auto done = std::make_shared<std::once_flag>();
-  SchemeResponder respond = [request, done](SchemeResponse response) {
+  SchemeResponder respond = [weak, done](SchemeResponse response) {
     std::call_once(*done, [&] {
-      on_main([request, response = std::move(response)]() mutable {
-        finish(request, std::move(response));
-        g_object_unref(request);
+      on_main([weak, response = std::move(response)]() mutable {
+        auto* alive = static_cast<WebKitURISchemeRequest*>(g_weak_ref_get(weak.get()));
+        if (!alive) return;
+        finish(alive, std::move(response));
+        g_object_unref(alive);
       });
     });
   };
   GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
   if (!body) return serve_scheme(scheme, request, std::move(req), std::move(respond));
+  // Held while its body is read.
+  g_object_ref(request);
   read_body_piece(new BodyRead{
       std::move(req), body,
       [this, scheme, request, respond](SchemeRequest whole) {
         serve_scheme(scheme, request, std::move(whole), respond);
+        g_object_unref(request);
       },
-      [scheme, respond](int status) {
+      [scheme, request, respond](int status) {
+        g_object_unref(request);
         // The page reads an ipc failure's text.
         if (scheme != "ipc") return respond(SchemeResponse{status, {}, {}});
         respond(ipc_answer(status,
