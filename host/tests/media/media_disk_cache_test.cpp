@@ -64,7 +64,7 @@ TEST_F(MediaDiskCache, LookupGivesTheBytesAndTheStoredTypeUnchanged) {
   velmo::testing::run(media_cache_store(app(), kPath, "hello", " text/plain; charset=utf-8 "));
   auto hit = velmo::testing::run(media_cache_lookup(app(), kPath));
   ASSERT_TRUE(hit);
-  EXPECT_EQ(hit->bytes, "hello");
+  EXPECT_EQ(testing::cached_bytes(*hit), "hello");
   EXPECT_EQ(hit->content_type, " text/plain; charset=utf-8 ");
 }
 
@@ -86,7 +86,7 @@ TEST_F(MediaDiskCache, StoringAgainReplacesBothFiles) {
   velmo::testing::run(media_cache_store(app(), kPath, "second!", "text/csv"));
   auto hit = velmo::testing::run(media_cache_lookup(app(), kPath));
   ASSERT_TRUE(hit);
-  EXPECT_EQ(hit->bytes, "second!");
+  EXPECT_EQ(testing::cached_bytes(*hit), "second!");
   EXPECT_EQ(hit->content_type, "text/csv");
 }
 
@@ -95,8 +95,10 @@ TEST_F(MediaDiskCache, ConcurrentStoresOfOneFileNeverMix) {
   constexpr std::size_t kSize = 2 * 1024 * 1024;
   std::vector<std::thread> writers;
   for (int i = 0; i < kWriters; ++i)
-    writers.emplace_back(
-        [this, i] { velmo::testing::run(media_cache_store(app(), kPath, std::string(kSize, char('a' + i)), "x/y")); });
+    writers.emplace_back([this, i] {
+      velmo::testing::run(
+          media_cache_store(app(), kPath, std::string(kSize, char('a' + i)), "x/y"));
+    });
   for (auto& t : writers) t.join();
   const std::string stored = read_file(media_cache_paths(app(), kPath)->bin);
   ASSERT_EQ(stored.size(), kSize);
