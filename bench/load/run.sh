@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The host under load in the real program: concurrent media requests for one
-# large file and concurrent uploads, its memory and threads before, at peak
-# and after. Usage: run.sh <build dir>
+# The host under load in the real program: every kind of media request
+# (whole files up to 500 MB, closed, open and unusable ranges, disk hits and
+# misses, a slow service) and concurrent uploads; its memory, threads and
+# descriptors before, at peak and after. Usage: run.sh <build dir>
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
