@@ -11,33 +11,42 @@ Task<std::unique_ptr<MediaFileTurns::Turn>> MediaFileTurns::enter(
   auto waiter = std::make_shared<Waiter>();
   waiter->path = media_path;
   std::uint64_t gone_id = 0;
+  // Nothing of this frame may be touched once the resume is called: the
+  // coroutine may already run on another thread.
   auto initiation = [&](auto handler) {
     auto waiting = std::make_shared<decltype(handler)>(std::move(handler));
-    std::function<void(bool)> resume = [waiting](bool entered) { resume_with(waiting, entered); };
+    waiter->resume = [waiting](bool entered) { resume_with(waiting, entered); };
+    if (life) {
+      std::weak_ptr<Waiter> weak = waiter;
+      gone_id = life->on_gone([self, weak] {
+        auto gone = weak.lock();
+        if (!gone) return;
+        std::function<void(bool)> left;
+        {
+          std::lock_guard lock(self->mutex_);
+          gone->gone = true;
+          auto it = std::find(self->waiters_.begin(), self->waiters_.end(), gone);
+          if (it == self->waiters_.end()) return;
+          left = std::move(gone->resume);
+          self->waiters_.erase(it);
+        }
+        left(false);
+      });
+    }
+    std::function<void(bool)> now;
     bool entered = false;
     {
       std::lock_guard lock(mutex_);
-      if (busy_.insert(media_path).second) {
+      if (waiter->gone) {
+        now = std::move(waiter->resume);
+      } else if (busy_.insert(waiter->path).second) {
         entered = true;
+        now = std::move(waiter->resume);
       } else {
-        waiter->resume = std::move(resume);
         waiters_.push_back(waiter);
       }
     }
-    if (entered) return resume(true);
-    if (!life) return;
-    std::weak_ptr<Waiter> weak = waiter;
-    gone_id = life->on_gone([self, weak] {
-      std::function<void(bool)> left;
-      {
-        std::lock_guard lock(self->mutex_);
-        auto it = std::find(self->waiters_.begin(), self->waiters_.end(), weak.lock());
-        if (it == self->waiters_.end()) return;
-        left = std::move((*it)->resume);
-        self->waiters_.erase(it);
-      }
-      left(false);
-    });
+    if (now) now(entered);
   };
   const bool entered =
       co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable), void(bool)>(

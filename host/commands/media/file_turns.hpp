@@ -45,6 +45,7 @@ class MediaFileTurns : public std::enable_shared_from_this<MediaFileTurns> {
  private:
   struct Waiter {
     std::string path;
+    bool gone = false;  // its request was let go of
     std::function<void(bool)> resume;
   };
   void leave(const std::string& media_path);

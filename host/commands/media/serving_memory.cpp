@@ -15,33 +15,45 @@ Task<std::shared_ptr<MediaBudget::Reservation>> MediaBudget::reserve(
   auto waiter = std::make_shared<Waiter>();
   waiter->bytes = bytes;
   std::uint64_t gone_id = 0;
+  // Nothing of this frame may be touched once a resume is called: the
+  // coroutine may already run on another thread.
   auto initiation = [&](auto handler) {
     auto waiting = std::make_shared<decltype(handler)>(std::move(handler));
     waiter->resume = [waiting](bool granted) { resume_with(waiting, granted); };
+    if (life) {
+      // A request the web view let go of leaves the queue at once.
+      std::weak_ptr<Waiter> weak = waiter;
+      gone_id = life->on_gone([self, weak] {
+        auto gone = weak.lock();
+        if (!gone) return;
+        std::function<void(bool)> left;
+        std::list<std::function<void(bool)>> granted;
+        {
+          std::lock_guard lock(self->mutex_);
+          gone->gone = true;
+          auto it = std::find(self->queue_.begin(), self->queue_.end(), gone);
+          if (it == self->queue_.end()) return;
+          left = std::move(gone->resume);
+          self->queue_.erase(it);
+          self->grant_locked(granted);
+        }
+        left(false);
+        for (auto& resume : granted) resume(true);
+      });
+    }
+    std::function<void(bool)> refused;
     std::list<std::function<void(bool)>> granted;
     {
       std::lock_guard lock(mutex_);
-      queue_.push_back(waiter);
-      grant_locked(granted);
-    }
-    for (auto& resume : granted) resume(true);
-    if (!life) return;
-    // A request the web view let go of leaves the queue at once.
-    std::weak_ptr<Waiter> weak = waiter;
-    gone_id = life->on_gone([self, weak] {
-      std::function<void(bool)> left;
-      std::list<std::function<void(bool)>> granted;
-      {
-        std::lock_guard lock(self->mutex_);
-        auto it = std::find(self->queue_.begin(), self->queue_.end(), weak.lock());
-        if (it == self->queue_.end()) return;
-        left = std::move((*it)->resume);
-        self->queue_.erase(it);
-        self->grant_locked(granted);
+      if (waiter->gone) {
+        refused = std::move(waiter->resume);
+      } else {
+        queue_.push_back(waiter);
+        grant_locked(granted);
       }
-      left(false);
-      for (auto& resume : granted) resume(true);
-    });
+    }
+    if (refused) refused(false);
+    for (auto& resume : granted) resume(true);
   };
   const bool granted =
       co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable), void(bool)>(

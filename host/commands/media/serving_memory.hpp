@@ -66,6 +66,7 @@ class MediaBudget : public std::enable_shared_from_this<MediaBudget> {
  private:
   struct Waiter {
     std::uint64_t bytes = 0;
+    bool gone = false;  // its request was let go of
     std::function<void(bool granted)> resume;
   };
   void release(std::uint64_t bytes);

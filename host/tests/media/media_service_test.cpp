@@ -209,21 +209,22 @@ TEST_F(MediaService, ARangeAnswerBringsTheWholeFileToDisk) {
 TEST_F(MediaService, AnAnswerThatBreaksOffIsAFailureNeverAShorterSuccess) {
   server_->add_fault({{"path", "/api" + path_}, {"status", 503}, {"breakAfter", 0}, {"times", 1}});
   server_->add_fault({{"path", "/api" + path_}, {"times", 1}, {"breakAfter", 10}});
-  // A 503 whose body breaks off at once, then a 200 that breaks off after 10 bytes.
-  EXPECT_EQ(testing::serve(app(), get(path_)).status, 502);
+  // A 503 whose body breaks off at once streams its head and then fails (0);
+  // a 200 held back for the disk that breaks off after 10 bytes is a 502.
+  EXPECT_EQ(testing::serve(app(), get(path_)).status, 0);
   SchemeResponse broken = testing::serve(app(), get(path_));
   EXPECT_EQ(broken.status, 502);
   EXPECT_TRUE(broken.body.empty());
   EXPECT_FALSE(fs::exists(media_cache_paths(app(), path_)->bin));
 }
 
-TEST_F(MediaService, ARangeCutOnEveryTryIsA502) {
+TEST_F(MediaService, ARangeCutOnEveryTryBreaksOff) {
   without_media_dir();
-  // The chunk fetch and the pass-through after it both break off.
+  // The chunk fetch and the pass-through after it both break off: the
+  // streamed answer fails after its first bytes instead of ending short.
   server_->add_fault({{"path", "/api" + path_}, {"times", 2}, {"breakAfter", 10}});
   SchemeResponse answer = testing::serve(app(), get(path_, "bytes=0-99"));
-  EXPECT_EQ(answer.status, 502);
-  EXPECT_TRUE(answer.body.empty());
+  EXPECT_EQ(answer.status, 0);
   EXPECT_EQ(app().chunks().chunk_count(), 0u);
 }
 
@@ -348,6 +349,7 @@ bool body_is(SchemeResponse& answer, std::string_view expected) {
 TEST_F(MediaService, EveryKindOfRequestStaysWithinOneBound) {
   auto budget = std::make_shared<MediaBudget>(10 << 20);
   app().state().manage(budget);
+  server_->control("POST", "/_control/uploads", {{"partThreshold", 600'000'000}});
   const std::string big = testing::patterned_bytes(CACHE_FILE_MAX + (8 << 20));
   const std::string big_path = server_->upload(token_, "big.mp4", big);
   const std::string cached = testing::patterned_bytes(39 << 20);

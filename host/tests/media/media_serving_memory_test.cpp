@@ -57,10 +57,10 @@ TEST(BodyPipe, HoldsNoMoreThanItsCapAndTheReaderPacesTheProducer) {
   EXPECT_EQ(pipe->push(piece), BodyPipe::Push::taken);
   EXPECT_EQ(pipe->push(piece), BodyPipe::Push::full);  // nothing of it taken
   EXPECT_EQ(pipe->most_held(), 800u);
-  std::string out(300, '\0');
-  EXPECT_EQ(velmo::testing::run(read_body(*reader, out.data(), out.size())).size, 300u);
-  EXPECT_EQ(rooms, 0);  // 500 still held: more than half
-  EXPECT_EQ(velmo::testing::run(read_body(*reader, out.data(), out.size())).size, 300u);
+  std::string out(200, '\0');
+  EXPECT_EQ(velmo::testing::run(read_body(*reader, out.data(), out.size())).size, 200u);
+  EXPECT_EQ(rooms, 0);  // 600 still held: more than half
+  EXPECT_EQ(velmo::testing::run(read_body(*reader, out.data(), out.size())).size, 200u);
   EXPECT_EQ(rooms, 1);
   EXPECT_EQ(pipe->push(piece), BodyPipe::Push::taken);
   pipe->finish();
@@ -73,7 +73,7 @@ TEST(BodyPipe, HoldsNoMoreThanItsCapAndTheReaderPacesTheProducer) {
     }
     rest += got.size;
   }
-  EXPECT_EQ(rest, 600u);
+  EXPECT_EQ(rest, 800u);
   EXPECT_LE(pipe->most_held(), 1000u);
 }
 
