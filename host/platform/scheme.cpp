@@ -1,5 +1,8 @@
 #include "platform/scheme.hpp"
 
+#include <algorithm>
+#include <cstring>
+
 namespace velmo {
 
 bool RequestLife::gone() const {
@@ -38,6 +41,30 @@ void RequestLife::let_go() {
     callbacks.swap(callbacks_);
   }
   for (auto& [id, fn] : callbacks) fn();
+}
+
+namespace {
+
+class MemoryBody : public BodyStream {
+ public:
+  explicit MemoryBody(std::string bytes) : bytes_(std::move(bytes)) {}
+  void read(char* out, std::size_t max, Done done) override {
+    const std::size_t n = std::min(max, bytes_.size() - at_);
+    std::memcpy(out, bytes_.data() + at_, n);
+    at_ += n;
+    done(n == 0 ? Status::end : Status::data, n);
+  }
+  bool cancel_read() override { return false; }
+
+ private:
+  std::string bytes_;
+  std::size_t at_ = 0;
+};
+
+}  // namespace
+
+std::shared_ptr<BodyStream> memory_body(std::string bytes) {
+  return std::make_shared<MemoryBody>(std::move(bytes));
 }
 
 }  // namespace velmo

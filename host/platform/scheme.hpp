@@ -67,6 +67,9 @@ class BodyStream {
   virtual bool cancel_read() = 0;
 };
 
+// A body that is in memory already, read as a stream.
+std::shared_ptr<BodyStream> memory_body(std::string bytes);
+
 struct SchemeResponse {
   int status = 200;
   std::vector<std::pair<std::string, std::string>> headers;  // in order

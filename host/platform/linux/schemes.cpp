@@ -5,167 +5,19 @@
 #include <libsoup/soup.h>
 
 #include <functional>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <utility>
 
 #include "platform/app_origin.hpp"
+#include "platform/delivery_window.hpp"
 #include "platform/ipc_protocol.hpp"
+#include "platform/linux/body_input.hpp"
 #include "platform/linux/linux_app.hpp"
 #include "platform/linux/main_thread.hpp"
 #ifdef VELMO_TEST_BUILD
 #include "platform/test_pages.hpp"
 #endif
-
-// A GInputStream over a BodyStream, so the web view takes a body as it
-// arrives instead of whole: WebKit reads it asynchronously, a piece at a time.
-struct VelmoBodyInput {
-  GInputStream parent_instance;
-  struct Held {
-    std::shared_ptr<velmo::BodyStream> body;
-    std::shared_ptr<void> hold;
-  } * held;
-};
-struct VelmoBodyInputClass {
-  GInputStreamClass parent_class;
-};
-
-G_DEFINE_TYPE(VelmoBodyInput, velmo_body_input, G_TYPE_INPUT_STREAM)
-
-namespace {
-
-using velmo::BodyStream;
-
-// One asynchronous read: settled once, by the body or by a cancellation.
-struct BodyInputRead {
-  std::mutex mutex;
-  bool settled = false;
-  bool connected = false;
-  gulong handler = 0;
-  GTask* task = nullptr;
-  GCancellable* cancellable = nullptr;
-  std::shared_ptr<BodyStream> body;
-};
-
-void settle_read(const std::shared_ptr<BodyInputRead>& read, bool from_cancel_handler,
-                 BodyStream::Status status, std::size_t size, bool cancelled) {
-  gulong handler = 0;
-  {
-    std::lock_guard lock(read->mutex);
-    if (read->settled) return;
-    read->settled = true;
-    if (read->connected && !from_cancel_handler) handler = read->handler;
-    // A cancelled read's handler stays with its cancellable: it must not
-    // keep the body, and with it the producer, alive.
-    read->body.reset();
-  }
-  // Never from inside the cancellation handler: that would wait for itself.
-  if (handler) g_cancellable_disconnect(read->cancellable, handler);
-  GTask* task = read->task;
-  if (cancelled)
-    g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_CANCELLED, "The read was cancelled.");
-  else if (status == BodyStream::Status::failed)
-    g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_FAILED, "The body broke off.");
-  else
-    g_task_return_int(task, static_cast<gssize>(size));
-  g_object_unref(task);
-}
-
-void on_read_cancelled(GCancellable*, gpointer data) {
-  auto& read = *static_cast<std::shared_ptr<BodyInputRead>*>(data);
-  std::shared_ptr<BodyStream> body;
-  {
-    std::lock_guard lock(read->mutex);
-    if (read->settled) return;
-    body = read->body;
-  }
-  if (body->cancel_read()) settle_read(read, true, BodyStream::Status::failed, 0, true);
-}
-
-void body_input_read_async(GInputStream* stream, void* buffer, gsize count, int priority,
-                           GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
-  auto* self = reinterpret_cast<VelmoBodyInput*>(stream);
-  GTask* task = g_task_new(stream, cancellable, callback, data);
-  g_task_set_priority(task, priority);
-  if (!self->held || count == 0) {
-    g_task_return_int(task, 0);
-    g_object_unref(task);
-    return;
-  }
-  auto read = std::make_shared<BodyInputRead>();
-  read->task = task;
-  read->cancellable = cancellable;
-  read->body = self->held->body;
-  self->held->body->read(static_cast<char*>(buffer), count,
-                         [read](BodyStream::Status status, std::size_t size) {
-                           settle_read(read, false, status, size, false);
-                         });
-  if (!cancellable) return;
-  const gulong handler = g_cancellable_connect(
-      cancellable, G_CALLBACK(on_read_cancelled), new std::shared_ptr<BodyInputRead>(read),
-      [](gpointer p) { delete static_cast<std::shared_ptr<BodyInputRead>*>(p); });
-  bool settled = false;
-  {
-    std::lock_guard lock(read->mutex);
-    read->handler = handler;
-    read->connected = handler != 0;
-    settled = read->settled;
-  }
-  if (settled && handler) g_cancellable_disconnect(cancellable, handler);
-}
-
-gssize body_input_read_finish(GInputStream*, GAsyncResult* result, GError** error) {
-  return g_task_propagate_int(G_TASK(result), error);
-}
-
-// Blocking reads are not how the web view reads; they work all the same.
-gssize body_input_read(GInputStream* stream, void* buffer, gsize count, GCancellable*,
-                       GError** error) {
-  auto* self = reinterpret_cast<VelmoBodyInput*>(stream);
-  if (!self->held || count == 0) return 0;
-  std::promise<std::pair<BodyStream::Status, std::size_t>> got;
-  self->held->body->read(static_cast<char*>(buffer), count,
-                         [&got](BodyStream::Status status, std::size_t size) {
-                           got.set_value({status, size});
-                         });
-  auto [status, size] = got.get_future().get();
-  if (status == BodyStream::Status::failed) {
-    g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_FAILED, "The body broke off.");
-    return -1;
-  }
-  return static_cast<gssize>(size);
-}
-
-// Letting go of the body tells its producer that nobody reads any more.
-gboolean body_input_close(GInputStream* stream, GCancellable*, GError**) {
-  auto* self = reinterpret_cast<VelmoBodyInput*>(stream);
-  delete self->held;
-  self->held = nullptr;
-  return TRUE;
-}
-
-}  // namespace
-
-static void velmo_body_input_finalize(GObject* object) {
-  auto* self = reinterpret_cast<VelmoBodyInput*>(object);
-  delete self->held;
-  self->held = nullptr;
-  G_OBJECT_CLASS(velmo_body_input_parent_class)->finalize(object);
-}
-
-static void velmo_body_input_class_init(VelmoBodyInputClass* klass) {
-  G_OBJECT_CLASS(klass)->finalize = velmo_body_input_finalize;
-  GInputStreamClass* input = G_INPUT_STREAM_CLASS(klass);
-  input->read_fn = body_input_read;
-  input->read_async = body_input_read_async;
-  input->read_finish = body_input_read_finish;
-  input->close_fn = body_input_close;
-}
-
-static void velmo_body_input_init(VelmoBodyInput* self) {
-  self->held = nullptr;
-}
 
 namespace velmo::linux_host {
 namespace {
@@ -236,33 +88,76 @@ void read_body_piece(BodyRead* read) {
       read);
 }
 
-// The stream the web view reads the response's body from.
-std::pair<GInputStream*, gint64> body_input(SchemeResponse& response) {
-  if (response.stream) {
-    auto* input = static_cast<VelmoBodyInput*>(g_object_new(velmo_body_input_get_type(), nullptr));
-    input->held = new VelmoBodyInput::Held{std::move(response.stream), std::move(response.hold)};
-    const gint64 length =
-        response.stream_length ? static_cast<gint64>(*response.stream_length) : -1;
-    return {G_INPUT_STREAM(input), length};
+// What the web view holds of the bodies it reads, on their way to the page,
+// stays within one window for all of them.
+const std::shared_ptr<DeliveryWindow>& delivery_window() {
+  static const auto window = std::make_shared<DeliveryWindow>();
+  return window;
+}
+
+// The page of a web view as the delivery window sees it: it confirms what it
+// has taken by answering a question sent to it behind the body's pieces,
+// through the same channel, whether "Copy" can run there. It is asked from
+// the main loop after the web view's read callback has sent its piece on.
+std::shared_ptr<DeliveryWindow::Page> delivery_page(WebKitWebView* view) {
+  static const char* const kKey = "velmo-delivery-page";
+  if (!view) {
+    // No page to ask: what is handed over counts as taken at once.
+    return std::make_shared<DeliveryWindow::Page>(
+        [](std::function<void()> confirmed) { confirmed(); });
   }
-  // The body is handed over as it is, and let go of (with what it holds)
-  // once the web view has read it.
-  struct Body {
-    std::string bytes;
-    std::shared_ptr<void> hold;
-  };
-  auto* body = new Body{std::move(response.body), std::move(response.hold)};
-  GBytes* bytes = g_bytes_new_with_free_func(
-      body->bytes.data(), body->bytes.size(), [](gpointer p) { delete static_cast<Body*>(p); },
-      body);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  const auto length = static_cast<gint64>(g_bytes_get_size(bytes));
-  g_bytes_unref(bytes);
-  return {stream, length};
+  if (auto* page = static_cast<std::shared_ptr<DeliveryWindow::Page>*>(
+          g_object_get_data(G_OBJECT(view), kKey)))
+    return *page;
+  auto weak = std::shared_ptr<GWeakRef>(new GWeakRef, [](GWeakRef* ref) {
+    g_weak_ref_clear(ref);
+    delete ref;
+  });
+  g_weak_ref_init(weak.get(), view);
+  auto page = std::make_shared<DeliveryWindow::Page>([weak](std::function<void()> confirmed) {
+    auto* probe = new std::function<void()>([weak, confirmed = std::move(confirmed)] {
+      auto* alive = static_cast<WebKitWebView*>(g_weak_ref_get(weak.get()));
+      // A web view that went took its page's queue with it.
+      if (!alive) return confirmed();
+      webkit_web_view_can_execute_editing_command(
+          alive, WEBKIT_EDITING_COMMAND_COPY, nullptr,
+          [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<std::function<void()>> confirmed(
+                static_cast<std::function<void()>*>(data));
+            GError* error = nullptr;
+            webkit_web_view_can_execute_editing_command_finish(WEBKIT_WEB_VIEW(source), result,
+                                                               &error);
+            g_clear_error(&error);
+            (*confirmed)();
+          },
+          new std::function<void()>(confirmed));
+      g_object_unref(alive);
+    });
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          (*static_cast<std::function<void()>*>(data))();
+          return G_SOURCE_REMOVE;
+        },
+        probe, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  });
+  g_object_set_data_full(
+      G_OBJECT(view), kKey, new std::shared_ptr<DeliveryWindow::Page>(page),
+      [](gpointer p) { delete static_cast<std::shared_ptr<DeliveryWindow::Page>*>(p); });
+  return page;
 }
 
 void finish(WebKitURISchemeRequest* request, SchemeResponse response) {
-  auto [stream, length] = body_input(response);
+  gint64 length = -1;
+  if (!response.stream) {
+    length = static_cast<gint64>(response.body.size());
+    response.stream = memory_body(std::move(response.body));
+  } else if (response.stream_length) {
+    length = static_cast<gint64>(*response.stream_length);
+  }
+  GInputStream* stream =
+      body_input_new(std::move(response.stream), std::move(response.hold), delivery_window(),
+                     delivery_page(webkit_uri_scheme_request_get_web_view(request)));
   WebKitURISchemeResponse* out = webkit_uri_scheme_response_new(stream, length);
   g_object_unref(stream);
   webkit_uri_scheme_response_set_status(
