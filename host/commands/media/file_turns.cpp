@@ -56,6 +56,14 @@ Task<std::unique_ptr<MediaFileTurns::Turn>> MediaFileTurns::enter(
   co_return std::make_unique<Turn>(std::move(self), std::move(media_path));
 }
 
+std::unique_ptr<MediaFileTurns::Turn> MediaFileTurns::try_enter(const std::string& media_path) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!busy_.insert(media_path).second) return nullptr;
+  }
+  return std::make_unique<Turn>(shared_from_this(), media_path);
+}
+
 void MediaFileTurns::leave(const std::string& media_path) {
   std::function<void(bool)> next;
   {

@@ -15,10 +15,10 @@
 namespace velmo {
 
 // Who may fetch a file from the service into the disk cache: one at a time
-// for each media path, so the first fills the cache and the next finds it
-// there, and no two writers share a file's temporary name. A waiting
-// coroutine holds no thread and no memory; a request the web view lets go of
-// leaves the queue at once.
+// for each media path, so the first whole-file request fills the cache and
+// the next finds it there, and no two writers share a file's temporary name.
+// A waiting coroutine holds no thread and no memory; a request the web view
+// lets go of leaves the queue at once.
 class MediaFileTurns : public std::enable_shared_from_this<MediaFileTurns> {
  public:
   // Ends the turn when it goes.
@@ -38,6 +38,9 @@ class MediaFileTurns : public std::enable_shared_from_this<MediaFileTurns> {
   // nullptr when `life`'s request is let go of before its turn comes.
   Task<std::unique_ptr<Turn>> enter(std::string media_path,
                                     std::shared_ptr<RequestLife> life = nullptr);
+
+  // The turn at once, or nullptr when someone has it.
+  std::unique_ptr<Turn> try_enter(const std::string& media_path);
 
   std::size_t waiting() const;
   bool busy(const std::string& media_path) const;

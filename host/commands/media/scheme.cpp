@@ -257,12 +257,18 @@ Task<SchemeResponse> serve_upstream(App& app, std::string media_path,
       range_header == request_headers.end() ? nullptr : &range_header->second;
   const std::optional<std::string> range = forwarded_range(range_value);
 
-  // One fetch of a file at a time: a request that waited finds it on disk.
-  auto turn = co_await app.state().get<MediaFileTurns>().enter(media_path, life);
-  if (!turn) co_return let_go_answer();
-  if (auto hit = co_await media_cache_lookup(app, media_path)) {
-    turn.reset();
-    co_return co_await disk_hit_answer(app, std::move(*hit), parse_byte_range(range_value), life);
+  // The whole file is fetched by one request at a time: one that waited
+  // finds it on disk. A range goes at once; a whole answer it gets is stored
+  // only when no one else is fetching the file.
+  auto& turns = app.state().get<MediaFileTurns>();
+  std::unique_ptr<MediaFileTurns::Turn> turn;
+  if (!range) {
+    turn = co_await turns.enter(media_path, life);
+    if (!turn) co_return let_go_answer();
+    if (auto hit = co_await media_cache_lookup(app, media_path)) {
+      turn.reset();
+      co_return co_await disk_hit_answer(app, std::move(*hit), parse_byte_range(range_value), life);
+    }
   }
 
   // A body the disk could not take is asked for again, and streamed.
@@ -278,9 +284,11 @@ Task<SchemeResponse> serve_upstream(App& app, std::string media_path,
     std::optional<SchemeResponse> response = upstream_head(*upstream);
     if (!response) co_return bare(502);
 
-    const bool to_disk = storing && upstream->status == 200 && upstream->length &&
-                         *upstream->length >= 1 && *upstream->length <= CACHE_FILE_MAX &&
-                         media_account_current(app, upstream->account_epoch);
+    const bool storable = storing && upstream->status == 200 && upstream->length &&
+                          *upstream->length >= 1 && *upstream->length <= CACHE_FILE_MAX &&
+                          media_account_current(app, upstream->account_epoch);
+    if (storable && !turn) turn = turns.try_enter(media_path);
+    const bool to_disk = storable && turn;
     if (!to_disk) {
       turn.reset();
       response->stream = std::move(body);

@@ -66,8 +66,10 @@ Task<SchemeResponse> serve_media(App& app, SchemeRequest request);
 // Fetches the file from the service with the token and passes its answer on;
 // a whole 200 body of at most CACHE_FILE_MAX bytes is stored on disk, with
 // the service's type, before it is answered (from the stored file), and
-// every other body streams through. One request at a time fetches a file;
-// one that waited its turn finds the file on disk.
+// every other body streams through. One request without a range at a time
+// fetches a file, and one that waited its turn finds the file on disk; a
+// range never waits for a turn, and stores a whole answer only when it finds
+// no one else fetching the file.
 Task<SchemeResponse> serve_upstream(App& app, std::string media_path,
                                     std::map<std::string, std::string> request_headers,
                                     std::shared_ptr<RequestLife> life = nullptr);

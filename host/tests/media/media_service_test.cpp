@@ -465,5 +465,22 @@ TEST_F(MediaService, AQueuedRequestWhosePageHasGoneLeavesTheQueueAtOnce) {
   EXPECT_EQ(budget->in_use(), 0u);
 }
 
+// Only a whole file waits for its turn: a range of the file from the
+// service goes at once while another request fetches the file.
+TEST_F(MediaService, ARangeFromTheServiceNeverWaitsForTheFilesTurn) {
+  auto turn = velmo::testing::run(app().state().get<MediaFileTurns>().enter(path_));
+  // A suffix range skips the chunk store and goes to the service as it came.
+  auto answer = std::async(std::launch::async, [&] {
+    return testing::serve(app(), get(path_, std::string("bytes=-500")));
+  });
+  const bool answered = wait_for(
+      [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+  turn.reset();
+  ASSERT_TRUE(answered);
+  SchemeResponse got = answer.get();
+  EXPECT_EQ(got.status, 206);
+  EXPECT_TRUE(got.body == file_.substr(file_.size() - 500));
+}
+
 }  // namespace
 }  // namespace velmo
