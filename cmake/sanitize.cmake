@@ -68,12 +68,16 @@ if(VELMO_SANITIZE)
                ${VELMO_SANITIZE_ENV})
 endif()
 
-# Registers the cases of a GoogleTest executable under PREFIX. In the thread
-# tree only the suites named after TSAN_SUITES run, and an executable with
-# none is not even built.
+# Registers a GoogleTest executable under PREFIX, one ctest test per suite:
+# a suite's cases run in one process, one after the other, so a suite that
+# needs a private session (a bus, a loopback of its own) starts it once, and
+# a sanitizer tree starts its heavy runtime once per suite rather than once
+# per case (PER_CASE keeps a test per case, for cases that must not share a
+# session). The suites are listed from the executable once it is linked, so
+# what runs is always what was built. In the thread tree only the suites
+# named in TSAN_SUITES run, and an executable with none is not even built.
 function(velmo_discover_tests target)
-  cmake_parse_arguments(arg "" "PREFIX" "TSAN_SUITES;PROPERTIES" ${ARGN})
-  set(extra)
+  cmake_parse_arguments(arg "PER_CASE" "PREFIX" "TSAN_SUITES;PROPERTIES" ${ARGN})
   # Test files keep file-local helpers under common names (kPath, get):
   # batched together they would collide, so each compiles on its own.
   set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
@@ -81,21 +85,40 @@ function(velmo_discover_tests target)
   # the libraries, built as they ship, and optimising the test bodies (large
   # expansions of test and asio templates) took half of the test build's time.
   target_compile_options(${target} PRIVATE -O0)
+  set(suites)
   if(VELMO_SANITIZE STREQUAL "thread")
     if(NOT arg_TSAN_SUITES)
       set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
       return()
     endif()
     velmo_keep_suite_sources(${target} ${arg_TSAN_SUITES})
-    list(TRANSFORM arg_TSAN_SUITES APPEND ".*")
-    list(JOIN arg_TSAN_SUITES ":" filter)
-    set(extra TEST_FILTER ${filter})
+    set(suites ${arg_TSAN_SUITES})
   endif()
   # Each suite is labelled after its prefix (host, auth, media...), so `ctest -L`
-  # and the cost table (scripts/test-cost.sh) group its cases.
+  # and the cost table (scripts/test-cost.sh) group them.
   string(REGEX REPLACE "\\.$" "" label "${arg_PREFIX}")
-  list(APPEND extra PROPERTIES LABELS ${label} ${arg_PROPERTIES})
-  gtest_discover_tests(${target} TEST_PREFIX "${arg_PREFIX}" DISCOVERY_TIMEOUT 60 ${extra})
+  set(properties LABELS ${label} ${arg_PROPERTIES})
+  get_target_property(launcher ${target} CROSSCOMPILING_EMULATOR)
+  if(NOT launcher)
+    set(launcher "")
+  endif()
+  set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DTEST_EXECUTABLE=$<TARGET_FILE:${target}>
+            "-DTEST_LAUNCHER=${launcher}" -DTEST_PREFIX=${arg_PREFIX} "-DTEST_SUITES=${suites}"
+            -DTEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR} "-DTEST_PROPERTIES=${properties}"
+            -DTEST_PER_CASE=${arg_PER_CASE} -DCTEST_FILE=${ctest_file} -P ${PROJECT_SOURCE_DIR}/cmake/gtest_suites_add.cmake
+    BYPRODUCTS ${ctest_file}
+    VERBATIM)
+  # Until the executable is built, a test that says so stands in its place.
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
+  file(WRITE ${include_file}
+    "if(EXISTS [==[${ctest_file}]==])\n"
+    "  include([==[${ctest_file}]==])\n"
+    "else()\n"
+    "  add_test([==[${arg_PREFIX}${target}_NOT_BUILT]==] [==[${target}_NOT_BUILT]==])\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # Drops from TARGET the test files that hold none of SUITES, so the thread

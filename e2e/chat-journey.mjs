@@ -1,6 +1,8 @@
 // What the chat journeys share: Ana's open workspace against a seeded
 // stand-in, and the reading of what a user sees in it (sidebar rows, the
 // connection label, toasts, the tray).
+import { readdirSync, rmSync, statSync } from "node:fs";
+import path from "node:path";
 import { after, before } from "node:test";
 
 import { Driver, installFakeBrowser, startDevserver, storeSignedInToken } from "./harness.mjs";
@@ -121,6 +123,53 @@ export async function dismissToasts(session) {
   }
 }
 
+// What the toast stack covers: the controls of the conversation header and
+// its tabs, of an open side pane and of an open dialog's head, and those
+// `also` names. The stack's box is the toaster's own (transform-free) place
+// with its front toast's height; null while no toast shows.
+export const TOAST_COVERS = `
+  const ol = document.querySelector("[data-sonner-toaster]");
+  const front = ol ? parseFloat(ol.style.getPropertyValue("--front-toast-height")) : 0;
+  if (!front) return null;
+  const r = ol.getBoundingClientRect();
+  const stack = { left: r.left, right: r.right, top: r.top, bottom: r.top + front };
+  const mine = ":is(button, a[href], input, select, [role=button], [role=radio], [role=switch])";
+  const controls = [...document.querySelectorAll(
+    [".bv-conv-head " + mine, ".bv-tabs " + mine, ".bv-pane " + mine, "[data-slot=dialog-header]", ".bv-ui-dialog-x", arguments[0]].filter(Boolean).join(", "))];
+  const covered = controls.filter((c) => {
+    const b = c.getBoundingClientRect();
+    return b.width > 0 && !c.closest("[data-sonner-toaster]") && stack.left < b.right && stack.right > b.left && stack.top < b.bottom && stack.bottom > b.top;
+  });
+  return { top: stack.top, right: stack.right, covered: covered.map((c) => c.getAttribute("aria-label") || c.textContent.trim().slice(0, 40)) };`;
+
+/**
+ * Waits until a toast shows and the page has placed it, and answers where the
+ * stack sits and what it covers of what a user reaches for next (see TOAST_COVERS).
+ */
+export async function settledToast(session, also = "", timeout = 30000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    // Read in one go after the page's next frames, in which it places its toasts.
+    const seen = await session.executeAsync(`requestAnimationFrame(() => requestAnimationFrame(() => done((() => { ${TOAST_COVERS} })())));`, [also]);
+    if (seen) return seen;
+    if (Date.now() > end) throw new Error("no toast showed to be measured");
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+/** Rests the pointer on the newest toast, as a reader's does: it stays while the pointer is there. */
+export async function holdToast(session) {
+  await session.waitFor("return !!document.querySelector('[data-sonner-toast][data-mounted=true]')");
+  await session.again(async () => session.hover(await session.find("[data-sonner-toast][data-mounted=true]")));
+}
+
+/**
+ * Waits for two frames of the page: what the page measures in its next frame
+ * (the toasts' place among them) has been measured and drawn. A page starved
+ * of frames on a busy machine takes its time.
+ */
+export const framesPassed = (session) => session.executeAsync("requestAnimationFrame(() => requestAnimationFrame(() => done(true)));");
+
 /** Clicks what `find` finds; when a toast covers it, closes the toasts and
  * tries again, as a user would. A target that a list's reload has just
  * replaced (gone for a moment, or stale) is looked for again. */
@@ -237,6 +286,20 @@ export const stored = (session, key) =>
       get.onsuccess = () => done(get.result === undefined ? null : JSON.stringify(get.result));
       get.onerror = () => done(null);
     };`, [key]);
+
+/**
+ * Removes the web view's stored databases (the local cache), wherever the
+ * program's data folders put them; for a start with nothing stored. The
+ * program must not be running.
+ */
+export function removeIndexedDb(dir = process.env.HOME) {
+  for (const name of readdirSync(dir)) {
+    const full = path.join(dir, name);
+    if (!statSync(full, { throwIfNoEntry: false })?.isDirectory()) continue;
+    if (name === "indexeddb" || name === "IndexedDB") rmSync(full, { recursive: true, force: true });
+    else removeIndexedDb(full);
+  }
+}
 
 /** The messages the stand-in holds in a conversation, read with a token of its own. */
 export async function storedMessages(devserver, channelId, workspaceId = WS) {

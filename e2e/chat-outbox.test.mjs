@@ -1,6 +1,7 @@
 // A message sent while the service refuses it: it shows as sending, is still
 // sending after a restart of the program, and once the service takes it
-// again the stand-in stores it once, from Ana.
+// again the stand-in stores it once, from Ana. One that failed because
+// nothing could be reached goes by itself once the stream is back.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
@@ -56,4 +57,30 @@ test("a message the service refuses with 503 shows as sending, also after a rest
     "return [...document.querySelectorAll('.bv-main .bv-messages .bv-msg-body')].filter((b) => b.textContent.includes(arguments[0])).length",
     [TEXT],
   ), 1);
+});
+
+test("a message that failed while nothing could be reached goes by itself, once, when the stream is back", async () => {
+  const { devserver } = ctx;
+  const { session } = ctx;
+  const text = "Written while Ana was cut off";
+  // The posts get no answer and the stream stays down until both mend.
+  const posts = await devserver.control("/faults", { path: POSTS, method: "POST", closeUnanswered: true });
+  const tickets = await devserver.control("/faults", { path: `${CHAT}/ws-ticket`, status: 503 });
+  await devserver.control("/sockets/drop", { userId: "u-ana" });
+  await session.waitFor("return document.querySelector('.bv-connection')?.hasAttribute('data-down')", { timeout: 10000 });
+  await sendMessage(session, text);
+  // Seven tries over about a minute, then it says so.
+  const [failed] = await waitForMessage(session, text, { timeout: 120000, where: "row.pending === 'failed'" });
+  assert.match(failed.note, /^Not sent · Couldn't reach Torvane\./);
+  await session.screenshot("outbox-failed.png");
+
+  await devserver.control(`/faults/${posts.id}`, undefined, "DELETE");
+  await devserver.control(`/faults/${tickets.id}`, undefined, "DELETE");
+  await session.waitFor("return document.querySelector('.bv-connection')?.textContent.trim() === 'Online'", { timeout: 30000 });
+  const sent = await waitForMessage(session, text, { timeout: 30000, where: "row.pending === null" });
+  assert.equal(sent.length, 1, "one row, no longer failed");
+  const kept = (await storedMessages(devserver, "c-general")).filter((m) => m.body === text);
+  assert.equal(kept.length, 1);
+  const answered = (await messagePosts(devserver, "c-general")).filter((r) => r.status === 200 && r.body?.body === text);
+  assert.equal(answered.length, 1, "posted once the service answered, and only once");
 });

@@ -3,6 +3,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
+import { screenshotBothGrounds } from "./chat-journey.mjs";
 import { PNG, logged, onePagePdf, sendFile } from "./files-journey.mjs";
 import { withConversation } from "./messages-journey.mjs";
 
@@ -15,6 +16,8 @@ const preview = async (session, id) => {
   await session.execute("document.getElementById(arguments[0]).scrollIntoView({ block: 'center' }); return true;", [`msg-${id}`]);
   await session.clickButton("Preview", 20000, `//div[@id='msg-${id}']`);
 };
+/** Points the session's scripts into a frame of the page they now look at. */
+const intoFrame = (session, element) => session.call("POST", "/frame", { id: { "element-6066-11e4-a52e-4f735466cecf": element } });
 const closeDialog = async (session) => {
   await session.chord("Escape");
   await session.waitFor("return !document.querySelector('[role=dialog]')");
@@ -48,7 +51,7 @@ test("The Files and links tab shows them as tiles and the seeded docs link under
   await hasRow(session, sent.text.id);
 });
 
-test("The text preview reads the first 128 KiB, and the PDF is framed", async () => {
+test("The text preview reads the first 128 KiB, and the PDF fills the viewer", async () => {
   const { session, devserver } = ctx;
   await preview(session, sent.text.id);
   await session.waitFor("return document.querySelector('.bv-peek-text')?.textContent.startsWith('line 1 of the harbour log')");
@@ -58,8 +61,24 @@ test("The text preview reads the first 128 KiB, and the PDF is framed", async ()
   await closeDialog(session);
 
   await preview(session, sent.pdf.id);
-  await session.waitFor("return !!document.querySelector('.bv-viewer iframe.bv-viewer-frame')");
-  await new Promise((r) => setTimeout(r, 2500));
-  await session.screenshot("preview-pdf.png");
-  await closeDialog(session);
+  await session.waitForDialog("dialog");
+  // The frame fills the viewer's body (layout sizes, whatever the dialog's transform)...
+  const fit = await session.waitFor(`const body = document.querySelector('.bv-viewer-body');
+    const f = body?.querySelector('iframe.bv-viewer-frame');
+    if (!f) return null;
+    const w = f.offsetWidth, h = f.offsetHeight;
+    return w >= body.clientWidth - 2 && h >= body.clientHeight - 2 && w > 600 && h > 300 && [w, h];`);
+  // ...and the PDF's viewer fills the frame, with the page drawn in it.
+  await intoFrame(session, await session.find(".bv-viewer iframe.bv-viewer-frame"));
+  const viewer = await session.waitFor(`const v = document.querySelector('iframe');
+    const r = v?.getBoundingClientRect();
+    return !!r && r.left <= 1 && r.top <= 1 && r.width >= innerWidth - 1 && r.height >= innerHeight - 1 && [r.width, r.height];`);
+  assert.ok(Math.abs(viewer[0] - fit[0]) <= 2 && Math.abs(viewer[1] - fit[1]) <= 2, JSON.stringify({ viewer, fit }));
+  await intoFrame(session, await session.find("iframe"));
+  await session.waitFor("return document.body?.textContent.includes('Page one')", { timeout: 60000 });
+  await session.call("POST", "/frame", { id: null });
+  await screenshotBothGrounds(session, "preview-pdf.png");
+  // Keys now go to the frame the session looked into: close as a pointer does.
+  await session.click(await session.find("[role=dialog] [data-slot=dialog-close]"));
+  await session.waitFor("return !document.querySelector('[role=dialog]')");
 });

@@ -1,5 +1,6 @@
 // What the file journeys share: files sent into #general as another user,
 // and reading the stand-in's request log for a path.
+import { readFileSync } from "node:fs";
 import zlib from "node:zlib";
 
 import { as, requests } from "./chat-journey.mjs";
@@ -75,6 +76,12 @@ export function toneWav(seconds = 1, rate = 8000) {
   for (let i = 0; i < samples; i++) out.writeInt16LE(Math.round(8000 * Math.sin((2 * Math.PI * 440 * i) / rate)), 44 + i * 2);
   return out;
 }
+
+/**
+ * One second of colour bars, 320 × 180, VP8 in WebM: a video this web view
+ * plays (made once with GStreamer's videotestsrc, vp8enc and webmmux).
+ */
+export const COLOUR_BARS_WEBM = readFileSync(new URL("./fixtures/colour-bars.webm", import.meta.url));
 
 /** A file that would call home and take the window, were it ever run. */
 export const HOSTILE_HTML = Buffer.from(

@@ -5,11 +5,12 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 
 import { as, screenshotBothGrounds, typeDraft } from "./chat-journey.mjs";
-import { PNG, onePagePdf, sendFile } from "./files-journey.mjs";
+import { COLOUR_BARS_WEBM, PNG, onePagePdf, sendFile } from "./files-journey.mjs";
 import { withConversation } from "./messages-journey.mjs";
 
 const ctx = withConversation();
 const CHART_URL = "https://charts.velmo.test/harbour/arrivals";
+const GONE_URL = "https://charts.velmo.test/harbour/tides-2024";
 
 const cardOf = (session, id) =>
   session.waitFor("const r = document.getElementById(arguments[0]); r?.scrollIntoView({ block: 'center' }); return r?.querySelector('.bv-unfurl[data-full]')?.textContent ?? null;", {
@@ -59,20 +60,38 @@ test("A link typed in the composer shows its preview until it is removed", async
 
 test("The Files and links tab shows tiles and compact link cards", async () => {
   const { session, devserver } = ctx;
+  // A card whose picture the site no longer has: the compact card hides it.
+  const image = await httpsPicture(ctx);
+  await devserver.control("/link-previews", {
+    url: GONE_URL,
+    preview: { siteName: "Harbour Charts", title: "Tides last winter", description: "The chart was taken down.", image: new URL("/gone/tides.png", image).href },
+  });
+  await as(devserver, "u-ben", "post", { channelId: "c-general", body: `Old tides: ${GONE_URL}` });
   await sendFile(devserver, "u-ben", { name: "buoy.png", bytes: PNG, contentType: "image/png" });
   const pdf = await sendFile(devserver, "u-ben", { name: "minutes-q3.pdf", bytes: onePagePdf(), contentType: "application/pdf" });
   await sendFile(devserver, "u-ben", { name: "harbour-log.txt", bytes: Buffer.from("line 1 of the harbour log\n"), contentType: "text/plain" });
-  await session.waitFor("return !!document.getElementById(arguments[0])", { args: [`msg-${pdf.id}`], timeout: 30000 });
+  await sendFile(devserver, "u-ben", { name: "launch-rehearsal.webm", bytes: COLOUR_BARS_WEBM, contentType: "video/webm" });
+  await sendFile(devserver, "u-ben", { name: "old-ferry.mkv", bytes: Buffer.from("not really a film"), contentType: "video/x-matroska" });
+  const broken = await sendFile(devserver, "u-ben", { name: "cut-short.mp4", bytes: Buffer.from("not really a film"), contentType: "video/mp4" });
+  await session.waitFor("return !!document.getElementById(arguments[0])", { args: [`msg-${broken.id}`], timeout: 30000 });
   await session.click(await session.findXPath("//button[@role='tab'][contains(normalize-space(),'Files and links')]"));
+  const tile = (name) => `[...document.querySelectorAll('.bv-tile')].find((t) => t.querySelector('.bv-tile-name')?.textContent === ${JSON.stringify(name)})`;
   await session.waitFor(
-    "const tiles = [...document.querySelectorAll('.bv-tile-name')].map((n) => n.textContent); return ['buoy.png', 'minutes-q3.pdf', 'harbour-log.txt'].every((n) => tiles.includes(n));",
+    "const tiles = [...document.querySelectorAll('.bv-tile-name')].map((n) => n.textContent); return ['buoy.png', 'minutes-q3.pdf', 'harbour-log.txt', 'launch-rehearsal.webm', 'old-ferry.mkv', 'cut-short.mp4'].every((n) => tiles.includes(n));",
   );
   await session.waitFor("return [...document.querySelectorAll('.bv-tile img')].every((img) => img.complete && img.naturalWidth > 0)");
+  // The video's tile shows a frame of it; one that cannot play shows its kind's icon, not an empty box.
+  await session.waitFor(`const v = ${tile("launch-rehearsal.webm")}?.querySelector('video'); return !!v && v.readyState >= 2 && v.videoWidth === 320;`);
+  for (const name of ["old-ferry.mkv", "cut-short.mp4"])
+    await session.waitFor(`const t = ${tile(name)}; return !!t && !t.querySelector('video') && !!t.querySelector('.bv-tile-thumb svg');`);
   await screenshotBothGrounds(session, "files-tab-tiles.png");
   await session.click(await session.findXPath("//button[@role='radio'][contains(normalize-space(),'Links')]"));
   await session.waitFor(
-    "const items = [...document.querySelectorAll('.bv-linklist-item')].map((l) => l.textContent); return items.some((t) => t.includes('Release notes 0.5')) && items.some((t) => t.includes('Arrivals this week'));",
+    "const items = [...document.querySelectorAll('.bv-linklist-item')].map((l) => l.textContent); return ['Release notes 0.5', 'Arrivals this week', 'Tides last winter'].every((n) => items.some((t) => t.includes(n)));",
   );
-  await session.waitFor("return [...document.querySelectorAll('.bv-linklist-item img.bv-unfurl-thumb')].every((img) => img.complete && img.naturalWidth > 0)");
+  // Every picture left on a card loaded: the one that failed is gone, not a broken-image mark.
+  await session.waitFor(
+    "const gone = [...document.querySelectorAll('.bv-linklist-item')].find((l) => l.textContent.includes('Tides last winter')); return !gone.querySelector('img') && [...document.querySelectorAll('.bv-linklist-item img.bv-unfurl-thumb')].every((img) => img.complete && img.naturalWidth > 0);",
+  );
   await screenshotBothGrounds(session, "files-tab-links.png");
 });

@@ -5,10 +5,10 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { CHAT, as, dismissToasts, openChat, openRow, startChat, toastShown, waitForMessage } from "./chat-journey.mjs";
+import { CHAT, as, dismissToasts, holdToast, openChat, openRow, settledToast, startChat, toastShown, waitForMessage } from "./chat-journey.mjs";
 import { settled } from "./dialog-steps.mjs";
 import { PNG, sendFile } from "./files-journey.mjs";
-import { TOAST_AND_HEAD, frameShots, showGround } from "./frame-page.mjs";
+import { frameShots, showGround } from "./frame-page.mjs";
 
 let parts, session, picture;
 
@@ -47,13 +47,26 @@ async function closePane() {
   await session.waitFor("return !document.querySelector('.bv-pane')");
 }
 
-test("the update's toast over an open pane starts below its head; the pane's close button stays reachable", async () => {
+test("the update's toast with an open pane sits beside it, below the conversation header: it covers none of their controls", async () => {
   await showGround(session, "dark");
-  await session.click(await session.findXPath(SAVED));
-  await session.waitFor(paneShown("saved", ".bv-pane-item"), { timeout: 20000 });
+  // The toast comes by itself a while after the start; the pointer holds it
+  // (on a busy machine it could go first) while the pane is opened from the
+  // page and the toast is measured.
   await toastShown(session, "Velmo 9.1.0 is ready");
-  const placed = await session.waitFor(`const r = (() => { ${TOAST_AND_HEAD} })(); return r.toastTop > r.headBottom && r;`);
-  assert.equal(placed.closeReached, true);
+  await holdToast(session);
+  await session.execute("document.evaluate(arguments[0], document, null, 9, null).singleNodeValue.click(); return true;", [SAVED]);
+  await session.waitFor(paneShown("saved", ".bv-pane-item"), { timeout: 20000 });
+  await holdToast(session);
+  const placed = await settledToast(session);
+  assert.deepEqual(placed.covered, []);
+  const edges = await session.execute(
+    "return { pane: document.querySelector('.bv-pane').getBoundingClientRect().left, head: document.querySelector('.bv-conv-head').getBoundingClientRect().bottom };",
+  );
+  assert.ok(placed.right <= edges.pane, `the toast ends at ${placed.right}, the pane starts at ${edges.pane}`);
+  assert.ok(placed.top >= edges.head, `the toast starts at ${placed.top}, the header ends at ${edges.head}`);
+  const reached = await session.execute(`const c = document.querySelector(".bv-pane-head button[aria-label=Close]").getBoundingClientRect();
+    return document.querySelector(".bv-pane-head button[aria-label=Close]").contains(document.elementFromPoint(c.left + c.width / 2, c.top + c.height / 2));`);
+  assert.equal(reached, true);
   await session.screenshot("e2e-frame-dark-pane-toast.png");
   await closePane();
   await dismissToasts(session);

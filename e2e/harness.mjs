@@ -87,6 +87,9 @@ export class Driver {
     const browser = { browserName: "brask-velmo" };
     if (!this.attached)
       browser["webkitgtk:browserOptions"] = { binary: BIN, args: [...programArgs(), ...args] };
+    // A script may wait for frames of a page that paints tens of thousands
+    // of elements: two minutes, not the default thirty seconds.
+    browser.timeouts = { script: 120000 };
     const value = await this.call("POST", "/session", { capabilities: { alwaysMatch: browser } });
     return new Session(this, value.sessionId);
   }
@@ -528,9 +531,12 @@ export async function startNotificationServer(capabilities = ["actions", "body",
     closed(id, reason = 2) {
       proc.stdin.write(JSON.stringify({ closed: id, reason }) + "\n");
     },
+    // Ends the server; answers once it has gone (and with it its name on the bus).
     stop() {
+      const gone = proc.exitCode !== null || proc.signalCode !== null ? Promise.resolve() : new Promise((r) => proc.once("exit", r));
       proc.stdin.end();
       proc.kill();
+      return gone;
     },
   };
   await server.next((e) => e.event === "ready");

@@ -1,10 +1,11 @@
 // A long conversation with unread messages, for a reader who starts at the
 // newest message, opens at the bottom with the banner; Jump brings the first
-// unread to the top of the list.
+// unread to the top of the list, and from there earlier pages still come.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
-import { screenshotBothGrounds } from "./chat-journey.mjs";
+import { CHAT, requests, screenshotBothGrounds } from "./chat-journey.mjs";
+import { waitUntil } from "./harness.mjs";
 import { withConversation } from "./messages-journey.mjs";
 
 const ctx = withConversation({ fill: { count: 600, readerId: "u-ana", unreadFromEnd: 40 },
@@ -28,4 +29,13 @@ test("the history opens at the bottom with the banner, and Jump brings the first
     return Math.abs(d) < 4 ? { text: m.textContent, d } : null;`);
   assert.equal(marker.text, "New");
   await screenshotBothGrounds(session, "e2e-messages-unread.png");
+
+  // From there, up to the very top: the history goes on with earlier pages.
+  const { devserver } = ctx;
+  const page = `${CHAT}/channels/c-general/messages`;
+  const olderPages = async () => (await requests(devserver, page)).filter((r) => r.path === page && /[?&]before=/.test(r.target)).length;
+  const before = await olderPages();
+  await session.execute("document.querySelector('.bv-messages').scrollTop = 0; return true;");
+  await waitUntil(async () => (await olderPages()) > before, { timeout: 20000, what: "an earlier page asked for after the jump" });
+  await session.waitFor("return document.querySelectorAll('.bv-messages .bv-msg').length > 50");
 });

@@ -6,6 +6,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
+import { holdToast, settledToast } from "./chat-journey.mjs";
 import { buildTestPage } from "./gallery-site.mjs";
 import { Driver, startNotificationServer } from "./harness.mjs";
 
@@ -48,6 +49,8 @@ test("the row says notifications are on, and its test notification reaches the d
   const from = server.events.length;
   await session.clickButton("Send a test notification");
   const shown = await server.next((e) => e.event === "notify", { from });
+  // The pointer rests on the toast as a reader's does, which holds it while it is read on a busy machine.
+  await holdToast(session);
   assert.equal(shown.appName, "Velmo");
   assert.equal(shown.summary, "Velmo");
   assert.equal(shown.body, "Notifications are on. New messages will show up like this.");
@@ -55,8 +58,11 @@ test("the row says notifications are on, and its test notification reaches the d
   await session.waitFor(
     `return [...document.querySelectorAll(".bv-toast")].some((t) =>
        t.dataset.mounted === "true" &&
-       t.textContent.includes("Sent. Look at the top right of your screen, or in Notification Center."));`,
+       t.textContent.includes("Sent. Look for it on your screen, or in your desktop's notification list."));`,
   );
+  // The toast leaves the button just pressed uncovered.
+  const placed = await settledToast(session, ".bv-pref-row-action button");
+  assert.deepEqual(placed.covered, []);
   await session.screenshot("e2e-notify-card.png");
   assert.equal(server.notifies().length - server.events.slice(0, from).filter((e) => e.event === "notify").length, 1);
 });
@@ -79,3 +85,16 @@ for (const palette of ["light", "dark"]) {
     await session.screenshot(palette === "light" ? "e2e-shortcuts-sheet.png" : "e2e-shortcuts-sheet-dark.png");
   });
 }
+
+test("with no notification service on the desktop, the test says so instead of \"Sent.\"", async () => {
+  await open();
+  await server.stop();
+  await session.clickButton("Send a test notification");
+  const said = await session.waitFor(
+    `const t = [...document.querySelectorAll(".bv-toast")].find((t) => t.dataset.mounted === "true" && t.dataset.type === "error");
+     return t ? t.textContent : null;`,
+  );
+  assert.match(said, /No notification was shown: this desktop has no notification service running\./);
+  assert.doesNotMatch(said, /Sent\./);
+  await session.screenshot("e2e-notify-card-no-service.png");
+});

@@ -101,3 +101,15 @@ test("Cancel reminder takes the other away", async () => {
     [200],
   );
 });
+
+test("a reminder set while Saved is open is listed there at once", async () => {
+  const { session } = ctx;
+  await session.waitFor("return !!document.querySelector('.bv-pane[data-kind=saved]') && !document.querySelector('.bv-pane[data-kind=saved] .bv-reminders');");
+  await dismissToasts(session);
+  await remind(session, "m-standup");
+  await toastShown(session, "I'll remind you ");
+  const shown = await session.waitFor(
+    "const l = [...document.querySelectorAll('.bv-pane[data-kind=saved] .bv-reminders li')].map((li) => li.textContent); return l.length === 1 && l;",
+  );
+  assert.match(shown[0], /Stand-up moves to 09:30/);
+});

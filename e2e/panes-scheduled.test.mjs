@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { CHAT, clickPastToasts, openChat, screenshotBothGrounds, startChat } from "./chat-journey.mjs";
+import { CHAT, clickPastToasts, holdToast, openChat, screenshotBothGrounds, settledToast, startChat } from "./chat-journey.mjs";
 
 let parts, session;
 const later = (minutes) => new Date(Date.now() + minutes * 60_000).toISOString();
@@ -87,6 +87,12 @@ test("the pane lists the scheduled messages, and the clock's send empties it of 
 test("Send now sends once, the entry leaving with the service's list", async () => {
   await openScheduled();
   await pressOn("sent now, plainly", "Send now");
+  // Its toast covers nothing of the pane (the next entry's "Send now", "Change time", "Delete") nor of the header.
+  // The pointer rests on it as a reader's does, which holds it while it is measured on a busy machine.
+  await holdToast(session);
+  const toast = await settledToast(session);
+  assert.deepEqual(toast.covered, []);
+  await session.screenshot("e2e-scheduled-toast.png");
   await session.waitFor(`return [...document.querySelectorAll('.bv-msg-body')].some((b) => b.textContent.includes('sent now, plainly'));`, { timeout: 20000 });
   await session.waitFor(`return document.querySelector('.bv-pane[data-kind=scheduled] .bv-pane-sub')?.textContent === '1 to send';`, { timeout: 20000 });
   assert.equal(await stored("c-general", "Scheduled: sent now, plainly"), 1);

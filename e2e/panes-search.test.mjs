@@ -74,6 +74,14 @@ test("search narrows by person and day, swaps reversed days, and clears its filt
 
   await session.click(await session.findXPath("//button[normalize-space()='Clear the filters']"));
   await session.waitFor(`return [...document.querySelectorAll('.bv-pane[data-kind=search] .bv-pane-item')].some((b) => b.textContent.includes('candidate'));`, { timeout: 20000 });
+
+  // A search that fails says so above the last results, which stay.
+  await parts.devserver.control("/faults", { path: `${CHAT}/search`, method: "GET", times: 1, status: 503, body: { message: "Search is resting." } });
+  await session.execute(`const s = document.querySelector("select[aria-label=When]");
+    s.value = "week"; s.dispatchEvent(new Event("change", { bubbles: true })); return true;`);
+  await session.waitFor(`return document.querySelector('.bv-pane[data-kind=search] [role=alert]')?.textContent === 'Search is resting.';`, { timeout: 20000 });
+  assert.ok(await session.execute("return [...document.querySelectorAll('.bv-pane[data-kind=search] .bv-pane-item')].some((b) => b.textContent.includes('candidate'));"));
+  await screenshotBothGrounds(session, "e2e-search-failed.png");
   await session.click(await session.findXPath("//button[contains(@class,'bv-pane-item')][contains(.,'candidate')]"));
   await session.waitFor(`return document.querySelector('.bv-main')?.dataset.conversation === 'c-general' && !!document.getElementById(${JSON.stringify(`msg-${post.id}`)});`, { timeout: 20000 });
 });

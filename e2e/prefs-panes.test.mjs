@@ -117,6 +117,35 @@ test("a failing save of one field while another saves flips only that one back",
   assert.equal(service.messages?.emoticons, false);
 });
 
+test("an empty Add in My keywords sends nothing; a keyword shows as typed; a refused save that says nothing shows the pane's words", async () => {
+  await tab("notifications");
+  const before = (await patches()).length;
+  await press("//button[normalize-space()='Add']");
+  await session.type(await session.find("input[aria-label=Keywords]"), "Release\uE007");
+  let sent;
+  for (const end = Date.now() + 20000; ; ) {
+    sent = (await patches()).slice(before);
+    if (sent.length > 0 || Date.now() > end) break;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  assert.equal(sent.length, 1, JSON.stringify(sent));
+  assert.equal(sent[0].notifications.keywords.at(-1), "Release");
+  // What the badge shows, as drawn (innerText takes the style's text transform).
+  const badge = await session.waitFor(
+    "return [...document.querySelectorAll('.bv-pref-keyword')].map((b) => b.innerText).find((t) => /release/i.test(t))",
+  );
+  assert.match(badge, /^Release/);
+  await session.screenshot("e2e-prefs-keywords.png");
+
+  const was = await radioChosen("Notify me about");
+  const other = was === "All new messages" ? "Nothing" : "All new messages";
+  // The service refuses without a message of its own.
+  await devserver.control("/faults", { path: PREFS, method: "PATCH", times: 1, status: 500, body: { error: "INTERNAL" } });
+  await press(`//label[.//span[normalize-space()='${other}']]`);
+  await session.waitFor("return [...document.querySelectorAll('.bv-toast')].some((t) => t.textContent.includes('That did not save.'))");
+  assert.equal(await radioChosen("Notify me about"), was);
+});
+
 test("after a restart the panes, theme, density, text size and clock show the saved values", async () => {
   await session.close();
   session = await openChat(driver);

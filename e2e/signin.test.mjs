@@ -4,8 +4,8 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { after, before, test } from "node:test";
 
-import { accountItem } from "./chat-journey.mjs";
-import { followSignIn, startDevserver, startSignedOut } from "./harness.mjs";
+import { accountItem, removeIndexedDb, stored } from "./chat-journey.mjs";
+import { followSignIn, startDevserver, startSignedOut, waitUntil } from "./harness.mjs";
 
 let driver, session, devserver, browser;
 
@@ -68,9 +68,19 @@ test("a restart restores the session and the workspace", async () => {
   assert.equal(await session.execute("return document.querySelector('.bv-app').dataset.workspace"), chosen);
 });
 
-test("without the service the offline screen shows, and the app recovers", async () => {
+test("without the service the last session shows from its snapshot; with nothing stored, the offline screen; the app recovers", async () => {
+  const chosen = await session.execute("return document.querySelector('.bv-app').dataset.workspace");
+  // The last session is kept a second after it settles.
+  await waitUntil(async () => (await stored(session, `u-ana:${chosen}:snapshot`)) !== null, { what: "the stored snapshot" });
   devserver.stop();
   await restart();
+  await session.waitFor("return document.querySelector('.bv-app')?.dataset.workspace === arguments[0]", { args: [chosen] });
+  await session.waitFor("return document.querySelector('.bv-connection')?.textContent.trim() === 'Reconnecting'");
+  await session.screenshot("e2e-offline-snapshot.png");
+
+  await session.close();
+  removeIndexedDb();
+  session = await driver.session();
   await session.waitFor("return !!document.querySelector('.bv-offline[data-phase=\"offline\"]')");
   const texts = await session.execute(
     "return [...document.querySelectorAll('.bv-offline p')].map((p) => p.textContent.trim())",

@@ -50,6 +50,14 @@ test("Ana votes, Dev's vote arrives live, and Ana (an admin, not the author) clo
   await session.waitFor("return document.querySelector(\"#msg-m-poll .bv-poll-option[data-option='o3']\")?.textContent.includes('1 · 50%')");
   await as(devserver, "u-dev", "vote", { messageId: "m-poll", optionIds: ["o3"] });
   await session.waitFor("return document.querySelector(\"#msg-m-poll .bv-poll-option[data-option='o3']\")?.textContent.includes('2 · 100%')");
+  // Made a member by Ben, Ana loses "Close poll" at once; made admin again, she has it back.
+  const canClose = "[...document.querySelectorAll('#msg-m-poll button')].some((b) => b.textContent.trim() === 'Close poll')";
+  await session.waitFor(`return ${canClose}`);
+  await as(devserver, "u-ana", "role", { channelId: "c-general", userId: "u-ben", role: "admin" });
+  await as(devserver, "u-ben", "role", { channelId: "c-general", userId: "u-ana", role: "member" });
+  await session.waitFor(`return !${canClose}`);
+  await as(devserver, "u-ben", "role", { channelId: "c-general", userId: "u-ana", role: "admin" });
+  await session.waitFor(`return ${canClose}`);
   await session.clickButton("Close poll", 20000, "//div[@id='msg-m-poll']");
   await session.waitFor("return document.querySelector('#msg-m-poll .bv-poll')?.hasAttribute('data-closed')");
   const disabled = await session.execute("return [...document.querySelectorAll('#msg-m-poll .bv-poll-option')].every((b) => b.disabled)");

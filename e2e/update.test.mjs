@@ -5,9 +5,9 @@
 // the install replaces the program and restarts the same process as 0.5.0.
 //
 // PILL: the top bar carries UpdatePill, so the journey goes through the pill
-// and its toasts, with their screenshots. PANE: the Preferences dialog shows
-// UpdatesPane in its Updates tab; until it does, the pane's steps (and its
-// "Check for updates") go through the page's own host calls.
+// and its toasts, with their screenshots; the Updates pane of Preferences
+// shows a failure's reason, the release log after the restart, and its own
+// "Check for updates".
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { createHash } from "node:crypto";
@@ -17,9 +17,9 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { BIN, Driver, startDevserver, startInspectable, storeSignedInToken } from "./harness.mjs";
+import { openPrefs, prefTab } from "./prefs-steps.mjs";
 
 const PILL = true;
-const PANE = false;
 const NEXT_BIN = process.env.VELMO_NEXT_BIN;
 const NOTES = "Threads open beside the conversation. Faster file previews.";
 const SIGNATURE_REFUSED = "The update's signature does not verify. Nothing was installed.";
@@ -78,6 +78,12 @@ function runsANewProgramFile(oldFile) {
   }
 }
 
+// Where the top bar's search box sits: it keeps its place whatever the update control shows.
+const searchBox = () =>
+  session.execute("const r = document.querySelector('.bv-topbar .bv-search').getBoundingClientRect(); return { left: r.left, width: r.width };");
+
+let searchWithPill;
+
 const textShown = (text) =>
   session.execute(
     `return [...document.querySelectorAll("button, [data-busy], [data-sonner-toast], li")].some((e) => e.textContent.includes(arguments[0]));`,
@@ -129,10 +135,16 @@ test("a tampered package is refused and the program runs on unchanged", async ()
   await recordProgress();
   if (PILL) {
     await session.waitFor(`return document.body.textContent.includes("Restart to update · 0.5.0")`, { timeout: 20000 });
+    searchWithPill = await searchBox();
     assert.ok(await textShown("Velmo 0.5.0 is ready"));
     await session.screenshot("e2e-update-ready.png");
     await session.clickButton("Restart to update · 0.5.0");
     await session.waitFor(`return document.body.textContent.includes("Update failed — try again")`, { timeout: 60000 });
+    // The reason shows at once in a toast, not only on hover.
+    await session.waitFor(`return [...document.querySelectorAll("[data-sonner-toast]")].some((t) => t.textContent.includes(arguments[0]))`, {
+      args: [SIGNATURE_REFUSED],
+    });
+    assert.deepEqual(await searchBox(), searchWithPill);
     // Hovered as a user does: on a busy machine the first move can land
     // before the button settles, so the pointer leaves and comes back.
     const end = Date.now() + 60000;
@@ -161,6 +173,14 @@ test("a tampered package is refused and the program runs on unchanged", async ()
       }
     }
     await session.screenshot("e2e-update-failed.png");
+    // The Updates pane says why, too.
+    await openPrefs(session);
+    await prefTab(session, "updates");
+    const reason = await session.waitFor("return document.querySelector('.bv-update-card [role=alert]')?.textContent");
+    assert.equal(reason, SIGNATURE_REFUSED);
+    await session.screenshot("e2e-updates-pane-failed.png");
+    await session.chord("Escape");
+    await session.waitFor("return !document.querySelector('[role=dialog]')");
   } else {
     const check = await session.invoke("update_check");
     assert.equal(check.body?.version, "0.5.0", JSON.stringify(check));
@@ -189,6 +209,7 @@ test("the signed package replaces the program and the same process restarts as 0
     // Trying again checks first, then installs what it found.
     await session.clickButton("Update failed — try again");
     await session.waitFor(`return /Updating to 0\\.5\\.0 · \\d+%/.test(document.body.textContent)`, { timeout: 20000 });
+    assert.deepEqual(await searchBox(), searchWithPill);
     await session.screenshot("e2e-update-installing.png");
   } else {
     assert.equal((await session.invoke("update_check")).body?.version, "0.5.0");
@@ -222,9 +243,10 @@ test("the signed package replaces the program and the same process restarts as 0
   if (PILL) {
     await session.waitFor(`return document.body.textContent.includes("Updated to Velmo 0.5.0")`, { timeout: 20000 });
     assert.ok(await textShown("Threads open beside the conversation."));
+    // Nothing to update to now: the top bar shows no update control, and the search has not moved.
+    assert.equal(await session.execute("return !!document.querySelector('.bv-topbar .bv-update-btn, .bv-topbar .bv-update')"), false);
+    assert.deepEqual(await searchBox(), searchWithPill);
     await session.screenshot("e2e-update-done.png");
-  }
-  if (PANE) {
     await session.clickButton("What's new");
     await session.waitFor(
       `return [...document.querySelectorAll(".bv-changelog-entry[data-current]")].some((e) => e.textContent.includes("0.5.0") && e.textContent.includes("Installed"))`,
@@ -235,11 +257,6 @@ test("the signed package replaces the program and the same process restarts as 0
 
 test("an older release is no update", async () => {
   await control("/release", { version: "0.3.0", notes: "Old." });
-  if (PANE) {
-    await session.clickButton("Check for updates");
-    await session.waitFor(`return document.body.textContent.includes("Velmo is up to date")`);
-  } else {
-    const check = await session.invoke("update_check");
-    assert.deepEqual(check, { ok: true, status: 200, body: null });
-  }
+  await session.clickButton("Check for updates");
+  await session.waitFor(`return document.body.textContent.includes("Velmo is up to date")`);
 });

@@ -10,7 +10,8 @@ import { execFileSync, spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import path from "node:path";
 
-const [buildArg, meter, jobs, ...ctestArgs] = process.argv.slice(2);
+const [buildArg, meterArg, jobs, ...ctestArgs] = process.argv.slice(2);
+const meter = path.resolve(meterArg);
 const build = path.resolve(buildArg);
 const out = path.join(build, "cost");
 const runDir = path.join(out, "run");

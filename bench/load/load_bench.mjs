@@ -1,12 +1,17 @@
 // The host process under load from its own page: every kind of media
 // request (whole files of any size, closed, open and unusable ranges, disk
-// hits and misses, a slow service), then concurrent uploads. For each case it
-// prints the host's resident memory idle, at peak and settled, with its
-// threads and open descriptors.
-// Usage (inside a private session, see run.sh): node load_bench.mjs
+// hits and misses, a slow service), then concurrent uploads, then a download
+// while four update checks wait on a release host that never answers. For
+// each case it prints the time it took and the host's resident memory idle,
+// at peak and settled, with its threads and open descriptors; and the
+// download's time beside the checks against its time alone.
+// Usage (inside a private session, see run.sh): node load_bench.mjs; with
+// VELMO_LOAD_ONLY set, only the cases whose label holds that text run.
 
 import { randomBytes } from "node:crypto";
+import { mkdirSync } from "node:fs";
 import { readFile, readdir } from "node:fs/promises";
+import path from "node:path";
 
 import { startSignedIn } from "../../e2e/harness.mjs";
 import { descendants } from "../processes.mjs";
@@ -15,6 +20,8 @@ const MiB = 1024 * 1024;
 const CHAT = "/workspaces/ws-harbour/chat";
 // Idle threads of the host's pools leave after 30 s without work.
 const SETTLE_MS = 35_000;
+// Only the cases whose label holds this text, when given.
+const ONLY = process.env.VELMO_LOAD_ONLY;
 
 async function hostPid(driverPid) {
   const host = (await descendants(driverPid)).find((p) => p.name === "brask-velmo");
@@ -62,23 +69,28 @@ async function api(devserver, token, method, path, body, type = "application/jso
   return text ? JSON.parse(text).data : null;
 }
 
+// Posted where the page does not look (it shows #general), so that it loads
+// none of them itself and each case finds the caches as it says.
 async function postFile(devserver, token, name, bytes) {
-  const up = await api(devserver, token, "POST", `${CHAT}/channels/c-general/uploads`, { name, size: bytes.length });
+  const channel = `${CHAT}/channels/c-design`;
+  const up = await api(devserver, token, "POST", `${channel}/uploads`, { name, size: bytes.length });
   await api(devserver, token, "PUT", `${CHAT}/uploads/${up.token}`, bytes, "application/octet-stream");
-  const message = await api(devserver, token, "POST", `${CHAT}/channels/c-general/uploads/complete`, { token: up.token });
+  const message = await api(devserver, token, "POST", `${channel}/uploads/complete`, { token: up.token });
   return message.id;
 }
 
-const line = (label, idle, peak, after) =>
+const line = (label, seconds, idle, peak, after) =>
   console.log(
-    `${label.padEnd(44)} memory idle ${(idle.rss / MiB).toFixed(0)} MiB, peak ${(peak.rss / MiB).toFixed(0)} MiB ` +
+    `${label.padEnd(44)} ${seconds.toFixed(1).padStart(6)} s; memory idle ${(idle.rss / MiB).toFixed(0)} MiB, peak ${(peak.rss / MiB).toFixed(0)} MiB ` +
       `(${(peak.rss / idle.rss).toFixed(2)}×), settled ${(after.rss / MiB).toFixed(0)} MiB ` +
       `(${(after.rss / idle.rss).toFixed(2)}×); threads ${idle.threads} → ${peak.threads} → ${after.threads}; ` +
       `descriptors ${idle.fds} → ${peak.fds} → ${after.fds}`,
   );
 
 // In the page: fetches every URL with these headers at once and reads each
-// body as a stream; answers each body's length, or minus its status.
+// body as a stream; answers each body's length, or minus its status. The
+// answer is left on the page and looked for, so no one call to the driver
+// lasts as long as the work does.
 const FETCH_ALL = `const [urls, headers] = arguments;
   const one = async (url) => {
     const r = await fetch(url, { headers });
@@ -91,10 +103,16 @@ const FETCH_ALL = `const [urls, headers] = arguments;
       n += value.byteLength;
     }
   };
-  Promise.all(urls.map(one)).then(done, (e) => done({ error: String(e) }));`;
+  window.loadBenchResult = undefined;
+  Promise.all(urls.map(one)).then(
+    (sizes) => (window.loadBenchResult = sizes),
+    (e) => (window.loadBenchResult = { error: String(e) }));`;
 
 async function fetchAll(session, urls, headers, expected) {
-  const sizes = await session.executeAsync(FETCH_ALL, [urls, headers]);
+  await session.execute(FETCH_ALL, [urls, headers]);
+  let sizes;
+  while ((sizes = await session.execute("return window.loadBenchResult ?? null;")) === null)
+    await new Promise((r) => setTimeout(r, 250));
   const wrong = Array.isArray(sizes) ? sizes.filter((n, i) => n !== expected[i]) : sizes;
   if (!Array.isArray(sizes) || wrong.length > 0)
     throw new Error(`expected ${JSON.stringify(expected.slice(0, 3))}…, got ${JSON.stringify(wrong).slice(0, 200)}`);
@@ -102,10 +120,13 @@ async function fetchAll(session, urls, headers, expected) {
 
 /** One case: idle figures, the peak while `work` runs, and the figures once it has settled. */
 async function measure(pid, label, work) {
+  if (ONLY && !label.includes(ONLY)) return;
   const idle = await figures(pid);
+  const start = performance.now();
   const peak = await peakDuring(pid, work);
+  const seconds = (performance.now() - start) / 1000;
   await new Promise((r) => setTimeout(r, SETTLE_MS));
-  line(label, idle, peak, await figures(pid));
+  line(label, seconds, idle, peak, await figures(pid));
 }
 
 const times = (n, value) => Array.from({ length: n }, () => value);
@@ -122,7 +143,8 @@ try {
   const huge = url(await postFile(devserver, token, "huge.mp4", randomBytes(500 * 1000 * 1000)));
   const large = url(await postFile(devserver, token, "large.mp4", randomBytes(60 * 1000 * 1000)));
   const cached = url(await postFile(devserver, token, "cached.mp4", randomBytes(39 * MiB)));
-  const medium = url(await postFile(devserver, token, "medium.mp4", randomBytes(30 * MiB)));
+  const mediumId = await postFile(devserver, token, "medium.mp4", randomBytes(30 * MiB));
+  const medium = url(mediumId);
   const pictures = [];
   for (let i = 0; i < 100; i++)
     pictures.push(url(await postFile(devserver, token, `picture${i}.png`, randomBytes(100 * 1000))));
@@ -185,6 +207,45 @@ try {
     if (!Array.isArray(results) || results.some((s) => s !== 200))
       throw new Error(`upload burst: ${JSON.stringify(results).slice(0, 200)}`);
   });
+
+  // A download of the 30 MiB file alone, then again while four update checks
+  // wait on a release host that never answers (their limit is 30 s); the
+  // best of three each.
+  mkdirSync(path.join(process.env.HOME, "Downloads"), { recursive: true });
+  const save = async (name) => {
+    const started = performance.now();
+    const answer = await session.executeAsync(
+      `fetch("ipc://localhost/file_save", { method: "POST", headers: { "Content-Type": "application/json" },
+         body: JSON.stringify({ downloadId: arguments[1], path: arguments[0], fileName: arguments[1], open: false }) })
+       .then((r) => r.text().then((t) => done({ ok: r.ok, body: t })), (e) => done({ ok: false, body: String(e) }));`,
+      [`${CHAT}/messages/${mediumId}/file`, name],
+    );
+    if (!answer.ok) throw new Error(`file_save: ${answer.body}`);
+    return (performance.now() - started) / 1000;
+  };
+  const manifest = "/releases/velmo/dev/latest.json";
+  let alone = Infinity;
+  let beside = Infinity;
+  await measure(pid, "4 silent update checks beside downloads", async () => {
+    for (let n = 0; n < 3; n++) alone = Math.min(alone, await save(`alone-${n}.mp4`));
+    await devserver.control("/faults", { path: manifest, noAnswer: true });
+    await session.execute(
+      `window.__updateChecks = Promise.allSettled(Array.from({ length: 4 }, () =>
+         fetch("ipc://localhost/update_check", { method: "POST", headers: { "Content-Type": "application/json" }, body: "{}" })));`,
+    );
+    for (let waited = 0; (await devserver.control(`/requests?prefix=${manifest}`)).length < 4; waited += 50) {
+      if (waited > 20_000) throw new Error("the update checks did not reach the release host");
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    for (let n = 0; n < 3; n++) beside = Math.min(beside, await save(`beside-checks-${n}.mp4`));
+    await session.executeAsync(`window.__updateChecks.then(() => done(true));`);
+    await devserver.control("/faults", undefined, "DELETE");
+  });
+  if (beside < Infinity)
+    console.log(
+      `download of 30 MiB alone ${alone.toFixed(2)} s, beside 4 silent update checks ${beside.toFixed(2)} s ` +
+        `(${(beside / alone).toFixed(2)}×)`,
+    );
 } finally {
   await run?.stop();
 }

@@ -6,7 +6,8 @@
 // (b) Scrolling #general from the bottom to its start in fixed steps, one per
 //     frame (older pages load through the stand-in on the way), then back
 //     down with everything loaded: frame times p50 and p95, against the same
-//     rows as static HTML scrolled the same way.
+//     rows as static HTML scrolled the same way, over the view of a short
+//     conversation (the list's 10,000 rows are not left under it).
 // (c) The web process's resident memory with the 10,000 rows loaded, against
 //     a fresh program window holding the same rows as static HTML.
 // Usage (inside a private session, see run.sh): node messages_bench.mjs [runs] [minutes]
@@ -165,6 +166,12 @@ async function main() {
     const chatKiB = await webProcessKiB(driver);
     const down = (await scrollAll(session, SCROLL_LIST_DOWN, climbMs / 2)).frames;
     console.log(`(b) up through ${loaded} rows${climb.finished ? " to the start" : ` (stopped after ${climbMs / 60000} minutes)`}: ${frameFigures(up)}; down: ${frameFigures(down)}`);
+    // The static copy scrolls over a short conversation, as the list scrolled over nothing but itself.
+    await openRow(session, "c-design");
+    await session.waitFor("return document.querySelector('.bv-main')?.dataset.conversation === 'c-design' && !document.querySelector('#msg-' + arguments[0])", {
+      timeout: 60000,
+      args: [html.match(/id="msg-([^"]+)"/)?.[1] ?? ""],
+    });
     const staticClimb = await scrollStatic(session, html, -1, climbMs);
     const staticUp = staticClimb.frames;
     const staticDown = (await scrollStatic(session, html, 1, climbMs / 2)).frames;

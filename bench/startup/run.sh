@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Start-up against a bare WebKitGTK window: from exec to the first frame
 # painted after the page loaded, and the resident memory of the process and
-# its web processes five seconds after that frame. The program and the bare window
+# its web processes five seconds after that frame. The program, the bare window
 # (bare_webview: the same toolkit and the same built page through one custom
-# scheme, no host commands) take turns, run by run, and the ratios compare
-# their medians. Usage: run.sh <build dir> [runs]
+# scheme, no host commands) and the floor (the bare window showing an empty
+# page) take turns, run by run, and the ratios compare their medians.
+# Usage: run.sh <build dir> [runs]
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 runs=${2:-5}
@@ -29,11 +30,11 @@ measure() {
   local fifo start painted pid line own web
   fifo=$(mktemp -u); mkfifo "$fifo"
   start=$(date +%s%N)
-  if [[ $1 == program ]]; then
-    VELMO_BENCH_READY_FD=3 "$build/bin/brask-velmo" 3>"$fifo" >/dev/null 2>&1 &
-  else
-    VELMO_BENCH_READY_FD=3 "$build/bin/bare_webview" "$build/web-dist" 3>"$fifo" >/dev/null 2>&1 &
-  fi
+  case $1 in
+    program) VELMO_BENCH_READY_FD=3 "$build/bin/brask-velmo" 3>"$fifo" >/dev/null 2>&1 & ;;
+    bare) VELMO_BENCH_READY_FD=3 "$build/bin/bare_webview" "$build/web-dist" 3>"$fifo" >/dev/null 2>&1 & ;;
+    empty) VELMO_BENCH_READY_FD=3 "$build/bin/bare_webview" "$empty_page" 3>"$fifo" >/dev/null 2>&1 & ;;
+  esac
   pid=$!
   painted=""
   while read -r line; do
@@ -52,9 +53,12 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] :
 # Run 0 warms the session (desktop portal, font caches) and is not counted:
 # on a desktop those services are already running.
 results=$(mktemp)
+# The floor: the same bare window showing a page with nothing in it.
+empty_page=$(mktemp -d)
+printf '<!doctype html>\n<html lang="en"><head><meta charset="UTF-8"><title>Velmo</title></head><body></body></html>\n' >"$empty_page/index.html"
 printf '%-4s %-8s %12s %12s %12s %12s\n' run kind first-paint own-rss web-rss total
 for i in $(seq 0 "$runs"); do
-  for kind in program bare; do
+  for kind in program bare empty; do
     read -r paint own web < <(measure $kind)
     ((i == 0)) && continue
     echo "$kind $paint $((own + web)) $own $web" >>"$results"
@@ -68,11 +72,15 @@ summary() {  # kind → "paint total own web", each the median
 }
 read -r pp pt po pw < <(summary program)
 read -r bp bt bo bw < <(summary bare)
-rm -f "$results"
-awk -v pp="$pp" -v pt="$pt" -v po="$po" -v pw="$pw" -v bp="$bp" -v bt="$bt" -v bo="$bo" -v bw="$bw" 'BEGIN {
+read -r ep et eo ew < <(summary empty)
+rm -rf "$results" "$empty_page"
+awk -v pp="$pp" -v pt="$pt" -v po="$po" -v pw="$pw" -v bp="$bp" -v bt="$bt" -v bo="$bo" -v bw="$bw" \
+  -v ep="$ep" -v et="$et" -v eo="$eo" -v ew="$ew" 'BEGIN {
   m = 1024
   printf "median   program %d ms, %.0f MiB (own %.0f, web %.0f); bare %d ms, %.0f MiB (own %.0f, web %.0f)\n",
     pp, pt / m, po / m, pw / m, bp, bt / m, bo / m, bw / m
   printf "ratio    memory %.2fx, exec to first paint %.2fx\n", pt / bt, pp / bp
+  printf "floor    empty page %d ms, %.0f MiB (own %.0f, web %.0f)\n", ep, et / m, eo / m, ew / m
+  printf "ratio    memory %.2fx the empty page, exec to first paint %.2fx\n", pt / et, pp / ep
 }'
 INNER

@@ -10,6 +10,7 @@
 
 #include "platform/command.hpp"
 #include "platform/managed_state.hpp"
+#include "platform/notifier.hpp"
 #include "platform/result.hpp"
 
 namespace velmo {
@@ -82,7 +83,8 @@ class Desktop {
   // Starts the desktop's notification settings without waiting for them.
   virtual Failure open_notification_settings() = 0;
   // Whether the system takes a file of this name and these first bytes for
-  // a program, script, library or desktop entry.
+  // a program, script, library or desktop entry, or for a package,
+  // repository or disk image that its default program installs or mounts.
   virtual bool is_program_type(const std::string& name, std::string_view head) = 0;
 };
 
@@ -141,6 +143,8 @@ class App {
   virtual Autostart& autostart() = 0;
   virtual Desktop& desktop() = 0;
   virtual KnownFolders& folders() = 0;
+  // The desktop's notification service (main thread only).
+  virtual Notifier& notifier() = 0;
 
   // Sends an event to every web view and every host listener; failures are ignored.
   virtual void emit(const std::string& event, const Json& payload) = 0;

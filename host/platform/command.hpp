@@ -87,6 +87,7 @@ bool boolean(const Invocation& inv, const std::string& key);
 std::optional<bool> optional_boolean(const Invocation& inv, const std::string& key);
 std::uint32_t u32(const Invocation& inv, const std::string& key);
 std::uint64_t u64(const Invocation& inv, const std::string& key);
+std::optional<std::uint64_t> optional_u64(const Invocation& inv, const std::string& key);
 Json value(const Invocation& inv, const std::string& key);  // null when absent
 }  // namespace args
 

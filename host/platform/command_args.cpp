@@ -95,6 +95,11 @@ std::uint64_t u64(const Invocation& inv, const std::string& key) {
   return unsigned_value<std::uint64_t>(inv, key, "u64");
 }
 
+std::optional<std::uint64_t> optional_u64(const Invocation& inv, const std::string& key) {
+  if (!lookup(inv, key)) return std::nullopt;
+  return unsigned_value<std::uint64_t>(inv, key, "u64");
+}
+
 Json value(const Invocation& inv, const std::string& key) {
   const Json* v = lookup(inv, key);
   return v ? *v : Json(nullptr);

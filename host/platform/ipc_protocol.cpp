@@ -3,6 +3,7 @@
 #include "context/app_context.hpp"
 #include "platform/encoding.hpp"
 #include "platform/json_read.hpp"
+#include "platform/runtime.hpp"
 
 namespace velmo {
 
@@ -25,6 +26,11 @@ SchemeResponse ipc_reply(const Reply& reply) {
   return ipc_answer(400, reply.failure_text());
 }
 
+bool has_json_args(const SchemeRequest& request) {
+  const std::string* type = request.header("content-type");
+  return type && type->rfind("application/json", 0) == 0;
+}
+
 IpcRequest read_ipc_request(SchemeRequest request, const IpcCaller& caller) {
   if (request.method == "OPTIONS") {
     SchemeResponse preflight = ipc_answer(204, "");
@@ -44,8 +50,9 @@ IpcRequest read_ipc_request(SchemeRequest request, const IpcCaller& caller) {
   std::string path = request.path.substr(0, request.path.find('?'));
   if (!path.empty() && path[0] == '/') path.erase(0, 1);
   inv.name = percent_decode(path).value_or("");
-  const std::string* type = request.header("content-type");
-  if (type && type->rfind("application/json", 0) == 0) {
+  if (has_json_args(request)) {
+    if (request.body.size() > COMMAND_ARGS_MAX)
+      return ipc_answer(413, to_json_text(Json(REQUEST_TOO_LARGE)));
     if (!request.body.empty() && !json_depth_within(request.body))
       return ipc_answer(400, to_json_text(Json(too_deep_text(inv.name))));
     try {
@@ -62,6 +69,19 @@ IpcRequest read_ipc_request(SchemeRequest request, const IpcCaller& caller) {
   for (const auto& [key, value] : request.headers)
     if (key.rfind("x-", 0) == 0) inv.headers[key] = value;
   return inv;
+}
+
+void read_ipc_request_off_main(SchemeRequest request, IpcCaller caller,
+                               std::function<void(IpcRequest)> done) {
+  if (request.body.empty() || !has_json_args(request)) {
+    done(read_ipc_request(std::move(request), caller));
+    return;
+  }
+  auto parse =
+      std::make_shared<std::pair<SchemeRequest, IpcCaller>>(std::move(request), std::move(caller));
+  Runtime::get().spawn([parse, done = std::move(done)] {
+    done(read_ipc_request(std::move(parse->first), parse->second));
+  });
 }
 
 void route_page_command(App& app, const HostBuilder& builder, Invocation inv, Responder reply) {

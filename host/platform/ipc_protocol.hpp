@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +36,17 @@ bool from_app_origin(const SchemeRequest& request);
 SchemeResponse ipc_answer(int status, std::string json_body);
 SchemeResponse ipc_reply(const Reply& reply);
 
+// The most a command's JSON arguments may hold. They are parsed whole, into
+// a value many times their size, so the limit lies far below that of a raw
+// body (an upload's chunk, a picture).
+inline constexpr std::size_t COMMAND_ARGS_MAX = 1u << 20;
+// Arguments this large have their memory given back once the command is over.
+inline constexpr std::size_t COMMAND_ARGS_LARGE = 64u << 10;
+inline constexpr char REQUEST_TOO_LARGE[] = "The request is too large.";
+
+// Whether the request's body is a command's JSON arguments.
+bool has_json_args(const SchemeRequest& request);
+
 // What an ipc request asks for: a preflight or refusal answered at once, or
 // a command to run.
 using IpcRequest = std::variant<SchemeResponse, Invocation>;
@@ -50,6 +63,13 @@ struct IpcCaller {
 // JSON body gives the arguments; any other body is raw bytes. The "x-"
 // headers go with either.
 IpcRequest read_ipc_request(SchemeRequest request, const IpcCaller& caller);
+
+// As read_ipc_request, but JSON arguments are parsed on the runtime's workers,
+// so that a large one holds up neither the main thread nor another command.
+// `done` hears the outcome on the thread that read it: a worker, or the
+// calling thread when there was nothing to parse.
+void read_ipc_request_off_main(SchemeRequest request, IpcCaller caller,
+                               std::function<void(IpcRequest)> done);
 
 // Runs one command from the page. Application commands go to the dispatcher
 // as they are. A plug-in command ("plugin:...") runs only when the context's

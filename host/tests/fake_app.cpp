@@ -40,6 +40,13 @@ void FakeApp::set_sign_in_timeout(std::chrono::milliseconds limit) {
   service.configure(std::move(config));
 }
 
+void FakeApp::set_callback_read_timeout(std::chrono::milliseconds limit) {
+  auto& service = state_.get<Service>();
+  ServiceConfig config = service.config();
+  config.callback_read_timeout = limit;
+  service.configure(std::move(config));
+}
+
 int FakeApp::running_sign_in_tasks() {
   auto& flow = state_.get<AuthFlow>();
   std::lock_guard lock(flow.mutex);

@@ -30,6 +30,26 @@ struct FakeWindow : Window {
   }
 };
 
+// The desktop's notification service: records what is shown; each notice
+// is answered at once with `answer` (taken, by default), or, with `hold`,
+// when the test says so through the recorded events.
+struct FakeNotifier : Notifier {
+  struct Shown {
+    Notice notice;
+    NoticeEvents events;
+  };
+  std::vector<Shown> shown;
+  std::vector<Id> closed;
+  Failure answer;
+  bool hold = false;
+  Id show(const Notice& notice, NoticeEvents events) override {
+    shown.push_back({notice, events});
+    if (!hold && events.answered) events.answered(answer);
+    return shown.size();
+  }
+  void close(Id id) override { closed.push_back(id); }
+};
+
 struct FakeTray : TrayIcon {
   std::vector<std::string> tooltips;
   std::map<std::string, bool> checks;
@@ -136,6 +156,7 @@ class FakeApp : public App {
   // Shorter limits for tests of time-outs.
   void set_api_timeout(std::chrono::milliseconds limit);
   void set_sign_in_timeout(std::chrono::milliseconds limit);
+  void set_callback_read_timeout(std::chrono::milliseconds limit);
   // Browser sign-ins whose task is still running.
   int running_sign_in_tasks();
 
@@ -156,6 +177,7 @@ class FakeApp : public App {
   Autostart& autostart() override { return autostart_; }
   Desktop& desktop() override { return *desktop_in_use; }
   KnownFolders& folders() override { return desktop_; }
+  Notifier& notifier() override { return notifier_; }
   void emit(const std::string& event, const Json& payload) override {
     std::lock_guard lock(mutex_);
     events.emplace_back(event, payload);
@@ -163,7 +185,10 @@ class FakeApp : public App {
   void listen(const std::string& event, std::function<void(const Json&)> handler) override {
     listeners[event].push_back(std::move(handler));
   }
-  void exit(int code) override { exit_code = code; }
+  void exit(int code) override {
+    std::lock_guard lock(mutex_);
+    exit_code = code;
+  }
   std::vector<std::string> launch_links() override { return links; }
 
   std::shared_ptr<AppContext> context_;
@@ -175,13 +200,14 @@ class FakeApp : public App {
   FakeTray tray_;
   FakeAutostart autostart_;
   FakeDesktop desktop_;
+  FakeNotifier notifier_;
   Desktop* desktop_in_use = &desktop_;  // tests may put a real desktop here
   bool has_window = true, has_tray = true;
   std::optional<TraySpec> tray_spec;
   std::mutex mutex_;
   std::vector<std::pair<std::string, Json>> events;
   std::map<std::string, std::vector<std::function<void(const Json&)>>> listeners;
-  std::optional<int> exit_code;
+  std::optional<int> exit_code;  // under mutex_
   std::vector<std::string> links;
 };
 

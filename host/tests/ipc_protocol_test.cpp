@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
 #include <variant>
 
 #include "platform/ipc_protocol.hpp"
@@ -56,6 +58,59 @@ TEST(IpcProtocol, HeadersReachTheCommandWhateverTheBody) {
     Reply r = testing::call(app, std::move(inv));
     ASSERT_FALSE(r.ok) << c.command;
     EXPECT_EQ(r.error, c.answer) << c.command << " " << c.content_type;
+  }
+}
+
+// JSON arguments of exactly `size` bytes: {"count":1,"pad":"xx..."}.
+std::string arguments_of(std::size_t size) {
+  const std::string head = "{\"count\":1,\"pad\":\"", tail = "\"}";
+  return head + std::string(size - head.size() - tail.size(), 'x') + tail;
+}
+
+TEST(IpcProtocol, ArgumentsHaveALimitFarBelowThatOfRawBodies) {
+  const std::size_t mib = 1 << 20;
+  struct Case {
+    std::string content_type;
+    std::size_t size;
+    bool read;
+  } cases[] = {
+      {"application/json", mib, true},
+      {"application/json", mib + 1, false},
+      {"application/json; charset=utf-8", 2 * mib, false},
+      {"application/octet-stream", 4 * mib, true},
+  };
+  for (const auto& c : cases) {
+    IpcRequest read =
+        read_ipc_request(page_request("set_unread", c.content_type, arguments_of(c.size), {}),
+                         IpcCaller{std::nullopt, true});
+    EXPECT_EQ(std::holds_alternative<Invocation>(read), c.read) << c.content_type << " " << c.size;
+    if (auto* refused = std::get_if<SchemeResponse>(&read)) {
+      EXPECT_EQ(refused->status, 413);
+      EXPECT_EQ(refused->body, "\"The request is too large.\"");
+    }
+  }
+}
+
+TEST(IpcProtocol, ArgumentsAreParsedOffTheCallingThread) {
+  struct Case {
+    std::string content_type, body;
+    bool elsewhere;
+  } cases[] = {
+      {"application/json", arguments_of(1 << 20), true},
+      {"application/json", "{\"count\":1}", true},
+      {"application/json", "", false},  // nothing to parse
+      {"application/octet-stream", "bytes", false},
+  };
+  for (const auto& c : cases) {
+    std::promise<std::pair<std::thread::id, bool>> read;
+    read_ipc_request_off_main(
+        page_request("set_unread", c.content_type, c.body, {}), IpcCaller{std::nullopt, true},
+        [&read](IpcRequest request) {
+          read.set_value({std::this_thread::get_id(), std::holds_alternative<Invocation>(request)});
+        });
+    auto [thread, invocation] = read.get_future().get();
+    EXPECT_EQ(thread != std::this_thread::get_id(), c.elsewhere) << c.body.substr(0, 20);
+    EXPECT_TRUE(invocation);
   }
 }
 

@@ -24,14 +24,24 @@ export class ApiError extends Error {
   readonly status: number;
   /** The service's "error" field. */
   readonly code?: string;
+  /**
+   * The message is only the fixed "Request failed (<status>)": the service
+   * said nothing of its own, so a caller with a sentence of its own for the
+   * failure shows that instead.
+   */
+  readonly generic: boolean;
 
-  constructor(status: number, message: string, code?: string) {
+  constructor(status: number, message: string, code?: string, generic = false) {
     super(message);
     this.name = "ApiError";
     this.status = status;
     if (code !== undefined) this.code = code;
+    this.generic = generic;
   }
 }
+
+/** The error of a failed request whose answer carries no message. */
+const requestFailed = (status: number, code?: string) => new ApiError(status, `Request failed (${status})`, code, true);
 
 function isObject(value: unknown): value is Record<string, unknown> {
   return typeof value === "object" && value !== null && !Array.isArray(value);
@@ -39,7 +49,7 @@ function isObject(value: unknown): value is Record<string, unknown> {
 
 /** Raises the ApiError for a non-2xx reply. */
 export function apiFailure(status: number, bodyText: string): never {
-  let message = `Request failed (${status})`;
+  let message: string | undefined;
   let code: string | undefined;
   try {
     const parsed: unknown = JSON.parse(bodyText);
@@ -51,7 +61,7 @@ export function apiFailure(status: number, bodyText: string): never {
     // A body that is not JSON keeps the generic message.
   }
   if (status === 401) window.dispatchEvent(new Event(UNAUTHORIZED_EVENT));
-  throw new ApiError(status, message, code);
+  throw message === undefined ? requestFailed(status, code) : new ApiError(status, message, code);
 }
 
 /**
@@ -95,7 +105,7 @@ export async function apiCallShaped<T>(
 ): Promise<T> {
   const reply = await request(method, path, body);
   const data = replyData(reply);
-  if (!isShape(data)) throw new ApiError(reply.status, `Request failed (${reply.status})`);
+  if (!isShape(data)) throw requestFailed(reply.status);
   return data;
 }
 

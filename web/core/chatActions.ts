@@ -77,6 +77,7 @@ export type ChatAction =
   | { type: "threadRead"; channelId: string; threadId: string }
   | { type: "activityUnread"; count: number; more: boolean; asked: number }
   | { type: "activitySeen"; at?: number }
-  | { type: "reminderFired" };
+  | { type: "reminderFired" }
+  | { type: "reminderSet" };
 
 export type ChatDispatch = (action: ChatAction) => void;

@@ -34,7 +34,7 @@ describe("useChat and useRow", () => {
 
 describe("useRowChannels", () => {
   it("keeps the previous map while only counters change, and takes a new one when identity changes", () => {
-    const start: IdMap<Channel> = { c1: aChannel({ id: "c1" }), d1: aChannel({ id: "d1", kind: "dm", memberIds: ["u1", "u2"] }) };
+    const start: IdMap<Channel> = { c1: aChannel({ id: "c1", myRole: "admin" }), d1: aChannel({ id: "d1", kind: "dm", memberIds: ["u1", "u2"] }) };
     const { result, rerender } = renderHook(({ channels }) => useRowChannels(channels), { initialProps: { channels: start } });
     expect(result.current).toBe(start);
     rerender({ channels: { ...start, c1: { ...start.c1, unreadCount: 5, mentionCount: 2, lastMessageAt: "x" } } });
@@ -45,6 +45,9 @@ describe("useRowChannels", () => {
       { archived: true },
       { memberCount: 9 },
       { kind: "dm" },
+      { myRole: "member" },
+      { myRole: undefined },
+      { isMember: false },
     ];
     for (const change of changes) {
       const next = { ...start, c1: { ...start.c1, ...change } };

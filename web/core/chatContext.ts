@@ -20,6 +20,8 @@ export interface ChatContextValue {
   moreConversations: (kind: ChannelKind) => void;
   /** Shows any message, loading its surroundings when needed. */
   openMessage: (messageId: string) => void;
+  /** Reports a conversation read (kept until the stream can take it) and shows it so. */
+  markRead: (channelId: string) => void;
   /** Every change of the preferences, pause and focus goes through it. */
   prefsSaver: PrefsSaver;
 }

@@ -531,7 +531,8 @@ export function chatReducer(state: ChatState, action: ChatAction): ChatState {
     case "activitySeen":
       return { ...state, activityUnread: 0, activityMore: false, activitySeenAt: action.at ?? Date.now() };
     case "reminderFired":
-      return { ...state, remindersFired: state.remindersFired + 1 };
+    case "reminderSet":
+      return { ...state, remindersChanged: state.remindersChanged + 1 };
     default:
       return state;
   }

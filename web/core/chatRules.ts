@@ -119,10 +119,12 @@ export function lastLoadedAt(state: Pick<ChatState, "messages">, channelId: stri
  * Whether the open conversation is to be marked read now. `reported` is the
  * newest message time this page already reported for it ("" when it had none
  * loaded, null when never), so a conversation is not marked again for the
- * same message and the marking cannot loop.
+ * same message and the marking cannot loop. Only messages the service gave
+ * since the last full load count as seen: a cached page, or one from before a
+ * reconnection, may lack what came meanwhile, and the read frame covers all.
  */
 export function shouldMarkRead(
-  state: Pick<ChatState, "channels" | "active" | "messages" | "prefs" | "unreadHold">,
+  state: Pick<ChatState, "channels" | "active" | "messages" | "prefs" | "unreadHold" | "fresh">,
   focused: boolean,
   reported: string | null,
 ): boolean {
@@ -131,6 +133,7 @@ export function shouldMarkRead(
   const read = state.prefs?.prefs?.read;
   if (isObject(read) && read.markOnOpen === false) return false;
   if (state.unreadHold?.channelId === c.id) return false;
+  if (!state.fresh.has(c.id)) return false;
   if (c.unreadCount > 0) return true;
   const last = lastLoadedAt(state, c.id);
   if (last === null) return !c.lastReadAt && reported === null;

@@ -120,12 +120,14 @@ describe("ChatSession \"chat.message\"", () => {
       refreshes: true,
     },
     {
+      // Whether the user follows it is the service's to say: the conversation comes again with its counts.
       name: "a reply whose parent is not loaded",
       message: { channelId: "c-design", threadId: "p-far", body: `<@${ME}>` },
       notify: true,
       actions: ["upsert", "typingDone"],
       notified: true,
-      activity: false,
+      activity: true,
+      refreshes: true,
     },
   ])("$name", async ({ message, notify = false, focused = true, actions, notified, activity, refreshes = false }) => {
     const d = await loaded({ focused });
@@ -136,6 +138,15 @@ describe("ChatSession \"chat.message\"", () => {
     await vi.advanceTimersByTimeAsync(REFRESH_AFTER_MS);
     expect(d.api.activityUnread).toHaveBeenCalledTimes(activity ? 1 : 0);
     expect(d.api.conversations.mock.calls.map(([q]) => q)).toEqual(refreshes ? [{ ids: [message.channelId] }] : []);
+  });
+
+  it("a followed reply whose parent is not loaded raises the thread count and the tray with the refreshed conversation", async () => {
+    const d = await loaded({ focused: false });
+    d.page.setUnread.mockClear();
+    d.socket.emit({ type: "chat.message", message: from({ channelId: "c-design", threadId: "p-far" }), notify: false });
+    await vi.advanceTimersByTimeAsync(REFRESH_AFTER_MS);
+    expect(d.store.state.channels["c-design"].threadUnreadCount).toBe(1);
+    expect(d.page.setUnread.mock.calls.at(-1)).toEqual([1]);
   });
 
   it("counts a message elsewhere as unread, and as a mention when the service says notify", async () => {
@@ -259,7 +270,7 @@ describe("ChatSession notifications", () => {
     expect(toastText).toBe(`Reminder · ${title.slice("Reminder: ".length)}: ${text}`);
     expect(action.label).toBe("View");
     // Lists of reminders load again: the service dropped the fired one.
-    expect(d.store.state.remindersFired).toBe(1);
+    expect(d.store.state.remindersChanged).toBe(1);
   });
 
   it.each([
@@ -409,6 +420,80 @@ describe("ChatSession read marking", () => {
     // Once read, more key presses send nothing more.
     d.page.press();
     expect(d.actions.filter((a) => a.type === "read")).toHaveLength(1);
+  });
+});
+
+describe("ChatSession reads and the stream", () => {
+  const SEEN = "2025-03-03T11:00:00.000Z";
+  const LATER = "2025-03-03T11:30:00.000Z";
+  /** The lists as the service answers after a reconnection; c-general's last message at `last`. */
+  const serveReload = (d: Awaited<ReturnType<typeof loaded>>, last: string, unread: number) =>
+    d.api.conversations.mockImplementation(async (q) => {
+      if (q?.kind === "channel") return aPage([aChannel({ ...general, lastMessageAt: last, unreadCount: unread }), design]);
+      if (q?.kind === "dm") return aPage([dm, group]);
+      return aPage<Channel>([]);
+    });
+  const reads = (d: Awaited<ReturnType<typeof loaded>>) => d.socket.send.mock.calls.filter(([f]) => f.channelId === "c-general").length;
+
+  it("after a reconnection, reads the open conversation only once its newest page came", async () => {
+    const d = await loaded();
+    d.socket.status(true);
+    d.socket.status(false);
+    serveReload(d, LATER, 1);
+    d.socket.send.mockClear();
+    d.socket.status(true);
+    d.socket.onReconnect();
+    await settle();
+    // The service counts Ben's post from the outage; nobody saw it yet.
+    expect(d.store.state.channels["c-general"].unreadCount).toBe(1);
+    expect(d.socket.send).not.toHaveBeenCalled();
+    expect(d.of("read")).toHaveLength(0);
+    // The view asks for the newest page, as it does whenever its conversation is not fresh.
+    const missed = from({ id: "m-missed", channelId: "c-general", createdAt: LATER });
+    d.store.dispatch({ type: "page", channelId: "c-general", messages: [parentByMe, parentOther, missed], hasMore: false, older: false });
+    expect(d.socket.send).toHaveBeenCalledWith({ type: "read", channelId: "c-general" });
+    expect(d.store.state.channels["c-general"].unreadCount).toBe(0);
+  });
+
+  type Case = [name: string, reconnects: boolean, serviceLast: string, sent: boolean];
+  it.each<Case>([
+    ["the stream comes up for the first time", false, SEEN, true],
+    ["the stream comes back and the reload shows nothing newer", true, SEEN, true],
+    ["the stream comes back and messages came meanwhile", true, LATER, false],
+  ])("a read the stream could not take is kept until %s (sent: %s)", async (_, reconnects, serviceLast, sent) => {
+    const d = await loaded({ focused: false });
+    if (reconnects) d.socket.status(true);
+    d.socket.emit({ type: "chat.message", message: from({ channelId: "c-general", createdAt: SEEN }), notify: false });
+    if (reconnects) d.socket.status(false);
+    d.socket.up = false;
+    d.page.setDocumentFocus(true);
+    d.page.focus();
+    // Read here at once, though the frame was dropped.
+    expect(reads(d)).toBe(1);
+    expect(d.store.state.channels["c-general"].unreadCount).toBe(0);
+
+    serveReload(d, serviceLast, 1);
+    d.socket.up = true;
+    d.socket.status(true);
+    if (reconnects) d.socket.onReconnect();
+    await settle();
+    expect(reads(d)).toBe(sent ? 2 : 1);
+    // Unsent, the service's count stands until the user sees what came.
+    expect(d.store.state.channels["c-general"].unreadCount).toBe(sent ? 0 : 1);
+    // Never twice.
+    d.socket.status(false);
+    d.socket.status(true);
+    d.socket.onReconnect();
+    await settle();
+    expect(reads(d)).toBe(sent ? 2 : 1);
+  });
+
+  it("the stream coming back resumes the outbox", async () => {
+    const d = await loaded();
+    d.socket.status(true);
+    d.socket.status(false);
+    d.socket.status(true);
+    expect(d.page.resumeOutbox).toHaveBeenCalledTimes(2);
   });
 });
 

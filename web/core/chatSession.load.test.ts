@@ -139,6 +139,46 @@ describe("ChatSession load", () => {
     expect(Object.keys(d.store.state.channels)).toEqual(["c-general", "d-1", "d-2", "c-old"]);
   });
 
+  it.each([
+    ["the snapshot comes while the load asks for what it misses", "c-design"],
+    ["the user opens a conversation meanwhile", "c-far"],
+  ])("keeps the conversation on screen when %s, fetching it by id", async (_, onScreen) => {
+    const design = aChannel({ id: "c-design" });
+    const far = aChannel({ id: "c-far" });
+    const d = chatSessionDriver({ snapshot: { people: [], channels: [general, design, far], prefs: null, saved: [], active: "c-design" } });
+    const snapshot = deferred<Awaited<ReturnType<typeof d.cache.snapshot>>>();
+    d.cache.snapshot.mockReturnValue(snapshot.promise);
+    serve(d, { starred: ["c-star"] });
+    const missing = deferred<ReturnType<typeof aPage<Channel>>>();
+    const byIds = d.api.conversations.getMockImplementation()!;
+    d.api.conversations.mockImplementation(async (q) => (q?.ids?.[0] === "c-star" ? missing.promise : byIds(q)));
+    d.start();
+    await settle();
+    // The first pages came before the snapshot: only the starred one is missing.
+    expect(d.api.conversations.mock.calls.at(-1)?.[0]).toEqual({ ids: ["c-star"] });
+    snapshot.resolve({ people: [], channels: [general, design, far], prefs: null, saved: [], active: "c-design" });
+    await settle();
+    if (onScreen !== "c-design") d.store.dispatch({ type: "open", id: onScreen });
+    expect(d.store.state.active).toBe(onScreen);
+    missing.resolve(aPage([aChannel({ id: "c-star" })]));
+    await settle();
+    expect(d.api.conversations.mock.calls.at(-1)?.[0]).toEqual({ ids: [onScreen] });
+    expect(d.of("load").at(-1)!.fromCache).toBeUndefined();
+    expect(d.store.state.active).toBe(onScreen);
+  });
+
+  it("falls back to the default conversation when the service no longer gives the one on screen", async () => {
+    const d = chatSessionDriver({ snapshot: { people: [], channels: [general, aChannel({ id: "c-gone" })], prefs: null, saved: [], active: "c-gone" } });
+    serve(d);
+    d.api.conversations.mockImplementation(async (q) => {
+      if (q?.kind === "channel") return aPage([general]);
+      return aPage<Channel>([]);
+    });
+    d.start();
+    await settle();
+    expect(d.store.state.active).toBe("c-general");
+  });
+
   it("a reconnection replaces a running load: the older answer is dropped", async () => {
     const d = chatSessionDriver();
     serve(d);

@@ -81,7 +81,8 @@ export interface ChatSessionSocket {
   connect(): void;
   close(): void;
   tickle(): void;
-  send(frame: { type: "read"; channelId: string }): void;
+  /** Answers whether the frame went out: it is dropped while the stream is down. */
+  send(frame: { type: "read"; channelId: string }): boolean;
   on(listener: (frame: IncomingFrame) => void): () => void;
   onStatus(listener: (usable: boolean) => void): () => void;
 }
@@ -96,6 +97,8 @@ export interface ChatSessionCache {
 export interface ChatSessionPage {
   bindOutbox(): void;
   unbindOutbox(): void;
+  /** The stream is back: messages that failed only for want of a connection go again. */
+  resumeOutbox(): void;
   bindDrafts(): void;
   unbindDrafts(): void;
   /** Sets (or with null clears) where finished uploads land. */
@@ -181,6 +184,10 @@ export class ChatSession {
   private trayShown: number | null = null;
   // The newest message time this page has reported read, per conversation ("" with none loaded).
   private readonly reported = new Map<string, string>();
+  // Reads made while the stream was down, with the newest message time on screen then.
+  private readonly unsentReads = new Map<string, string>();
+  private streamUp = false;
+  private streamEverUp = false;
   private appearanceShown: string | null = null;
   private appearanceUndo: () => void = () => {};
   private linksStarted = false;
@@ -227,7 +234,7 @@ export class ChatSession {
     page.onUploadLand((m) => this.dispatch({ type: "upsert", message: m }));
     page.bindOutbox();
     page.bindDrafts();
-    this.cleanups.push(socket.onStatus((usable) => this.dispatch({ type: "connected", value: usable })));
+    this.cleanups.push(socket.onStatus((usable) => this.streamStatus(usable)));
     this.cleanups.push(socket.on((frame) => this.handleFrame(frame)));
     socket.onReconnect = () => void this.load();
     socket.onRefused = (reason) => {
@@ -302,6 +309,18 @@ export class ChatSession {
     }
   }
 
+  private streamStatus(usable: boolean): void {
+    this.streamUp = usable;
+    this.dispatch({ type: "connected", value: usable });
+    if (!usable || !this.alive) return;
+    this.o.page.resumeOutbox();
+    // Back after an outage, the reload that follows decides which kept reads still hold.
+    if (!this.streamEverUp) {
+      this.streamEverUp = true;
+      this.flushReads();
+    }
+  }
+
   private setFocused(on: boolean): void {
     if (this.focused === on) return;
     this.focused = on;
@@ -340,16 +359,22 @@ export class ChatSession {
         missingPeople.length ? api.peoplePage({ ids: missingPeople, limit: missingPeople.length }) : null,
       ]);
       if (stale()) return;
+      const found = [...validChannels(channels.items), ...validChannels(dms.items), ...validChannels(moreConversations?.items)];
+      // The conversation on screen may have changed meanwhile (the snapshot came, the user
+      // opened one): it stays unless the service no longer gives it.
+      const looking = await this.conversationOnScreen(found);
+      if (stale()) return;
       this.fetchedOnce = true;
       this.dispatch({
         type: "load",
         people: [...validPeople(people.items), ...validPeople(morePeople?.items)],
-        channels: [...validChannels(channels.items), ...validChannels(dms.items), ...validChannels(moreConversations?.items)],
+        channels: [...found, ...looking],
         cursors: { channel: channels.nextCursor ?? null, dm: dms.nextCursor ?? null },
         peopleTotal: typeof people.total === "number" ? people.total : null,
       });
       this.dispatch({ type: "prefs", prefs });
       this.setLoaded();
+      this.flushReads();
       this.later(PREFETCH_AFTER_MS, () => void this.prefetch());
       this.refreshActivity();
       void this.loadScheduled();
@@ -369,6 +394,26 @@ export class ChatSession {
       }
       this.view.onReason(reasonOf(failure));
     }
+  }
+
+  /** The open conversation when `found` lacks it, fetched by id; the answer is read after the wait. */
+  private async conversationOnScreen(found: readonly Channel[]): Promise<Channel[]> {
+    const listed = new Set(found.map((c) => c.id));
+    const fetched: Channel[] = [];
+    // The user may open another one while the first is asked for: a few rounds at most.
+    for (let round = 0; round < 3; round++) {
+      const active = this.state.active;
+      if (!this.alive || active === null || listed.has(active)) break;
+      listed.add(active);
+      try {
+        const answer = await this.o.api.conversations({ ids: [active] });
+        fetched.push(...validChannels(answer.items));
+      } catch {
+        // Left to the load's own rule: it falls back to the default conversation.
+        break;
+      }
+    }
+    return fetched;
   }
 
   /** Read beside the first load: shows the last session when it comes before anything else. */
@@ -682,6 +727,10 @@ export class ChatSession {
           this.dispatch({ type: "threadReply", channelId: m.channelId, threadId });
           this.refreshActivity();
           if (owns(this.state.channels, m.channelId)) this.refreshConversation(m.channelId);
+        } else if (!parent && owns(this.state.channels, m.channelId)) {
+          // Whether the user follows it is the service's to say: its counts come with the conversation.
+          this.refreshActivity();
+          this.refreshConversation(m.channelId);
         }
       }
     } else if (notify || (typeof m.body === "string" && m.body.includes(`<@${me}>`))) {
@@ -810,8 +859,38 @@ export class ChatSession {
     if (id === null) return;
     if (!shouldMarkRead(state, this.focused, this.reported.get(id) ?? null)) return;
     this.reported.set(id, lastLoadedAt(state, id) ?? "");
-    this.o.socket.send({ type: "read", channelId: id });
-    this.dispatch({ type: "read", channelId: id });
+    this.markRead(id);
+  }
+
+  /**
+   * Reports a conversation read and shows it so. A read the stream could not
+   * take is kept, with the newest message on screen then, until the stream is back.
+   */
+  markRead = (channelId: string): void => {
+    if (!this.alive) return;
+    const seen = lastLoadedAt(this.state, channelId) ?? "";
+    if (this.o.socket.send({ type: "read", channelId })) this.unsentReads.delete(channelId);
+    else this.unsentReads.set(channelId, seen);
+    this.dispatch({ type: "read", channelId });
+  };
+
+  /**
+   * Sends the reads kept while the stream was down, once the service's view of
+   * the conversations is known again. A conversation that got messages after
+   * the ones on screen keeps its count: the read would cover what nobody saw.
+   */
+  private flushReads(): void {
+    if (!this.streamUp || !this.fetchedOnce) return;
+    for (const [channelId, seen] of [...this.unsentReads]) {
+      const c = own(this.state.channels, channelId);
+      if (!c || (typeof c.lastMessageAt === "string" && c.lastMessageAt > seen)) {
+        this.unsentReads.delete(channelId);
+        continue;
+      }
+      if (!this.o.socket.send({ type: "read", channelId })) return;
+      this.unsentReads.delete(channelId);
+      this.dispatch({ type: "read", channelId });
+    }
   }
 
   private armScheduled(): void {

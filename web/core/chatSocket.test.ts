@@ -434,15 +434,16 @@ describe("ChatSocket sockets that are not current", () => {
 describe("ChatSocket send", () => {
   it("sends only on an open current socket and drops the frame otherwise", async () => {
     const t = setup();
-    t.socket.send({ type: "read", channelId: "c1" });
+    expect(t.socket.send({ type: "read", channelId: "c1" })).toBe(false);
     t.socket.connect();
     await settle();
-    t.socket.send({ type: "read", channelId: "c1" }); // still connecting
+    // Still connecting: the caller learns that it was dropped.
+    expect(t.socket.send({ type: "read", channelId: "c1" })).toBe(false);
     t.last().open();
-    t.socket.send({ type: "typing", channelId: "c1", threadId: null });
+    expect(t.socket.send({ type: "typing", channelId: "c1", threadId: null })).toBe(true);
     expect(t.last().sent).toEqual(['{"type":"typing","channelId":"c1","threadId":null}']);
     t.socket.close();
-    t.socket.send({ type: "read", channelId: "c1" });
+    expect(t.socket.send({ type: "read", channelId: "c1" })).toBe(false);
     expect(t.sockets[0].sent).toHaveLength(1);
   });
 });

@@ -106,14 +106,16 @@ export class ChatSocket {
     if (ws) this.shut(ws);
   }
 
-  /** Sends a frame when the stream is open; otherwise drops it. */
-  send(frame: ClientFrame): void {
+  /** Sends a frame when the stream is open; otherwise drops it. Answers whether it went out. */
+  send(frame: ClientFrame): boolean {
     const ws = this.ws;
-    if (!ws || ws.readyState !== OPEN) return;
+    if (!ws || ws.readyState !== OPEN) return false;
     try {
       ws.send(JSON.stringify(frame));
+      return true;
     } catch {
       // A socket that fails to send is about to close; its close handles it.
+      return false;
     }
   }
 

@@ -85,8 +85,8 @@ export interface ChatState {
   activityMore: boolean;
   activitySeenAt: number;
   scheduled: readonly ScheduledMessage[] | null;
-  /** Counts the reminders that fired here, so lists of reminders know to load again. */
-  remindersFired: number;
+  /** Counts the reminders set or fired here, so lists of reminders know to load again. */
+  remindersChanged: number;
 }
 
 const NO_IDS: ReadonlySet<string> = new Set();
@@ -121,7 +121,7 @@ export function initialChatState(me: string, workspace: Workspace): ChatState {
     activityMore: false,
     activitySeenAt: 0,
     scheduled: null,
-    remindersFired: 0,
+    remindersChanged: 0,
   };
 }
 

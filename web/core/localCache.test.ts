@@ -135,6 +135,22 @@ describe("LocalCache", () => {
   });
 });
 
+describe("CacheDatabase", () => {
+  it("opens the database again after another page deleted it, and keeps working", async () => {
+    const cache = new LocalCache("u1", "w1", db);
+    await cache.saveSnapshot({ people: [], channels: [], prefs: null, saved: ["m1"], active: null });
+    await new Promise<void>((resolve, reject) => {
+      const deleting = factory.deleteDatabase("velmo-cache");
+      deleting.onsuccess = () => resolve();
+      deleting.onerror = () => reject(deleting.error);
+      deleting.onblocked = () => reject(new Error("blocked"));
+    });
+    expect(await cache.snapshot()).toBeUndefined();
+    await cache.saveSnapshot({ people: [], channels: [], prefs: null, saved: ["m2"], active: null });
+    expect((await cache.snapshot())?.saved).toEqual(["m2"]);
+  });
+});
+
 function failingFactory(how: "error" | "blocked"): IDBFactory {
   return {
     open: () => {

@@ -43,7 +43,8 @@ type StoreWork = (store: IDBObjectStore) => void;
 
 /**
  * The page's one connection to the database, opened on first use. A failed,
- * blocked or throwing open is final until the page reloads.
+ * blocked or throwing open is final until the page reloads; a connection
+ * that another page's deletion closed is opened again on the next call.
  */
 export class CacheDatabase {
   private opened: Promise<IDBDatabase | null> | null = null;
@@ -60,7 +61,8 @@ export class CacheDatabase {
   }
 
   private open(): Promise<IDBDatabase | null> {
-    this.opened ??= new Promise((resolve) => {
+    if (this.opened) return this.opened;
+    const opening: Promise<IDBDatabase | null> = new Promise((resolve) => {
       let request: IDBOpenDBRequest;
       try {
         const factory = this.factory();
@@ -79,13 +81,23 @@ export class CacheDatabase {
       };
       request.onsuccess = () => {
         const db = request.result;
-        db.onversionchange = () => db.close();
+        // Another page deleting or upgrading the database closes this
+        // connection; the next call opens the database again.
+        const forget = () => {
+          if (this.opened === opening) this.opened = null;
+        };
+        db.onversionchange = () => {
+          db.close();
+          forget();
+        };
+        db.onclose = forget;
         resolve(db);
       };
       request.onerror = () => resolve(null);
       request.onblocked = () => resolve(null);
     });
-    return this.opened;
+    this.opened = opening;
+    return opening;
   }
 
   /** Values of the keys in one read-only transaction; nothing on any failure. */

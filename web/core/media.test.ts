@@ -47,6 +47,18 @@ describe("downloadFile", () => {
   });
 
   it.each([
+    [123_456, { size: 123_456 }],
+    [0, {}],
+    [-1, {}],
+    [1.5, {}],
+    [undefined, {}],
+  ])("tells the host the message's file size %s when it is one", async (size, sent) => {
+    await downloadFile(PATH, "deck.pdf", { size });
+    const { downloadId: _id, path: _path, fileName: _name, open: _open, ...rest } = fakeBridge.callsOf("file_save")[0].args!;
+    expect(rest).toEqual(sent);
+  });
+
+  it.each([
     ["the host's text", "That file is not available.", "That file is not available."],
     ["a failure that is not a text", { oops: 1 }, "That file could not be saved."],
   ])("fails with %s", async (_name, reason, message) => {

@@ -16,6 +16,8 @@ type DownloadProgressEvent = { id: string; sent: number; total: number };
 export interface DownloadOptions {
   /** Open the saved file with its default program. */
   open?: boolean;
+  /** The file's size as its message gives it: a shorter download is cut off. */
+  size?: number;
   onProgress?: (sent: number, total: number) => void;
 }
 
@@ -26,7 +28,9 @@ export async function downloadFile(path: string, fileName: string, options: Down
     if (payload.id === downloadId) options.onProgress?.(payload.sent, payload.total);
   });
   try {
-    return await invoke<string>("file_save", { downloadId, path, fileName, open: options.open === true });
+    const size = options.size;
+    const known = size !== undefined && Number.isSafeInteger(size) && size > 0 ? { size } : {};
+    return await invoke<string>("file_save", { downloadId, path, fileName, open: options.open === true, ...known });
   } catch (e) {
     throw e instanceof ApiError ? e : hostFailure(e, NOT_SAVED);
   } finally {

@@ -249,6 +249,75 @@ describe("Outbox sending", () => {
   });
 });
 
+describe("Outbox resuming when the connection is back", () => {
+  /** Unreachable while `down.on`; "refused" is refused by the service. */
+  function flaky() {
+    const down = { on: true };
+    const t = setup({
+      answer: async (channelId, body, threadId, clientId) => {
+        if (body === "refused") throw new ApiError(400, "No.");
+        if (down.on) throw new ApiError(0, "Could not reach Torvane.");
+        return aMessage({ id: `m-${clientId}`, channelId, body, threadId, clientId, senderId: "u1" });
+      },
+    });
+    const sentAfter = (from: number) => t.sends.slice(from).map((s) => s.body);
+    return { t, down, sentAfter };
+  }
+
+  it("sends what failed only for want of a connection again, once and in order; a refused message stays failed", async () => {
+    const { t, down, sentAfter } = flaky();
+    await settle();
+    for (const body of ["one", "refused", "two"]) t.box.send({ channelId: "c1", body, me: ME });
+    await vi.advanceTimersByTimeAsync(200_000);
+    expect(["c_1", "c_2", "c_3"].map((id) => t.pendingOf(id).at(-1)!.error)).toEqual([
+      "Couldn't reach Torvane.",
+      "No.",
+      "Couldn't reach Torvane.",
+    ]);
+    const before = t.sends.length;
+    down.on = false;
+    t.box.resume();
+    await settle();
+    expect(sentAfter(before)).toEqual(["one", "two"]);
+    expect(t.actions.filter((a) => a.type === "upsert").map((a) => (a as { message: Message }).message.clientId)).toEqual(["c_1", "c_3"]);
+    expect(t.cache.stored!.map((e) => [e.body, e.failed])).toEqual([["refused", true]]);
+    t.box.resume();
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(sentAfter(before)).toEqual(["one", "two"]);
+  });
+
+  it("puts a failed message back before a later one that still waits to try again", async () => {
+    const { t, down, sentAfter } = flaky();
+    await settle();
+    t.box.send({ channelId: "c1", body: "one", me: ME });
+    await vi.advanceTimersByTimeAsync(70_000);
+    expect(t.pendingOf("c_1").at(-1)!.pending).toBe("failed");
+    t.box.send({ channelId: "c1", body: "two", me: ME });
+    await settle();
+    const before = t.sends.length;
+    down.on = false;
+    t.box.resume();
+    await settle();
+    expect(sentAfter(before)).toEqual(["one", "two"]);
+  });
+
+  it("a connection back before the stored outbox was read resends its unreachable messages once it is", async () => {
+    const t = setup({
+      stored: [stored("c_old", { failed: true, error: "Couldn't reach Torvane." }), stored("c_no", { failed: true, error: "No." })],
+    });
+    // The binding of setup read the cache already; bind another one whose read is held.
+    const cache = new FakeCache(t.cache.stored);
+    const release = cache.holdRead();
+    t.box.bind({ api: t.api, dispatch: t.dispatch, cache: cache.cache });
+    t.box.resume();
+    await settle();
+    expect(t.sends).toEqual([]);
+    release();
+    await settle();
+    expect(t.sends.map((s) => s.clientId)).toEqual(["c_old"]);
+  });
+});
+
 describe("Outbox binding", () => {
   it("restores two queued and one failed message: two sending, one failed, and sends the two", async () => {
     const t = setup({

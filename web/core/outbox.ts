@@ -76,6 +76,8 @@ interface Binding extends OutboxBinding {
   wakers: Map<ScopeKey, () => void>;
   /** The stored outbox has been read: until then nothing drains or persists. */
   restored: boolean;
+  /** The connection came back before the stored outbox was read. */
+  resumeWanted: boolean;
   live: boolean;
 }
 
@@ -122,6 +124,7 @@ export class Outbox {
       halted: new Set(),
       wakers: new Map(),
       restored: false,
+      resumeWanted: false,
       live: true,
     };
     this.binding = b;
@@ -195,6 +198,34 @@ export class Outbox {
     this.drain(b, scope);
   }
 
+  /**
+   * The connection is back: every message that failed only because the
+   * service could not be reached goes again, under its own client id, in the
+   * order it was written; messages the service refused stay failed.
+   */
+  resume(): void {
+    const b = this.binding;
+    if (!b || !b.live) return;
+    if (!b.restored) {
+      b.resumeWanted = true;
+      return;
+    }
+    let moved = false;
+    for (const [clientId, entry] of [...b.failed]) {
+      if (entry.error !== UNREACHABLE_TEXT) continue;
+      b.failed.delete(clientId);
+      const threadId = entry.threadId || null;
+      const copy = sendingCopy(entry.copy);
+      const scope = scopeKey(entry.channelId, threadId);
+      this.enqueueInOrder(b, { clientId, scope, channelId: entry.channelId, threadId, body: entry.body, copy, tries: 0 });
+      b.dispatch({ type: "pending", message: copy });
+      moved = true;
+    }
+    if (moved) this.persist(b);
+    this.wakeAll(b);
+    this.drainAll(b);
+  }
+
   /** Forgets a failed message. */
   discard(message: Message): void {
     const b = this.binding;
@@ -213,6 +244,22 @@ export class Outbox {
     const queue = b.queues.get(entry.scope);
     if (queue) queue.push(entry);
     else b.queues.set(entry.scope, [entry]);
+  }
+
+  /**
+   * Puts an entry before the queued ones written after it. A drain reads the
+   * head of its queue anew after every wait, so a head that only waits to try
+   * again still lets an older message go first.
+   */
+  private enqueueInOrder(b: Binding, entry: QueuedEntry): void {
+    const queue = b.queues.get(entry.scope);
+    if (!queue) {
+      b.queues.set(entry.scope, [entry]);
+      return;
+    }
+    const at = queue.findIndex((e) => e.copy.createdAt > entry.copy.createdAt);
+    if (at < 0) queue.push(entry);
+    else queue.splice(at, 0, entry);
   }
 
   /** The stored outbox goes back in front of anything sent while it was being read. */
@@ -239,6 +286,11 @@ export class Outbox {
     for (const queue of sentMeanwhile.values()) for (const entry of queue) this.enqueue(b, entry);
     b.restored = true;
     if (sentMeanwhile.size) this.persist(b);
+    if (b.resumeWanted) {
+      b.resumeWanted = false;
+      this.resume();
+      return;
+    }
     this.drainAll(b);
   }
 

@@ -2,11 +2,24 @@ import { useMemo } from "react";
 import type { IdMap } from "./idMap";
 import type { Channel } from "./records";
 
-/** What message rows read of the conversations: their ids, names, kinds, privacy, size and archiving. */
+/**
+ * What message rows read of the conversations: their ids, names, kinds,
+ * privacy, size and archiving, and the user's place in them (membership
+ * gates the row menu, the role a poll's "Close poll").
+ */
 export function conversationIdentity(channels: IdMap<Channel>): string {
   return Object.values(channels)
     .map((c) =>
-      [c.id, c.name ?? "", c.kind, c.isPrivate, c.memberCount ?? c.memberIds?.length ?? 0, c.archived].join("|"),
+      [
+        c.id,
+        c.name ?? "",
+        c.kind,
+        c.isPrivate,
+        c.memberCount ?? c.memberIds?.length ?? 0,
+        c.archived,
+        c.isMember,
+        c.myRole ?? "",
+      ].join("|"),
     )
     .join(",");
 }

@@ -63,14 +63,39 @@ describe("NotifyCard", () => {
     expect(screen.getByRole("button", { name: "Open Windows Settings" })).toBeInTheDocument();
   });
 
-  it("sends a test notification with the chosen sound, then says where to look", async () => {
+  it("sends a test notification through the host with the chosen sound, then says where to look on this desktop", async () => {
+    fakeBridge.answer("native_notification_send", null);
     await card("authorized");
     fireEvent.click(screen.getByRole("button", { name: "Send a test notification" }));
     await waitFor(() => expect(toast.success).toHaveBeenCalled());
     expect(playedSounds()).toEqual(["/sounds/velmo-bells.wav"]);
+    expect(fakeBridge.callsOf("native_notification_send").map((c) => c.args)).toEqual([
+      { title: "Velmo", body: "Notifications are on. New messages will show up like this.", sound: false, soundName: null, link: null },
+    ]);
+    expect(FakeNotification.shown).toEqual([]);
+    expect(toast.success).toHaveBeenCalledWith("Sent. Look for it on your screen, or in your desktop's notification list.");
+  });
+
+  it("says what the host answered when the desktop shows nothing", async () => {
+    vi.spyOn(toast, "error").mockReturnValue("t");
+    fakeBridge.fail("native_notification_send", "No notification was shown: this desktop has no notification service running.");
+    await card("authorized");
+    fireEvent.click(screen.getByRole("button", { name: "Send a test notification" }));
+    await waitFor(() => expect(toast.error).toHaveBeenCalled());
+    expect(toast.error).toHaveBeenCalledWith("No notification was shown: this desktop has no notification service running.");
+    expect(toast.success).not.toHaveBeenCalled();
+    expect(playedSounds()).toEqual(["/sounds/velmo-bells.wav"]);
+  });
+
+  it("on Windows the web view shows it, and the toast names Notification Center", async () => {
+    pretendPlatform(WINDOWS_AGENT, "Win32");
+    await card("authorized");
+    fireEvent.click(screen.getByRole("button", { name: "Send a test notification" }));
+    await waitFor(() => expect(toast.success).toHaveBeenCalled());
     expect(FakeNotification.shown.map((n) => [n.title, n.body])).toEqual([
       ["Velmo", "Notifications are on. New messages will show up like this."],
     ]);
+    expect(fakeBridge.callsOf("native_notification_send")).toEqual([]);
     expect(toast.success).toHaveBeenCalledWith("Sent. Look at the top right of your screen, or in Notification Center.");
   });
 

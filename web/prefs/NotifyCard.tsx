@@ -1,8 +1,8 @@
 import { Button } from "../ui/primitives/button";
 import { toast } from "../ui/toast";
-import { notify } from "./notify";
+import { testNotification } from "./notify";
 import { openNotificationSettings, type NotifyState } from "./notifyPermission";
-import { settingsName } from "./platformWords";
+import { notificationPlace, settingsName } from "./platformWords";
 import type { SoundName } from "./sounds";
 import { useNotifyPermission } from "./useNotifyPermission";
 import "./prefs.css";
@@ -29,9 +29,11 @@ export function NotifyCard({ sound }: { sound: SoundName }) {
   const { state, ask } = useNotifyPermission();
   const settings = settingsName();
 
+  // Says what the desktop answered: where to look, or why nothing shows.
   const test = async () => {
-    await notify("Velmo", "Notifications are on. New messages will show up like this.", sound);
-    toast.success("Sent. Look at the top right of your screen, or in Notification Center.");
+    const outcome = await testNotification("Velmo", "Notifications are on. New messages will show up like this.", sound);
+    if (outcome.shown) toast.success(`Sent. ${notificationPlace()}`);
+    else toast.error(outcome.why);
   };
 
   let action = null;

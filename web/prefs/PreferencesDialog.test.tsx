@@ -167,6 +167,12 @@ describe("PreferencesDialog", () => {
   it("adds keywords split at commas without repeats, by Add and by Enter, and removes one", async () => {
     const v = openDialog("notifications", record({ notifications: { keywords: ["release"] } }));
     const field = screen.getByPlaceholderText("release, deadline, on-call");
+    // Nothing new to add sends nothing: an empty field, blanks and commas, a word already there.
+    for (const idle of ["", " , ,", "release"]) {
+      if (idle) await userEvent.type(field, idle);
+      await userEvent.click(screen.getByRole("button", { name: "Add" }));
+      expect(field).toHaveValue("");
+    }
     await userEvent.type(field, " deadline, release ,, on-call");
     await userEvent.click(screen.getByRole("button", { name: "Add" }));
     expect(field).toHaveValue("");

@@ -1,5 +1,5 @@
 import { SmileIcon, XIcon } from "lucide-react";
-import { useState } from "react";
+import { useRef, useState } from "react";
 import { EmojiView } from "../conversation/markup/EmojiView";
 import { EmojiPicker } from "../conversation/composer/EmojiPicker";
 import { useChat } from "../core/useChat";
@@ -28,6 +28,7 @@ export function StatusDialog({ open, onOpenChange }: { open: boolean; onOpenChan
   const [clearAfter, setClearAfter] = useState<ClearAfter>("today");
   const [picking, setPicking] = useState(false);
   const [saving, setSaving] = useState(false);
+  const field = useRef<HTMLInputElement>(null);
   const loaded = state.prefs !== null;
   const storedSet = (typeof stored.emoji === "string" && stored.emoji !== "") || (typeof stored.text === "string" && stored.text.trim() !== "");
   const empty = emoji === null && text === "";
@@ -43,7 +44,15 @@ export function StatusDialog({ open, onOpenChange }: { open: boolean; onOpenChan
 
   return (
     <Dialog open={open} onOpenChange={onOpenChange}>
-      <DialogContent className="bv-status-dialog">
+      <DialogContent
+        className="bv-status-dialog"
+        // The text field takes the focus, not the dialog's first button: typing at once writes the status.
+        onOpenAutoFocus={(event) => {
+          if (!field.current) return;
+          event.preventDefault();
+          field.current.focus();
+        }}
+      >
         <DialogHeader>
           <DialogTitle>Set a status</DialogTitle>
           <DialogDescription>Beside your name, for everybody in {state.workspace.name}.</DialogDescription>
@@ -69,6 +78,7 @@ export function StatusDialog({ open, onOpenChange }: { open: boolean; onOpenChan
                 </PopoverContent>
               </Popover>
               <Input
+                ref={field}
                 autoFocus
                 aria-label="Status"
                 placeholder="What's your status?"

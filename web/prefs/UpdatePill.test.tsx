@@ -109,11 +109,14 @@ describe("UpdatePill", () => {
     await offer();
     bridge.fail("update_install", "The update's signature does not verify. Nothing was installed.");
     await act(async () => u.installUpdate());
+    // The reason shows at once, in a toast, and only once however often the pill renders.
+    expect(shown).toContainEqual(expect.objectContaining({ kind: "error", message: "The update's signature does not verify. Nothing was installed." }));
     const retry = screen.getByRole("button", { name: "Update failed — try again" });
     await user.hover(retry);
     expect(await screen.findByRole("tooltip")).toHaveTextContent(
       "The update's signature does not verify. Nothing was installed.",
     );
+    expect(shown.filter((t) => t.kind === "error")).toHaveLength(1);
     bridge.calls = [];
     bridge.answer("update_check", null);
     await user.click(retry);

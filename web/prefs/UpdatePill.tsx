@@ -57,6 +57,16 @@ function announceReady(state: UpdateState): void {
   });
 }
 
+// The failure whose toast the page has shown: each failed install is told once.
+let toldFailure: UpdateState | null = null;
+
+/** A failed install says why in a toast, wherever it was started from. */
+function tellFailure(state: UpdateState): void {
+  if (state.kind !== "failed" || state === toldFailure) return;
+  toldFailure = state;
+  toast.error(state.error);
+}
+
 /** The update control of the top bar. */
 export function UpdatePill({ onWhatsNew }: { onWhatsNew: () => void }) {
   const state = useUpdateState();
@@ -67,7 +77,10 @@ export function UpdatePill({ onWhatsNew }: { onWhatsNew: () => void }) {
   useEffect(() => {
     void greetNewVersion(() => whatsNew.current());
   }, []);
-  useEffect(() => announceReady(state), [state]);
+  useEffect(() => {
+    announceReady(state);
+    tellFailure(state);
+  }, [state]);
 
   switch (state.kind) {
     case "idle":

@@ -1,8 +1,9 @@
 // Shows one notification with its sound, the way this platform does it.
 
 import { invoke } from "../core/bridge";
+import { failureText } from "../core/failure";
 import { askNotificationPermission, notificationPermission } from "./notifyPermission";
-import { isMacUserAgent } from "./platformWords";
+import { isMacUserAgent, isWindowsUserAgent } from "./platformWords";
 import { playSound, soundFile, type SoundName } from "./sounds";
 
 type PageNotifications = typeof import("./pageNotifications");
@@ -66,5 +67,44 @@ export async function notify(title: string, body: string, sound: SoundName = "no
     showPageNotification({ title, body }, link ? () => linkRoad?.(link) : undefined);
   } catch {
     // Notifications are best effort.
+  }
+}
+
+/** What came of a test notification: shown, or why not in the host's words. */
+export type TestOutcome = { shown: true } | { shown: false; why: string };
+
+const NOT_SHOWN = "The notification could not be shown.";
+
+/**
+ * The test of the Notifications preferences: shows one notification like
+ * `notify` and answers what the desktop said. Where the host shows
+ * notifications itself (a Mac, and the desktops that are neither a Mac nor
+ * Windows), its notification command answers whether the desktop's
+ * notification service took it; on Windows the web view's notifications say
+ * nothing back, so the test counts as shown.
+ */
+export async function testNotification(title: string, body: string, sound: SoundName): Promise<TestOutcome> {
+  if (isWindowsUserAgent()) {
+    await notify(title, body, sound);
+    return { shown: true };
+  }
+  let state = await notificationPermission();
+  if (state === "ask") state = await askNotificationPermission();
+  const mac = isMacUserAgent();
+  // On a Mac the notification plays its own sound; elsewhere the page plays it.
+  if (!mac || state === "blocked" || state === "ask" || state === "unsupported") await playSound(sound);
+  if (state === "blocked" || state === "ask" || state === "unsupported") return { shown: false, why: NOT_SHOWN };
+  try {
+    await invoke("native_notification_send", {
+      title,
+      body,
+      sound: false,
+      soundName: mac && sound !== "none" ? soundFile(sound) : null,
+      link: null,
+    });
+    return { shown: true };
+  } catch (failure) {
+    if (mac) await playSound(sound);
+    return { shown: false, why: failureText(failure, NOT_SHOWN) };
   }
 }

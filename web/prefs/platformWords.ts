@@ -12,14 +12,27 @@ export function isMacUserAgent(agent: string = userAgent()): boolean {
   return /mac/i.test(agent);
 }
 
+export function isWindowsUserAgent(agent: string = userAgent()): boolean {
+  return !isMacUserAgent(agent) && /windows/i.test(agent);
+}
+
+/**
+ * Where a notification that was sent shows up, in the words of the user's
+ * desktop: the Mac's and Windows' Notification Center, and elsewhere the
+ * desktop's own notification list.
+ */
+export function notificationPlace(agent: string = userAgent()): string {
+  if (isMacUserAgent(agent) || isWindowsUserAgent(agent)) return "Look at the top right of your screen, or in Notification Center.";
+  return "Look for it on your screen, or in your desktop's notification list.";
+}
+
 /**
  * The settings app that holds the notification switch: "System Settings" on a
  * Mac, "Windows Settings" on Windows, and "System Settings" on the desktops
  * of Linux too.
  */
 export function settingsName(agent: string = userAgent()): string {
-  if (isMacUserAgent(agent)) return "System Settings";
-  return /windows/i.test(agent) ? "Windows Settings" : "System Settings";
+  return isWindowsUserAgent(agent) ? "Windows Settings" : "System Settings";
 }
 
 /** The key that holds a shortcut together: ⌘ on a Mac, Ctrl elsewhere. */

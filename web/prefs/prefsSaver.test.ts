@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { apiFailure } from "../core/api";
 import { initialChatState } from "../core/chatState";
 import { ChatStore } from "../core/chatStore";
 import type { Preferences } from "../core/records";
@@ -141,6 +142,26 @@ describe("saving preferences", () => {
     expect(screen().prefs.messages.enterSends).toBe(true);
     expect(failures).toEqual(["Read-only workspace."]);
     expect(screen()).toEqual(service.held);
+  });
+
+  // The service's replies as the REST road turns them into failures.
+  it.each([
+    ["a 500 without a body", "That did not save.", { status: 500, body: "" }],
+    ["a 500 whose body is not JSON", "That did not save.", { status: 500, body: "Internal Server Error" }],
+    ["an envelope with a code and no message", "That did not save.", { status: 409, body: '{"error":"CONFLICT"}' }],
+    ["an envelope with the service's message", "Read-only workspace.", { status: 403, body: '{"message":"Read-only workspace.","error":"FORBIDDEN"}' }],
+  ])("a refused save with %s says %j", async (_, said, reply) => {
+    const { service, saver, failures } = setUp();
+    const done = saver.set({ messages: { enterSends: false } });
+    let failure: unknown;
+    try {
+      apiFailure(reply.status, reply.body);
+    } catch (e) {
+      failure = e;
+    }
+    await service.release(0, failure as Error);
+    expect(await done).toBe(false);
+    expect(failures).toEqual([said]);
   });
 
   it("two fields overlap; one failing drops only its own change", async () => {

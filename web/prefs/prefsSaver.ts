@@ -10,6 +10,7 @@
 // newer record; they only confirm the fields they named. A failure drops its
 // own change alone.
 
+import { ApiError } from "../core/api";
 import type { PauseChange } from "../core/apiClient";
 import type { ChatDispatch } from "../core/chatActions";
 import type { ChatState } from "../core/chatState";
@@ -54,7 +55,9 @@ export interface PrefsSaverOptions {
 
 export const SAVE_FAILED = "That did not save.";
 
+// The service's own message when it gave one; a bare "Request failed (500)" says less than the fallback.
 function failureText(failure: unknown, fallback: string): string {
+  if (failure instanceof ApiError && failure.generic) return fallback;
   return failure instanceof Error && failure.message !== "" ? failure.message : fallback;
 }
 

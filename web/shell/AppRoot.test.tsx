@@ -7,7 +7,7 @@ import { outbox } from "../core/outbox";
 import type { RecordedCall } from "../core/testing/fakeBridge";
 import { fakeBridge } from "../core/testing/fakeBridge";
 import { UNAUTHORIZED_EVENT } from "../core/api";
-import { aMessage, aUser, aWorkspace, errorReply, okReply } from "../core/testing/builders";
+import { aChannel, aMessage, aUser, aWorkspace, errorReply, okReply } from "../core/testing/builders";
 import type { User, Workspace } from "../core/records";
 import { toast } from "../ui/toast";
 import { AppRoot, RETRY_EVERY_MS, RETRY_FLOOR_MS } from "./AppRoot";
@@ -391,6 +391,52 @@ describe("AppRoot offline", () => {
     await act(async () => vi.advanceTimersByTimeAsync(2 * RETRY_EVERY_MS));
     expect(screen.getByRole("button", { name: "Continue" })).toBeInTheDocument();
     expect(fakeBridge.callsOf("auth_session")).toHaveLength(2);
+  });
+
+  describe("with a snapshot of the remembered workspace stored", () => {
+    beforeEach(async () => {
+      rememberObject(harbour);
+      await new LocalCache("u1", "w1").saveSnapshot({
+        people: [],
+        channels: [aChannel({ id: "c1" })],
+        prefs: null,
+        saved: [],
+        active: "c1",
+      });
+      fakeBridge.fail("auth_session", OFFLINE);
+    });
+
+    it("a check that gets no answer opens the chat from it, and checks on until the service answers", async () => {
+      serveWorkspaces([harbour]);
+      render(<AppRoot />);
+      await workspaceTitle("Harbour");
+      expect(screen.queryByText("No signal")).toBeNull();
+      session(ana);
+      fireEvent(window, new Event("online"));
+      await waitFor(() => expect(fakeBridge.callsOf("auth_session")).toHaveLength(2));
+      // Confirmed: the workspace list is asked as for any restored workspace, and the chat stays.
+      await waitFor(() => expect(fakeBridge.callsOf("api_request").some((c) => c.args?.path === "/workspaces")).toBe(true));
+      expect(screen.getByRole("heading", { name: "Harbour" })).toBeInTheDocument();
+      fireEvent(window, new Event("online"));
+      await new Promise((r) => setTimeout(r, RETRY_FLOOR_MS + 100));
+      expect(fakeBridge.callsOf("auth_session")).toHaveLength(2);
+    });
+
+    it("a token the service refuses once it answers signs out and forgets the snapshot", async () => {
+      render(<AppRoot />);
+      await workspaceTitle("Harbour");
+      session(null);
+      fireEvent(window, new Event("online"));
+      await signInForm();
+      await waitFor(async () => expect(await new LocalCache("u1", "w1").snapshot()).toBeUndefined());
+    });
+
+    it("a snapshot of nothing is no session to show", async () => {
+      await new LocalCache("u1", "w1").saveSnapshot({ people: [], channels: [], prefs: null, saved: [], active: null });
+      render(<AppRoot />);
+      expect(await screen.findByText("No signal")).toBeInTheDocument();
+      expect(screen.queryByRole("heading", { name: "Harbour" })).toBeNull();
+    });
   });
 
   it("recovers into the restored workspace", async () => {

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { Suspense, useCallback, useEffect, useRef, useState } from "react";
 import { listWorkspaces, UNAUTHORIZED_EVENT } from "../core/api";
 import { drafts } from "../core/drafts";
 import { failureText } from "../core/failure";
@@ -7,11 +7,17 @@ import { clearLocalCache } from "../core/localCache";
 import { outbox } from "../core/outbox";
 import type { User, Workspace } from "../core/records";
 import { TooltipProvider } from "../ui/primitives/overlays";
-import { ChatRoot } from "./ChatRoot";
+import { AccessScreen } from "./AccessScreen";
+import { ChatLoadBoundary, LazyChatRoot, loadChat } from "./chatLoader";
+import { lastSession } from "./lastSession";
 import { OfflineScreen } from "./OfflineScreen";
-import { forgetWorkspaceObject, readRememberedId, readRememberedWorkspace, rememberWorkspace } from "./remembered";
+import { forgetWorkspaceObject, readRememberedId, readRememberedWorkspace, rememberWorkspace, WORKSPACE_OBJECT_KEY } from "./remembered";
+import { readStored } from "../ui/storage";
 import { SignInScreen } from "./SignInScreen";
 import { WorkspacePicker } from "./WorkspacePicker";
+
+/** Shown when the chat's own script cannot be loaded. */
+const CHAT_FAILED_TEXT = "Could not open chat.";
 
 /** While offline, the session is checked again this often. */
 export const RETRY_EVERY_MS = 10_000;
@@ -37,12 +43,27 @@ export function AppRoot() {
   const [workspace, setWorkspace, workspaceRef] = useMirroredState<Workspace | null>(null);
   const [offline, setOffline, offlineRef] = useMirroredState(false);
   const [switching, setSwitching, switchingRef] = useMirroredState(false);
+  // The chat shows the last session's snapshot while the session check gets no answer.
+  const [unconfirmed, setUnconfirmed, unconfirmedRef] = useMirroredState(false);
   const [loading, setLoading] = useState(true);
   const [offlineReason, setOfflineReason] = useState<string | null>(null);
   // The user whose restored workspace the workspace list still has to confirm.
   const verifyMark = useRef<string | null>(null);
   // One session check at a time; a check whose generation is gone has its answer dropped.
   const checks = useRef({ running: false, generation: 0 });
+
+  /** What a refused token means here: nobody is signed in, and what was stored for them goes. */
+  const signOutLocally = useCallback(() => {
+    // A verification still out must not judge the next sign-in's choice.
+    verifyMark.current = null;
+    setUnconfirmed(false);
+    setUser(null);
+    setWorkspace(null);
+    // Unsent messages and drafts stay stored for this user's next sign-in.
+    outbox.unbind();
+    drafts.unbind();
+    void clearLocalCache({ reason: "unauthorized" });
+  }, [setUser, setWorkspace, setUnconfirmed]);
 
   const checkSession = useCallback(async () => {
     const state = checks.current;
@@ -53,9 +74,22 @@ export function AppRoot() {
     const floor = offlineRef.current ? wait(RETRY_FLOOR_MS) : null;
     const [answer] = await Promise.allSettled([authSession(), floor]);
     if (generation !== state.generation) return;
-    state.running = false;
     if (answer.status === "fulfilled") {
+      state.running = false;
       const found = answer.value ?? null;
+      if (unconfirmedRef.current) {
+        setUnconfirmed(false);
+        if (!found) {
+          // The service answered at last and no longer takes the token.
+          signOutLocally();
+          setOffline(false);
+          setOfflineReason(null);
+          setLoading(false);
+          return;
+        }
+        // Another account than the last session's: its workspace is not this one's.
+        if (found.id !== userRef.current?.id) setWorkspace(null);
+      }
       setUser(found);
       if (found && !switchingRef.current) {
         const restored = readRememberedWorkspace(found.id);
@@ -67,11 +101,23 @@ export function AppRoot() {
       setOffline(false);
       setOfflineReason(null);
     } else {
+      // No answer (not a refusal): the last session opens from its snapshot, when one is
+      // stored, and waits for the service like the chat does; with nothing stored, "No signal".
+      if (!userRef.current && !switchingRef.current) {
+        const last = await lastSession();
+        if (generation !== state.generation) return;
+        if (last && !userRef.current) {
+          setUser(last.user);
+          setWorkspace(last.workspace);
+          setUnconfirmed(true);
+        }
+      }
+      state.running = false;
       setOffline(true);
       setOfflineReason(failureText(answer.reason, null));
     }
     setLoading(false);
-  }, [offlineRef, switchingRef, workspaceRef, setUser, setWorkspace, setOffline]);
+  }, [offlineRef, switchingRef, workspaceRef, userRef, unconfirmedRef, setUser, setWorkspace, setOffline, setUnconfirmed, signOutLocally]);
 
   /** Drops the answer of a check in flight; whatever made it stale decides the screen. */
   const dropRunningCheck = useCallback(() => {
@@ -107,13 +153,14 @@ export function AppRoot() {
       await clearLocalCache({ reason: "signOut", userId: leaving });
       forgetWorkspaceObject();
       verifyMark.current = null;
+      setUnconfirmed(false);
       setUser(null);
       setWorkspace(null);
     })().finally(() => {
       signingOut.current = null;
     });
     return signingOut.current;
-  }, [userRef, setUser, setWorkspace]);
+  }, [userRef, setUser, setWorkspace, setUnconfirmed]);
 
   useEffect(() => {
     void checkSession();
@@ -132,20 +179,13 @@ export function AppRoot() {
   }, [offline, checkSession]);
 
   useEffect(() => {
-    const signOutLocally = () => {
+    const unauthorized = () => {
       dropRunningCheck();
-      // A verification still out must not judge the next sign-in's choice.
-      verifyMark.current = null;
-      setUser(null);
-      setWorkspace(null);
-      // Unsent messages and drafts stay stored for this user's next sign-in.
-      outbox.unbind();
-      drafts.unbind();
-      void clearLocalCache({ reason: "unauthorized" });
+      signOutLocally();
     };
-    window.addEventListener(UNAUTHORIZED_EVENT, signOutLocally);
-    return () => window.removeEventListener(UNAUTHORIZED_EVENT, signOutLocally);
-  }, [dropRunningCheck, setUser, setWorkspace]);
+    window.addEventListener(UNAUTHORIZED_EVENT, unauthorized);
+    return () => window.removeEventListener(UNAUTHORIZED_EVENT, unauthorized);
+  }, [dropRunningCheck, signOutLocally]);
 
   // A workspace restored from storage stays open only if the account still has it.
   useEffect(() => {
@@ -169,23 +209,45 @@ export function AppRoot() {
     };
   }, [user, workspaceRef, chooseWorkspace]);
 
+  // Somebody is signed in, or a workspace is remembered from the last run (it goes at sign-out):
+  // the chat's script comes while the session check or the picker runs.
+  const likelySignedIn = user !== null || readStored(WORKSPACE_OBJECT_KEY) !== null;
+  useEffect(() => {
+    if (likelySignedIn) {
+      loadChat().catch(() => {
+        // The chat's own mount tries again and shows the failure.
+      });
+    }
+  }, [likelySignedIn]);
+
   let screen;
-  if (loading || offline) {
+  if (user && workspace && (unconfirmed || !(loading || offline))) {
+    const onSwitch = () => {
+      setSwitching(true);
+      chooseWorkspace(null);
+    };
+    const starting = <OfflineScreen offline={false} retrying reason={null} onRetry={() => {}} />;
+    screen = (
+      <ChatLoadBoundary
+        key={`${user.id}:${workspace.id}`}
+        fallback={(retry) => (
+          <AccessScreen
+            reason={{ kind: "error", message: CHAT_FAILED_TEXT }}
+            workspace={workspace}
+            onSwitch={onSwitch}
+            onSignOut={signOut}
+            onRetry={retry}
+          />
+        )}
+      >
+        <Suspense fallback={starting}>
+          <LazyChatRoot user={user} workspace={workspace} onSwitch={onSwitch} onSignOut={signOut} />
+        </Suspense>
+      </ChatLoadBoundary>
+    );
+  } else if (loading || offline) {
     screen = (
       <OfflineScreen offline={offline} retrying={loading} reason={offlineReason} onRetry={() => void checkSession()} />
-    );
-  } else if (user && workspace) {
-    screen = (
-      <ChatRoot
-        key={workspace.id}
-        user={user}
-        workspace={workspace}
-        onSwitch={() => {
-          setSwitching(true);
-          chooseWorkspace(null);
-        }}
-        onSignOut={signOut}
-      />
     );
   } else if (user) {
     screen = (

@@ -54,6 +54,7 @@ export function ChatRoot({ user, workspace, onSwitch, onSignOut }: ChatRootProps
       cache,
       moreConversations: session.moreConversations,
       openMessage: session.openMessage,
+      markRead: session.markRead,
       prefsSaver,
     }),
     [state, store, api, socket, cache, session, prefsSaver],

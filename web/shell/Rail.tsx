@@ -17,6 +17,7 @@ import {
   ArrowLeftRightIcon,
 } from "lucide-react";
 import { useState, type ReactNode } from "react";
+import { EmojiView } from "../conversation/markup/EmojiView";
 import { formatTime } from "../conversation/markup/formats";
 import { own } from "../core/idMap";
 import { useChat } from "../core/useChat";
@@ -228,7 +229,13 @@ export function AccountMenu({ onProfile, onStatus, onPrefs, onSwitch, onSignOut 
             Profile
           </DropdownMenuItem>
           <DropdownMenuItem onSelect={onStatus}>
-            {status?.emoji ? <span className="bv-me-emoji">{status.emoji}</span> : <SmileIcon aria-hidden="true" />}
+            {status?.emoji ? (
+              <span className="bv-me-emoji">
+                <EmojiView e={status.emoji} size={16} titled={false} />
+              </span>
+            ) : (
+              <SmileIcon aria-hidden="true" />
+            )}
             {statusItem}
           </DropdownMenuItem>
           <DropdownMenuItem onSelect={() => void calls.setAway(!away)}>

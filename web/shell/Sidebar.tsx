@@ -29,7 +29,7 @@ import {
 import { Hint } from "../ui/primitives/overlays";
 import { toast } from "../ui/toast";
 import { Avatar } from "./Avatar";
-import { ConversationRow } from "./ConversationRow";
+import { ConversationRow, rowView, unmuteConversation } from "./ConversationRow";
 import type { OpenDialog, ShellView } from "./dialogs";
 import { LoadMore } from "./LoadMore";
 import { failureMessage, openDm } from "./openDm";
@@ -40,7 +40,7 @@ import { SidebarSection } from "./SidebarSection";
 import { ActivityList } from "./slots";
 import { useSeenActivity } from "./useSeenActivity";
 import type { Pane } from "../core/chatState";
-import { useState } from "react";
+import { useCallback, useRef, useState } from "react";
 
 export type SidebarProps = {
   view: ShellView;
@@ -118,10 +118,17 @@ function NotesRow({ onOpen }: { onOpen: (id: string) => void }) {
 }
 
 function Rows({ list, onOpen }: { list: Channel[]; onOpen: (id: string) => void }) {
+  const { state, api, dispatch } = useChat();
+  const latest = useRef(state);
+  latest.current = state;
+  const onUnmute = useCallback(
+    (c: Channel, name: string) => void unmuteConversation({ api, dispatch, channels: () => latest.current.channels }, c, name),
+    [api, dispatch],
+  );
   return (
     <>
       {list.map((c) => (
-        <ConversationRow key={c.id} c={c} onOpen={() => onOpen(c.id)} />
+        <ConversationRow key={c.id} c={c} view={rowView(c, state)} onOpen={onOpen} onUnmute={onUnmute} />
       ))}
     </>
   );

@@ -12,7 +12,7 @@ import { aChannel, aPerson, aWorkspace } from "../core/testing/builders";
 import { fakeBridge } from "../core/testing/fakeBridge";
 import { TooltipProvider } from "../ui/primitives/overlays";
 import { toast } from "../ui/toast";
-import { openDm } from "./openDm";
+import { findDm, openDm } from "./openDm";
 import { WorkspaceLayout } from "./WorkspaceLayout";
 
 vi.mock("../core/bridge", async () => (await import("../core/testing/fakeBridge")).fakeBridgeModule);
@@ -69,6 +69,7 @@ function mount(channels: Channel[], { prefs = somePrefs(), active = null as stri
     cache: {} as LocalCache,
     moreConversations: () => {},
     openMessage: () => {},
+    markRead: () => {},
     prefsSaver,
   });
   const row = (): RowContextValue =>
@@ -143,6 +144,20 @@ describe("conversation rows", () => {
   it("offers the notes to self only while no conversation with the user alone exists", () => {
     mount([aChannel({ id: "c-a" })]);
     expect(document.querySelector(".bv-row-notes")).toHaveTextContent("Ana Ito (you)");
+  });
+});
+
+describe("thread pane", () => {
+  it("a new thread starts afresh: no load error of the last thread shows while it loads", async () => {
+    const thread = vi.fn((id: string) => (id === "p1" ? Promise.reject(new Error("That thread is gone.")) : new Promise(() => {})));
+    const { store } = mount([aChannel({ id: "c-a" })], { active: "c-a", api: { thread } as unknown as Partial<ApiClient> });
+    act(() => store.dispatch({ type: "pane", pane: { kind: "thread", id: "p1" } }));
+    const pane = () => within(screen.getByRole("complementary", { name: "Thread" }));
+    await pane().findByText("That thread is gone.");
+    act(() => store.dispatch({ type: "pane", pane: { kind: "thread", id: "p2" } }));
+    expect(thread).toHaveBeenLastCalledWith("p2");
+    expect(pane().getByText("Loading")).toBeInTheDocument();
+    expect(pane().queryByText("That thread is gone.")).toBeNull();
   });
 });
 
@@ -234,5 +249,12 @@ describe("openDm", () => {
     await expect(openDm({ openDm: async () => dm }, dispatch, ["u2"])).resolves.toBe("d-new");
     expect(seen).toEqual(["conversations", "open"]);
     await expect(openDm({ openDm: async () => null as unknown as Channel }, dispatch, ["u2"])).rejects.toThrow();
+  });
+
+  it("findDm makes it known without opening it", async () => {
+    const dm = aChannel({ id: "d-new", kind: "dm", name: null, memberIds: [ME, "u2"] });
+    const dispatch = vi.fn();
+    await expect(findDm({ openDm: async () => dm }, dispatch, ["u2"])).resolves.toBe("d-new");
+    expect(dispatch.mock.calls).toEqual([[{ type: "conversations", channels: [dm] }]]);
   });
 });

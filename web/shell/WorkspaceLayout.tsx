@@ -1,5 +1,5 @@
 import { SearchIcon, XIcon } from "lucide-react";
-import { useCallback, useEffect, useRef, useState, type CSSProperties, type FormEvent } from "react";
+import { startTransition, useCallback, useEffect, useRef, useState, type CSSProperties, type FormEvent } from "react";
 import { own } from "../core/idMap";
 import { useChat } from "../core/useChat";
 import type { PrefPaneKey } from "../prefs/preferences";
@@ -52,8 +52,10 @@ function TopBar({
   };
   return (
     <header className="bv-topbar">
-      <Logo size="sm" />
-      <span className="bv-product">Velmo</span>
+      <div className="bv-topbar-brand">
+        <Logo size="sm" />
+        <span className="bv-product">Velmo</span>
+      </div>
       <form className="bv-search" role="search" onSubmit={submit}>
         <SearchIcon aria-hidden="true" />
         <input
@@ -72,10 +74,12 @@ function TopBar({
         )}
         <kbd className="bv-kbd">{keyLabel("F")}</kbd>
       </form>
-      <UpdatePill onWhatsNew={onWhatsNew} />
-      <span className="hud-meta bv-connection" role="status" data-down={state.connected ? undefined : ""}>
-        {state.connected ? "Online" : "Reconnecting"}
-      </span>
+      <div className="bv-topbar-end">
+        <UpdatePill onWhatsNew={onWhatsNew} />
+        <span className="hud-meta bv-connection" role="status" data-down={state.connected ? undefined : ""}>
+          {state.connected ? "Online" : "Reconnecting"}
+        </span>
+      </div>
     </header>
   );
 }
@@ -86,7 +90,8 @@ function OpenPane({ onSetStatus }: { onSetStatus: () => void }) {
   if (!pane) return null;
   switch (pane.kind) {
     case "thread":
-      return <ThreadPane parentId={pane.id} replyId={pane.reply} />;
+      // One pane per thread: nothing of the last thread (its load error, its anchor) carries over.
+      return <ThreadPane key={pane.id} parentId={pane.id} replyId={pane.reply} />;
     case "search":
       return <SearchPane key={pane.q} q={pane.q} />;
     case "saved":
@@ -102,8 +107,32 @@ function OpenPane({ onSetStatus }: { onSetStatus: () => void }) {
   }
 }
 
+/**
+ * False until the layout's first frame is on the screen: the frame and the
+ * sidebar come first, the open conversation right after. An animation frame
+ * callback runs before its frame is drawn, so the first one drawn is over
+ * when the second callback runs.
+ */
+function useAfterFirstFrame(): boolean {
+  const [shown, setShown] = useState(false);
+  useEffect(() => {
+    if (shown) return;
+    const show = () => startTransition(() => setShown(true));
+    if (typeof requestAnimationFrame !== "function") {
+      const timer = setTimeout(show, 0);
+      return () => clearTimeout(timer);
+    }
+    let frame = requestAnimationFrame(() => {
+      frame = requestAnimationFrame(show);
+    });
+    return () => cancelAnimationFrame(frame);
+  }, [shown]);
+  return shown;
+}
+
 /** The frame of an open workspace: top bar, rail, sidebar, main view, pane and dialogs. */
 export function WorkspaceLayout({ onSwitch, onSignOut }: WorkspaceLayoutProps) {
+  const mainShown = useAfterFirstFrame();
   const { state, dispatch, prefsSaver } = useChat();
   const [dialog, setDialog] = useState<OpenDialog>(null);
   const [view, setView] = useState<ShellView>("home");
@@ -217,7 +246,7 @@ export function WorkspaceLayout({ onSwitch, onSignOut }: WorkspaceLayoutProps) {
           lastReached={lastReached.current}
         />
         <main className="bv-main" data-conversation={active ?? undefined}>
-          {active ? (
+          {!mainShown ? null : active ? (
             <ConversationView key={active} channelId={active} onDialog={setDialog} />
           ) : (
             <div className="bv-empty">

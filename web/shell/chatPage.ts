@@ -42,6 +42,7 @@ export function chatPage(api: ApiClient, cache: LocalCache, dispatch: ChatDispat
   return {
     bindOutbox: () => outbox.bind({ api, dispatch, cache }),
     unbindOutbox: () => outbox.unbind(),
+    resumeOutbox: () => outbox.resume(),
     bindDrafts: () => drafts.bind(cache),
     unbindDrafts: () => drafts.unbind(),
     onUploadLand: (land) => UploadQueue.onLand(land),

@@ -42,6 +42,12 @@ function isRecord(value: unknown): value is Record<string, unknown> {
  * anything else (another user's, unparsable, missing id or name) is null.
  */
 export function readRememberedWorkspace(userId: string): Workspace | null {
+  const remembered = readRememberedSession();
+  return remembered && remembered.userId === userId ? remembered.workspace : null;
+}
+
+/** The remembered workspace with the user it belongs to, when well-formed; else null. */
+export function readRememberedSession(): { userId: string; workspace: Workspace } | null {
   const text = readStored(WORKSPACE_OBJECT_KEY);
   if (text === null) return null;
   let parsed: unknown;
@@ -50,14 +56,17 @@ export function readRememberedWorkspace(userId: string): Workspace | null {
   } catch {
     return null;
   }
-  if (!isRecord(parsed) || parsed.userId !== userId) return null;
+  if (!isRecord(parsed) || typeof parsed.userId !== "string" || parsed.userId === "") return null;
   const { id, name, slug, role } = parsed;
   if (typeof id !== "string" || id === "" || typeof name !== "string") return null;
   return {
-    id,
-    name,
-    slug: typeof slug === "string" ? slug : "",
-    role: typeof role === "string" ? role : "",
+    userId: parsed.userId,
+    workspace: {
+      id,
+      name,
+      slug: typeof slug === "string" ? slug : "",
+      role: typeof role === "string" ? role : "",
+    },
   };
 }
 

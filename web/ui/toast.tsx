@@ -3,8 +3,8 @@ import { Toaster, toast as sonner } from "sonner";
 import { MascotView } from "./brand/MascotView";
 import type { Mood } from "./brand/moods";
 import { useGround } from "./theme";
-import { TOAST_RIGHT_PX } from "./toastPlacement";
-import { useToastTop } from "./useToastTop";
+import { lastPressed, raisedBy, toastGone } from "./toastPlacement";
+import { useToastPlace } from "./useToastPlace";
 
 export type ToastKind = "success" | "error" | "mail" | "saved" | "heavy" | "refused" | "loading";
 export type ToastType = "success" | "error" | "loading";
@@ -33,14 +33,20 @@ export type ToastOptions = {
 function show(kind: ToastKind, message: ReactNode, options: ToastOptions = {}): ToastId {
   const { type, mood } = TOAST_KINDS[kind];
   const { description, action, duration, id } = options;
-  return sonner[type](message, {
+  const raiser = lastPressed();
+  const shown = sonner[type](message, {
     description,
     action,
     duration,
     id,
     className: "bv-toast",
     icon: <MascotView mood={mood} className="bv-toast-mascot" />,
+    onDismiss: (t) => toastGone(t.id),
+    onAutoClose: (t) => toastGone(t.id),
   });
+  // The control just pressed stays uncovered while this toast shows.
+  raisedBy(shown, raiser);
+  return shown;
 }
 
 type Raise = (message: ReactNode, options?: ToastOptions) => ToastId;
@@ -59,16 +65,19 @@ export const toast: Record<ToastKind, Raise> & { dismiss: (id?: ToastId) => void
   },
 };
 
-/** The toast host: top right, a close button on every toast, in the current ground. */
+/**
+ * The toast host: top right, a close button on every toast, in the current
+ * ground; moved where it covers no control the user reaches for next.
+ */
 export function ToastHost() {
   const [ground] = useGround();
-  const top = useToastTop();
+  const { top, right } = useToastPlace();
   return (
     <Toaster
       position="top-right"
       closeButton
       theme={ground}
-      offset={{ top, right: TOAST_RIGHT_PX }}
+      offset={{ top, right }}
       className="bv-toaster"
       style={{ "--width": "min(348px, calc(100vw - 24px))" } as CSSProperties}
       toastOptions={{ className: "bv-toast" }}

@@ -62,6 +62,37 @@ std::string decode_valid_escapes(std::string_view text) {
   return out;
 }
 
+// The text with every spelling of a full stop that a server may take for
+// one written as ".": overlong UTF-8 forms of it, and the characters that
+// compatibility normalisation turns into one or two of them.
+std::string as_plain_dots(std::string_view text) {
+  static constexpr std::pair<std::string_view, std::string_view> SPELLINGS[] = {
+      {"\xC0\xAE", "."},          // overlong, two bytes
+      {"\xE0\x80\xAE", "."},      // overlong, three bytes
+      {"\xF0\x80\x80\xAE", "."},  // overlong, four bytes
+      {"\xEF\xBC\x8E", "."},      // U+FF0E FULLWIDTH FULL STOP
+      {"\xEF\xB9\x92", "."},      // U+FE52 SMALL FULL STOP
+      {"\xE2\x80\xA4", "."},      // U+2024 ONE DOT LEADER
+      {"\xE2\x80\xA5", ".."},     // U+2025 TWO DOT LEADER
+      {"\xE2\x80\xA6", "..."},    // U+2026 HORIZONTAL ELLIPSIS
+  };
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    bool replaced = false;
+    for (const auto& [spelling, dots] : SPELLINGS) {
+      if (text.substr(i, spelling.size()) == spelling) {
+        out += dots;
+        i += spelling.size();
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) out += text[i++];
+  }
+  return out;
+}
+
 }  // namespace
 
 void JsonObjectWriter::key(std::string_view name) {
@@ -97,13 +128,10 @@ bool is_api_path(std::string_view path) {
     return false;
   for (unsigned char c : decoded)
     if (c < 0x20 || c == 0x7F) return false;
-  for (size_t from = 1; from <= decoded.size();) {
-    size_t slash = std::min(decoded.find('/', from), decoded.size());
-    std::string_view segment = std::string_view(decoded).substr(from, slash - from);
-    if (segment == "..") return false;
-    from = slash + 1;
-  }
-  return true;
+  // No dot segment in any spelling: as a plain one ("..;x" is ".." with a
+  // parameter to many servers), or with a character some server reads as a
+  // full stop. The plain rule holds two dots in a row anywhere in the path.
+  return as_plain_dots(decoded).find("..") == std::string::npos;
 }
 
 void write_status_field(JsonObjectWriter& writer, std::uint16_t status) {

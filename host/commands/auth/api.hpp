@@ -39,7 +39,8 @@ class JsonObjectWriter {
 };
 
 // A path the host may append to the API base: starts with "/" but not "//",
-// and holds no "://", no backslash and no "..".
+// and holds no "://", no backslash and no "..", neither as written nor once
+// the path is percent-decoded (however often) with its look-alike dots.
 bool is_api_path(std::string_view path);
 
 // Writes "status" as a decimal integer.

@@ -10,6 +10,7 @@
 #include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/write.hpp>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -88,27 +89,13 @@ auto within(Op op, Clock::time_point until)
   co_return std::get<0>(std::move(first));
 }
 
-// Step 1: the next connection; nullopt once the deadline has passed.
-Task<std::optional<tcp::socket>> accept_step(Flow& flow) {
-  for (;;) {
-    auto accepted = co_await within(
-        flow.acceptor->async_accept(asio::as_tuple(asio::use_awaitable)), flow.deadline);
-    if (!accepted) co_return std::nullopt;
-    // Closed: a newer flow replaced this one, or it was cancelled.
-    if (!flow.acceptor->is_open()) co_return std::nullopt;
-    auto [error, socket] = std::move(*accepted);
-    // A failed accept is passed over and the wait goes on.
-    if (!error) co_return std::move(socket);
-  }
-}
-
-// Step 2: the one read of a request, waiting at most CALLBACK_READ_TIMEOUT;
-// nullopt for a silent connection or a failed read.
-Task<std::optional<std::string>> read_step(tcp::socket& socket, const Flow& flow) {
+// The one read of a request, waiting at most the callback read limit (and
+// never past the flow's deadline); nullopt for a silent connection or a
+// failed read.
+Task<std::optional<std::string>> read_step(tcp::socket& socket, Clock::time_point until) {
   std::string buffer(CALLBACK_BUFFER_SIZE, '\0');
   auto read = co_await within(
-      socket.async_read_some(asio::buffer(buffer), asio::as_tuple(asio::use_awaitable)),
-      std::min(Clock::now() + CALLBACK_READ_TIMEOUT, flow.deadline));
+      socket.async_read_some(asio::buffer(buffer), asio::as_tuple(asio::use_awaitable)), until);
   if (!read || std::get<0>(*read)) co_return std::nullopt;
   buffer.resize(std::get<1>(*read));
   co_return buffer;
@@ -175,35 +162,107 @@ std::string page_for(const Outcome& outcome) {
   return sign_in_reply_page("Sign-in did not finish", escape_page_text(outcome.message));
 }
 
-// Serves connections one at a time until this flow's own callback has been
-// answered or the deadline passes: accept, read, parse, exchange, reply.
+// The connections of one flow that are still being read. Each is read on
+// its own with its own limit, so a silent one holds up no other; all live on
+// the flow's strand.
+struct Callers {
+  explicit Callers(const asio::any_io_executor& executor)
+      : found(executor, Clock::time_point::max()) {}
+
+  // The most connections read at once: a newer one takes the place of the
+  // oldest, so connections that stay silent cannot crowd out the browser.
+  static constexpr std::size_t MOST = 32;
+
+  std::list<std::shared_ptr<tcp::socket>> reading;
+  // This flow's own callback, once a connection has brought it.
+  std::shared_ptr<tcp::socket> own_socket;
+  std::string own_code;
+  asio::steady_timer found;  // its wait ends when the callback has come
+  bool done = false;         // the flow has stopped serving connections
+
+  void add(std::shared_ptr<tcp::socket> socket) {
+    if (reading.size() >= MOST) {
+      close_connection(*reading.front(), false);
+      reading.pop_front();
+    }
+    reading.push_back(std::move(socket));
+  }
+  void drop(const std::shared_ptr<tcp::socket>& socket) { reading.remove(socket); }
+  void close_all() {
+    done = true;
+    for (auto& socket : reading) close_connection(*socket, false);
+    reading.clear();
+  }
+};
+
+// Reads one connection and answers it, unless it brings this flow's own
+// callback, which it hands to the flow.
+Task<void> serve_caller(std::shared_ptr<Callers> callers, std::shared_ptr<tcp::socket> socket,
+                        std::string flow_state, Clock::time_point until) {
+  std::optional<std::string> request = co_await read_step(*socket, until);
+  callers->drop(socket);
+  if (!request || callers->done) {
+    // A silent connection or a failed read: dropped without a reply.
+    close_connection(*socket, false);
+    co_return;
+  }
+  CallbackAnswer answer = answer_callback_request(*request, flow_state);
+  if (!answer.own) {
+    co_await reply_step(*socket, answer.reply, false);
+    co_return;
+  }
+  if (callers->own_socket) {
+    // The callback came twice: the first one is served.
+    close_connection(*socket, false);
+    co_return;
+  }
+  callers->own_socket = std::move(socket);
+  callers->own_code = std::move(answer.own->code);
+  callers->found.cancel();
+}
+
+// Accepts connections, each read on its own, until this flow's own callback
+// has come or the deadline passes; then exchanges the code and answers it.
 Task<Outcome> serve_callbacks(App& app, Flow& flow) {
-  for (;;) {
+  const asio::any_io_executor executor = co_await asio::this_coro::executor;
+  auto callers = std::make_shared<Callers>(executor);
+  struct CloseAll {
+    std::shared_ptr<Callers> callers;
+    ~CloseAll() { callers->close_all(); }
+  } close_all{callers};
+  const auto read_limit = service_config(app).callback_read_timeout;
+  asio::steady_timer deadline(executor, flow.deadline);
+  while (!callers->own_socket) {
     // Replaced by a newer flow or cancelled: its listener has been closed.
     if (!matches_pending_sign_in(app, flow.state)) co_return called_off_outcome();
-    std::optional<tcp::socket> socket = co_await accept_step(flow);
+    auto event = co_await (flow.acceptor->async_accept(asio::as_tuple(asio::use_awaitable)) ||
+                           callers->found.async_wait(asio::as_tuple(asio::use_awaitable)) ||
+                           deadline.async_wait(asio::as_tuple(asio::use_awaitable)));
+    if (event.index() == 2) co_return timed_out_outcome();
+    if (event.index() == 1) continue;
     if (!matches_pending_sign_in(app, flow.state)) co_return called_off_outcome();
-    if (!socket) co_return timed_out_outcome();
-    std::optional<std::string> request = co_await read_step(*socket, flow);
-    if (!request) {
-      // A silent connection or a failed read: dropped without a reply.
-      close_connection(*socket, false);
-      if (Clock::now() >= flow.deadline) co_return timed_out_outcome();
-      continue;
-    }
-    CallbackAnswer answer = answer_callback_request(*request, flow.state);
-    if (!answer.own) {
-      co_await reply_step(*socket, answer.reply, false);
-      continue;
-    }
-    Outcome outcome = co_await exchange_step(app, flow, answer.own->code);
-    if (outcome.timed_out) {
-      close_connection(*socket, false);
-      co_return outcome;
-    }
-    co_await reply_step(*socket, page_for(outcome), true);
+    // Closed while it was still the current flow: nothing will come any more.
+    if (!flow.acceptor->is_open()) co_return timed_out_outcome();
+    auto [error, accepted] = std::move(std::get<0>(event));
+    // A failed accept is passed over and the wait goes on.
+    if (error) continue;
+    auto socket = std::make_shared<tcp::socket>(std::move(accepted));
+    callers->add(socket);
+    asio::co_spawn(executor,
+                   serve_caller(callers, socket, flow.state,
+                                std::min(Clock::now() + read_limit, flow.deadline)),
+                   asio::detached);
+  }
+  // The callback is this flow's own: no other connection is served.
+  std::shared_ptr<tcp::socket> socket = callers->own_socket;
+  callers->close_all();
+  Outcome outcome = co_await exchange_step(app, flow, callers->own_code);
+  if (outcome.timed_out) {
+    close_connection(*socket, false);
     co_return outcome;
   }
+  co_await reply_step(*socket, page_for(outcome), true);
+  co_return outcome;
 }
 
 Task<void> sign_in_task(App& app, Flow flow) {

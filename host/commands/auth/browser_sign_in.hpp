@@ -12,8 +12,6 @@
 
 namespace velmo {
 
-// How long a connection to the listener may take to send its request.
-inline constexpr std::chrono::seconds CALLBACK_READ_TIMEOUT{5};
 // The most of a request that is read.
 inline constexpr std::size_t CALLBACK_BUFFER_SIZE = 4096;
 inline constexpr std::size_t MAX_EMAIL_BYTES = 254;

@@ -15,6 +15,8 @@ inline constexpr char USER_AGENT[] = "BraskVelmo-Desktop/0.4.1";
 inline constexpr std::chrono::seconds API_TIMEOUT{20};
 // The whole life of one browser sign-in's listener and task.
 inline constexpr std::chrono::seconds SIGN_IN_TIMEOUT{300};
+// How long a connection to the sign-in listener may take to send its request.
+inline constexpr std::chrono::seconds CALLBACK_READ_TIMEOUT{5};
 
 // Where the service is and how long its calls may take.
 struct ServiceConfig {
@@ -22,6 +24,7 @@ struct ServiceConfig {
   std::string site_origin;  // the web site of the browser sign-in
   std::chrono::milliseconds api_timeout = API_TIMEOUT;
   std::chrono::milliseconds sign_in_timeout = SIGN_IN_TIMEOUT;
+  std::chrono::milliseconds callback_read_timeout = CALLBACK_READ_TIMEOUT;
 
   // The values this build's release channel was made with.
   static ServiceConfig of_this_build();

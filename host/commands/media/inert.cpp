@@ -44,11 +44,21 @@ std::string served_content_type(std::string_view stored_type) {
   return is_render_safe_type(stored_type) ? std::string(stored_type) : OPAQUE_TYPE;
 }
 
+std::string media_policy(std::string_view served_type) {
+  // The web view shows a PDF in a page of its own making, laid out by style
+  // attributes: without them its viewer is a 300 x 150 box in the corner.
+  // Styles run nothing, and the PDF itself can add none.
+  if (lower_essence(served_type) == "application/pdf")
+    return "default-src 'none'; style-src 'unsafe-inline'";
+  return "default-src 'none'";
+}
+
 SchemeResponse inert_media_answer(SchemeResponse answer) {
+  std::string served;
   for (auto& [name, value] : answer.headers)
-    if (name == "content-type") value = served_content_type(value);
+    if (name == "content-type") served = value = served_content_type(value);
   answer.headers.emplace_back("x-content-type-options", "nosniff");
-  answer.headers.emplace_back("content-security-policy", "default-src 'none'");
+  answer.headers.emplace_back("content-security-policy", media_policy(served));
   return answer;
 }
 

@@ -16,8 +16,12 @@ bool is_render_safe_type(std::string_view content_type);
 // The type a media answer carries for a stored type.
 std::string served_content_type(std::string_view stored_type);
 
+// The content-security policy of a media answer of this served type: nothing
+// loads or runs inside it; a PDF's viewer page may only style itself.
+std::string media_policy(std::string_view served_type);
+
 // Makes any media answer inert: its type as served_content_type says, no
-// sniffing, and a policy that lets nothing load or run inside it.
+// sniffing, and the policy media_policy gives.
 SchemeResponse inert_media_answer(SchemeResponse answer);
 
 }  // namespace velmo

@@ -1,6 +1,7 @@
 #include "commands/notify/notification_commands.hpp"
 
 #include "commands/shell/links.hpp"
+#include "commands/shell/window.hpp"
 
 namespace velmo {
 
@@ -37,9 +38,17 @@ Reply native_notification_permission(App&, const Invocation& inv) {
   return Reply::of(true);
 }
 
-Reply native_notification_send(App&, const Invocation& inv) {
-  read_native_notification(inv);
-  return Reply::failure("native notifications are macOS-only; use the plugin");
+void native_notification_send(App& app, const Invocation& inv, Responder respond) {
+  NativeNotification n = read_native_notification(inv);
+  NoticeEvents events;
+  events.activated = [&app, link = n.link](const std::string& token) {
+    show_main_window(app, token);
+    if (link) handle_deep_link(app, *link);
+  };
+  events.answered = [respond = std::move(respond)](const Failure& failure) {
+    respond(failure ? Reply::failure(*failure) : Reply::null());
+  };
+  app.notifier().show(Notice{n.title, n.body.value_or("")}, std::move(events));
 }
 
 }  // namespace velmo

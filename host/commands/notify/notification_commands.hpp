@@ -25,6 +25,10 @@ NativeNotification read_native_notification(const Invocation& inv);
 
 Reply notification_status(App& app, const Invocation& inv);
 Reply native_notification_permission(App& app, const Invocation& inv);
-Reply native_notification_send(App& app, const Invocation& inv);
+// Shows the notification through the desktop's notification service and
+// answers what the service answered: null once it took the notification,
+// else why not. Choosing it brings the window forward and passes its
+// message link on. The page plays the sound itself.
+void native_notification_send(App& app, const Invocation& inv, Responder respond);
 
 }  // namespace velmo

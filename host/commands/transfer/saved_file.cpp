@@ -31,23 +31,35 @@ bool runs_when_opened(Desktop& desktop, const std::filesystem::path& file) {
       head.rfind("MZ", 0) == 0)
     return true;
   std::string name = file.filename().string();
-  // Desktop entries, installers and disk images are recognised by name,
-  // whatever their content: their default programs install or mount them.
+  // Desktop entries, packages, repositories, installers and disk images are
+  // recognised by name, whatever their content, and by type, whatever their
+  // name: their default programs install or mount them.
   if (has_installer_extension(name)) return true;
   return desktop.is_program_type(name, head);
 }
 
 bool has_installer_extension(const std::string& name) {
-  static constexpr const char* EXTENSIONS[] = {".desktop",    ".deb",  ".rpm",      ".flatpak",
-                                               ".flatpakref", ".snap", ".appimage", ".run",
-                                               ".iso",        ".img"};
+  // Packages of the systems' package managers and app stores, repository
+  // and app references, installers, and disk images.
+  static constexpr std::string_view EXTENSIONS[] = {
+      ".desktop",     ".deb",    ".udeb", ".rpm", ".flatpak",  ".flatpakref",
+      ".flatpakrepo", ".xdgapp", ".snap", ".run", ".appimage", ".xbps",
+      ".ipk",         ".opk",    ".apk",  ".pkg", ".msi",      ".msix",
+      ".appx",        ".xpi",    ".iso",  ".img", ".dmg"};
   std::string lower = name;
   for (char& c : lower)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  for (const char* extension : EXTENSIONS) {
-    std::string_view tail(extension);
+  for (std::string_view tail : EXTENSIONS) {
     if (lower.size() >= tail.size() &&
         lower.compare(lower.size() - tail.size(), tail.size(), tail) == 0)
+      return true;
+  }
+  // Arch packages carry their compression after the package extension:
+  // ".pkg.tar", ".pkg.tar.zst", ".pkg.tar.xz" and so on.
+  std::size_t package = lower.rfind(".pkg.tar");
+  if (package != std::string::npos) {
+    std::string_view rest = std::string_view(lower).substr(package + 8);
+    if (rest.empty() || (rest[0] == '.' && rest.find('.', 1) == std::string_view::npos))
       return true;
   }
   return false;

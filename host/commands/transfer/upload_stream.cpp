@@ -12,6 +12,7 @@
 #include "commands/transfer/transfer_client.hpp"
 #include "commands/transfer/upload_registry.hpp"
 #include "platform/app.hpp"
+#include "platform/memory_return.hpp"
 #include "platform/runtime.hpp"
 #include "platform/text.hpp"
 
@@ -27,46 +28,65 @@ std::chrono::milliseconds idle_limit() {
   return UPLOAD_IDLE_LIMIT;
 }
 
+// Why the request body gave up, when it did.
+enum class BodyEnd { none, idled_out, overran };
+
 // The request body: chunks from the channel, handed on as the connection
-// takes them, with progress reported as each chunk is taken.
+// takes them, with progress reported as each chunk is taken. The body's last
+// byte waits until the page has sent everything: a chunk beyond the declared
+// size then fails the request before the service has the whole file.
 class UploadBodyStream : public BodySource {
  public:
   UploadBodyStream(std::shared_ptr<ChunkReceiver> receiver, std::string id, App& app,
-                   std::uint64_t total, std::shared_ptr<std::atomic<bool>> idled_out)
+                   std::uint64_t total, std::shared_ptr<std::atomic<BodyEnd>> ended)
       : receiver_(std::move(receiver)),
         id_(std::move(id)),
         app_(app),
         total_(total),
-        idled_out_(std::move(idled_out)) {}
+        ended_(std::move(ended)) {}
 
   Pull pull(char* out, std::size_t max) override {
     while (!current_ || offset_ == current_->size()) {
       ChunkReceiver::Poll poll = receiver_->try_receive();
-      if (poll.state == ChunkReceiver::State::empty) {
-        // A page that stopped sending (closed, reloaded, gone) would keep the
-        // request, its thread and its socket for ever.
-        if (std::chrono::steady_clock::now() - last_chunk_ > idle_limit()) {
-          *idled_out_ = true;
-          return {Status::fail};
-        }
-        return {Status::wait};
-      }
+      if (poll.state == ChunkReceiver::State::empty) return wait();
       // A body that ends short of its declared length is cut off at once,
       // rather than left for the service to wait out.
       if (poll.state == ChunkReceiver::State::closed)
         return {sent_ == total_ ? Status::end : Status::fail};
+      if (poll.chunk->size() > total_ - sent_) return give_up(BodyEnd::overran);
       last_chunk_ = std::chrono::steady_clock::now();
       current_ = std::move(poll.chunk);
       offset_ = 0;
       take(current_->size());
     }
     std::size_t n = std::min(max, current_->size() - offset_);
+    if (handed_ + n == total_) {
+      // The last byte goes once the page has said the file is all there.
+      ChunkReceiver::Poll poll = receiver_->try_receive();
+      if (poll.state == ChunkReceiver::State::chunk) return give_up(BodyEnd::overran);
+      if (poll.state == ChunkReceiver::State::empty) {
+        if (n == 1) return wait();
+        --n;
+      }
+    }
     std::memcpy(out, current_->data() + offset_, n);
     offset_ += n;
+    handed_ += n;
     return {Status::data, n};
   }
 
  private:
+  Pull wait() {
+    // A page that stopped sending (closed, reloaded, gone) would keep the
+    // request, its thread and its socket for ever.
+    if (std::chrono::steady_clock::now() - last_chunk_ > idle_limit())
+      return give_up(BodyEnd::idled_out);
+    return {Status::wait};
+  }
+  Pull give_up(BodyEnd why) {
+    *ended_ = why;
+    return {Status::fail};
+  }
   void take(std::uint64_t bytes) {
     sent_ += bytes;
     if (sent_ >= total_ || sent_ - last_ >= progress_step(total_)) {
@@ -79,7 +99,8 @@ class UploadBodyStream : public BodySource {
   std::string id_;
   App& app_;
   std::uint64_t total_, sent_ = 0, last_ = 0;
-  std::shared_ptr<std::atomic<bool>> idled_out_;
+  std::uint64_t handed_ = 0;  // bytes given to the connection
+  std::shared_ptr<std::atomic<BodyEnd>> ended_;
   std::chrono::steady_clock::time_point last_chunk_ = std::chrono::steady_clock::now();
   Chunk current_;
   std::size_t offset_ = 0;
@@ -89,9 +110,13 @@ std::optional<UploadEntry> take_entry_of(const std::string& id, const UploadTask
 
 // The result of an upload's request once it has ended.
 UploadResult upload_result(HttpExchange& transfer, HttpExchange::Outcome outcome,
-                           const std::string& id, const UploadTask& task, bool idled_out) {
+                           const std::string& id, const UploadTask& task, BodyEnd body_end) {
   UploadResult result;
-  if (idled_out) {
+  if (body_end == BodyEnd::overran && outcome != HttpExchange::Outcome::cancelled) {
+    // More than the declared size: the request was stopped short of it.
+    result.kind = UploadResult::Kind::failure;
+    result.message = UPLOAD_OVERRAN;
+  } else if (body_end == BodyEnd::idled_out) {
     // Given up for want of chunks: aborted, and forgotten with its entry.
     result.kind = UploadResult::Kind::aborted;
     take_entry_of(id, task);
@@ -168,9 +193,9 @@ Task<Reply> upload_open(App& app, Invocation inv) {
   channel.receiver->on_ready([weak = std::weak_ptr<HttpControl>(control)] {
     if (auto c = weak.lock()) c->wake();
   });
-  auto idled_out = std::make_shared<std::atomic<bool>>(false);
+  auto body_end = std::make_shared<std::atomic<BodyEnd>>(BodyEnd::none);
   transfer->stream_body(
-      total, std::make_unique<UploadBodyStream>(channel.receiver, id, app, total, idled_out));
+      total, std::make_unique<UploadBodyStream>(channel.receiver, id, app, total, body_end));
   channel.receiver.reset();
 
   UploadTask task;
@@ -178,8 +203,11 @@ Task<Reply> upload_open(App& app, Invocation inv) {
   if (sendable) {
     // The request runs on the network thread; its end sets the task's result.
     HttpClient(transfer_client(app))
-        .start(transfer, [transfer, task, id, idled_out](HttpExchange::Outcome o) {
-          task.finish(upload_result(*transfer, o, id, task, *idled_out));
+        .start(transfer, [transfer, task, id, body_end](HttpExchange::Outcome o) {
+          task.finish(upload_result(*transfer, o, id, task, *body_end));
+          // The request has let go of its body, its slices and its buffers
+          // (an abort ends it at once): their memory goes back now.
+          return_freed_memory();
         });
   } else {
     transfer.reset();

@@ -23,6 +23,7 @@ inline constexpr std::chrono::minutes UPLOAD_IDLE_LIMIT{5};
 inline constexpr char STOPPED[] = "stopped";
 inline constexpr char UPLOAD_CUT_OFF[] =
     "The upload was cut off. Check your connection and try again.";
+inline constexpr char UPLOAD_OVERRAN[] = "The upload was longer than its file. Try again.";
 
 // The failure of a byte command that was given JSON instead.
 inline std::string expected_bytes_error() {

@@ -10,13 +10,38 @@
 namespace velmo::linux_host {
 namespace {
 
+// Types whose default program runs, installs or mounts the file rather
+// than showing it. A subtype counts as its parent (an AppImage as an
+// executable, an Android package as a Java archive).
 constexpr std::array kProgramTypes = {
-    "application/x-executable",     "application/x-sharedlib",
-    "application/x-pie-executable", "application/x-shellscript",
-    "application/x-desktop",        "application/x-ms-dos-executable",
-    "application/x-msdownload",     "application/x-msi",
-    "application/x-java-archive",   "application/x-java-jnlp-file",
-    "application/x-ms-shortcut",    "application/vnd.microsoft.portable-executable",
+    "application/x-executable",
+    "application/x-sharedlib",
+    "application/x-pie-executable",
+    "application/x-shellscript",
+    "application/x-desktop",
+    "application/x-ms-dos-executable",
+    "application/x-msdownload",
+    "application/x-msi",
+    "application/x-java-archive",
+    "application/x-java-jnlp-file",
+    "application/x-ms-shortcut",
+    "application/vnd.microsoft.portable-executable",
+    // Packages, repositories and app references of package managers and
+    // app stores.
+    "application/vnd.debian.binary-package",
+    "application/x-rpm",
+    "application/vnd.flatpak",
+    "application/vnd.flatpak.repo",
+    "application/vnd.flatpak.ref",
+    "application/vnd.snap",
+    "application/vnd.appimage",
+    "application/x-iso9660-appimage",
+    "application/vnd.android.package-archive",
+    "application/x-xpinstall",
+    "application/x-xar",
+    "application/x-apple-diskimage",
+    "application/x-cd-image",
+    "application/x-raw-disk-image",
 };
 
 std::string file_uri(const std::filesystem::path& path) {

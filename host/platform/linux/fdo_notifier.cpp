@@ -9,6 +9,8 @@ constexpr char kName[] = "org.freedesktop.Notifications";
 constexpr char kPath[] = "/org/freedesktop/Notifications";
 constexpr char kInterface[] = "org.freedesktop.Notifications";
 constexpr int kCallTimeoutMs = 25000;
+constexpr char kServiceLeft[] = "The desktop's notification service went away.";
+constexpr char kClosedUnanswered[] = "The notification was closed before the desktop showed it.";
 
 // Valid UTF-8 of at most `max` characters: the bus refuses anything else.
 std::string clipped(const std::string& text, long max) {
@@ -24,6 +26,17 @@ std::string clipped(const std::string& text, long max) {
 }
 
 }  // namespace
+
+std::string notification_call_failure(const GError* error) {
+  if (!error || g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+      g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER))
+    return NO_NOTIFICATION_SERVICE;
+  GError* copy = g_error_copy(error);
+  g_dbus_error_strip_remote_error(copy);
+  std::string text = copy->message ? copy->message : "";
+  g_error_free(copy);
+  return text.empty() ? NO_NOTIFICATION_SERVICE : text;
+}
 
 std::string escape_body_markup(const std::string& text) {
   std::string out;
@@ -115,20 +128,24 @@ void FdoNotifier::ask_capabilities() {
         GError* error = nullptr;
         GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
         bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+        std::string failure = reply ? std::string() : notification_call_failure(error);
         g_clear_error(&error);
-        if (!cancelled) static_cast<FdoNotifier*>(data)->capabilities_answered(reply);
+        if (!cancelled) static_cast<FdoNotifier*>(data)->capabilities_answered(reply, failure);
         if (reply) g_variant_unref(reply);
       },
       this);
 }
 
-void FdoNotifier::capabilities_answered(GVariant* reply) {
+void FdoNotifier::capabilities_answered(GVariant* reply, const std::string& failure) {
   asking_ = false;
   std::vector<Id> waiting;
   waiting.swap(waiting_);
   if (!reply) {
-    // No server: the notices are dropped without a word.
-    for (Id id : waiting) end(id);
+    // No server: the notices are answered with why and dropped.
+    for (Id id : waiting) {
+      if (auto it = entries_.find(id); it != entries_.end()) answer(it->second, failure);
+      end(id);
+    }
     return;
   }
   GVariantIter* caps = nullptr;
@@ -167,25 +184,33 @@ void FdoNotifier::send(Id id) {
         GError* error = nullptr;
         GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
         bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+        std::string failure = reply ? std::string() : notification_call_failure(error);
         g_clear_error(&error);
-        if (!cancelled) call->self->sent(call->id, call->generation, reply);
+        if (!cancelled) call->self->sent(call->id, call->generation, reply, failure);
         if (reply) g_variant_unref(reply);
         delete call;
       },
       new Call{this, id, generation_});
 }
 
-void FdoNotifier::sent(Id id, std::uint64_t generation, GVariant* reply) {
+void FdoNotifier::sent(Id id, std::uint64_t generation, GVariant* reply,
+                       const std::string& failure) {
   auto it = entries_.find(id);
   if (!reply) {
-    if (it != entries_.end()) end(id);
+    if (it != entries_.end()) {
+      answer(it->second, failure);
+      end(id);
+    }
     return;
   }
   std::uint32_t server_id = 0;
   g_variant_get(reply, "(u)", &server_id);
   if (generation != generation_) {
     // The server that took it has left since; its notices went with it.
-    if (it != entries_.end()) end(id);
+    if (it != entries_.end()) {
+      answer(it->second, std::string(kServiceLeft));
+      end(id);
+    }
     return;
   }
   if (it == entries_.end()) {
@@ -194,6 +219,15 @@ void FdoNotifier::sent(Id id, std::uint64_t generation, GVariant* reply) {
     return;
   }
   it->second.server_id = server_id;
+  answer(it->second, std::nullopt);
+}
+
+void FdoNotifier::answer(Entry& e, const Failure& failure) {
+  if (e.answered) return;
+  e.answered = true;
+  // Copied out: the owner may close the notice from inside its answer.
+  auto answered = e.events.answered;
+  if (answered) answered(failure);
 }
 
 void FdoNotifier::close_on_server(std::uint32_t server_id) {
@@ -204,6 +238,10 @@ void FdoNotifier::close_on_server(std::uint32_t server_id) {
 
 void FdoNotifier::end(Id id) {
   auto it = entries_.find(id);
+  if (it == entries_.end()) return;
+  // Ended before the desktop answered: a newer notice took its place.
+  answer(it->second, std::string(kClosedUnanswered));
+  it = entries_.find(id);
   if (it == entries_.end()) return;
   auto closed = std::move(it->second.events.closed);
   entries_.erase(it);

@@ -15,8 +15,9 @@ namespace velmo::linux_host {
 // Desktop notifications through org.freedesktop.Notifications on the
 // session bus, without ever waiting for it. Signals count only when they
 // come from the name's current owner and name an id our own Notify calls got
-// back. Without a server, or when it leaves, notices end quietly; the next
-// goes to whoever owns the name then. Main thread only.
+// back. Each notice is answered once with what the desktop said: taken, no
+// service on the bus, or the service's refusal. When the server leaves, its
+// notices end; the next goes to whoever owns the name then. Main thread only.
 class FdoNotifier final : public Notifier {
  public:
   struct Identity {
@@ -46,13 +47,15 @@ class FdoNotifier final : public Notifier {
     NoticeEvents events;
     std::optional<std::uint32_t> server_id;
     std::string activation_token;
+    bool answered = false;
   };
   struct Call;  // what an asynchronous call remembers
 
   void ask_capabilities();
-  void capabilities_answered(GVariant* reply);
+  void capabilities_answered(GVariant* reply, const std::string& failure);
   void send(Id id);
-  void sent(Id id, std::uint64_t generation, GVariant* reply);
+  void sent(Id id, std::uint64_t generation, GVariant* reply, const std::string& failure);
+  void answer(Entry& e, const Failure& failure);  // tells the owner the desktop's answer, once
   void close_on_server(std::uint32_t server_id);
   void end(Id id);  // drops it and tells its owner
   void owner_changed(const std::string& owner);
@@ -77,6 +80,10 @@ class FdoNotifier final : public Notifier {
   std::deque<Id> order_;     // oldest first
   std::vector<Id> waiting_;  // for the capabilities
 };
+
+// Why a call to the notification service failed, in words for the user:
+// no service on the bus, or the service's own message.
+std::string notification_call_failure(const GError* error);
 
 // The body as a server that renders markup must get it: &, < and > escaped.
 std::string escape_body_markup(const std::string& text);

@@ -1,9 +1,12 @@
 // Commands from the page: a POST to ipc://localhost/<command> becomes a
 // command of the web view's window, checked and routed by the neutral ipc
-// code; its one answer goes back as the JSON value or the message.
+// code; its one answer goes back as the JSON value or the message. The
+// arguments are parsed off the main thread; the command is dispatched on it.
 
 #include "platform/ipc_protocol.hpp"
 #include "platform/linux/linux_app.hpp"
+#include "platform/linux/main_thread.hpp"
+#include "platform/memory_return.hpp"
 
 namespace velmo::linux_host {
 
@@ -18,13 +21,25 @@ IpcCaller LinuxApp::caller_of(WebKitURISchemeRequest* request) const {
 }
 
 void LinuxApp::serve_ipc(SchemeRequest req, const IpcCaller& caller, SchemeResponder respond) {
-  IpcRequest request = read_ipc_request(std::move(req), caller);
-  if (auto* answer = std::get_if<SchemeResponse>(&request)) {
-    respond(std::move(*answer));
-    return;
-  }
-  run_command(std::get<Invocation>(std::move(request)),
-              [respond](Reply r) { respond(ipc_reply(r)); });
+  // Large arguments leave a great many small blocks behind once the command
+  // is over: those are given back when it has answered, and when the
+  // dispatcher has let go of them.
+  const bool large = has_json_args(req) && req.body.size() >= COMMAND_ARGS_LARGE;
+  read_ipc_request_off_main(std::move(req), caller, [this, respond, large](IpcRequest read) {
+    auto request = std::make_shared<IpcRequest>(std::move(read));
+    on_main([this, request, respond, large] {
+      if (auto* answer = std::get_if<SchemeResponse>(request.get())) {
+        respond(std::move(*answer));
+      } else {
+        run_command(std::get<Invocation>(std::move(*request)), [respond, large](Reply r) {
+          respond(ipc_reply(r));
+          if (large) return_freed_memory();
+        });
+      }
+      // What the request held has gone with the dispatch (moved out above).
+      if (large) return_freed_memory();
+    });
+  });
 }
 
 void LinuxApp::run_command(Invocation inv, Responder reply) {

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/ipc_protocol.hpp"
+#include "platform/linux/developer_tools.hpp"
 #include "platform/linux/main_thread.hpp"
 #include "platform/media_permission.hpp"
 #include "platform/page_scripts.hpp"
@@ -160,7 +161,7 @@ void LinuxApp::create_main_window() {
   g_object_unref(content);
   WebKitWebView* view = WEBKIT_WEB_VIEW(view_widget);
   WebKitSettings* ws = webkit_web_view_get_settings(view);
-  webkit_settings_set_enable_developer_extras(ws, options_.automation);
+  webkit_settings_set_enable_developer_extras(ws, developer_tools_allowed(options_.automation));
   webkit_settings_set_javascript_can_access_clipboard(ws, TRUE);
   webkit_settings_set_enable_back_forward_navigation_gestures(ws, FALSE);
   // Voice notes record from the microphone.
@@ -334,6 +335,9 @@ namespace velmo {
 
 int run_host(HostBuilder builder, std::shared_ptr<const AppContext> context,
              const HostOptions& options) {
+  // Before WebKit starts, and before any thread that could read the
+  // environment meanwhile.
+  linux_host::close_developer_doors(options.automation);
   // Large buffers (media bodies, upload slices) come straight from the
   // system and go back to it when freed: with the allocator's sliding
   // threshold they would stay in its heaps after a burst of media.

@@ -63,6 +63,7 @@ class LinuxApp final : public App {
   Autostart& autostart() override { return autostart_; }
   Desktop& desktop() override { return desktop_; }
   KnownFolders& folders() override { return desktop_; }
+  Notifier& notifier() override { return *notifier_; }
   void emit(const std::string& event, const Json& payload) override;  // events.cpp
   void listen(const std::string& event, std::function<void(const Json&)> handler) override;
   // Hands an event to the host's own listeners only, not to the page.

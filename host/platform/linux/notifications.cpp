@@ -8,10 +8,15 @@
 namespace velmo::linux_host {
 namespace {
 
-// Without a session bus there is nobody to show notifications to.
+// Without a session bus there is nobody to show notifications to: each
+// notice is answered so and ends at once.
 class NoNotifier final : public Notifier {
  public:
-  Id show(const Notice&, NoticeEvents) override { return next_++; }
+  Id show(const Notice&, NoticeEvents events) override {
+    if (events.answered) events.answered(std::string(NO_NOTIFICATION_SERVICE));
+    if (events.closed) events.closed();
+    return next_++;
+  }
   void close(Id) override {}
 
  private:

@@ -47,7 +47,8 @@ SchemeRequest read_request(WebKitURISchemeRequest* request) {
 }
 
 // The largest request body the page may send: an upload's chunk or a photo
-// is far smaller.
+// is far smaller. A command's JSON arguments have a much lower limit of their
+// own, and reading stops there.
 constexpr gsize kMaxRequestBody = 64u << 20;
 constexpr gsize kBodyReadSize = 256u << 10;
 
@@ -55,6 +56,7 @@ constexpr gsize kBodyReadSize = 256u << 10;
 // hears the whole request, or the status of the failure.
 struct BodyRead {
   SchemeRequest req;
+  gsize limit;
   GInputStream* stream;
   std::function<void(SchemeRequest)> done;
   std::function<void(int)> failed;
@@ -74,7 +76,7 @@ void read_body_piece(BodyRead* read) {
         }
         gsize size = 0;
         const auto* bytes = static_cast<const char*>(g_bytes_get_data(piece, &size));
-        const bool too_large = read->req.body.size() + size > kMaxRequestBody;
+        const bool too_large = read->req.body.size() + size > read->limit;
         if (!too_large) read->req.body.append(bytes, size);
         g_bytes_unref(piece);
         if (too_large) {
@@ -249,10 +251,11 @@ void LinuxApp::handle_scheme(const std::string& scheme, WebKitURISchemeRequest* 
   };
   GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
   if (!body) return serve_scheme(scheme, request, std::move(req), std::move(respond));
+  const gsize limit = scheme == "ipc" && has_json_args(req) ? COMMAND_ARGS_MAX : kMaxRequestBody;
   // Held while its body is read.
   g_object_ref(request);
   read_body_piece(new BodyRead{
-      std::move(req), body,
+      std::move(req), limit, body,
       [this, scheme, request, respond](SchemeRequest whole) {
         serve_scheme(scheme, request, std::move(whole), respond);
         g_object_unref(request);
@@ -262,7 +265,7 @@ void LinuxApp::handle_scheme(const std::string& scheme, WebKitURISchemeRequest* 
         // The page reads an ipc failure's text.
         if (scheme != "ipc") return respond(SchemeResponse{status, {}, {}});
         respond(ipc_answer(status,
-                           to_json_text(Json(status == 413 ? "The request is too large."
+                           to_json_text(Json(status == 413 ? REQUEST_TOO_LARGE
                                                            : "The request could not be read."))));
       }});
 }

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <regex>
@@ -172,7 +174,7 @@ TEST_F(BrowserSignIn, StrayRequestsDoNotEndTheFlow) {
   EXPECT_EQ(callback(s, "c%41"), REFUSAL_REPLY);
   EXPECT_EQ(callback(s, "c0de", std::string(64, 'f')), kOtherAppPage);
   close(testing::open_silent_connection(s.port));  // nothing sent: dropped without a reply
-  // A connection that stays silent is dropped after the read limit; the next one waits.
+  // A connection that stays silent holds up no other.
   int silent = testing::open_silent_connection(s.port);
   EXPECT_EQ(raw_exchange(
                 s.port, "POST /callback?state=" + s.state + "&code=a&code=c0de-1 HTTP/1.1\r\n\r\n"),
@@ -182,6 +184,53 @@ TEST_F(BrowserSignIn, StrayRequestsDoNotEndTheFlow) {
   EXPECT_EQ(exchanges().size(), 1u);
   EXPECT_EQ(Json::parse(exchanges()[0].body)["code"], "c0de-1");
   EXPECT_EQ(events().size(), 1u);
+}
+
+// Whether the listener still holds the connection open: nothing to read,
+// not even its end.
+bool still_open(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) == 0;
+}
+
+// Waits for the listener to close the connection without a word.
+bool closed_without_reply(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  if (::poll(&p, 1, 60000) != 1) return false;
+  char byte;
+  return ::recv(fd, &byte, 1, 0) == 0;
+}
+
+TEST_F(BrowserSignIn, SilentConnectionsNeverDelayAnother) {
+  // Long enough that a connection served after a silent one would find it
+  // dropped; none is.
+  app.set_callback_read_timeout(std::chrono::minutes(10));
+  Started s = start();
+  std::vector<int> silent;
+  for (int i = 0; i < 20; ++i) silent.push_back(testing::open_silent_connection(s.port));
+  EXPECT_EQ(raw_exchange(s.port, "GET /favicon.ico HTTP/1.1\r\n\r\n"), REFUSAL_REPLY);
+  EXPECT_EQ(callback(s, "c0de", std::string(64, 'f')), kOtherAppPage);
+  for (int fd : silent) EXPECT_TRUE(still_open(fd));
+  EXPECT_EQ(callback(s), kSignedInPage);
+  wait_for_flows_to_end(app);
+  ASSERT_EQ(events().size(), 1u);
+  EXPECT_EQ(events()[0].second["user"]["id"], "u1");
+  // Nothing of the flow is left waiting on them.
+  for (int fd : silent) {
+    EXPECT_TRUE(closed_without_reply(fd));
+    close(fd);
+  }
+}
+
+TEST_F(BrowserSignIn, FarMoreSilentConnectionsStillLetTheCallbackThrough) {
+  app.set_callback_read_timeout(std::chrono::minutes(10));
+  Started s = start();
+  std::vector<int> silent;
+  for (int i = 0; i < 100; ++i) silent.push_back(testing::open_silent_connection(s.port));
+  EXPECT_EQ(callback(s), kSignedInPage);
+  wait_for_flows_to_end(app);
+  EXPECT_EQ(events().size(), 1u);
+  for (int fd : silent) close(fd);
 }
 
 TEST_F(BrowserSignIn, ExchangeOutcomes) {

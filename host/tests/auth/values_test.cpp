@@ -44,6 +44,26 @@ TEST(ApiPath, Guard) {
       {"/a%0d%0aX-Extra:1", false},
       {"/a%00b", false},
       {"/a\r\nb", false},
+      // Dot segments with a parameter, escaped with theirs, or escaped twice
+      // over piece by piece.
+      {"/a/%2e%2e;/me", false},
+      {"/a/%2e%2e;x=1/me", false},
+      {"/a/%2e%2e%3b/me", false},
+      {"/a/%2E%2E%3B/me", false},
+      {"/a/%252e%2e/me", false},
+      {"/a/%25%32%65%25%32%65/me", false},
+      {"/a/%25%32%65%2e;/me", false},
+      {"/a/%2e%2e%2e/me", false},
+      // Look-alike dots and overlong forms of one.
+      {"/a/%c0%ae%c0%ae/me", false},
+      {"/a/%ef%bc%8e%ef%bc%8e/me", false},
+      {"/a/\xEF\xBC\x8E\xEF\xBC\x8E/me", false},
+      {"/a/%e2%80%a5/me", false},
+      // One dot, or dots apart, stay as the plain rule has them.
+      {"/a/./me", true},
+      {"/a/%2e/me", true},
+      {"/a/%2e;x/me", true},
+      {"/a/%2ex%2e/me", true},
       // Escaped dots in the query pass; a percent sign that starts no escape
       // stays as it is.
       {"/search?q=wait%2E%2E%2E", true},

@@ -5,6 +5,7 @@
 #include <future>
 #include <thread>
 
+#include "commands/media/account_media.hpp"
 #include "commands/media/chunk_store.hpp"
 #include "commands/media/disk_cache.hpp"
 #include "commands/media/inert.hpp"
@@ -30,6 +31,9 @@ const std::string kPath = "/workspaces/ws-1/chat/messages/m-1/file";
 // What every media answer ends with, whatever else it carries.
 const H kInert{{"x-content-type-options", "nosniff"},
                {"content-security-policy", "default-src 'none'"}};
+
+const H kPdfInert{{"x-content-type-options", "nosniff"},
+                  {"content-security-policy", "default-src 'none'; style-src 'unsafe-inline'"}};
 
 H with_inert(H headers) {
   headers.insert(headers.end(), kInert.begin(), kInert.end());
@@ -76,7 +80,8 @@ TEST_F(MediaServe, RefusesOtherMethodsAndPathsWith404AndNoRequest) {
 
 TEST_F(MediaServe, DiskHitsOfAFiveMillionByteFile) {
   const std::string file = testing::patterned_bytes(5'000'000);
-  velmo::testing::run(media_cache_store(app(), kPath, file, "video/mp4"));
+  velmo::testing::run(
+      media_cache_store(app(), kPath, file, "video/mp4", media_account_epoch(app())));
   const H head{{"content-type", "video/mp4"},
                {"accept-ranges", "bytes"},
                {"cache-control", "private, max-age=31536000, immutable"}};
@@ -122,7 +127,8 @@ TEST_F(MediaServe, DiskHitsOfAFiveMillionByteFile) {
 }
 
 TEST_F(MediaServe, AStoredTypeThatIsNoHeaderValueAnswers502) {
-  velmo::testing::run(media_cache_store(app(), kPath, "bytes", "text/plain"));
+  velmo::testing::run(
+      media_cache_store(app(), kPath, "bytes", "text/plain", media_account_epoch(app())));
   testing::write_file(media_cache_paths(app(), kPath)->type, "text/plain\r\nx-evil: 1");
   SchemeResponse answer = testing::serve(app_, get(kPath));
   EXPECT_EQ(answer.status, 502);
@@ -135,12 +141,15 @@ TEST_F(MediaServe, AStoredTypeThatIsNoHeaderValueAnswers502) {
 TEST_F(MediaServe, StoredTypesAreAnsweredInertOnEveryPath) {
   struct Case {
     std::string stored, answered;
+    H inert = kInert;
   } cases[] = {
       {"text/html", "application/octet-stream"},
       {"image/svg+xml", "application/octet-stream"},
       {"application/xml", "application/octet-stream"},
       {"text/xml; charset=utf-8", "application/octet-stream"},
-      {"application/pdf", "application/pdf"},
+      // The web view's PDF page lays its viewer out with style attributes.
+      {"application/pdf", "application/pdf", kPdfInert},
+      {"Application/PDF; x=1", "Application/PDF; x=1", kPdfInert},
       {"image/png", "image/png"},
       {"text/plain; charset=utf-8", "text/plain; charset=utf-8"},
   };
@@ -163,7 +172,7 @@ TEST_F(MediaServe, StoredTypesAreAnsweredInertOnEveryPath) {
       for (const auto& header : answer->headers)
         if (header.first == "content-type") types.push_back(header);
       EXPECT_EQ(types, (H{{"content-type", c.answered}}));
-      EXPECT_EQ(H(answer->headers.end() - 2, answer->headers.end()), kInert);
+      EXPECT_EQ(H(answer->headers.end() - 2, answer->headers.end()), c.inert);
     }
     EXPECT_EQ(from_chunks.status, 206);
     EXPECT_EQ(velmo::testing::run(media_cache_lookup(app(), whole))->content_type, c.stored);
@@ -311,7 +320,8 @@ TEST_F(MediaServe, ABodyThatBreaksOffBeforeItsLengthIs502AndNothingIsStored) {
 }
 
 TEST_F(MediaServe, TheHandlerAnswersOnceFromATaskOfItsOwn) {
-  velmo::testing::run(media_cache_store(app(), kPath, "cached", "text/plain"));
+  velmo::testing::run(
+      media_cache_store(app(), kPath, "cached", "text/plain", media_account_epoch(app())));
   std::promise<std::pair<SchemeResponse, std::thread::id>> answered;
   auto calls = std::make_shared<std::atomic<int>>(0);
   media_scheme_handler(app_, get(kPath), [&answered, calls](SchemeResponse r) {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "commands/notify/notification_commands.hpp"
+#include "commands/shell/links.hpp"
+#include "dispatch.hpp"
 #include "tests/fake_app.hpp"
 #include "tests/support/command_calls.hpp"
 
@@ -9,8 +13,7 @@ namespace {
 
 using testing::call;
 using testing::FakeApp;
-
-constexpr char kMacOnly[] = "native notifications are macOS-only; use the plugin";
+using testing::json_call;
 
 TEST(NotificationCommands, StatusIsAlwaysAuthorized) {
   FakeApp app;
@@ -48,31 +51,65 @@ TEST(NotificationCommands, PermissionIsTrueAndShowsNothing) {
   EXPECT_TRUE(app.desktop_.calls().empty());
 }
 
-TEST(NotificationCommands, EveryValidSendAnswersThatItIsMacOnly) {
+TEST(NotificationCommands, SendShowsThroughTheNotifierAndAnswersWhatTheDesktopAnswered) {
+  struct Case {
+    Failure desktop;
+    bool ok;
+    std::string error;
+  } cases[] = {
+      {std::nullopt, true, ""},
+      {std::string(NO_NOTIFICATION_SERVICE), false, NO_NOTIFICATION_SERVICE},
+      {std::string("Too many notifications"), false, "Too many notifications"},
+  };
+  for (const auto& c : cases) {
+    FakeApp app;
+    app.notifier_.answer = c.desktop;
+    Reply r = call(app, "native_notification_send",
+                   {{"title", "Velmo"},
+                    {"body", "Notifications are on."},
+                    {"sound", false},
+                    {"soundName", nullptr},
+                    {"link", nullptr}});
+    EXPECT_EQ(r.ok, c.ok) << r.error;
+    if (c.ok) EXPECT_EQ(r.dump(), "null");
+    EXPECT_EQ(r.error, c.error);
+    ASSERT_EQ(app.notifier_.shown.size(), 1u);
+    EXPECT_EQ(app.notifier_.shown[0].notice.title, "Velmo");
+    EXPECT_EQ(app.notifier_.shown[0].notice.body, "Notifications are on.");
+  }
+}
+
+TEST(NotificationCommands, SendWaitsForTheDesktopsAnswer) {
   FakeApp app;
-  Json base{{"title", "Hi"},
-            {"body", nullptr},
-            {"sound", false},
-            {"soundName", "velmo-ping.wav"},
-            {"link", "velmo://message/ws-1/m-2"}};
-  std::vector<Json> calls{base, {{"title", ""}}};
-  for (const char* name : {"velmo-.wav", "velmo-Ping.wav", "ping.wav", "velmo-ping.mp3"}) {
-    Json j = base;
-    j["soundName"] = name;
-    calls.push_back(j);
+  app.notifier_.hold = true;
+  std::optional<Reply> answer;
+  invoke_handler(app, command_table(), json_call("native_notification_send", {{"title", "Hi"}}),
+                 [&answer](Reply r) { answer = std::move(r); });
+  ASSERT_EQ(app.notifier_.shown.size(), 1u);
+  EXPECT_FALSE(answer);
+  EXPECT_EQ(app.notifier_.shown[0].notice.body, "");
+  app.notifier_.shown[0].events.answered(std::nullopt);
+  ASSERT_TRUE(answer);
+  EXPECT_TRUE(answer->ok);
+}
+
+TEST(NotificationCommands, ChoosingASentNotificationBringsTheWindowAndPassesItsLinkOn) {
+  for (const char* link : {"velmo://message/ws-1/m-2", "https://x.test/"}) {
+    FakeApp app;
+    Reply r = call(app, "native_notification_send", {{"title", "Hi"}, {"link", link}});
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(app.notifier_.shown.size(), 1u);
+    EXPECT_TRUE(app.events.empty());
+    app.notifier_.shown[0].events.activated("token-1");
+    EXPECT_NE(std::find(app.window_.calls.begin(), app.window_.calls.end(), "token token-1"),
+              app.window_.calls.end());
+    bool valid = std::string(link).rfind("velmo:", 0) == 0;
+    std::vector<std::string> announced;
+    for (const auto& [event, payload] : app.events)
+      if (event == "deep-link") announced.push_back(payload.dump());
+    EXPECT_EQ(announced.size(), valid ? 1u : 0u) << link;
+    deep_link_take();
   }
-  for (const char* link : {"velmo://message/ws-1", "https://x.test/", ""}) {
-    Json j = base;
-    j["link"] = link;
-    calls.push_back(j);
-  }
-  for (const auto& args : calls) {
-    Reply r = call(app, "native_notification_send", args);
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.error, kMacOnly) << args;
-  }
-  EXPECT_TRUE(app.window_.calls.empty());
-  EXPECT_TRUE(app.events.empty());
 }
 
 TEST(NotificationCommands, SendNamesTheFirstBadKey) {

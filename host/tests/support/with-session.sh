@@ -3,19 +3,28 @@
 # namespace (so each test has its own loopback and its own port 4100), its
 # own X display (Xvfb), its own D-Bus session bus and an unlocked keyring.
 # Safe to run many at once.
-# Usage: with-session.sh [--no-x] [--no-keyring] CMD ARGS...
+#
+# The desktop asks for reduced motion (GTK's animations setting, which the
+# web view answers prefers-reduced-motion from), so nothing on a page moves
+# or repaints while a test waits: a session that tests motion itself says
+# --motion. Web views paint on the CPU: this display has no GPU, and
+# emulating one in software (shader compiles in every new web process, GL
+# in the X server) cost more than the painting it stood in for.
+# Usage: with-session.sh [--no-x] [--no-keyring] [--motion] CMD ARGS...
 set -euo pipefail
-use_x=1 use_keyring=1
-while [[ ${1:-} == --no-* ]]; do
+use_x=1 use_keyring=1 motion=0
+while [[ ${1:-} == --no-* || ${1:-} == --motion ]]; do
   case $1 in
     --no-x) use_x=0 ;;
     --no-keyring) use_keyring=0 ;;
+    --motion) motion=1 ;;
   esac
   shift
 done
 args=()
 ((use_x)) || args+=(--no-x)
 ((use_keyring)) || args+=(--no-keyring)
+((motion)) && args+=(--motion)
 
 # Step 1: a loopback of our own. As root a plain network namespace; else a
 # user namespace that maps us to root inside it.
@@ -34,6 +43,11 @@ if [[ -z ${VELMO_INNER_SESSION:-} ]]; then
   export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data \
     XDG_CACHE_HOME=$home/cache XDG_RUNTIME_DIR=$home/run
   mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+  if ! ((motion)); then
+    mkdir -p "$XDG_CONFIG_HOME/gtk-3.0"
+    printf '[Settings]\ngtk-enable-animations=false\n' >"$XDG_CONFIG_HOME/gtk-3.0/settings.ini"
+  fi
+  export WEBKIT_SKIA_ENABLE_CPU_RENDERING=1
   xvfb_pid=""
   cleanup() {
     [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null

@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "commands/auth/credential_store.hpp"
 #include "commands/auth/service.hpp"
+#include "commands/shell/quit.hpp"
+#include "commands/shell/tray.hpp"
 #include "commands/transfer/download.hpp"
 #include "commands/transfer/saved_file.hpp"
 #include "platform/linux/desktop.hpp"
@@ -131,6 +137,23 @@ TEST_F(DownloadTest, ABodyBrokenOffLeavesNothing) {
   EXPECT_TRUE(listing(downloads.path()).empty());
 }
 
+// The system's own error of the write that failed, read on the thread
+// where it failed. A file size limit fails the write as a full disk does.
+TEST_F(DownloadTest, AFailedWriteAnswersTheSystemsError) {
+  struct rlimit was {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+  auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = was;
+  small.rlim_cur = 100000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  Reply r = save(*file_path, "data.pdf");
+  ::setrlimit(RLIMIT_FSIZE, &was);
+  ::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(outcome(r), "error: File too large (os error 27)");
+  // A failed write leaves the part file, not the final name.
+  EXPECT_EQ(listing(downloads.path()), std::vector<std::string>{"data.pdf.braskvelmo-part"});
+}
+
 TEST_F(DownloadTest, ARefusedFileCreatesNothing) {
   stand_in->fault({{"path", "/api" + *file_path}, {"status", 403}});
   EXPECT_EQ(outcome(save(*file_path, "data.pdf")), "error: That file is not available.");
@@ -194,12 +217,33 @@ TEST_F(DownloadTest, OpeningShowsRunnableFilesInsteadOfRunningThem) {
 }
 
 TEST_F(DownloadTest, InstallersAndDiskImagesAreShownNotOpened) {
-  for (const char* name : {"tool.deb", "tool.rpm", "app.flatpak", "app.flatpakref", "app.snap",
-                           "Tool.AppImage", "setup.run", "disk.ISO", "card.img"}) {
+  for (const char* name :
+       {"tool.deb", "tool.rpm", "app.flatpak", "app.flatpakref", "app.snap", "Tool.AppImage",
+        "setup.run", "disk.ISO", "card.img", "flathub.flatpakrepo", "tool-1.0-1-x86_64.pkg.tar.zst",
+        "tool-1.0-1-any.PKG.TAR.XZ", "tool-1.0_1.x86_64.xbps", "tool_1.0_all.ipk", "app.apk",
+        "Setup.msi", "Installer.pkg", "disk.dmg"}) {
     Reply r = save(*file_path, name, true);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(desktop->calls().back(), "show " + r.value.get<std::string>()) << name;
   }
+}
+
+TEST(InstallerNames, PackagesByTheirExtensionOnly) {
+  struct Case {
+    const char* name;
+    bool installer;
+  } cases[] = {
+      {"tool.pkg.tar", true},
+      {"tool.pkg.tar.zst", true},
+      {"tool.pkg.tar.gz", true},
+      {"notes.pkg.tar.zst.txt", false},
+      {"x.pkg.target", false},
+      {"repo.flatpakrepo", true},
+      {"report.pdf", false},
+      {"archive.tar.zst", false},
+      {"deb", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(has_installer_extension(c.name), c.installer) << c.name;
 }
 
 TEST_F(DownloadTest, AHardLinkAtThePartNameIsNeverWrittenThrough) {
@@ -250,6 +294,48 @@ TEST_F(DownloadTest, ABodyShortOfItsLengthOrResetIsAnErrorAndLeavesNothing) {
   }
 }
 
+TEST_F(DownloadTest, ABodyShorterThanTheMessagesFileIsCutOff) {
+  struct Case {
+    const char* how;
+    Json fault;
+    std::uint64_t size;
+    bool whole;
+  } cases[] = {
+      {"closed early without a length",
+       {{"noContentLength", true}, {"breakAfter", 300000}},
+       1000000,
+       false},
+      {"whole without a length", {{"noContentLength", true}}, 1000000, true},
+      {"declared and sent shorter than the file", Json::object(), 1000001, false},
+      {"declared and whole", Json::object(), 1000000, true},
+      {"a size the page does not know", {{"noContentLength", true}}, 0, true},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    stand_in->request("DELETE", "/_control/faults");
+    for (const auto& name : listing(downloads.path())) fs::remove(downloads.path() / name);
+    if (!c.fault.empty()) {
+      c.fault["path"] = "/api" + *file_path;
+      stand_in->fault(c.fault);
+    }
+    Json args = {{"downloadId", "d1"},
+                 {"path", *file_path},
+                 {"fileName", "data.pdf"},
+                 {"open", true},
+                 {"size", c.size}};
+    Reply r = velmo::testing::run(file_save(app, json_call("file_save", args)));
+    if (c.whole) {
+      ASSERT_TRUE(r.ok) << r.error;
+      EXPECT_TRUE(read_file(downloads.path() / "data.pdf") == *file);
+    } else {
+      EXPECT_EQ(outcome(r), "error: The download was cut off. Try again.");
+      EXPECT_TRUE(listing(downloads.path()).empty()) << "neither the part file nor the name";
+    }
+  }
+  // Only the whole files were opened.
+  EXPECT_EQ(desktop->calls().size(), 3u);
+}
+
 TEST_F(DownloadTest, AStalledBodyEndsTheDownload) {
   ::setenv("VELMO_TEST_STALL_MS", "1000", 1);
   stand_in->fault({{"path", "/api" + *file_path}, {"stallAfter", 300000}});
@@ -263,6 +349,37 @@ TEST_F(DownloadTest, AStalledBodyEndsTheDownload) {
   EXPECT_EQ(outcome(run.get()), "error: The download was cut off. Try again.");
   EXPECT_TRUE(listing(downloads.path()).empty());
   ::unsetenv("VELMO_TEST_STALL_MS");
+}
+
+// Quitting, from the tray or to start an updated program, waits for no
+// download, and leaves no part file of one behind.
+TEST_F(DownloadTest, QuittingEndsADownloadInFlightWithoutItsPartFile) {
+  struct Case {
+    const char* how;
+    std::function<void(App&)> quit;
+  } cases[] = {
+      {"Quit Velmo", [](App& a) { on_tray_menu(a, "quit"); }},
+      {"an update's restart", restart_velmo},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    stand_in->request("DELETE", "/_control/faults");
+    stand_in->fault({{"path", "/api" + *file_path}, {"bytesPerSecond", 100000}});
+    app.events.clear();
+    auto run = testing::start(file_save, app,
+                              json_call("file_save", {{"downloadId", "d1"},
+                                                      {"path", *file_path},
+                                                      {"fileName", "data.pdf"},
+                                                      {"open", false}}));
+    while (progress().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(listing(downloads.path()), std::vector<std::string>{"data.pdf.braskvelmo-part"});
+    c.quit(app);
+    EXPECT_TRUE(listing(downloads.path()).empty());
+    EXPECT_EQ(app.exit_code, 0);
+    EXPECT_FALSE(run.get().ok);
+    EXPECT_TRUE(listing(downloads.path()).empty());
+    app.exit_code.reset();
+  }
 }
 
 TEST(RunsWhenOpened, TellsProgramsAndScriptsFromDocuments) {
@@ -284,6 +401,12 @@ TEST(RunsWhenOpened, TellsProgramsAndScriptsFromDocuments) {
       {"launcher.desktop", "[Desktop Entry]\nExec=x\n", false, true},
       {"setup.exe", "MZ\x90", false, true},
       {"app.py", "print(1)\n", false, true},
+      // Packages and repositories by their type, whatever their name.
+      {"tool.bin", std::string("!<arch>\ndebian-binary   1 0 0 100644 4 `\n2.0\n"), false, true},
+      {"tool.dat", std::string("\xed\xab\xee\xdb\x03\x00", 6), false, true},
+      {"flathub", "[Flatpak Repo]\nTitle=Flathub\nUrl=https://x/repo/\n", false, true},
+      {"archive.tar.gz", std::string("\x1f\x8b\x08\x00", 4), false, false},
+      {"photos.zip", "PK\x03\x04", false, false},
   };
   for (const auto& c : cases) {
     fs::path p = dir.path() / c.name;

@@ -229,6 +229,20 @@ TEST_F(UploadCancelTest, AfterTheFinishAnsweredAnAbortChangesNothing) {
   EXPECT_EQ(outcome(forget()), "ok null");
 }
 
+TEST_F(UploadCancelTest, MoreBytesThanDeclaredFailAndTheServiceKeepsNothing) {
+  const std::size_t size = 1000;
+  create(size);
+  std::size_t files = files_in_general();
+  ASSERT_EQ(outcome(open(size)), "ok null");
+  ASSERT_EQ(outcome(chunk(bytes_of(size))), "ok null");
+  chunk("x");  // queued, or refused once the request has stopped
+  EXPECT_EQ(outcome(finish()), "error: The upload was longer than its file. Try again.");
+  EXPECT_EQ(held()["received"], false) << "the stand-in kept the body cut at its size";
+  EXPECT_NE(complete(), 200);
+  EXPECT_EQ(remove(), 200);
+  EXPECT_EQ(files_in_general(), files);
+}
+
 TEST_F(UploadCancelTest, AMarkedPartStopsMidwayAndStorageKeepsNothing) {
   // A part larger than the sockets can hold, read slowly: it is still sending.
   const std::size_t part_size = 16 << 20;

@@ -9,6 +9,7 @@
 #include "commands/auth/service.hpp"
 #include "commands/transfer/upload_registry.hpp"
 #include "commands/transfer/upload_stream.hpp"
+#include "platform/memory_return.hpp"
 #include "support/harness.hpp"
 #include "support/test_server.hpp"
 
@@ -39,12 +40,15 @@ class UploadStreamTest : public ::testing::Test {
     return velmo::testing::run(upload_open(app, json_call("upload_open", args)));
   }
   Reply chunk(const std::string& bytes) {
-    return velmo::testing::run(upload_chunk(app, bytes_call("upload_chunk", bytes, {{"x-upload-id", id}})));
+    return velmo::testing::run(
+        upload_chunk(app, bytes_call("upload_chunk", bytes, {{"x-upload-id", id}})));
   }
   std::future<Reply> chunk_later(const std::string& bytes) {
     return start(upload_chunk, app, bytes_call("upload_chunk", bytes, {{"x-upload-id", id}}));
   }
-  Reply finish() { return velmo::testing::run(upload_finish(app, json_call("upload_finish", {{"uploadId", id}}))); }
+  Reply finish() {
+    return velmo::testing::run(upload_finish(app, json_call("upload_finish", {{"uploadId", id}})));
+  }
   Reply abort() { return upload_abort(app, json_call("upload_abort", {{"uploadId", id}})); }
   std::vector<std::uint64_t> sent_events() {
     std::vector<std::uint64_t> sent;
@@ -94,6 +98,53 @@ TEST_F(UploadStreamTest, ABodyShortOfItsLengthIsCutOffAtOnce) {
   ASSERT_EQ(outcome(chunk("12345")), "ok null");
   EXPECT_EQ(outcome(finish()),
             "error: The upload was cut off. Check your connection and try again.");
+}
+
+TEST_F(UploadStreamTest, MoreThanTheDeclaredSizeFailsBeforeTheServiceHasTheFile) {
+  struct Case {
+    const char* how;
+    std::vector<std::string> chunks;
+  } cases[] = {
+      {"a chunk after the whole size", {"12345", "67890", "x"}},
+      {"one chunk past the size", {"12345", "678901"}},
+      {"a first chunk longer than the file", {"12345678901"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    id = std::string("overrun-") + c.how;
+    ASSERT_EQ(outcome(open({{"total", 10}, {"apiPath", "/u"}})), "ok null");
+    // The chunk that overruns may find the request already stopped.
+    for (const auto& bytes : c.chunks) chunk(bytes);
+    EXPECT_EQ(outcome(finish()), "error: The upload was longer than its file. Try again.");
+  }
+  // The service never got a whole body, so it never answered one.
+  for (const auto& seen : api.requests()) EXPECT_LT(seen.body.size(), 10u) << seen.body;
+
+  // Exactly the declared size still goes through.
+  id = "exact";
+  ASSERT_EQ(outcome(open({{"total", 10}, {"apiPath", "/u"}})), "ok null");
+  ASSERT_EQ(outcome(chunk("12345")), "ok null");
+  ASSERT_EQ(outcome(chunk("67890")), "ok null");
+  EXPECT_EQ(outcome(finish()), "ok {\"status\":200,\"body\":\"\"}");
+  EXPECT_EQ(api.requests().back().body, "1234567890");
+}
+
+TEST_F(UploadStreamTest, AnAbortGivesTheUploadsMemoryBack) {
+  // The service takes nothing, so the slices wait in the upload.
+  api.hold();
+  ASSERT_EQ(outcome(open({{"total", 12 << 20}, {"apiPath", "/u"}})), "ok null");
+  ASSERT_EQ(outcome(chunk(std::string(4 << 20, 'a'))), "ok null");
+  ASSERT_EQ(outcome(chunk(std::string(4 << 20, 'b'))), "ok null");
+  const unsigned long before = freed_memory_returns();
+  EXPECT_EQ(outcome(abort()), "ok null");
+  bool returned = false;
+  for (int i = 0; i < 600 && !returned; ++i) {
+    returned = freed_memory_returns() > before;
+    if (!returned) std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_TRUE(returned) << "the aborted upload's memory stayed with the allocator";
+  EXPECT_EQ(outcome(finish()), "error: cancelled");
+  api.release();
 }
 
 TEST_F(UploadStreamTest, StreamsChunksToTheApiWithTokenAndAnswersTheReply) {
@@ -302,11 +353,13 @@ TEST_F(UploadStreamTest, FinishingAgainstASilentServiceFailsInsteadOfWaiting) {
 TEST_F(UploadStreamTest, ChunksNeedAnIdAndBytes) {
   EXPECT_EQ(outcome(velmo::testing::run(upload_chunk(app, bytes_call("upload_chunk", "x", {})))),
             "error: No upload named.");
-  EXPECT_EQ(outcome(velmo::testing::run(upload_chunk(app, bytes_call("upload_chunk", "x", {{"x-upload-id", "\x80"}})))),
+  EXPECT_EQ(outcome(velmo::testing::run(
+                upload_chunk(app, bytes_call("upload_chunk", "x", {{"x-upload-id", "\x80"}})))),
             "error: No upload named.");
   Invocation json_body = json_call("upload_chunk", Json::object());
   json_body.headers["x-upload-id"] = id;
-  EXPECT_EQ(outcome(velmo::testing::run(upload_chunk(app, json_body))), "error: Expected the file's bytes.");
+  EXPECT_EQ(outcome(velmo::testing::run(upload_chunk(app, json_body))),
+            "error: Expected the file's bytes.");
   EXPECT_EQ(outcome(chunk("x")), "error: cancelled");
 }
 

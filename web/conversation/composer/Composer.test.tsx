@@ -373,6 +373,18 @@ describe("Composer existing files", () => {
     expect(t.services.outbox.send).not.toHaveBeenCalled();
   });
 
+  it("with an existing file attached a slash text is no command: it goes with the file", async () => {
+    const t = setup();
+    t.api.attachExisting.mockImplementationOnce(async () => ({ id: "copy" }));
+    await addExisting("deck.pdf");
+    typeText(t.field, "/mute");
+    expect(screen.queryByRole("listbox", { name: "Commands" })).toBeNull();
+    await act(async () => void enter(t.field));
+    expect(t.api.channelNotifications).not.toHaveBeenCalled();
+    expect(t.api.attachExisting.mock.calls).toEqual([["c-general", "m-deck", { body: "/mute", threadId: null }]]);
+    expect(document.querySelector(".bv-pending")).toBeNull();
+  });
+
   it("a failed share leaves the text and the failed file; the next send shares it once more with the text", async () => {
     const t = setup();
     t.api.attachExisting.mockImplementationOnce(() => Promise.reject(new Error("Server error.")));

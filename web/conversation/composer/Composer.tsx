@@ -351,7 +351,8 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
 
   /** Runs a command typed or picked; what it needs or refuses keeps the text, a later failure puts it back. */
   const runCommand = (typed: string) => {
-    const outcome = runSlashCommand(typed, context, filesRef.current.length > 0);
+    // With files attached, new or already shared, the text goes with them and is no command.
+    const outcome = runSlashCommand(typed, context, filesRef.current.length > 0 || existingRef.current.length > 0);
     if (outcome.kind === "message") return outcome;
     if (outcome.kind === "refused") {
       toast.error(outcome.message);

@@ -54,10 +54,10 @@ export function FileViewer({ file, open, onOpenChange }: { file: ShownFile; open
           <FileIcon name={file.name} />
           <DialogTitle className="bv-viewer-name">{file.name}</DialogTitle>
           <DialogDescription className="bv-viewer-size">{formatSize(file.size)}</DialogDescription>
-          <Button variant="outline" size="sm" onClick={() => void saveFile(file.path, file.name, true)}>
+          <Button variant="outline" size="sm" onClick={() => void saveFile(file.path, file.name, true, file.size)}>
             <ExternalLinkIcon aria-hidden="true" /> Open
           </Button>
-          <Button variant="outline" size="sm" onClick={() => void saveFile(file.path, file.name)}>
+          <Button variant="outline" size="sm" onClick={() => void saveFile(file.path, file.name, false, file.size)}>
             <DownloadIcon aria-hidden="true" /> Download
           </Button>
         </div>

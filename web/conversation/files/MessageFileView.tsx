@@ -22,7 +22,7 @@ export function MediaFooter({ file, onView }: { file: ShownFile; onView: () => v
         {file.name}
       </button>
       <span className="bv-media-size">{formatSize(file.size)}</span>
-      <Button variant="ghost" size="icon-sm" aria-label={`Download ${file.name}`} onClick={() => void saveFile(file.path, file.name)}>
+      <Button variant="ghost" size="icon-sm" aria-label={`Download ${file.name}`} onClick={() => void saveFile(file.path, file.name, false, file.size)}>
         <DownloadIcon aria-hidden="true" />
       </Button>
     </div>
@@ -33,7 +33,7 @@ export function MediaFooter({ file, onView }: { file: ShownFile; onView: () => v
 export function FileCard({ file, onView }: { file: ShownFile; onView: () => void }) {
   const kind = fileKind(file.name);
   const previewable = isPreviewable(file.name);
-  const openIt = () => void saveFile(file.path, file.name, true);
+  const openIt = () => void saveFile(file.path, file.name, true, file.size);
   return (
     <div className="bv-file" data-kind={kind}>
       <button type="button" className="bv-file-main" onClick={previewable ? onView : openIt}>
@@ -56,7 +56,7 @@ export function FileCard({ file, onView }: { file: ShownFile; onView: () => void
         <Button variant="ghost" size="sm" onClick={openIt}>
           <ExternalLinkIcon aria-hidden="true" /> Open
         </Button>
-        <Button variant="ghost" size="sm" onClick={() => void saveFile(file.path, file.name)}>
+        <Button variant="ghost" size="sm" onClick={() => void saveFile(file.path, file.name, false, file.size)}>
           <DownloadIcon aria-hidden="true" /> Download
         </Button>
       </div>

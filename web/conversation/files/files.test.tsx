@@ -88,8 +88,9 @@ describe("saveFile", () => {
 
   it("reads 'Opened' when opening, and a failure turns the same toast into an error", async () => {
     download.mockResolvedValueOnce("/d/a.pdf");
-    await saveFile("/p", "a.pdf", true);
+    await saveFile("/p", "a.pdf", true, 2048);
     expect(toasts.at(-1)?.slice(0, 2)).toEqual(["success", "Opened a.pdf"]);
+    expect(download).toHaveBeenLastCalledWith("/p", "a.pdf", expect.objectContaining({ open: true, size: 2048 }));
     download.mockRejectedValueOnce(new Error(""));
     await saveFile("/p", "a.pdf");
     expect(toasts.at(-1)?.slice(0, 2)).toEqual(["error", "That file could not be saved."]);

@@ -22,12 +22,16 @@ export function progressText(name: string, sent: number, total: number): string 
   return `Downloading ${name} · ${done}`;
 }
 
-/** Downloads the file at `path` (and opens it when asked); the outcome shows in one toast. */
-export async function saveFile(path: string, name: string, open = false): Promise<void> {
+/**
+ * Downloads the file at `path` (and opens it when asked); the outcome shows in one toast.
+ * `size`, the file's size as its message gives it, lets the host tell a cut download.
+ */
+export async function saveFile(path: string, name: string, open = false, size?: number): Promise<void> {
   const id = toast.loading(`Downloading ${name}…`);
   try {
     const saved = await downloadFile(path, name, {
       open,
+      size,
       onProgress: (sent, total) => toast.loading(progressText(name, sent, total), { id }),
     });
     toast.success(open ? `Opened ${name}` : "Saved to Downloads", {

@@ -3,7 +3,7 @@ import { useMemo, useState } from "react";
 import type { Channel, Message, Person } from "../../core/records";
 import { useChat } from "../../core/useChat";
 import { Avatar } from "../../shell/Avatar";
-import { failureMessage, openDm } from "../../shell/openDm";
+import { failureMessage, findDm } from "../../shell/openDm";
 import { usePeopleLookup } from "../../shell/usePeopleLookup";
 import { Button } from "../../ui/primitives/button";
 import { Command, CommandEmpty, CommandGroup, CommandInput, CommandItem, CommandList } from "../../ui/primitives/command";
@@ -48,7 +48,14 @@ export function ForwardDialog({ message, onClose }: { message: Message; onClose:
     setBusy(true);
     const name = targetName(target);
     try {
-      const into = target.startsWith(PERSON_TARGET) ? await openDm(api, dispatch, [target.slice(PERSON_TARGET.length)]) : target;
+      let into = target;
+      if (target.startsWith(PERSON_TARGET)) {
+        // The DM is found (or made) but not opened: the user stays where the
+        // dialog is until "View" takes them there, and a failed forward
+        // leaves the dialog open with its note, aimed at the DM.
+        into = await findDm(api, dispatch, [target.slice(PERSON_TARGET.length)]);
+        setTarget(into);
+      }
       await api.forward(message.id, into, encoded || undefined);
       toast.mail(`Forwarded to ${name ?? "the conversation"}`, {
         action: { label: "View", onClick: () => dispatch({ type: "open", id: into }) },

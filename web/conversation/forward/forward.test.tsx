@@ -72,8 +72,35 @@ describe("ForwardDialog", () => {
     expect(api.openDm).toHaveBeenCalledWith(["u2"]);
     expect(api.forward).toHaveBeenCalledWith("m1", "d9", "for the deck <@u2>");
     expect(toasts[0].slice(0, 2)).toEqual(["mail", "Forwarded to Ben Okafor"]);
+    // The user stays where the message was until "View" takes them to the DM.
+    expect(view.actions.filter((a) => a.type === "open")).toEqual([]);
+    expect(view.actions).toContainEqual({ type: "conversations", channels: [expect.objectContaining({ id: "d9" })] });
     toasts[0][2]!.action!.onClick();
     expect(view.actions).toContainEqual({ type: "open", id: "d9" });
+  });
+
+  it("keeps the dialog and its note when forwarding to a person fails, aimed at the DM it found", async () => {
+    const api = fakeApi({
+      openDm: async () => aChannel({ id: "d9", kind: "dm", memberIds: ["u1", "u2"], isMember: true }),
+      forward: vi.fn().mockRejectedValueOnce(new Error("Busy.")).mockResolvedValue(aMessage()) as never,
+    });
+    const onClose = vi.fn();
+    const view = renderInChat(<ForwardDialog message={aMessage({ id: "m1" })} onClose={onClose} />, { api, state });
+    fireEvent.click(screen.getByText("Ben Okafor"));
+    fireEvent.change(screen.getByPlaceholderText("Add a message, if you like"), { target: { value: "for the deck" } });
+    fireEvent.click(screen.getByRole("button", { name: "Forward" }));
+    await waitFor(() => expect(toasts).toEqual([["error", "Busy.", undefined]]));
+    expect(onClose).not.toHaveBeenCalled();
+    expect(view.actions.filter((a) => a.type === "open")).toEqual([]);
+    expect(screen.getByRole("dialog")).toBeInTheDocument();
+    expect(screen.getByPlaceholderText("Add a message, if you like")).toHaveValue("for the deck");
+    expect(document.querySelector(".bv-forward-to")).toHaveTextContent("To Ben Okafor");
+    await waitFor(() => expect(screen.getByRole("button", { name: "Forward" })).toBeEnabled());
+    fireEvent.click(screen.getByRole("button", { name: "Forward" }));
+    await waitFor(() => expect(onClose).toHaveBeenCalled());
+    expect(api.openDm).toHaveBeenCalledTimes(1);
+    expect(api.forward).toHaveBeenLastCalledWith("m1", "d9", "for the deck");
+    expect(view.actions.filter((a) => a.type === "open")).toEqual([]);
   });
 
   it("keeps the dialog open on failure", async () => {

@@ -27,7 +27,8 @@ export function LinkPreviewCard({ url, compact = false }: { url: string; compact
   const video = videoId(url);
   const preview = useLinkPreview(url);
   const [playing, setPlaying] = useState(false);
-  const [heroFailed, setHeroFailed] = useState(false);
+  // A picture that fails hides itself, in either card.
+  const [pictureFailed, setPictureFailed] = useState(false);
   const [iconFailed, setIconFailed] = useState(false);
 
   if (compact && preview === undefined) {
@@ -55,7 +56,16 @@ export function LinkPreviewCard({ url, compact = false }: { url: string; compact
           <b className="bv-unfurl-title">{title}</b>
           {line && <span className="bv-unfurl-text">{line}</span>}
         </span>
-        {picture && <img className="bv-unfurl-thumb" src={picture} alt="" loading="lazy" referrerPolicy="no-referrer" />}
+        {picture && !pictureFailed && (
+          <img
+            className="bv-unfurl-thumb"
+            src={picture}
+            alt=""
+            loading="lazy"
+            referrerPolicy="no-referrer"
+            onError={() => setPictureFailed(true)}
+          />
+        )}
       </button>
     );
   }
@@ -83,9 +93,9 @@ export function LinkPreviewCard({ url, compact = false }: { url: string; compact
         <VideoPlayer id={video.id} tall={video.tall} title={title} />
       ) : (
         picture &&
-        !heroFailed && (
+        !pictureFailed && (
           <div className="bv-unfurl-hero" data-tall={video?.tall ? "" : undefined}>
-            <img src={picture} alt="" loading="lazy" referrerPolicy="no-referrer" onError={() => setHeroFailed(true)} />
+            <img src={picture} alt="" loading="lazy" referrerPolicy="no-referrer" onError={() => setPictureFailed(true)} />
             {video && (
               <div className="bv-unfurl-controls">
                 <button type="button" className="bv-unfurl-play" aria-label={`Play ${title}`} onClick={() => setPlaying(true)}>

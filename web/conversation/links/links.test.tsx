@@ -65,6 +65,20 @@ describe("LinkPreviewCard", () => {
     expect([...document.querySelectorAll("img")].map((i) => i.getAttribute("src"))).toEqual(["https://docs.example.com/favicon.ico"]);
   });
 
+  it.each([
+    ["compact", true, "img.bv-unfurl-thumb"],
+    ["full", false, ".bv-unfurl-hero"],
+  ])("hides a %s card's picture that fails to load", async (_, compact, picture) => {
+    const api = fakeApi({ linkPreview: async () => docs });
+    renderInChat(<LinkPreviewCard url="https://docs.example.com/handbook" compact={compact} />, { api });
+    await screen.findByText("Handbook");
+    const img = document.querySelector<HTMLImageElement>(`img[src="${docs.image}"]`)!;
+    expect(img.closest(picture) ?? img.matches(picture)).toBeTruthy();
+    fireEvent.error(img);
+    expect(document.querySelector(picture)).toBeNull();
+    expect(screen.getByText("Handbook")).toBeInTheDocument();
+  });
+
   it("gives a video the platform's still, then the release host's player in the card", async () => {
     const api = fakeApi({ linkPreview: async () => null });
     renderInChat(<LinkPreviewCard url="https://youtu.be/dQw4w9WgXcQ" />, { api });

@@ -13,15 +13,21 @@ vi.mock("../../ui/toast", () => ({
   toast: new Proxy({}, { get: (_, kind: string) => (text: string) => void toasts.push([kind, text]) }),
 }));
 
-/** Intersection observers the test fires by hand: the latest live one is the sentinel's. */
+/**
+ * Intersection observers the test fires by hand: the latest live one is the sentinel's. Like
+ * the engine's, one reports once when it starts observing a sentinel that is near (`sentinel.near`).
+ */
 const observers: Array<{ fire: () => void; live: boolean }> = [];
+const sentinel = { near: false };
 class FakeIntersectionObserver {
   entry: { live: boolean; fire: () => void };
   constructor(callback: (entries: Array<{ isIntersecting: boolean }>) => void) {
     this.entry = { live: true, fire: () => callback([{ isIntersecting: true }]) };
     observers.push(this.entry);
   }
-  observe() {}
+  observe() {
+    if (sentinel.near) queueMicrotask(() => this.entry.live && this.entry.fire());
+  }
   unobserve() {}
   disconnect() {
     this.entry.live = false;
@@ -35,6 +41,7 @@ async function fireTop() {
 beforeEach(() => {
   toasts.length = 0;
   observers.length = 0;
+  sentinel.near = false;
   vi.stubGlobal("IntersectionObserver", FakeIntersectionObserver);
   vi.stubGlobal("ResizeObserver", class { observe() {} unobserve() {} disconnect() {} });
 });
@@ -100,15 +107,39 @@ describe("ConversationView", () => {
     // Hundreds of rows in jsdom: slow on a machine busy with builds.
   }, 60_000);
 
-  it("loads the cache's page, then the service's; a failure with nothing shown toasts once", async () => {
+  it("loads the cache's page, then the service's; a failure toasts only when nothing is shown", async () => {
     const cached = history(3);
     const cache = { messages: vi.fn(async () => ({ messages: cached, hasMore: true as const })) };
-    const api = fakeApi({ messages: async () => { throw new Error("Service down"); } });
+    const api = fakeApi({ messages: async () => { throw new Error("Could not reach Torvane. Check your connection."); } });
     const v = view({ api, cache, state: (s) => ({ ...seeded([])(s), messages: {}, fresh: new Set() }) });
     expect(screen.getByRole("status", { name: "Loading messages" })).toBeInTheDocument();
     await waitFor(() => expect(rendered()).toBe(3));
     expect(v.actions.find((a) => a.type === "page")).toMatchObject({ fromCache: true });
-    await waitFor(() => expect(toasts).toEqual([["error", "Service down"]]));
+    await waitFor(() => expect(api.messages).toHaveBeenCalledTimes(1));
+    await act(async () => {});
+    // The cached rows stay on screen: no toast says the conversation could not be reached.
+    expect(toasts).toEqual([]);
+    cleanup();
+    const empty = { messages: vi.fn(async () => undefined) };
+    view({ api, cache: empty, state: (s) => ({ ...seeded([])(s), messages: {}, fresh: new Set() }) });
+    await waitFor(() => expect(toasts).toEqual([["error", "Could not reach Torvane. Check your connection."]]));
+  });
+
+  it("asks for the newest page again when a reload makes its conversation stale, keeping what is read", async () => {
+    const missed = aMessage({ id: "missed", senderId: "u2", body: "posted while cut off", createdAt: new Date(T + 50 * 60_000).toISOString() });
+    const api = fakeApi({ messages: async () => ({ messages: [...history(40, 10), missed], hasMore: true }) });
+    const v = view({ api, state: seeded(history(50)) });
+    await act(async () => {});
+    expect(api.messages).not.toHaveBeenCalled();
+    // The reload after a reconnection forgets which conversations are fresh.
+    await v.dispatch({ type: "load", people: [], channels: [aChannel({ id: "c1", name: "general", isMember: true })] });
+    await waitFor(() => expect(screen.getByText("posted while cut off")).toBeInTheDocument());
+    expect(api.messages).toHaveBeenCalledTimes(1);
+    expect(api.messages).toHaveBeenCalledWith("c1");
+    // The earlier rows the page joins stay.
+    expect(rendered()).toBe(51);
+    await v.dispatch({ type: "conversations", channels: [aChannel({ id: "c2" })] });
+    expect(api.messages).toHaveBeenCalledTimes(1);
   });
 
   it("does not ask again for a conversation already fresh", async () => {
@@ -133,6 +164,40 @@ describe("ConversationView", () => {
     await act(async () => fireEvent.click(jump));
     await waitFor(() => expect(document.querySelector(".bv-unread-banner")).toBeNull());
     expect(api.messages).toHaveBeenCalledTimes(20);
+  });
+
+  it("after a jump to the first unread, the sentinel at the top asks for earlier pages again", async () => {
+    const api = fakeApi({
+      messages: async (_id: string, before?: string) => {
+        const from = Number(before!.slice(1));
+        return { messages: history(10, from - 10), hasMore: true };
+      },
+    });
+    const since = new Date(T - 30 * 60_000).toISOString();
+    const channel = aChannel({ id: "c1", name: "general", isMember: true, unreadCount: 40, lastReadAt: since });
+    view({ api, state: seeded(history(30, 0, () => "u2"), {}, channel) });
+    const jump = await screen.findByRole("button", { name: "Jump" });
+    // The jump ends with the list's top in view, where the sentinel stays near.
+    sentinel.near = true;
+    await act(async () => fireEvent.click(jump));
+    await waitFor(() => expect(document.querySelector(".bv-unread-banner")).toBeNull());
+    await waitFor(() => expect(api.messages).toHaveBeenCalledWith("c1", "m-30"));
+    // Three pages for the jump, then the sentinel's (which goes on while it stays near).
+    expect(api.messages.mock.calls.slice(0, 4).map(([, before]) => before)).toEqual(["m0", "m-10", "m-20", "m-30"]);
+  });
+
+  it("an earlier page that failed is asked for again on the next scroll, not over and over", async () => {
+    const api = fakeApi({ messages: async () => { throw new Error("Could not reach Torvane. Check your connection."); } });
+    view({ api, state: seeded(history(20)) });
+    sentinel.near = true;
+    await fireTop();
+    for (let i = 0; i < 5; i++) await act(async () => {});
+    expect(api.messages).toHaveBeenCalledTimes(1);
+    await act(async () => fireEvent.scroll(document.querySelector(".bv-messages")!));
+    await waitFor(() => expect(api.messages).toHaveBeenCalledTimes(2));
+    for (let i = 0; i < 5; i++) await act(async () => {});
+    expect(api.messages).toHaveBeenCalledTimes(2);
+    expect(toasts).toEqual([]);
   });
 
   it("jumps to the latest page when the user sends while reading a stretch of history", async () => {
@@ -174,6 +239,38 @@ describe("ConversationView", () => {
     }
     expect(screen.getByRole("button", { name: "2 new messages" })).toBeTruthy();
     expect(top.get()).toBe(1000);
+  });
+
+  it("a reader at the bottom stays there when the list gets lower (the composer grows)", async () => {
+    const resized: Array<{ run: () => void; targets: Element[] }> = [];
+    vi.stubGlobal(
+      "ResizeObserver",
+      class {
+        entry: { run: () => void; targets: Element[] };
+        constructor(callback: () => void) {
+          this.entry = { run: callback, targets: [] };
+          resized.push(this.entry);
+        }
+        observe(target: Element) {
+          this.entry.targets.push(target);
+        }
+        unobserve() {}
+        disconnect() {
+          this.entry.targets = [];
+        }
+      },
+    );
+    const { box, top } = await atTheBottom();
+    let height = 500;
+    Object.defineProperty(box, "clientHeight", { configurable: true, get: () => height });
+    Object.defineProperty(box, "scrollTop", {
+      configurable: true,
+      get: () => top.get(),
+      set: (v: number) => top.set(Math.min(v, 5000 - height)),
+    });
+    height = 395;
+    await act(async () => resized.filter((o) => o.targets.includes(box)).forEach((o) => o.run()));
+    expect(top.get()).toBe(5000 - 395);
   });
 
   it("a picture that loads before the scroll event is handled does not pull the user back to the bottom", async () => {

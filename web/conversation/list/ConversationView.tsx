@@ -49,7 +49,7 @@ export type ConversationViewProps = { channelId: string; onDialog?: DialogOpener
 
 /** One open conversation: its whole history, read in a window of rows, with its header, tabs and composer. */
 export function ConversationView({ channelId, onDialog }: ConversationViewProps) {
-  const { state, dispatch, api, socket, cache } = useChat();
+  const { state, dispatch, api, cache, markRead: reportRead } = useChat();
   const c = own(state.channels, channelId);
   const messages = own(state.messages, channelId);
   const rows = useMemo(() => viewRows(messages, state.pending, channelId), [messages, state.pending, channelId]);
@@ -87,6 +87,13 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
   const jumping = useRef(false);
   const lastTop = useRef(0);
   const alive = useRef(true);
+  // Whether the last older page failed: the sentinel waits for a scroll (or the newest page) before
+  // it asks again, so a near sentinel does not ask the unreachable service over and over.
+  const olderFailed = useRef(false);
+  const rearmOlder = () => {
+    olderFailed.current = false;
+    setArm((n) => n + 1);
+  };
 
   const hidden = Math.max(0, rows.length - windowSize);
   const shown = hidden > 0 ? rows.slice(hidden) : rows;
@@ -121,36 +128,46 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
     if (el) scrollTo(el, el.scrollHeight);
   }, [scrollTo]);
 
-  // First the cached page, then the service's; a conversation fetched before is not asked again.
+  // First the cached page, then the service's. The newest page is asked for again whenever the
+  // conversation stops being fresh (a reload after a reconnection forgets what may have gone
+  // stale), keeping the reader's place; not in a stretch of history, whose latest page waits.
+  const loadingLatest = useRef(false);
+  const fresh = state.fresh.has(channelId);
   useEffect(() => {
-    if (state.fresh.has(channelId)) return;
-    const shownAtStart = (own(state.messages, channelId)?.length ?? 0) > 0;
+    if (fresh || newerMode || loadingLatest.current) return;
+    loadingLatest.current = true;
+    let shown = (own(state.messages, channelId)?.length ?? 0) > 0;
     void (async () => {
-      if (!shownAtStart) {
+      if (!shown) {
         // A cache that cannot answer only means the service's page comes first.
         const cached = await Promise.resolve()
           .then(() => cache.messages(channelId))
           .catch(() => undefined);
         if (alive.current && cached && cached.messages.length > 0) {
           dispatch({ type: "page", channelId, messages: cached.messages, hasMore: cached.hasMore, older: false, fromCache: true });
+          shown = true;
         }
       }
       const asked = Date.now();
       try {
         const page = await api.messages(channelId);
-        if (alive.current) dispatch({ type: "page", channelId, messages: page.messages, hasMore: page.hasMore, older: false, asked });
+        if (!alive.current) return;
+        const el = box.current;
+        if (el && shown && !stuck.current && !anchor.current) anchor.current = captureAnchor(el);
+        dispatch({ type: "page", channelId, messages: page.messages, hasMore: page.hasMore, older: false, asked });
+        if (olderFailed.current) rearmOlder();
       } catch (failure) {
-        if (alive.current && !shownAtStart) toast.error(failureMessage(failure, LATEST_FAILED));
+        // Rows on screen (the cache's, or an earlier page) say enough without a toast.
+        if (alive.current && !shown && latest.current.rows.length === 0) toast.error(failureMessage(failure, LATEST_FAILED));
+      } finally {
+        loadingLatest.current = false;
       }
     })();
-    // Once per view: a new conversation mounts a new view.
+    // Every change of the fresh set may be the load that made this conversation stale.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, []);
+  }, [state.fresh, newerMode]);
 
-  const markRead = useCallback(() => {
-    socket.send({ type: "read", channelId });
-    dispatch({ type: "read", channelId });
-  }, [socket, dispatch, channelId]);
+  const markRead = useCallback(() => reportRead(channelId), [reportRead, channelId]);
 
   // Escape outside the UI kit's dialogs marks the conversation read.
   useEffect(() => {
@@ -206,7 +223,9 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
     if (following(el)) scrollTo(el, el.scrollHeight);
   });
 
-  // Pictures that load late and rows that change size keep a stuck view at the bottom.
+  // Pictures that load late and rows that change size keep a stuck view at the bottom. A row
+  // that changes size changes the list's own size: one observation, however long the history.
+  const listShown = messages !== undefined;
   useEffect(() => {
     const el = box.current;
     if (!el) return;
@@ -215,15 +234,19 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
     };
     el.addEventListener("load", stick, true);
     let observer: ResizeObserver | null = null;
-    if (typeof ResizeObserver === "function") {
+    const rows = el.querySelector(".bv-msg-list");
+    if (typeof ResizeObserver === "function" && rows) {
       observer = new ResizeObserver(stick);
-      el.querySelectorAll(".bv-msg").forEach((row) => observer!.observe(row));
+      // The box itself gets lower as the composer grows or a preview opens below it; the rows'
+      // container grows with any row.
+      observer.observe(el);
+      observer.observe(rows);
     }
     return () => {
       el.removeEventListener("load", stick, true);
       observer?.disconnect();
     };
-  }, [shown, scrollTo, following]);
+  }, [listShown, scrollTo, following]);
 
   const checkMarker = useCallback(() => {
     const el = box.current;
@@ -254,6 +277,8 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
     }
     lastTop.current = el.scrollTop;
     checkMarker();
+    // An earlier page that failed is asked for again when the user scrolls.
+    if (olderFailed.current) rearmOlder();
   };
 
   // One step up: first the rows already loaded, then an older page.
@@ -276,12 +301,12 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
       dispatch({ type: "page", channelId, messages: page.messages, hasMore: page.hasMore, older: true });
       setWindowSize((w) => w + WINDOW_STEP);
     } catch {
-      // Scrolling up again tries again.
+      olderFailed.current = true;
     } finally {
       busyOlder.current = false;
       if (alive.current) {
         setLoadingOlder(false);
-        setArm((n) => n + 1);
+        if (!olderFailed.current) setArm((n) => n + 1);
       }
     }
   }, [api, channelId, dispatch]);
@@ -422,7 +447,11 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
     } finally {
       jumping.current = false;
       busyOlder.current = false;
-      if (alive.current) setLoadingOlder(false);
+      if (alive.current) {
+        setLoadingOlder(false);
+        // The sentinel reported while the jump held the older loading; it only reports changes.
+        setArm((n) => n + 1);
+      }
     }
   };
 

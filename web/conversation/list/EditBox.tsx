@@ -5,18 +5,20 @@ import { Button } from "../../ui/primitives/button";
 import { toast } from "../../ui/toast";
 import { failureMessage } from "../../shell/openDm";
 import { LengthCounter } from "../composer/LengthCounter";
-import { decodeMentions } from "../markup/mentions";
-import { editedText, isTooLong } from "../markup/outgoing";
+import { decodeForEdit, encodeEdited } from "../markup/mentions";
+import { isTooLong } from "../markup/outgoing";
 import { editOutcome } from "./rowActions";
 
 /** The box in which the user edits an own message in place. */
 export function EditBox({ m, onDone }: { m: Message; onDone: () => void }) {
   const { api, state } = useRow();
-  const [text, setText] = useState(() => decodeMentions(m.body ?? "", state.people));
+  // The stored text as the box shows it, kept to tell what the user changed.
+  const [source] = useState(() => decodeForEdit(m.body ?? "", state.people));
+  const [text, setText] = useState(source.text);
   const [busy, setBusy] = useState(false);
   const field = useRef<HTMLTextAreaElement>(null);
   const people = Object.values(state.people).filter((p) => p !== undefined);
-  const length = editedText(text, people).length;
+  const length = encodeEdited(source, text, people).length;
 
   useEffect(() => {
     const el = field.current;
@@ -26,7 +28,7 @@ export function EditBox({ m, onDone }: { m: Message; onDone: () => void }) {
   }, []);
 
   const save = async () => {
-    const outcome = editOutcome(text, m.body, state.people);
+    const outcome = editOutcome(text, source, state.people);
     if (outcome.kind === "tooLong" || busy) return;
     if (outcome.kind === "leave") {
       onDone();

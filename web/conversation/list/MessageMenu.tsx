@@ -1,5 +1,5 @@
 import { BellIcon, BookmarkIcon, CopyIcon, ForwardIcon, LinkIcon, MailOpenIcon, PencilIcon, PinIcon, TrashIcon } from "lucide-react";
-import type { ReactNode } from "react";
+import { useRef, type ReactNode } from "react";
 import type { Message } from "../../core/records";
 import { REMIND_PRESETS } from "../../shell/presets";
 import {
@@ -29,16 +29,18 @@ const ICONS: Record<MenuAction, ReactNode> = {
 export type MessageMenuProps = {
   m: Message;
   ctx: MenuContext;
-  /** "remind" with a time; without one, the custom picker. */
-  onAction: (action: MenuAction, at?: Date) => void;
+  /** "remind" with a time; without one, the custom picker. `byKeys`: chosen with the keyboard. */
+  onAction: (action: MenuAction, at?: Date, byKeys?: boolean) => void;
   onClose: () => void;
 };
 
 /** The "More actions" menu with its keys; every action closes it first. */
 export function MessageMenu({ m, ctx, onAction, onClose }: MessageMenuProps) {
+  // Whether the user goes through the menu with the keyboard: the last thing done in it was a key.
+  const keyed = useRef(false);
   const run = (action: MenuAction, at?: Date) => {
     onClose();
-    onAction(action, at);
+    onAction(action, at, keyed.current);
   };
   return (
     <DropdownMenuContent
@@ -46,7 +48,9 @@ export function MessageMenu({ m, ctx, onAction, onClose }: MessageMenuProps) {
       align="end"
       // The edit box or a dialog takes the focus after an action; the trigger must not take it back.
       onCloseAutoFocus={(e) => e.preventDefault()}
+      onPointerMove={() => (keyed.current = false)}
       onKeyDown={(e) => {
+        keyed.current = true;
         const action = menuKeyAction(e, m, ctx);
         if (!action) return;
         e.preventDefault();

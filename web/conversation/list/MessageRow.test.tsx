@@ -1,5 +1,6 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import { useState } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ChatState } from "../../core/chatState";
 import type { Message } from "../../core/records";
@@ -116,6 +117,50 @@ describe("MessageRow", () => {
     await userEvent.click(screen.getByRole("button", { name: "Delete" }));
     await waitFor(() => expect(toasts).toContainEqual(["saved", "Message deleted"]));
     expect(api.remove).toHaveBeenCalledWith("m1");
+  });
+});
+
+describe("MessageRow focus after an edit", () => {
+  /** A row that really enters and leaves edit mode, above a composer. */
+  function EditableRow({ m }: { m: Message }) {
+    const [editingId, setEditingId] = useState<string | null>(null);
+    return (
+      <section className="bv-conv">
+        <MessageRow m={m} compact={false} editing={editingId === m.id} setEditingId={setEditingId} />
+        <div className="bv-composer-input" contentEditable suppressContentEditableWarning tabIndex={0} aria-label="Composer" />
+      </section>
+    );
+  }
+
+  it.each<[string, string, "click" | "keys", "{Escape}" | "{Enter}"]>([
+    ["chosen with the pointer, cancelled", "Composer", "click", "{Escape}"],
+    ["chosen with the pointer, saved unchanged", "Composer", "click", "{Enter}"],
+    ["chosen with the keyboard, cancelled", "More actions", "keys", "{Escape}"],
+    ["chosen with the keyboard, saved unchanged", "More actions", "keys", "{Enter}"],
+  ])("an edit %s leaves the focus on %s", async (_, where, how, end) => {
+    renderInChat(
+      <TooltipProvider>
+        <EditableRow m={aMessage({ id: "m1", senderId: "u1", body: "old" })} />
+      </TooltipProvider>,
+      { api: fakeApi(), state },
+    );
+    fireEvent.mouseEnter(document.getElementById("msg-m1")!);
+    const more = screen.getByRole("button", { name: "More actions" });
+    if (how === "click") {
+      await userEvent.click(more);
+      await userEvent.click(await screen.findByRole("menuitem", { name: /Edit message/ }));
+    } else {
+      more.focus();
+      await userEvent.keyboard("{Enter}");
+      await screen.findByRole("menuitem", { name: /Edit message/ });
+      await userEvent.keyboard("e");
+    }
+    const box = await screen.findByRole("textbox", { name: "Edit message" });
+    await waitFor(() => expect(box).toHaveFocus());
+    await userEvent.keyboard(end);
+    await waitFor(() => expect(screen.queryByRole("textbox", { name: "Edit message" })).toBeNull());
+    const target = where === "Composer" ? screen.getByLabelText("Composer") : screen.getByRole("button", { name: "More actions" });
+    await waitFor(() => expect(target).toHaveFocus());
   });
 });
 

@@ -57,6 +57,23 @@ export const MessageRow = memo(function MessageRow({ m, compact, inThread = fals
   const [customRemind, setCustomRemind] = useState(false);
   const [offset, setOffset] = useState<number | null>(null);
   const hovered = useRef(false);
+  // An edit chosen from this row's menu with the keyboard: the focus comes back to the row after it.
+  const editByKeys = useRef(false);
+  const wasEditing = useRef(false);
+  useEffect(() => {
+    if (editing) {
+      wasEditing.current = true;
+      return;
+    }
+    if (!wasEditing.current) return;
+    wasEditing.current = false;
+    const toRow = editByKeys.current;
+    editByKeys.current = false;
+    if (row.current) focusAfterEdit(row.current, toRow);
+  }, [editing]);
+  // The confirmation is made on the first delete asked for, then kept so it can close as it opened.
+  const deleteMade = useRef(false);
+  if (deleting) deleteMade.current = true;
 
   const clock24 = prefFlag(state.prefs?.prefs ?? {}, "appearance", "clock24");
   const saved = state.saved?.has(m.id) ?? false;
@@ -88,9 +105,10 @@ export const MessageRow = memo(function MessageRow({ m, compact, inThread = fals
     return () => box.removeEventListener("scroll", onScroll);
   }, [barMade, place]);
 
-  const act = (action: MenuAction, at?: Date) => {
+  const act = (action: MenuAction, at?: Date, byKeys = false) => {
     switch (action) {
       case "edit":
+        editByKeys.current = byKeys;
         setEditingId(m.id);
         break;
       case "unread":
@@ -260,20 +278,22 @@ export const MessageRow = memo(function MessageRow({ m, compact, inThread = fals
           </DropdownMenu>
         </div>
       )}
-      <AlertDialog open={deleting} onOpenChange={setDeleting}>
-        <AlertDialogContent>
-          <AlertDialogHeader>
-            <AlertDialogTitle>Delete this message?</AlertDialogTitle>
-            <AlertDialogDescription>{deleteText(m)}</AlertDialogDescription>
-          </AlertDialogHeader>
-          <AlertDialogFooter>
-            <AlertDialogCancel>Cancel</AlertDialogCancel>
-            <AlertDialogAction variant="destructive" onClick={() => void actions.remove(m)}>
-              Delete
-            </AlertDialogAction>
-          </AlertDialogFooter>
-        </AlertDialogContent>
-      </AlertDialog>
+      {deleteMade.current && (
+        <AlertDialog open={deleting} onOpenChange={setDeleting}>
+          <AlertDialogContent>
+            <AlertDialogHeader>
+              <AlertDialogTitle>Delete this message?</AlertDialogTitle>
+              <AlertDialogDescription>{deleteText(m)}</AlertDialogDescription>
+            </AlertDialogHeader>
+            <AlertDialogFooter>
+              <AlertDialogCancel>Cancel</AlertDialogCancel>
+              <AlertDialogAction variant="destructive" onClick={() => void actions.remove(m)}>
+                Delete
+              </AlertDialogAction>
+            </AlertDialogFooter>
+          </AlertDialogContent>
+        </AlertDialog>
+      )}
       {forwarding && <ForwardDialog message={m} onClose={() => setForwarding(false)} />}
       {customRemind && (
         <PickTimeDialog
@@ -292,6 +312,30 @@ export const MessageRow = memo(function MessageRow({ m, compact, inThread = fals
     </div>
   );
 });
+
+/**
+ * Where the keyboard goes when an edit ends and took the focus with it: back
+ * to the row's actions for a keyboard user who came from the list, else to
+ * the composer below the list, with the caret at the end of its text.
+ */
+export function focusAfterEdit(row: HTMLElement, toRow: boolean): void {
+  const active = row.ownerDocument.activeElement;
+  if (active && active !== row.ownerDocument.body && active.isConnected) return;
+  if (toRow) {
+    const more = row.querySelector<HTMLElement>('.bv-msg-actions button[aria-label="More actions"]');
+    if (more) {
+      more.focus();
+      return;
+    }
+  }
+  const field = row.closest(".bv-conv, .bv-thread")?.querySelector<HTMLElement>(".bv-composer-input");
+  if (!field) return;
+  field.focus();
+  const selection = row.ownerDocument.getSelection();
+  if (!selection) return;
+  if (!field.contains(selection.anchorNode)) selection.selectAllChildren(field);
+  if (selection.rangeCount > 0) selection.collapseToEnd();
+}
 
 /** The message itself: deleted, the edit box, a card, or its text with the edited mark. */
 function MessageBody({ m, editing, onDone }: { m: Message; editing: boolean; onDone: () => void }) {

@@ -12,11 +12,31 @@ function localDay(iso: string): string {
   return Number.isNaN(d.getTime()) ? "" : `${d.getFullYear()}-${d.getMonth()}-${d.getDate()}`;
 }
 
+// A long history is grouped again on every render: each message's time and
+// local day are worked out once per message object.
+type Times = { at: number; day: string; iso: string };
+const timesOf = new WeakMap<Message, Times>();
+
+function times(m: Message): Times {
+  let t = timesOf.get(m);
+  if (t === undefined || t.iso !== m.createdAt) {
+    t = { at: Date.parse(m.createdAt), day: localDay(m.createdAt), iso: m.createdAt };
+    timesOf.set(m, t);
+  }
+  return t;
+}
+
+/** The message's creation time in ms (NaN when it cannot be read). */
+export function timeOf(m: Message): number {
+  return times(m).at;
+}
+
 /** True when the row shows no face or name: same sender, same local day, within 5 minutes, the one before not deleted. */
 export function isCompact(previous: Message | undefined, m: Message): boolean {
   if (!previous || previous.deleted || previous.senderId !== m.senderId) return false;
-  const gap = Date.parse(m.createdAt) - Date.parse(previous.createdAt);
-  return gap >= 0 && gap < COMPACT_WITHIN_MS && localDay(previous.createdAt) === localDay(m.createdAt);
+  const [before, now] = [times(previous), times(m)];
+  const gap = now.at - before.at;
+  return gap >= 0 && gap < COMPACT_WITHIN_MS && before.day === now.day;
 }
 
 export interface DaySection {
@@ -30,7 +50,7 @@ export function daySections(rows: readonly Message[]): DaySection[] {
   const sections: DaySection[] = [];
   let day: string | null = null;
   for (const m of rows) {
-    const d = localDay(m.createdAt);
+    const d = times(m).day;
     if (d !== day || sections.length === 0) {
       sections.push({ key: d, label: dayLabel(m.createdAt), rows: [] });
       day = d;

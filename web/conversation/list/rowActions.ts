@@ -6,8 +6,7 @@ import type { Message } from "../../core/records";
 import { toast } from "../../ui/toast";
 import { failureMessage } from "../../shell/openDm";
 import { isTooLong } from "../markup/outgoing";
-import { editedText } from "../markup/outgoing";
-import type { PeopleMap } from "../markup/mentions";
+import { encodeEdited, type EditSource, type PeopleMap } from "../markup/mentions";
 import { messageLink } from "../markup/messageLink";
 import { plainMessageText } from "../markup/mentions";
 import { findUrls } from "../links";
@@ -16,10 +15,10 @@ import { reminderToast } from "../../shell/presets";
 export type EditOutcome = { kind: "tooLong" } | { kind: "leave" } | { kind: "save"; body: string };
 
 /** What saving the edit box does: nothing when too long, leaving when empty or unchanged, else saving. */
-export function editOutcome(text: string, original: string | null, people: PeopleMap): EditOutcome {
-  const body = editedText(text, Object.values(people).filter((p) => p !== undefined));
+export function editOutcome(text: string, source: EditSource, people: PeopleMap): EditOutcome {
+  const body = encodeEdited(source, text, Object.values(people).filter((p) => p !== undefined));
   if (isTooLong(body.length)) return { kind: "tooLong" };
-  if (body === "" || body === (original ?? "")) return { kind: "leave" };
+  if (body === "" || body === source.stored) return { kind: "leave" };
   return { kind: "save", body };
 }
 
@@ -84,6 +83,7 @@ export function rowActions(api: Api, dispatch: ChatDispatch, workspaceId: string
     remind: async (m: Message, at: Date) => {
       try {
         await api.remind(m.id, at);
+        dispatch({ type: "reminderSet" });
         toast.saved(reminderToast(at, clock24));
       } catch (failure) {
         fail(failure);

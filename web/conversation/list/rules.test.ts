@@ -4,6 +4,7 @@ import type { Message } from "../../core/records";
 import { barOffset } from "./anchor";
 import { daySections, isCompact } from "./grouping";
 import { copyHint, deleteText, menuEntries, menuKeyAction, type MenuContext } from "./messageMenu";
+import { decodeForEdit } from "../markup/mentions";
 import { editOutcome, rowActions } from "./rowActions";
 import { bannerText, newBelowText, toggledStars, windowToShow } from "./viewRules";
 import { firstNewId } from "./MessageList";
@@ -127,15 +128,25 @@ describe("the message menu", () => {
 });
 
 describe("editOutcome", () => {
-  const people = { u3: { userId: "u3", name: "Chloé Dubois" } };
+  const people = {
+    u3: { userId: "u3", name: "Chloé Dubois" },
+    "u-ben": { userId: "u-ben", name: "Ben Okafor" },
+  };
+  // [case, the box's text when saved, the stored body it opened with, outcome]
   it.each([
     ["over 25,000", "x".repeat(25_001), "old", { kind: "tooLong" }],
     ["exactly 25,000", "x".repeat(25_000), "old", { kind: "save", body: "x".repeat(25_000) }],
     ["empty", "   ", "old", { kind: "leave" }],
     ["unchanged after trimming", " old ", "old", { kind: "leave" }],
     ["changed, with a mention encoded", "hi @Chloé Dubois", "old", { kind: "save", body: "hi <@u3>" }],
-  ])("%s", (_, text, original, expected) => {
-    expect(editOutcome(text, original, people)).toEqual(expected);
+    // A name stored as plain words stays plain: saving the box as it opened sends nothing.
+    ["unchanged, a name held as plain text", "Ask @Ben Okafor", "Ask @Ben Okafor", { kind: "leave" }],
+    ["changed elsewhere, a plain name stays plain", "Ask @Ben Okafor today", "Ask @Ben Okafor", { kind: "save", body: "Ask @Ben Okafor today" }],
+    ["changed elsewhere, a mention stays a mention", "Ask @Ben Okafor today", "Ask <@u-ben>", { kind: "save", body: "Ask <@u-ben> today" }],
+    ["a name typed now is a mention", "Ask @Ben Okafor and @Chloé Dubois", "Ask @Ben Okafor", { kind: "save", body: "Ask @Ben Okafor and <@u3>" }],
+    ["a plain name the user retyped is a mention", "Ask @Ben Okafor", "Ask @Ben", { kind: "save", body: "Ask <@u-ben>" }],
+  ])("%s", (_, text, stored, expected) => {
+    expect(editOutcome(text, decodeForEdit(stored, people), people)).toEqual(expected);
   });
 });
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { decodeMentions, encodeMentions, mentionsUser, plainMessageText } from "./mentions";
+import { decodeForEdit, decodeMentions, encodeEdited, encodeMentions, mentionsUser, plainMessageText } from "./mentions";
 import { editedText, emoticonsOn, isTooLong, outgoingText } from "./outgoing";
 import { ROUND_TRIPS, STORED_TEXTS, TRICKY_PEOPLE, TRICKY_PEOPLE_MAP } from "./testing/tables";
 
@@ -54,6 +54,16 @@ describe("round trips through the edit box", () => {
     expect(back).toBe(edited);
     expect(editedText(back, people)).toBe(stored);
   });
+
+  it.each([...ROUND_TRIPS, ...STORED_TEXTS, { stored: "Plain @Ben and @Ana, with <@u-ben>" }])(
+    "an edit at the end keeps whom $stored mentions",
+    ({ stored }) => {
+      const source = decodeForEdit(stored, map);
+      expect(encodeEdited(source, source.text, people)).toBe(stored);
+      expect(encodeEdited(source, source.text + " ok", people)).toBe(stored + " ok");
+      expect(encodeEdited(source, "ok " + source.text, people)).toBe("ok " + stored);
+    },
+  );
 
   it("keeps the stored text when a name holding \"@\" could join a token", () => {
     const odd = [...people, { userId: "u-at", name: "Ana@Ben" }];

@@ -100,7 +100,8 @@ function personAt(text: string, i: number, index: MentionIndex): MentionPerson |
   return null;
 }
 
-function encodeWith(text: string, index: MentionIndex): string {
+/** Encodes mentions; an "@" name for which `plain` (start, end) answers true stays as written. */
+function encodeWith(text: string, index: MentionIndex, plain?: (start: number, end: number) => boolean): string {
   let out = "";
   let last = 0;
   let i = text.indexOf("@");
@@ -118,9 +119,11 @@ function encodeWith(text: string, index: MentionIndex): string {
       const person = group ? null : personAt(text, i, index);
       if (group || person) {
         const length = group ? group[0].length : 1 + person!.name.length;
-        out += text.slice(last, i) + (group ? group[1] : "<@" + person!.userId + ">");
-        last = i + length;
-        i = text.indexOf("@", last);
+        if (!plain?.(i, i + length)) {
+          out += text.slice(last, i) + (group ? group[1] : "<@" + person!.userId + ">");
+          last = i + length;
+        }
+        i = text.indexOf("@", i + length);
         continue;
       }
     }
@@ -147,27 +150,75 @@ export function encodeMentions(text: string, people: Iterable<MentionPerson>): s
  * beside a letter) stays as stored, so saving keeps whom it mentions.
  */
 export function decodeMentions(text: string, people: PeopleMap): string {
-  if (!text.includes("<")) return text;
-  const tokens = [...text.matchAll(MENTION_TOKEN_RE)];
-  if (tokens.length === 0) return text;
+  return decodeForEdit(text, people).text;
+}
+
+/**
+ * A stored text as the edit box shows it: `text` as `decodeMentions` gives
+ * it, and `named`, where in it a token now reads as "@" and a name. Every
+ * other "@" and name in it was plain text when stored.
+ */
+export interface EditSource {
+  stored: string;
+  text: string;
+  named: ReadonlyArray<readonly [number, number]>;
+}
+
+export function decodeForEdit(stored: string, people: PeopleMap): EditSource {
+  const unchanged: EditSource = { stored, text: stored, named: [] };
+  if (!stored.includes("<")) return unchanged;
+  const tokens = [...stored.matchAll(MENTION_TOKEN_RE)];
+  if (tokens.length === 0) return unchanged;
   const index = indexPeople(Object.values(people) as MentionPerson[]);
+  const named: Array<[number, number]> = [];
   let out = "";
   let last = 0;
   tokens.forEach((token, k) => {
     const start = token.index;
     const end = start + token[0].length;
-    const nextStart = k + 1 < tokens.length ? tokens[k + 1].index : text.length;
-    out += text.slice(last, start);
+    const nextStart = k + 1 < tokens.length ? tokens[k + 1].index : stored.length;
+    out += stored.slice(last, start);
     last = end;
-    const after = text.slice(end, nextStart);
+    const after = stored.slice(end, nextStart);
     const name = decodedName(token, after, k + 1 < tokens.length, people, index);
-    out += name !== null && startsMention(charBefore(out, out.length)) ? "@" + name : token[0];
+    if (name !== null && startsMention(charBefore(out, out.length))) {
+      named.push([out.length, out.length + 1 + name.length]);
+      out += "@" + name;
+    } else {
+      out += token[0];
+    }
   });
-  const decoded = out + text.slice(last);
+  const decoded = out + stored.slice(last);
   // A name holding "@" could join with text around a token; then keep the
   // stored text rather than guess.
-  if (index.oddNames && encodeWith(decoded, index) !== text) return text;
-  return decoded;
+  if (index.oddNames && encodeWith(decoded, index) !== stored) return unchanged;
+  return { stored, text: decoded, named };
+}
+
+/**
+ * What saving the edit box stores: the edited text trimmed, with mentions.
+ * An "@" and name that the stored text held as plain words, in a part the
+ * user left as it was, stays plain: an edit mentions nobody the writer did
+ * not name. Names the user typed or touched, and names that were tokens,
+ * are mentions. An untouched text gives back the stored one.
+ */
+export function encodeEdited(source: EditSource, edited: string, people: Iterable<MentionPerson>): string {
+  if (edited === source.text) return source.stored;
+  const before = source.text;
+  const shorter = Math.min(before.length, edited.length);
+  let head = 0;
+  while (head < shorter && before[head] === edited[head]) head++;
+  let tail = 0;
+  while (tail < shorter - head && before[before.length - 1 - tail] === edited[edited.length - 1 - tail]) tail++;
+  const shift = before.length - edited.length;
+  const wasPlain = (start: number, end: number) => !source.named.some(([a, b]) => a < end && start < b);
+  const plain = (start: number, end: number) => {
+    if (end <= head) return wasPlain(start, end);
+    if (start >= edited.length - tail) return wasPlain(start + shift, end + shift);
+    return false;
+  };
+  if (!edited.includes("@")) return edited.trim();
+  return encodeWith(edited, indexPeople(people, charsAfterAt(edited)), plain).trim();
 }
 
 /** The name a token may turn back into, or null when it must stay a token. */

@@ -82,3 +82,55 @@ describe("FilesAndLinksTab", () => {
     expect(await screen.findByText("Gone.")).toBeInTheDocument();
   });
 });
+
+describe("a video tile", () => {
+  const WEBKITGTK = "Mozilla/5.0 (X11; Ubuntu; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/18.0 Safari/605.1.15";
+  const sized = (id: string, name: string, size: number) =>
+    aMessage({ id, senderId: "u2", file: aFile({ name, size, url: `/api/workspaces/w1/chat/messages/${id}/file` }) });
+
+  beforeEach(() => {
+    vi.spyOn(navigator, "userAgent", "get").mockReturnValue(WEBKITGTK);
+    vi.spyOn(URL, "createObjectURL").mockImplementation((blob) => `blob:app://localhost/${(blob as Blob).size}`);
+    vi.spyOn(URL, "revokeObjectURL").mockImplementation(() => undefined);
+    vi.stubGlobal(
+      "fetch",
+      vi.fn(async (src: string) => new Response(new Uint8Array(src.includes("/broken/") ? 0 : 4096), { status: src.includes("/broken/") ? 404 : 200, headers: { "content-type": "video/webm" } })),
+    );
+  });
+  afterEach(() => vi.restoreAllMocks());
+
+  const tileOf = (name: string) => screen.getByText(name).closest(".bv-tile")!;
+
+  it("plays a still from the bytes in memory where the web view cannot read the media scheme, else shows the kind icon", async () => {
+    const api = fakeApi({
+      filePath: (url: string) => url.replace(/^\/api/, ""),
+      files: async () => ({
+        files: [
+          sized("m1", "launch.webm", 4096),
+          sized("m2", "huge.mp4", 64 * 1024 * 1024),
+          sized("m3", "clip.mkv", 4096),
+          { ...sized("m4", "lost.mov", 4096), file: aFile({ name: "lost.mov", size: 4096, url: "/api/workspaces/w1/chat/broken/m4/file" }) },
+          sized("m5", "bad.m4v", 4096),
+        ],
+        hasMore: false,
+      }),
+      linksPage: async (): Promise<LinksPage> => ({ links: [], hasMore: false, nextBefore: null }),
+    });
+    tab(api);
+    await screen.findByText("launch.webm");
+    await waitFor(() => expect(tileOf("launch.webm").querySelector("video")?.getAttribute("src")).toBe("blob:app://localhost/4096#t=0.5"));
+    const video = tileOf("launch.webm").querySelector("video")!;
+    expect(video.muted).toBe(true);
+    expect(video.getAttribute("preload")).toBe("metadata");
+    await waitFor(() => expect(tileOf("bad.m4v").querySelector("video")).not.toBeNull());
+    fireEvent.error(tileOf("bad.m4v").querySelector("video")!);
+    await waitFor(() => expect(tileOf("lost.mov").querySelector("svg")).not.toBeNull());
+    for (const name of ["huge.mp4", "clip.mkv", "lost.mov", "bad.m4v"]) {
+      expect(tileOf(name).querySelector("video"), name).toBeNull();
+      expect(tileOf(name).querySelector(".bv-tile-thumb svg"), name).not.toBeNull();
+    }
+    // Nothing is read of a video over the limit or one that cannot play.
+    const read = vi.mocked(fetch).mock.calls.map(([src]) => String(src));
+    expect(read.some((src) => src.includes("/m2/") || src.includes("/m3/"))).toBe(false);
+  });
+});

@@ -12,9 +12,10 @@ import { Spinner } from "../../shell/Spinner";
 import { MascotView } from "../../ui/brand/MascotView";
 import { Button } from "../../ui/primitives/button";
 import { ToggleGroup, ToggleGroupItem } from "../../ui/primitives/controls";
-import { fileKind, KIND_LABELS } from "../fileKinds";
+import { fileKind, isPlayableVideo, KIND_LABELS } from "../fileKinds";
 import { FileIcon } from "../files/FileIcon";
 import { FileViewer, type ShownFile } from "../files/FileViewer";
+import { usePlayableSource } from "../files/usePlayableSource";
 import { LinkPreviewCard } from "../links/LinkPreviewCard";
 import { displayName, formatSize, relativeTime } from "../markup/formats";
 import { useTabData } from "../useTabData";
@@ -32,6 +33,18 @@ function Loading() {
   );
 }
 
+/**
+ * A video tile's still at 0.5 s, from the source the inline players use
+ * (bounded the same). The kind icon shows while it loads and stays for a
+ * video that cannot be read or played.
+ */
+function TileVideo({ src, file }: { src: string; file: ShownFile }) {
+  const playable = usePlayableSource(src, file.size, true);
+  const [failed, setFailed] = useState(false);
+  if (failed || playable.failed || !playable.url) return <FileIcon name={file.name} />;
+  return <video src={`${playable.url}#t=0.5`} muted preload="metadata" onError={() => setFailed(true)} />;
+}
+
 /** One file of the tab: a thumbnail, its name and a line about it; a click opens the viewer. */
 export function FileTile({ m, onOpen }: { m: Message; onOpen: (file: ShownFile) => void }) {
   const { state, api } = useChat();
@@ -45,8 +58,8 @@ export function FileTile({ m, onOpen }: { m: Message; onOpen: (file: ShownFile) 
       <span className="bv-tile-thumb">
         {kind === "image" ? (
           <img src={src} alt="" loading="lazy" />
-        ) : kind === "video" ? (
-          <video src={`${src}#t=0.5`} muted preload="metadata" />
+        ) : kind === "video" && isPlayableVideo(file.name) ? (
+          <TileVideo src={src} file={file} />
         ) : (
           <FileIcon name={file.name} />
         )}

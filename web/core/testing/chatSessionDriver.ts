@@ -46,7 +46,9 @@ export function fakeSocket() {
     connect: vi.fn(),
     close: vi.fn(),
     tickle: vi.fn(),
-    send: vi.fn(),
+    /** Whether frames go out: false while the stream is down. */
+    up: true,
+    send: vi.fn((_frame: { type: "read"; channelId: string }): boolean => socket.up),
     on: vi.fn((l: (f: IncomingFrame) => void) => {
       frames.add(l);
       return () => frames.delete(l);
@@ -80,6 +82,7 @@ export function fakePage(focused = true) {
   const page = {
     bindOutbox: vi.fn(),
     unbindOutbox: vi.fn(),
+    resumeOutbox: vi.fn(),
     bindDrafts: vi.fn(),
     unbindDrafts: vi.fn(),
     onUploadLand: vi.fn<(land: ((m: Message) => void) | null) => void>(),

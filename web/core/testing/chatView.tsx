@@ -70,6 +70,10 @@ export function renderInChat(view: ReactElement, options: ChatViewOptions = {}) 
       cache,
       moreConversations: () => {},
       openMessage,
+      markRead: (channelId) => {
+        socket.send({ type: "read", channelId });
+        dispatch({ type: "read", channelId });
+      },
       prefsSaver,
     };
     return (

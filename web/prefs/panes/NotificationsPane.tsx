@@ -36,7 +36,10 @@ export function NotificationsPane({ p, set }: PaneProps) {
   const sounds = typeof n.sounds === "object" && n.sounds !== null ? (n.sounds as Partial<Record<SoundKind, string>>) : null;
 
   const add = () => {
-    set({ notifications: { keywords: addKeywords(keywords, field) } });
+    const next = addKeywords(keywords, field);
+    // Nothing new (an empty field, words already there, a full list): nothing to save.
+    const same = next.length === keywords.length && next.every((word, i) => word === keywords[i]);
+    if (!same) set({ notifications: { keywords: next } });
     setField("");
   };
   const chooseSound = (name: SoundName) => {

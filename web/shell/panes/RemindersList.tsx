@@ -20,7 +20,7 @@ function isReminder(r: unknown): r is Reminder {
 /** The user's reminders on top of the saved pane; nothing while there are none. */
 export function RemindersList() {
   const { api, state, openMessage } = useChat();
-  const fired = state.remindersFired;
+  const changed = state.remindersChanged;
   const [list, setList] = useState<Reminder[]>([]);
   const clock24 = displayPrefs.clock24;
 
@@ -34,8 +34,8 @@ export function RemindersList() {
       current = false;
     };
   }, [api]);
-  // Loaded again whenever a reminder fires, as the service drops it then.
-  useEffect(load, [load, fired]);
+  // Loaded again whenever a reminder is set here or fires (the service drops it then).
+  useEffect(load, [load, changed]);
 
   if (list.length === 0) return null;
   const cancel = (r: Reminder) =>

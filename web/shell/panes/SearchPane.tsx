@@ -50,14 +50,16 @@ export function SearchPane({ q }: { q: string }) {
   }, [api, q, filterKey]);
 
   const quoted = `“${q}”`;
+  // A failure shows above the last results, which stay.
+  const failed = error !== null && (
+    <div className="bv-empty bv-empty-small">
+      <MascotView mood="oops" className="bv-empty-mascot" />
+      <p role="alert">{error}</p>
+    </div>
+  );
   let body;
-  if (error !== null) {
-    body = (
-      <div className="bv-empty bv-empty-small">
-        <MascotView mood="oops" className="bv-empty-mascot" />
-        <p role="alert">{error}</p>
-      </div>
-    );
+  if (error !== null && !results?.length) {
+    body = failed;
   } else if (results === null) {
     body = (
       <div className="bv-empty bv-empty-small">
@@ -84,13 +86,16 @@ export function SearchPane({ q }: { q: string }) {
     );
   } else {
     body = (
-      <ul className="bv-pane-list">
-        {results.map((m) => (
-          <li key={m.id}>
-            <SearchResult m={m} q={q} />
-          </li>
-        ))}
-      </ul>
+      <>
+        {failed}
+        <ul className="bv-pane-list">
+          {results.map((m) => (
+            <li key={m.id}>
+              <SearchResult m={m} q={q} />
+            </li>
+          ))}
+        </ul>
+      </>
     );
   }
   return (

@@ -9,6 +9,8 @@ import { aChannel, aMessage, aPage, aPerson, aReminder, aScheduled } from "../..
 import { deferred } from "../../core/testing/deferred";
 import { fakeApi, renderInChat } from "../../core/testing/chatView";
 import type { ActivityItem, Message, ThreadSummary } from "../../core/records";
+import { rowActions } from "../../conversation/list/rowActions";
+import { useChat } from "../../core/useChat";
 import { useSeenActivity } from "../useSeenActivity";
 import { ACTIVITY_REFRESH_MS, ActivityList } from "./ActivityList";
 import { DraftsPane } from "./DraftsPane";
@@ -66,6 +68,25 @@ describe("SearchPane", () => {
     fireEvent.click(screen.getByRole("button", { name: "Clear the filters" }));
     await screen.findByText("No messages match “zzz”.");
     expect(api.search.mock.calls.at(-1)?.[1]).toEqual({});
+  });
+
+  it("keeps the last results under a failure, and drops the failure with the next answer", async () => {
+    const api = fakeApi({
+      search: vi
+        .fn()
+        .mockResolvedValueOnce([aMessage({ id: "m1", body: "release train leaves" })])
+        .mockRejectedValueOnce(new ApiError(503, "Search is down."))
+        .mockResolvedValue([aMessage({ id: "m2", body: "release today" })]) as never,
+    });
+    renderInChat(<SearchPane q="release" />, { api, state: withWorld });
+    await screen.findByText("train leaves", { exact: false });
+    fireEvent.change(screen.getByLabelText("When"), { target: { value: "today" } });
+    expect(await screen.findByRole("alert")).toHaveTextContent("Search is down.");
+    expect(screen.getByText("train leaves", { exact: false })).toBeTruthy();
+    fireEvent.change(screen.getByLabelText("When"), { target: { value: "week" } });
+    await screen.findByText("today", { exact: false });
+    expect(screen.queryByRole("alert")).toBeNull();
+    expect(screen.queryByText("train leaves", { exact: false })).toBeNull();
   });
 
   it("shows a failure and opens a result through openMessage", async () => {
@@ -132,6 +153,37 @@ describe("SavedPane", () => {
     fireEvent.click(screen.getByRole("button", { name: "Cancel reminder" }));
     await waitFor(() => expect(toasts).toContainEqual(["saved", "Reminder cancelled"]));
     await waitFor(() => expect(screen.queryByText("Reminders")).toBeNull());
+  });
+
+  it("lists a reminder set from a message while the pane is open", async () => {
+    const m = aMessage({ id: "m3", body: "ping me" });
+    const api = fakeApi({
+      saved: async () => [],
+      reminders: vi.fn().mockResolvedValueOnce([]).mockResolvedValue([aReminder({ id: "r1", message: m })]) as never,
+      remind: vi.fn().mockRejectedValueOnce(new ApiError(500, "Busy.")).mockResolvedValue(undefined) as never,
+    });
+    function RemindFromRow() {
+      const { api: client, dispatch } = useChat();
+      return (
+        <button type="button" onClick={() => void rowActions(client, dispatch, "w1", {}, false).remind(m, new Date(Date.now() + 20 * 60_000))}>
+          Remind
+        </button>
+      );
+    }
+    renderInChat(
+      <>
+        <SavedPane />
+        <RemindFromRow />
+      </>,
+      { api, state: withWorld },
+    );
+    await waitFor(() => expect(api.reminders).toHaveBeenCalledTimes(1));
+    fireEvent.click(screen.getByRole("button", { name: "Remind" }));
+    await waitFor(() => expect(toasts).toContainEqual(["error", "Busy."]));
+    expect(api.reminders).toHaveBeenCalledTimes(1);
+    fireEvent.click(screen.getByRole("button", { name: "Remind" }));
+    await screen.findByText("ping me");
+    expect(api.reminders).toHaveBeenCalledTimes(2);
   });
 
   it("loads the reminders again by itself when one fires, and the fired one leaves", async () => {

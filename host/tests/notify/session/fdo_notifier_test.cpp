@@ -19,6 +19,7 @@ using session::wait_until;
 struct Seen {
   std::vector<std::string> activations;  // the tokens
   int closed = 0;
+  std::vector<Failure> answers;  // what the desktop answered to showing it
 };
 
 class DesktopNotifier : public ::testing::Test {
@@ -58,6 +59,7 @@ class DesktopNotifier : public ::testing::Test {
     NoticeEvents events;
     events.activated = [&seen](const std::string& token) { seen.activations.push_back(token); };
     events.closed = [&seen] { ++seen.closed; };
+    events.answered = [&seen](const Failure& f) { seen.answers.push_back(f); };
     return notifier->show({title, body}, std::move(events));
   }
 
@@ -195,10 +197,13 @@ TEST_F(DesktopNotifier, NoServerThenOne) {
   show("t", "b", dropped);
   ASSERT_TRUE(wait_until([&] { return dropped.closed == 1; }));
   EXPECT_TRUE(dropped.activations.empty());
+  // Answered once, before it closed: the desktop has no notification service.
+  EXPECT_EQ(dropped.answers, std::vector<Failure>{std::string(NO_NOTIFICATION_SERVICE)});
 
   NotificationServer& server = start_server({"actions"});
   Seen seen;
   std::uint32_t id = shown(server, seen);
+  EXPECT_EQ(seen.answers, std::vector<Failure>{std::nullopt});
   server.emit_action(id, "default");
   EXPECT_TRUE(wait_until([&] { return seen.activations.size() == 1; }));
 }

@@ -92,6 +92,7 @@ export function ComposerPage({ workspaceId, me, start }: Props) {
     cache,
     moreConversations: () => {},
     openMessage: () => {},
+    markRead: () => {},
     prefsSaver: new PrefsSaver({ api, getState: () => state, dispatch }),
   };
 
