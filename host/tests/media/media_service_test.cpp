@@ -454,13 +454,16 @@ TEST_F(MediaService, AQueuedRequestWhosePageHasGoneLeavesTheQueueAtOnce) {
     });
     ASSERT_TRUE(wait_for([&] { return c.waiting() == 1; }));
     life->let_go();
-    ASSERT_TRUE(wait_for(
-        [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
-    // Answered while what it waited for is still taken.
-    EXPECT_EQ(c.waiting(), 0u);
+    const bool answered = wait_for(
+        [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    const std::size_t still_waiting = c.waiting();
+    // Let go of before any assertion, so a request still queued ends too.
+    occupied.reset();
+    ASSERT_TRUE(answered);
+    // Answered while what it waited for was still taken.
+    EXPECT_EQ(still_waiting, 0u);
     EXPECT_FALSE(answer.get().stream);
     EXPECT_TRUE(server_->requests("/api/workspaces").empty());
-    occupied.reset();
   }
   EXPECT_EQ(budget->in_use(), 0u);
 }
