@@ -468,6 +468,42 @@ TEST_F(MediaService, AQueuedRequestWhosePageHasGoneLeavesTheQueueAtOnce) {
   EXPECT_EQ(budget->in_use(), 0u);
 }
 
+// The sockets this process has open.
+std::size_t open_sockets() {
+  std::size_t count = 0;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd", ec)) {
+    std::error_code link_ec;
+    const fs::path target = fs::read_symlink(entry.path(), link_ec);
+    if (!link_ec && target.string().rfind("socket:", 0) == 0) ++count;
+  }
+  return count;
+}
+
+// A burst of requests opens a connection each; once it is over, no more
+// than a few stay open for the next requests.
+TEST_F(MediaService, ABurstOfRequestsLeavesOnlyAFewConnectionsOpen) {
+  constexpr int kBurst = 40;
+  std::vector<std::string> paths;
+  for (int i = 0; i < kBurst; ++i)
+    paths.push_back(server_->upload(token_, "burst" + std::to_string(i) + ".png",
+                                    testing::patterned_bytes(100 + i)));
+  // The client's own sockets are there from its first request on.
+  ASSERT_EQ(testing::serve(app(), get(path_, std::string("bytes=-10"))).status, 206);
+  const std::size_t before = open_sockets();
+  // Held back, so that every request is in flight at once.
+  server_->add_fault({{"path", "/api/workspaces/*"}, {"delayMs", 500}});
+  std::vector<std::thread> requests;
+  std::atomic<int> loaded{0};
+  for (const auto& path : paths)
+    requests.emplace_back([&, path] {
+      if (testing::serve(app(), get(path)).status == 200) ++loaded;
+    });
+  for (auto& t : requests) t.join();
+  EXPECT_EQ(loaded, kBurst);
+  EXPECT_LE(open_sockets(), before + HTTP_IDLE_CONNECTIONS_MAX);
+}
+
 // Only a whole file waits for its turn: a range of the file from the
 // service goes at once while another request fetches the file.
 TEST_F(MediaService, ARangeFromTheServiceNeverWaitsForTheFilesTurn) {
