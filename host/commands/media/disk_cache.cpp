@@ -29,11 +29,15 @@ namespace {
 
 constexpr char FALLBACK_TYPE[] = "application/octet-stream";
 
-std::optional<std::string> read_whole_file(const fs::path& path) {
+// A stored type is a header value: far shorter than this.
+constexpr std::streamoff TYPE_FILE_MAX = 4096;
+
+// The whole file when it is at most `most` bytes long.
+std::optional<std::string> read_small_file(const fs::path& path, std::streamoff most) {
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return std::nullopt;
   const std::streamoff size = in.tellg();
-  if (size < 0) return std::nullopt;
+  if (size < 0 || size > most) return std::nullopt;
   std::string bytes(static_cast<size_t>(size), '\0');
   in.seekg(0);
   in.read(bytes.data(), size);
@@ -52,7 +56,7 @@ std::optional<CachedMedia> open_cached(const MediaCachePaths& paths) {
   CachedMedia hit;
   hit.file = std::move(file);
   hit.total = static_cast<std::uint64_t>(st.st_size);
-  auto type = read_whole_file(paths.type);
+  auto type = read_small_file(paths.type, TYPE_FILE_MAX);
   hit.content_type = type && is_utf8(*type) ? *type : FALLBACK_TYPE;
   return hit;
 }

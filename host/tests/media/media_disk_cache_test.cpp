@@ -71,9 +71,12 @@ TEST_F(MediaDiskCache, LookupGivesTheBytesAndTheStoredTypeUnchanged) {
   EXPECT_EQ(hit->content_type, " text/plain; charset=utf-8 ");
 }
 
-TEST_F(MediaDiskCache, AMissingOrUnreadableTypeReadsAsOctetStream) {
+// The type file is read only up to a few kilobytes: one that grew on disk
+// never takes the memory of its size.
+TEST_F(MediaDiskCache, AMissingUnreadableOrOversizedTypeReadsAsOctetStream) {
   for (std::optional<std::string> type :
-       {std::optional<std::string>(), std::optional<std::string>("image/\xff\xfepng")}) {
+       {std::optional<std::string>(), std::optional<std::string>("image/\xff\xfepng"),
+        std::optional<std::string>("image/png" + std::string(2 << 20, ' '))}) {
     velmo::testing::run(
         media_cache_store(app(), kPath, "bytes", "image/png", media_account_epoch(app())));
     auto paths = media_cache_paths(app(), kPath);
