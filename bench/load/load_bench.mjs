@@ -87,13 +87,13 @@ const line = (label, seconds, idle, peak, after) =>
       `descriptors ${idle.fds} → ${peak.fds} → ${after.fds}`,
   );
 
-// In the page: fetches every URL with these headers at once and reads each
-// body as a stream; answers each body's length, or minus its status. The
+// In the page: fetches every URL with these headers (or, given a list, each
+// with its own) at once and reads each body as a stream; answers each body's length, or minus its status. The
 // answer is left on the page and looked for, so no one call to the driver
 // lasts as long as the work does.
 const FETCH_ALL = `const [urls, headers] = arguments;
-  const one = async (url) => {
-    const r = await fetch(url, { headers });
+  const one = async (url, i) => {
+    const r = await fetch(url, { headers: Array.isArray(headers) ? headers[i] : headers });
     if (!r.ok) return -r.status;
     const reader = r.body.getReader();
     let n = 0;
@@ -144,6 +144,7 @@ try {
   const large = url(await postFile(devserver, token, "large.mp4", randomBytes(60 * 1000 * 1000)));
   const cached = url(await postFile(devserver, token, "cached.mp4", randomBytes(39 * MiB)));
   const mediumId = await postFile(devserver, token, "medium.mp4", randomBytes(30 * MiB));
+  const fresh = url(await postFile(devserver, token, "fresh.mp4", randomBytes(20 * MiB)));
   const medium = url(mediumId);
   const pictures = [];
   for (let i = 0; i < 100; i++)
@@ -165,6 +166,23 @@ try {
     for (const from of [0, 100 * MiB, 300 * MiB])
       await fetchAll(session, times(50, huge), { Range: `bytes=${from}-` }, times(50, 4 * MiB));
   });
+  // Every kind together: whole files past the disk cache's limit, a file
+  // not yet on disk, closed, open and unusable ranges, disk hits.
+  const mix = [
+    [times(2, huge), {}, 500 * 1000 * 1000],
+    [times(10, fresh), {}, 20 * MiB],
+    [times(10, large), { Range: "bytes=0-59999999" }, 60 * 1000 * 1000],
+    [times(10, cached), { Range: "bytes=0-99999999" }, 39 * MiB],
+    [times(20, medium), { Range: "items=0-" }, 30 * MiB],
+    [times(20, huge), { Range: `bytes=${200 * MiB}-` }, 4 * MiB],
+  ];
+  await measure(pid, "every kind at once (72 requests)", () =>
+    fetchAll(
+      session,
+      mix.flatMap(([urls]) => urls),
+      mix.flatMap(([urls, headers]) => urls.map(() => headers)),
+      mix.flatMap(([urls, , size]) => urls.map(() => size)),
+    ));
   // A slow service: every file answer 20 s late.
   const fault = await devserver.control("/faults", {
     method: "GET",
