@@ -12,7 +12,9 @@
 #include "commands/media/account_media.hpp"
 #include "commands/media/chunk_store.hpp"
 #include "commands/media/disk_cache.hpp"
+#include "commands/media/file_turns.hpp"
 #include "commands/media/prefetch.hpp"
+#include "commands/media/serving_memory.hpp"
 #include "commands/shell/links.hpp"
 #include "commands/shell/quit.hpp"
 #include "commands/shell/tray.hpp"
@@ -83,6 +85,8 @@ void manage_state(ManagedState& state) {
   state.manage(std::make_shared<ChunkStore>());
   state.manage(std::make_shared<MediaInflight>());
   state.manage(std::make_shared<MediaAccount>());
+  state.manage(std::make_shared<MediaBudget>());
+  state.manage(std::make_shared<MediaFileTurns>());
   state.manage(std::make_shared<TokenChanges>(forget_account_media));
 }
 

@@ -1,14 +1,16 @@
-// The host process under bursts from its own page: 50 concurrent media
-// requests for one 30 MB file, then 20 concurrent uploads, then a download of
-// that file while four update checks wait on a release host that never
-// answers. Prints its peak and settled resident memory against its idle
-// figure, and its thread count before, at peak and after, as ratios; and the
+// The host process under load from its own page: every kind of media
+// request (whole files of any size, closed, open and unusable ranges, disk
+// hits and misses, a slow service), then concurrent uploads, then a download
+// while four update checks wait on a release host that never answers. For
+// each case it prints the time it took and the host's resident memory idle,
+// at peak and settled, with its threads and open descriptors; and the
 // download's time beside the checks against its time alone.
-// Usage (inside a private session, see run.sh): node load_bench.mjs
+// Usage (inside a private session, see run.sh): node load_bench.mjs; with
+// VELMO_LOAD_ONLY set, only the cases whose label holds that text run.
 
 import { randomBytes } from "node:crypto";
 import { mkdirSync } from "node:fs";
-import { readFile } from "node:fs/promises";
+import { readFile, readdir } from "node:fs/promises";
 import path from "node:path";
 
 import { startSignedIn } from "../../e2e/harness.mjs";
@@ -18,6 +20,8 @@ const MiB = 1024 * 1024;
 const CHAT = "/workspaces/ws-harbour/chat";
 // Idle threads of the host's pools leave after 30 s without work.
 const SETTLE_MS = 35_000;
+// Only the cases whose label holds this text, when given.
+const ONLY = process.env.VELMO_LOAD_ONLY;
 
 async function hostPid(driverPid) {
   const host = (await descendants(driverPid)).find((p) => p.name === "brask-velmo");
@@ -28,7 +32,8 @@ async function hostPid(driverPid) {
 async function figures(pid) {
   const status = await readFile(`/proc/${pid}/status`, "utf8");
   const field = (name) => Number(status.match(new RegExp(`^${name}:\\s+(\\d+)`, "m"))[1]);
-  return { rss: field("VmRSS") * 1024, threads: field("Threads") };
+  const fds = (await readdir(`/proc/${pid}/fd`)).length;
+  return { rss: field("VmRSS") * 1024, threads: field("Threads"), fds };
 }
 
 /** Samples the process while `work` runs; answers the highest figures seen. */
@@ -40,6 +45,7 @@ async function peakDuring(pid, work) {
       const now = await figures(pid).catch(() => peak);
       peak.rss = Math.max(peak.rss, now.rss);
       peak.threads = Math.max(peak.threads, now.threads);
+      peak.fds = Math.max(peak.fds, now.fds);
       await new Promise((r) => setTimeout(r, 20));
     }
   })();
@@ -63,20 +69,67 @@ async function api(devserver, token, method, path, body, type = "application/jso
   return text ? JSON.parse(text).data : null;
 }
 
+// Posted where the page does not look (it shows #general), so that it loads
+// none of them itself and each case finds the caches as it says.
 async function postFile(devserver, token, name, bytes) {
-  const up = await api(devserver, token, "POST", `${CHAT}/channels/c-general/uploads`, { name, size: bytes.length });
+  const channel = `${CHAT}/channels/c-design`;
+  const up = await api(devserver, token, "POST", `${channel}/uploads`, { name, size: bytes.length });
   await api(devserver, token, "PUT", `${CHAT}/uploads/${up.token}`, bytes, "application/octet-stream");
-  const message = await api(devserver, token, "POST", `${CHAT}/channels/c-general/uploads/complete`, { token: up.token });
+  const message = await api(devserver, token, "POST", `${channel}/uploads/complete`, { token: up.token });
   return message.id;
 }
 
-const line = (label, idle, peak, after) =>
+const line = (label, seconds, idle, peak, after) =>
   console.log(
-    `${label.padEnd(20)} memory idle ${(idle.rss / MiB).toFixed(0)} MiB, peak ${(peak.rss / MiB).toFixed(0)} MiB ` +
+    `${label.padEnd(44)} ${seconds.toFixed(1).padStart(6)} s; memory idle ${(idle.rss / MiB).toFixed(0)} MiB, peak ${(peak.rss / MiB).toFixed(0)} MiB ` +
       `(${(peak.rss / idle.rss).toFixed(2)}×), settled ${(after.rss / MiB).toFixed(0)} MiB ` +
-      `(${(after.rss / idle.rss).toFixed(2)}×); threads ${idle.threads} → ${peak.threads} ` +
-      `(${(peak.threads / idle.threads).toFixed(2)}×) → ${after.threads} (${(after.threads / idle.threads).toFixed(2)}×)`,
+      `(${(after.rss / idle.rss).toFixed(2)}×); threads ${idle.threads} → ${peak.threads} → ${after.threads}; ` +
+      `descriptors ${idle.fds} → ${peak.fds} → ${after.fds}`,
   );
+
+// In the page: fetches every URL with these headers (or, given a list, each
+// with its own) at once and reads each body as a stream; answers each body's length, or minus its status. The
+// answer is left on the page and looked for, so no one call to the driver
+// lasts as long as the work does.
+const FETCH_ALL = `const [urls, headers] = arguments;
+  const one = async (url, i) => {
+    const r = await fetch(url, { headers: Array.isArray(headers) ? headers[i] : headers });
+    if (!r.ok) return -r.status;
+    const reader = r.body.getReader();
+    let n = 0;
+    for (;;) {
+      const { done: end, value } = await reader.read();
+      if (end) return n;
+      n += value.byteLength;
+    }
+  };
+  window.loadBenchResult = undefined;
+  Promise.all(urls.map(one)).then(
+    (sizes) => (window.loadBenchResult = sizes),
+    (e) => (window.loadBenchResult = { error: String(e) }));`;
+
+async function fetchAll(session, urls, headers, expected) {
+  await session.execute(FETCH_ALL, [urls, headers]);
+  let sizes;
+  while ((sizes = await session.execute("return window.loadBenchResult ?? null;")) === null)
+    await new Promise((r) => setTimeout(r, 250));
+  const wrong = Array.isArray(sizes) ? sizes.filter((n, i) => n !== expected[i]) : sizes;
+  if (!Array.isArray(sizes) || wrong.length > 0)
+    throw new Error(`expected ${JSON.stringify(expected.slice(0, 3))}…, got ${JSON.stringify(wrong).slice(0, 200)}`);
+}
+
+/** One case: idle figures, the peak while `work` runs, and the figures once it has settled. */
+async function measure(pid, label, work) {
+  if (ONLY && !label.includes(ONLY)) return;
+  const idle = await figures(pid);
+  const start = performance.now();
+  const peak = await peakDuring(pid, work);
+  const seconds = (performance.now() - start) / 1000;
+  await new Promise((r) => setTimeout(r, SETTLE_MS));
+  line(label, seconds, idle, peak, await figures(pid));
+}
+
+const times = (n, value) => Array.from({ length: n }, () => value);
 
 let run;
 try {
@@ -84,31 +137,64 @@ try {
   const { session, devserver, driver, token } = run;
   await session.call("POST", "/timeouts", { script: 10 * 60 * 1000 });
   const pid = await hostPid(driver.proc.pid);
-  // One stream, not presigned parts, for the large file.
-  await devserver.control("/uploads", { partThreshold: 64 * MiB });
-  const id = await postFile(devserver, token, "load.mp4", randomBytes(30 * MiB));
-  const url = `bvfile://localhost${CHAT}/messages/${id}/file`;
+  // One stream, not presigned parts, for the large files.
+  await devserver.control("/uploads", { partThreshold: 600 * 1000 * 1000 });
+  const url = (id) => `bvfile://localhost${CHAT}/messages/${id}/file`;
+  const huge = url(await postFile(devserver, token, "huge.mp4", randomBytes(500 * 1000 * 1000)));
+  const large = url(await postFile(devserver, token, "large.mp4", randomBytes(60 * 1000 * 1000)));
+  const cached = url(await postFile(devserver, token, "cached.mp4", randomBytes(39 * MiB)));
+  const mediumId = await postFile(devserver, token, "medium.mp4", randomBytes(30 * MiB));
+  const fresh = url(await postFile(devserver, token, "fresh.mp4", randomBytes(20 * MiB)));
+  const medium = url(mediumId);
+  const pictures = [];
+  for (let i = 0; i < 100; i++)
+    pictures.push(url(await postFile(devserver, token, `picture${i}.png`, randomBytes(100 * 1000))));
   await new Promise((r) => setTimeout(r, 3000));
 
-  let idle = await figures(pid);
-  const media = await peakDuring(pid, async () => {
-    const sizes = await session.executeAsync(
-      `Promise.all(Array.from({ length: 50 }, () =>
-         fetch(arguments[0]).then((r) => r.ok ? r.arrayBuffer().then((b) => b.byteLength) : -r.status)))
-       .then(done, (e) => done({ error: String(e) }));`,
-      [url],
-    );
-    if (!Array.isArray(sizes) || sizes.some((n) => n !== 30 * MiB))
-      throw new Error(`media burst: ${JSON.stringify(sizes).slice(0, 200)}`);
+  await measure(pid, "2 whole requests, 500 MB file", () =>
+    fetchAll(session, times(2, huge), {}, times(2, 500 * 1000 * 1000)));
+  await measure(pid, "50 whole requests, 30 MiB file (1 miss)", () =>
+    fetchAll(session, times(50, medium), {}, times(50, 30 * MiB)));
+  await measure(pid, "20 bytes=0-59999999, 60 MB file, uncached", () =>
+    fetchAll(session, times(20, large), { Range: "bytes=0-59999999" }, times(20, 60 * 1000 * 1000)));
+  await fetchAll(session, [cached], {}, [39 * MiB]);
+  await measure(pid, "20 ranges over all of a cached 39 MiB file", () =>
+    fetchAll(session, times(20, cached), { Range: "bytes=0-99999999" }, times(20, 39 * MiB)));
+  await measure(pid, "50 unusable ranges (items=0-), cached 30 MiB", () =>
+    fetchAll(session, times(50, medium), { Range: "items=0-" }, times(50, 30 * MiB)));
+  await measure(pid, "50 open ranges, 500 MB file", async () => {
+    for (const from of [0, 100 * MiB, 300 * MiB])
+      await fetchAll(session, times(50, huge), { Range: `bytes=${from}-` }, times(50, 4 * MiB));
   });
-  await new Promise((r) => setTimeout(r, SETTLE_MS));
-  let after = await figures(pid);
-  line("50 media requests", idle, media, after);
+  // Every kind together: whole files past the disk cache's limit, a file
+  // not yet on disk, closed, open and unusable ranges, disk hits.
+  const mix = [
+    [times(2, huge), {}, 500 * 1000 * 1000],
+    [times(10, fresh), {}, 20 * MiB],
+    [times(10, large), { Range: "bytes=0-59999999" }, 60 * 1000 * 1000],
+    [times(10, cached), { Range: "bytes=0-99999999" }, 39 * MiB],
+    [times(20, medium), { Range: "items=0-" }, 30 * MiB],
+    [times(20, huge), { Range: `bytes=${200 * MiB}-` }, 4 * MiB],
+  ];
+  await measure(pid, "every kind at once (72 requests)", () =>
+    fetchAll(
+      session,
+      mix.flatMap(([urls]) => urls),
+      mix.flatMap(([urls, headers]) => urls.map(() => headers)),
+      mix.flatMap(([urls, , size]) => urls.map(() => size)),
+    ));
+  // A slow service: every file answer 20 s late.
+  const fault = await devserver.control("/faults", {
+    method: "GET",
+    path: `/api${CHAT}/messages/*`,
+    delayMs: 20_000,
+  });
+  await measure(pid, "100 pictures behind a 20 s delay, all load", () =>
+    fetchAll(session, pictures, {}, times(100, 100 * 1000)));
+  await devserver.control(`/faults/${fault.id}`, undefined, "DELETE");
 
-  idle = after;
-  const uploads = await peakDuring(pid, async () => {
-    const results = await session.executeAsync(
-      `const [chat, size] = arguments;
+  await measure(pid, "20 uploads", async () => {
+    const results = await session.executeAsync(`const [chat, size] = arguments;
        const call = async (cmd, args) => {
          const r = await fetch("ipc://localhost/" + cmd, { method: "POST",
            headers: { "Content-Type": "application/json" }, body: JSON.stringify(args) });
@@ -139,11 +225,8 @@ try {
     if (!Array.isArray(results) || results.some((s) => s !== 200))
       throw new Error(`upload burst: ${JSON.stringify(results).slice(0, 200)}`);
   });
-  await new Promise((r) => setTimeout(r, SETTLE_MS));
-  after = await figures(pid);
-  line("20 uploads", idle, uploads, after);
 
-  // A download of the 30 MB file alone, then again while four update checks
+  // A download of the 30 MiB file alone, then again while four update checks
   // wait on a release host that never answers (their limit is 30 s); the
   // best of three each.
   mkdirSync(path.join(process.env.HOME, "Downloads"), { recursive: true });
@@ -153,18 +236,17 @@ try {
       `fetch("ipc://localhost/file_save", { method: "POST", headers: { "Content-Type": "application/json" },
          body: JSON.stringify({ downloadId: arguments[1], path: arguments[0], fileName: arguments[1], open: false }) })
        .then((r) => r.text().then((t) => done({ ok: r.ok, body: t })), (e) => done({ ok: false, body: String(e) }));`,
-      [`${CHAT}/messages/${id}/file`, name],
+      [`${CHAT}/messages/${mediumId}/file`, name],
     );
     if (!answer.ok) throw new Error(`file_save: ${answer.body}`);
     return (performance.now() - started) / 1000;
   };
   const manifest = "/releases/velmo/dev/latest.json";
-  idle = after;
   let alone = Infinity;
-  for (let n = 0; n < 3; n++) alone = Math.min(alone, await save(`alone-${n}.mp4`));
-  await devserver.control("/faults", { path: manifest, noAnswer: true });
   let beside = Infinity;
-  const checks = await peakDuring(pid, async () => {
+  await measure(pid, "4 silent update checks beside downloads", async () => {
+    for (let n = 0; n < 3; n++) alone = Math.min(alone, await save(`alone-${n}.mp4`));
+    await devserver.control("/faults", { path: manifest, noAnswer: true });
     await session.execute(
       `window.__updateChecks = Promise.allSettled(Array.from({ length: 4 }, () =>
          fetch("ipc://localhost/update_check", { method: "POST", headers: { "Content-Type": "application/json" }, body: "{}" })));`,
@@ -175,15 +257,13 @@ try {
     }
     for (let n = 0; n < 3; n++) beside = Math.min(beside, await save(`beside-checks-${n}.mp4`));
     await session.executeAsync(`window.__updateChecks.then(() => done(true));`);
+    await devserver.control("/faults", undefined, "DELETE");
   });
-  await devserver.control("/faults", undefined, "DELETE");
-  await new Promise((r) => setTimeout(r, SETTLE_MS));
-  after = await figures(pid);
-  line("4 silent checks", idle, checks, after);
-  console.log(
-    `download of 30 MiB   alone ${alone.toFixed(2)} s, beside 4 silent update checks ${beside.toFixed(2)} s ` +
-      `(${(beside / alone).toFixed(2)}×)`,
-  );
+  if (beside < Infinity)
+    console.log(
+      `download of 30 MiB alone ${alone.toFixed(2)} s, beside 4 silent update checks ${beside.toFixed(2)} s ` +
+        `(${(beside / alone).toFixed(2)}×)`,
+    );
 } finally {
   await run?.stop();
 }

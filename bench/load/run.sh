@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The host under load in the real program: concurrent media requests for one
-# large file and concurrent uploads (load_bench.mjs); bursts of commands with
-# large arguments and aborted uploads (commands_bench.mjs). Each prints the
-# host's memory, threads and descriptors before, at peak and after.
+# The host under load in the real program: every kind of media request
+# (whole files up to 500 MB, closed, open and unusable ranges, disk hits and
+# misses, a slow service) and concurrent uploads (load_bench.mjs); bursts of
+# commands with large arguments and aborted uploads (commands_bench.mjs). Each
+# prints the host's memory, threads and descriptors before, at peak and after.
 # Usage: run.sh <build dir> [script.mjs ...]  (default: every script here)
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)

@@ -122,7 +122,7 @@ int main() {
     compare(
         "disk hit, 4 MiB range (bvfile)",
         [&] {
-          auto r = velmo::testing::run(serve_media(app, get(path, "bytes=0-")));
+          auto r = velmo::testing::serve(app, get(path, "bytes=0-"));
           if (r.body.size() != 4'194'304) std::abort();
         },
         "read the same bytes from the file",
@@ -149,7 +149,7 @@ int main() {
     compare(
         "pass-through, 20 MiB file (bvfile)",
         [&] {
-          auto r = velmo::testing::run(serve_media(app, get(path)));
+          auto r = velmo::testing::serve(app, get(path));
           if (r.body.size() != (20u << 20)) std::abort();
         },
         "curl from the stand-in",
@@ -169,13 +169,14 @@ int main() {
     compare(
         "chunk-store hit, 1 MiB range (bvfile)",
         [&] {
-          auto r = velmo::testing::run(serve_media(app, get(path, range)));
+          auto r = velmo::testing::serve(app, get(path, range));
           if (r.status != 206 || r.body.size() != (1u << 20)) std::abort();
         },
         "pass-through of the same range",
         [&] {
           auto r = velmo::testing::run(serve_upstream(app, path, {{"range", range}}));
-          if (r.status != 206 || r.body.size() != (1u << 20)) std::abort();
+          if (!velmo::testing::take_body(r) || r.status != 206 || r.body.size() != (1u << 20))
+            std::abort();
         },
         31);
   }

@@ -33,11 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(range->last_wanted() >= range->start);
   }
 
-  // The disk cache reads exactly the span the scheme names, then answers it.
+  // The disk cache reads exactly the span the scheme names, and answers it.
   const auto [first, count] = velmo::disk_hit_span(range, file.size());
   FUZZ_CHECK(first <= file.size() && count <= file.size() - first);
-  velmo::CachedMedia hit{file.size(), first, file.substr(first, count), "video/mp4"};
-  const velmo::SchemeResponse answer = velmo::disk_hit_response(std::move(hit), range);
+  velmo::SchemeResponse answer = velmo::disk_hit_head("video/mp4", file.size(), range);
+  answer.body = file.substr(first, count);
   const std::string* length = find_header(answer, "content-length");
   if (!range) {
     FUZZ_CHECK(answer.status == 200 && answer.body == file);

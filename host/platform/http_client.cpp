@@ -254,6 +254,7 @@ class HttpEngine {
   };
 
   HttpEngine() : multi_(curl_multi_init()) {
+    if (multi_) curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, HTTP_IDLE_CONNECTIONS_MAX);
     std::thread([this] { run(); }).detach();
   }
 

@@ -131,6 +131,10 @@ class HttpExchange {
 };
 
 // What every exchange of one client shares.
+// Connections kept open for later requests once their exchanges have ended,
+// across every client of the process: a burst's others are closed.
+inline constexpr long HTTP_IDLE_CONNECTIONS_MAX = 16;
+
 struct HttpSettings {
   std::optional<std::string> user_agent;
   std::optional<std::chrono::milliseconds> connect_limit;

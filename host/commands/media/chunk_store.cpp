@@ -6,6 +6,7 @@
 
 #include "commands/media/account_media.hpp"
 #include "commands/media/media_client.hpp"
+#include "commands/media/serving_memory.hpp"
 #include "platform/app.hpp"
 #include "platform/text.hpp"
 
@@ -52,7 +53,7 @@ std::optional<std::vector<std::uint64_t>> ChunkStore::missing(std::string_view m
                                                               std::uint64_t first,
                                                               std::uint64_t last) {
   // A span the store cannot hold at once could never be assembled.
-  if (last < first || last - first >= MAX_CHUNKS) return std::nullopt;
+  if (last < first || last - first >= CHUNK_SPAN_MAX) return std::nullopt;
   std::vector<std::uint64_t> out;
   out.reserve(static_cast<std::size_t>(last - first + 1));
   std::lock_guard lock(mutex_);
@@ -102,7 +103,7 @@ void ChunkStore::insert(const std::string& media_path, std::uint64_t first, Medi
 ChunkStore::Range ChunkStore::assemble(std::string_view media_path, const ByteRange& range) {
   Range out;
   std::vector<std::shared_ptr<const std::string>> pieces;
-  pieces.reserve(MAX_CHUNKS);
+  pieces.reserve(CHUNK_SPAN_MAX);
   std::shared_ptr<const std::string> content_type;
   {
     std::lock_guard lock(mutex_);
@@ -115,7 +116,7 @@ ChunkStore::Range ChunkStore::assemble(std::string_view media_path, const ByteRa
     out.total = file.total;
     out.last = std::min(file.total == 0 ? 0 : file.total - 1, range.last_wanted());
     if (out.last < range.start) return out;
-    if ((out.last >> 20) - (range.start >> 20) >= MAX_CHUNKS) return out;
+    if ((out.last >> 20) - (range.start >> 20) >= CHUNK_SPAN_MAX) return out;
     for (std::uint64_t i = range.start >> 20; i <= out.last >> 20; ++i) {
       auto chunk = chunks_.find(Key{media_path, i});
       if (chunk == chunks_.end()) return out;
@@ -156,12 +157,12 @@ void ChunkStore::clear() {
   }
 }
 
-Task<bool> fetch_chunks(App& app, std::string media_path, std::uint64_t first, std::uint64_t last,
-                        std::optional<std::chrono::steady_clock::time_point> deadline) {
+Task<bool> fetch_chunks(App& app, std::string media_path, std::uint64_t first, std::uint64_t last) {
   const std::string range =
       "bytes=" + decimal(first * CHUNK_SIZE) + "-" + decimal(last * CHUNK_SIZE + CHUNK_SIZE - 1);
   HeaderList headers = co_await upstream_headers(app, range);
-  auto response = co_await media_get(app, media_path, std::move(headers), deadline);
+  auto response =
+      co_await media_get(app, media_path, std::move(headers), (last - first + 1) * CHUNK_SIZE);
   if (!response || response->status != 206) co_return false;
   const std::string* content_range = response->header("content-range");
   if (!content_range || !is_visible_ascii(*content_range)) co_return false;
@@ -177,10 +178,14 @@ Task<bool> fetch_chunks(App& app, std::string media_path, std::uint64_t first, s
   co_return true;
 }
 
-Task<std::optional<SchemeResponse>> serve_from_chunks(
-    App& app, std::string media_path, ByteRange range,
-    std::optional<std::chrono::steady_clock::time_point> deadline) {
+Task<std::optional<SchemeResponse>> serve_from_chunks(App& app, std::string media_path,
+                                                      ByteRange range,
+                                                      std::shared_ptr<RequestLife> life) {
   auto& store = app.state().get<ChunkStore>();
+  auto& budget = app.state().get<MediaBudget>();
+  // No answer from memory is longer than this.
+  const std::uint64_t answer_most =
+      std::min(range.last_wanted() - range.start + 1, CHUNK_SPAN_MAX * CHUNK_SIZE);
   for (int attempt = 0; attempt < RANGE_ATTEMPTS; ++attempt) {
     std::optional<MediaMeta> meta = store.meta(media_path);
     std::uint64_t first_wanted = range.start >> 20, last_wanted = range.start >> 20;
@@ -193,10 +198,16 @@ Task<std::optional<SchemeResponse>> serve_from_chunks(
         store.missing(media_path, first_wanted, last_wanted);
     if (!missing) co_return std::nullopt;
     // The lock is never held while the service is asked.
-    if (!missing->empty() &&
-        !co_await fetch_chunks(app, media_path, missing->front(), missing->back(), deadline))
-      co_return std::nullopt;
+    if (!missing->empty()) {
+      auto fetching =
+          co_await budget.reserve((missing->back() - missing->front() + 1) * CHUNK_SIZE, life);
+      if (!fetching || !co_await fetch_chunks(app, media_path, missing->front(), missing->back()))
+        co_return std::nullopt;
+    }
 
+    // Held until the web view has taken the answer.
+    auto answering = co_await budget.reserve(answer_most, life);
+    if (!answering) co_return std::nullopt;
     ChunkStore::Range got = store.assemble(media_path, range);
     if (got.outcome == ChunkStore::Assembly::give_up) co_return std::nullopt;
     if (got.outcome == ChunkStore::Assembly::retry) continue;
@@ -209,6 +220,7 @@ Task<std::optional<SchemeResponse>> serve_from_chunks(
                       {"accept-ranges", "bytes"},
                       {"cache-control", "private, max-age=3600"}};
     answer.body = std::move(got.body);
+    answer.hold = std::move(answering);
     co_return answer;
   }
   co_return std::nullopt;

@@ -21,6 +21,10 @@ class App;
 inline constexpr std::uint64_t CHUNK_SIZE = 1'048'576;
 inline constexpr std::size_t MAX_CHUNKS = 96;
 inline constexpr int RANGE_ATTEMPTS = 2;
+// The most chunks one range answer from memory spans: those of an open
+// range (4 MiB can straddle five). A longer explicit range streams from the
+// service instead of being fetched and assembled whole.
+inline constexpr std::uint64_t CHUNK_SPAN_MAX = 5;
 
 // What the service said about a file: its total size and content type.
 struct MediaMeta {
@@ -47,7 +51,7 @@ class ChunkStore {
   std::deque<ChunkKey> order();
 
   // Which of the chunks `first` to `last` are not held, in ascending order.
-  // nullopt when the span is more than the store can hold at once.
+  // nullopt when the span is more than one answer from memory may hold.
   std::optional<std::vector<std::uint64_t>> missing(std::string_view media_path,
                                                     std::uint64_t first, std::uint64_t last);
 
@@ -102,14 +106,13 @@ class ChunkStore {
 
 // A range answer (206 or 416) from memory, fetching the missing chunks with
 // at most one request per attempt; nullopt gives the request up to the
-// pass-through.
-// `deadline` bounds every fetch it makes.
-Task<std::optional<SchemeResponse>> serve_from_chunks(
-    App& app, std::string media_path, ByteRange range,
-    std::optional<std::chrono::steady_clock::time_point> deadline = {});
+// pass-through. The fetched bytes and the answer are reserved from the
+// media budget first; a request that `life` says has gone gives up.
+Task<std::optional<SchemeResponse>> serve_from_chunks(App& app, std::string media_path,
+                                                      ByteRange range,
+                                                      std::shared_ptr<RequestLife> life = nullptr);
 
 // One ranged request for chunks `first` to `last`, cut into the store.
-Task<bool> fetch_chunks(App& app, std::string media_path, std::uint64_t first, std::uint64_t last,
-                        std::optional<std::chrono::steady_clock::time_point> deadline = {});
+Task<bool> fetch_chunks(App& app, std::string media_path, std::uint64_t first, std::uint64_t last);
 
 }  // namespace velmo

@@ -9,16 +9,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <mutex>
-#include <set>
-#include <tuple>
 
 #include "commands/media/account_media.hpp"
+#include "commands/media/file_turns.hpp"
+#include "commands/media/serving_memory.hpp"
 #include "platform/app.hpp"
 #include "platform/runtime.hpp"
 #include "platform/text.hpp"
@@ -30,11 +29,15 @@ namespace {
 
 constexpr char FALLBACK_TYPE[] = "application/octet-stream";
 
-std::optional<std::string> read_whole_file(const fs::path& path) {
+// A stored type is a header value: far shorter than this.
+constexpr std::streamoff TYPE_FILE_MAX = 4096;
+
+// The whole file when it is at most `most` bytes long.
+std::optional<std::string> read_small_file(const fs::path& path, std::streamoff most) {
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return std::nullopt;
   const std::streamoff size = in.tellg();
-  if (size < 0) return std::nullopt;
+  if (size < 0 || size > most) return std::nullopt;
   std::string bytes(static_cast<size_t>(size), '\0');
   in.seekg(0);
   in.read(bytes.data(), size);
@@ -43,32 +46,17 @@ std::optional<std::string> read_whole_file(const fs::path& path) {
   return bytes;
 }
 
-// The bytes of a cached file that `span` names, read once with pread into
-// the buffer that is answered, and its content type.
-std::optional<CachedMedia> read_cached(const MediaCachePaths& paths, const CacheSpan& span) {
+// The open file and content type of a cache entry; nothing of it is read.
+std::optional<CachedMedia> open_cached(const MediaCachePaths& paths) {
   int fd = ::open(paths.bin.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
+  auto file = std::make_shared<CacheFile>(fd);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   CachedMedia hit;
+  hit.file = std::move(file);
   hit.total = static_cast<std::uint64_t>(st.st_size);
-  std::uint64_t count = hit.total;
-  if (span) std::tie(hit.first, count) = span(hit.total);
-  hit.bytes.resize(static_cast<std::size_t>(count));
-  std::size_t done = 0;
-  while (done < hit.bytes.size()) {
-    ssize_t n = ::pread(fd, hit.bytes.data() + done, hit.bytes.size() - done,
-                        static_cast<off_t>(hit.first + done));
-    if (n < 0 && errno == EINTR) continue;
-    // A file that shrank while being read counts as unreadable.
-    if (n <= 0) return std::nullopt;
-    done += static_cast<std::size_t>(n);
-  }
-  auto type = read_whole_file(paths.type);
+  auto type = read_small_file(paths.type, TYPE_FILE_MAX);
   hit.content_type = type && is_utf8(*type) ? *type : FALLBACK_TYPE;
   return hit;
 }
@@ -81,36 +69,39 @@ bool write_whole_file(const fs::path& path, std::string_view bytes) {
   return !out.fail();
 }
 
-// One store per key at a time: stores of one file share its temporary name.
-class KeyGate {
- public:
-  void enter(const std::string& key) {
-    std::unique_lock lock(mutex_);
-    free_.wait(lock, [&] { return busy_.count(key) == 0; });
-    busy_.insert(key);
+bool write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
   }
-  void leave(const std::string& key) {
-    {
-      std::lock_guard lock(mutex_);
-      busy_.erase(key);
-    }
-    free_.notify_all();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable free_;
-  std::set<std::string> busy_;
-};
-
-KeyGate& store_gate() {
-  static KeyGate gate;
-  return gate;
+  return true;
 }
 
-// A store's temporary file: the key, ".tmp" and the process id.
-std::string temporary_suffix(pid_t pid) {
-  return "tmp" + std::to_string(pid);
+// The name a body has while it is written: the key, ".tmp" and the process id.
+fs::path temporary_name(const fs::path& bin) {
+  fs::path temporary = bin;
+  temporary.replace_extension("tmp" + std::to_string(::getpid()));
+  return temporary;
+}
+
+// Puts a written temporary file in as the entry, with its type: only while
+// `epoch` is still the account's. A sign-out while the body was written sets
+// the folder aside or changes the epoch first. Answers whether it went in.
+bool settle_entry(MediaAccount& account, std::uint64_t epoch, const MediaCachePaths& paths,
+                  const fs::path& temporary, std::string_view content_type) {
+  std::error_code ec;
+  bool kept = account.keep_if_current(epoch, [&] {
+    write_whole_file(paths.type, content_type);
+    fs::rename(temporary, paths.bin, ec);
+  });
+  if (!kept || ec) {
+    fs::remove(temporary, ec);
+    return false;
+  }
+  return true;
 }
 
 void store_on_disk(MediaAccount& account, std::uint64_t epoch, const MediaCachePaths& paths,
@@ -119,19 +110,9 @@ void store_on_disk(MediaAccount& account, std::uint64_t epoch, const MediaCacheP
   const fs::path folder = paths.bin.parent_path();
   fs::create_directories(folder, ec);
   if (ec) return;
-  fs::path temporary = paths.bin;
-  temporary.replace_extension(temporary_suffix(::getpid()));
+  const fs::path temporary = temporary_name(paths.bin);
   if (!write_whole_file(temporary, bytes)) return;
-  // The account is checked where the file goes in: a sign-out while the
-  // body was written sets the folder aside or changes the epoch first.
-  bool kept = account.keep_if_current(epoch, [&] {
-    write_whole_file(paths.type, content_type);
-    fs::rename(temporary, paths.bin, ec);
-  });
-  if (!kept || ec) {
-    fs::remove(temporary, ec);
-    return;
-  }
+  if (!settle_entry(account, epoch, paths, temporary, content_type)) return;
   Runtime::get().spawn_blocking([folder] { media_cache_evict(folder); });
 }
 
@@ -176,13 +157,29 @@ std::optional<MediaCachePaths> media_cache_paths(App& app, std::string_view medi
   return MediaCachePaths{*dir / (key + ".bin"), *dir / (key + ".type")};
 }
 
-Task<std::optional<CachedMedia>> media_cache_lookup(App& app, std::string media_path,
-                                                    CacheSpan span) {
+CacheFile::~CacheFile() {
+  ::close(fd_);
+}
+
+std::optional<std::string> CacheFile::read(std::uint64_t offset, std::size_t count) const {
+  std::string bytes(count, '\0');
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::pread(fd_, bytes.data() + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    // A file that shrank while being read counts as unreadable.
+    if (n <= 0) return std::nullopt;
+    done += static_cast<std::size_t>(n);
+  }
+  return bytes;
+}
+
+Task<std::optional<CachedMedia>> media_cache_lookup(App& app, std::string media_path) {
   auto paths = media_cache_paths(app, media_path);
   if (!paths) co_return std::nullopt;
   std::optional<CachedMedia> hit;
   try {
-    hit = co_await on_blocking_pool([&paths, &span] { return read_cached(*paths, span); });
+    hit = co_await on_blocking_pool([&paths] { return open_cached(*paths); });
   } catch (const std::exception&) {
     co_return std::nullopt;
   }
@@ -195,23 +192,88 @@ Task<void> media_cache_store(App& app, std::string media_path, std::string_view 
   if (bytes.empty() || bytes.size() > CACHE_FILE_MAX) co_return;
   auto paths = media_cache_paths(app, media_path);
   if (!paths) co_return;
-  const std::string key = paths->bin.stem().string();
+  // Stores of one file share its temporary name: one at a time.
+  auto turn = co_await app.state().get<MediaFileTurns>().enter(media_path);
   MediaAccount& account = app.state().get<MediaAccount>();
   try {
     co_await on_blocking_pool([&] {
-      store_gate().enter(key);
-      try {
-        store_on_disk(account, account_epoch, *paths, bytes, content_type);
-      } catch (...) {
-        store_gate().leave(key);
-        throw;
-      }
-      store_gate().leave(key);
+      store_on_disk(account, account_epoch, *paths, bytes, content_type);
       return true;
     });
   } catch (const std::exception&) {
     // A store never reports anything.
   }
+}
+
+Task<CacheFill> media_cache_fill(App& app, std::string media_path, std::shared_ptr<BodyStream> body,
+                                 std::string content_type, std::uint64_t length,
+                                 std::uint64_t account_epoch) {
+  CacheFill result;
+  auto paths = media_cache_paths(app, media_path);
+  if (!paths || length == 0 || length > CACHE_FILE_MAX) co_return result;
+  const fs::path temporary = temporary_name(paths->bin);
+  auto open_temporary = [&] {
+    std::error_code ec;
+    fs::create_directories(paths->bin.parent_path(), ec);
+    if (ec) return -1;
+    return ::open(temporary.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  };
+  int fd = -1;
+  try {
+    fd = co_await on_blocking_pool(open_temporary);
+  } catch (const std::exception&) {
+  }
+  if (fd < 0) co_return result;
+  auto file = std::make_shared<CacheFile>(fd);
+
+  // One piece in hand at a time: read from the body, then written.
+  std::string piece(PIPE_PIECE, '\0');
+  std::uint64_t written = 0;
+  CacheFill::Outcome outcome = CacheFill::Outcome::kept;
+  for (;;) {
+    const BodyRead got = co_await read_body(*body, piece.data(), piece.size());
+    if (got.status == BodyStream::Status::end) break;
+    if (got.status == BodyStream::Status::failed || written + got.size > length) {
+      outcome = CacheFill::Outcome::body_failed;
+      break;
+    }
+    auto write_piece = [fd, &piece, size = got.size] { return write_all(fd, piece.data(), size); };
+    bool ok = false;
+    try {
+      ok = co_await on_blocking_pool(write_piece);
+    } catch (const std::exception&) {
+    }
+    if (!ok) {
+      outcome = CacheFill::Outcome::disk_failed;
+      break;
+    }
+    written += got.size;
+  }
+  if (outcome == CacheFill::Outcome::kept && written != length)
+    outcome = CacheFill::Outcome::body_failed;
+  // Nobody reads the rest: its producer stops.
+  body.reset();
+
+  const fs::path folder = paths->bin.parent_path();
+  MediaAccount& account = app.state().get<MediaAccount>();
+  auto settle = [&] {
+    // Only a whole body, and only the account's that asked for it, is kept.
+    if (outcome != CacheFill::Outcome::kept) {
+      std::error_code ec;
+      fs::remove(temporary, ec);
+      return false;
+    }
+    return settle_entry(account, account_epoch, *paths, temporary, content_type);
+  };
+  bool stored = false;
+  try {
+    stored = co_await on_blocking_pool(settle);
+  } catch (const std::exception&) {
+  }
+  if (stored) Runtime::get().spawn_blocking([folder] { media_cache_evict(folder); });
+  result.outcome = outcome;
+  if (outcome == CacheFill::Outcome::kept) result.file = std::move(file);
+  co_return result;
 }
 
 std::vector<MediaCacheEntry> media_cache_list(fs::directory_iterator listing) {

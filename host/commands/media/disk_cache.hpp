@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "platform/command.hpp"
 #include "platform/runtime.hpp"
+#include "platform/scheme.hpp"
 
 namespace velmo {
 
@@ -55,22 +57,33 @@ struct MediaCachePaths {
 // The two cache files of a media path; nullopt while the media folder is unset.
 std::optional<MediaCachePaths> media_cache_paths(App& app, std::string_view media_path);
 
-// What a disk hit read: `count` bytes from `first` of a file of `total`.
+// A cache file held open: it can be read as long as this is held, whatever
+// happens to its name (a newer store, an eviction, a clear).
+class CacheFile {
+ public:
+  explicit CacheFile(int fd) : fd_(fd) {}
+  ~CacheFile();
+  CacheFile(const CacheFile&) = delete;
+  CacheFile& operator=(const CacheFile&) = delete;
+
+  // `count` bytes from `offset`, blocking; nullopt when the file fails or
+  // ends before them.
+  std::optional<std::string> read(std::uint64_t offset, std::size_t count) const;
+
+ private:
+  int fd_;
+};
+
+// A disk hit: the file, open, with its length and stored content type.
 struct CachedMedia {
+  std::shared_ptr<CacheFile> file;
   std::uint64_t total = 0;
-  std::uint64_t first = 0;
-  std::string bytes;
   std::string content_type;
 };
 
-// Which bytes of a file of `total` bytes to read: (first, count).
-using CacheSpan = std::function<std::pair<std::uint64_t, std::uint64_t>(std::uint64_t total)>;
-
-// The file's bytes (those `span` names, all of them without one) and its
-// content type from disk; nullopt on a miss. The bytes are read once,
-// straight into the buffer that is answered.
-Task<std::optional<CachedMedia>> media_cache_lookup(App& app, std::string media_path,
-                                                    CacheSpan span = nullptr);
+// The file and its content type from disk; nullopt on a miss. Nothing of
+// the body is read here: it is read as it is served.
+Task<std::optional<CachedMedia>> media_cache_lookup(App& app, std::string media_path);
 
 // Keeps a body of 1 byte to CACHE_FILE_MAX on disk; returns once done. Never
 // fails: a store that cannot finish leaves the cache without the file. The
@@ -78,6 +91,28 @@ Task<std::optional<CachedMedia>> media_cache_lookup(App& app, std::string media_
 // for, is still the media's account (see MediaAccount).
 Task<void> media_cache_store(App& app, std::string media_path, std::string_view bytes,
                              std::string content_type, std::uint64_t account_epoch);
+
+// How filling the cache from a body in flight ended.
+struct CacheFill {
+  enum class Outcome {
+    kept,         // the whole body is on disk, in `file`
+    body_failed,  // the body broke off or was not its declared length
+    disk_failed,  // the disk could not take it: nothing kept, the body is gone
+  };
+  Outcome outcome = Outcome::disk_failed;
+  // Kept: the file, open. It is in the cache unless the account changed
+  // meanwhile; then it is only this request's.
+  std::shared_ptr<CacheFile> file;
+};
+
+// Writes a body of `length` bytes (1 to CACHE_FILE_MAX) from `body` into the
+// cache as it arrives, a piece at a time, and stores it under the media
+// path once whole, if the account is still the one of `account_epoch`. The
+// caller holds the file's turn (MediaFileTurns). Letting go of `body` on a
+// disk failure stops its producer.
+Task<CacheFill> media_cache_fill(App& app, std::string media_path, std::shared_ptr<BodyStream> body,
+                                 std::string content_type, std::uint64_t length,
+                                 std::uint64_t account_epoch);
 
 struct MediaCacheEntry {
   std::filesystem::file_time_type last_write;

@@ -1,16 +1,32 @@
 #include "commands/media/media_client.hpp"
 
+#include <functional>
+#include <mutex>
+
 #include "commands/auth/credential_store.hpp"
 #include "commands/auth/service.hpp"
 #include "commands/media/account_media.hpp"
+#include "commands/media/serving_memory.hpp"
 #include "platform/text.hpp"
 
 namespace velmo {
 
-const std::string* UpstreamResponse::header(std::string_view name) const {
+namespace {
+
+const std::string* find_header(const HeaderList& headers, std::string_view name) {
   for (const auto& [key, value] : headers)
     if (key == name) return &value;
   return nullptr;
+}
+
+}  // namespace
+
+const std::string* UpstreamResponse::header(std::string_view name) const {
+  return find_header(headers, name);
+}
+
+const std::string* UpstreamStream::header(std::string_view name) const {
+  return find_header(headers, name);
 }
 
 const HttpClient& media_client() {
@@ -19,7 +35,6 @@ const HttpClient& media_client() {
     HttpSettings settings;
     settings.user_agent = USER_AGENT;
     settings.connect_limit = MEDIA_CONNECT_LIMIT;
-    settings.total_limit = MEDIA_TOTAL_LIMIT;
     settings.reuse_connections = true;
     return settings;
   }());
@@ -27,9 +42,14 @@ const HttpClient& media_client() {
 }
 
 std::optional<std::uint64_t> declared_body_length(const UpstreamResponse& response) {
-  if (const std::string* length = response.header("content-length")) return parse_decimal(*length);
-  const std::string* range = response.header("content-range");
-  if (response.status != 206 || !range) return std::nullopt;
+  return declared_length(response.status, response.headers);
+}
+
+std::optional<std::uint64_t> declared_length(int status, const HeaderList& headers) {
+  if (const std::string* length = find_header(headers, "content-length"))
+    return parse_decimal(*length);
+  const std::string* range = find_header(headers, "content-range");
+  if (status != 206 || !range) return std::nullopt;
   // "bytes FIRST-LAST/TOTAL"
   std::string_view text = *range;
   if (text.substr(0, 6) != "bytes ") return std::nullopt;
@@ -49,22 +69,101 @@ bool body_whole(const UpstreamResponse& response) {
   return !length || *length == response.body.size();
 }
 
-Task<std::optional<UpstreamResponse>> media_get(
-    App& app, std::string media_path, HeaderList headers,
-    std::optional<std::chrono::steady_clock::time_point> deadline) {
+Task<std::optional<UpstreamResponse>> media_get(App& app, std::string media_path,
+                                                HeaderList headers, std::uint64_t max_body) {
   const std::uint64_t epoch = media_account_epoch(app);
   auto exchange = std::make_shared<HttpExchange>("GET", service_config(app).api_base + media_path);
-  if (deadline) exchange->stop_at(*deadline);
   for (const auto& [name, value] : headers) exchange->add_header(name, value);
+  auto body = std::make_shared<std::string>();
+  auto too_long = std::make_shared<bool>(false);
+  exchange->on_data([body, too_long, max_body](std::string_view piece) {
+    if (body->size() + piece.size() > max_body) {
+      *too_long = true;
+      return HttpExchange::Take::stop;
+    }
+    body->append(piece);
+    return HttpExchange::Take::take;
+  });
   HttpExchange::Outcome outcome = co_await media_client().send(exchange);
   if (!exchange->head()) co_return std::nullopt;
   UpstreamResponse response;
   response.status = static_cast<int>(exchange->head()->status);
   response.headers = exchange->head()->headers;
-  response.body_read = outcome == HttpExchange::Outcome::complete;
+  response.body_read = outcome == HttpExchange::Outcome::complete && !*too_long;
   response.account_epoch = epoch;
-  if (response.body_read) response.body = std::move(exchange->body());
+  if (response.body_read) response.body = std::move(*body);
   co_return response;
+}
+
+Task<std::optional<UpstreamStream>> media_open(App& app, std::string media_path, HeaderList headers,
+                                               std::shared_ptr<BodyPipe> pipe) {
+  const std::uint64_t epoch = media_account_epoch(app);
+  auto exchange = std::make_shared<HttpExchange>("GET", service_config(app).api_base + media_path);
+  for (const auto& [name, value] : headers) exchange->add_header(name, value);
+
+  // The head, or its absence, is handed to the waiting coroutine once.
+  struct Waiting {
+    std::mutex mutex;
+    std::function<void(std::optional<HttpHead>)> resume;
+  };
+  auto waiting = std::make_shared<Waiting>();
+  auto hand_over = [waiting](std::optional<HttpHead> head) {
+    std::function<void(std::optional<HttpHead>)> resume;
+    {
+      std::lock_guard lock(waiting->mutex);
+      resume = std::move(waiting->resume);
+    }
+    if (resume) resume(std::move(head));
+  };
+  exchange->on_head([pipe, hand_over](const HttpHead& head) {
+    if (auto length = declared_length(static_cast<int>(head.status), head.headers))
+      pipe->expect(*length);
+    hand_over(head);
+    return true;
+  });
+  exchange->on_data([pipe](std::string_view piece) {
+    switch (pipe->push(piece)) {
+      case BodyPipe::Push::taken:
+        return HttpExchange::Take::take;
+      case BodyPipe::Push::full:
+        return HttpExchange::Take::pause;
+      case BodyPipe::Push::gone:
+        break;
+    }
+    return HttpExchange::Take::stop;
+  });
+  std::weak_ptr<HttpControl> control = exchange->control();
+  pipe->on_room([control] {
+    if (auto c = control.lock()) c->wake();
+  });
+  pipe->on_reader_gone([control] {
+    if (auto c = control.lock()) c->cancel();
+  });
+
+  auto initiation = [&](auto handler) {
+    auto resume = std::make_shared<decltype(handler)>(std::move(handler));
+    waiting->resume = [resume](std::optional<HttpHead> head) {
+      resume_with(resume, std::move(head));
+    };
+    media_client().start(exchange, [pipe, hand_over](HttpExchange::Outcome outcome) {
+      if (outcome == HttpExchange::Outcome::complete)
+        pipe->finish();
+      else
+        pipe->fail();
+      hand_over(std::nullopt);
+    });
+  };
+  std::optional<HttpHead> head =
+      co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable),
+                                           void(std::optional<HttpHead>)>(
+          initiation, boost::asio::use_awaitable);
+  if (!head) co_return std::nullopt;
+  UpstreamStream stream;
+  stream.status = static_cast<int>(head->status);
+  stream.headers = std::move(head->headers);
+  stream.account_epoch = epoch;
+  stream.length = declared_length(stream.status, stream.headers);
+  co_return stream;
 }
 
 Task<HeaderList> upstream_headers(App& app, std::optional<std::string> range) {
@@ -76,7 +175,11 @@ Task<HeaderList> upstream_headers(App& app, std::optional<std::string> range) {
 }
 
 std::string upstream_content_type(const UpstreamResponse& response) {
-  const std::string* type = response.header("content-type");
+  return upstream_content_type(response.headers);
+}
+
+std::string upstream_content_type(const HeaderList& headers) {
+  const std::string* type = find_header(headers, "content-type");
   if (type && is_visible_ascii(*type)) return *type;
   return "application/octet-stream";
 }

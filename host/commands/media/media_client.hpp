@@ -14,7 +14,8 @@ namespace velmo {
 class App;
 
 inline constexpr std::chrono::seconds MEDIA_CONNECT_LIMIT{20};
-inline constexpr std::chrono::seconds MEDIA_TOTAL_LIMIT{120};
+
+class BodyPipe;
 
 // What the service answered once its response head arrived.
 struct UpstreamResponse {
@@ -31,16 +32,39 @@ struct UpstreamResponse {
 // MEDIA_CLIENT, the one HTTP client of all media traffic: built on first
 // use, then shared by every task. Connections are kept between requests;
 // every request sends the program's user agent and has a limit on
-// connecting and one on the whole request, body included.
+// connecting. Its time limit is the exchange's time without progress, as
+// for every transfer: a slow service is slow, a silent one fails.
 const HttpClient& media_client();
 
 // A GET of a media path from the service with these extra headers
-// ("name", "value"). nullopt when no response head arrived (no connection,
-// a time limit, TLS, a bad URL).
-// `deadline`, when given, bounds the whole exchange.
-Task<std::optional<UpstreamResponse>> media_get(
-    App& app, std::string media_path, HeaderList headers,
-    std::optional<std::chrono::steady_clock::time_point> deadline = {});
+// ("name", "value"), its body read whole but never past `max_body` bytes (a
+// longer body is a failure). nullopt when no response head arrived (no
+// connection, a time limit, TLS, a bad URL).
+Task<std::optional<UpstreamResponse>> media_get(App& app, std::string media_path,
+                                                HeaderList headers, std::uint64_t max_body);
+
+// The service's answer whose body flows into a pipe as it arrives.
+struct UpstreamStream {
+  int status = 0;
+  HeaderList headers;
+  std::uint64_t account_epoch = 0;  // the media account when it was asked
+  // The body's length as declared (see declared_length), when it was.
+  std::optional<std::uint64_t> length;
+
+  const std::string* header(std::string_view name) const;
+};
+
+// A GET of a media path whose body goes into `pipe` piece by piece, the
+// exchange paused while the pipe is full and stopped when its reader goes.
+// Answers once the head is in; nullopt when none arrived. The pipe then
+// ends, or fails when the body breaks off or differs from its declared
+// length.
+Task<std::optional<UpstreamStream>> media_open(App& app, std::string media_path, HeaderList headers,
+                                               std::shared_ptr<BodyPipe> pipe);
+
+// The body length that response headers declare: Content-Length, or for a
+// 206 the span its Content-Range names.
+std::optional<std::uint64_t> declared_length(int status, const HeaderList& headers);
 
 // The body's length as the answer declared it: Content-Length, or for a
 // 206 the span its Content-Range names. nullopt when it declared none.
@@ -57,5 +81,6 @@ Task<HeaderList> upstream_headers(App& app, std::optional<std::string> range);
 // The response's "content-type" when usable as a header value, else
 // "application/octet-stream".
 std::string upstream_content_type(const UpstreamResponse& response);
+std::string upstream_content_type(const HeaderList& headers);
 
 }  // namespace velmo

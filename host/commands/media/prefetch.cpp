@@ -5,7 +5,9 @@
 #include "commands/media/account_media.hpp"
 #include "commands/media/chunk_store.hpp"
 #include "commands/media/disk_cache.hpp"
+#include "commands/media/file_turns.hpp"
 #include "commands/media/media_client.hpp"
+#include "commands/media/serving_memory.hpp"
 #include "platform/app.hpp"
 
 namespace velmo {
@@ -44,15 +46,46 @@ bool run_download_trigger(App& app, const std::string& media_path) {
   return true;
 }
 
+namespace {
+
+// The whole file into the disk cache, unless it is there already.
+Task<void> fetch_into_cache(App& app, std::string media_path) {
+  // A request for the whole file may be storing it: after that, it is there.
+  auto turn = co_await app.state().get<MediaFileTurns>().enter(media_path);
+  const auto paths = media_cache_paths(app, media_path);
+  if (paths) {
+    auto stored = [bin = paths->bin] {
+      std::error_code ec;
+      return std::filesystem::exists(bin, ec);
+    };
+    if (co_await on_blocking_pool(stored)) co_return;
+  }
+  auto pipe = BodyPipe::make(co_await app.state().get<MediaBudget>().reserve(PIPE_RESERVED));
+  std::shared_ptr<BodyStream> body = pipe->reader();
+  HeaderList headers = co_await upstream_headers(app, std::nullopt);
+  auto upstream = co_await media_open(app, media_path, std::move(headers), std::move(pipe));
+  // Stored only whole: exactly as long as the service declared it.
+  if (!upstream || upstream->status != 200 || !upstream->length || *upstream->length == 0 ||
+      *upstream->length > CACHE_FILE_MAX)
+    co_return;
+  if (!paths) {
+    // Without a media folder the file is fetched and kept nowhere.
+    std::string piece(PIPE_PIECE, '\0');
+    while ((co_await read_body(*body, piece.data(), piece.size())).status ==
+           BodyStream::Status::data) {
+    }
+    co_return;
+  }
+  co_await media_cache_fill(app, media_path, std::move(body),
+                            upstream_content_type(upstream->headers), *upstream->length,
+                            upstream->account_epoch);
+}
+
+}  // namespace
+
 Task<void> prefetch_media(App& app, std::string media_path) {
   try {
-    HeaderList headers = co_await upstream_headers(app, std::nullopt);
-    auto response = co_await media_get(app, media_path, std::move(headers));
-    // Stored only whole: exactly as long as the service declared it.
-    if (response && response->status == 200 && declared_body_length(*response) &&
-        body_whole(*response) && media_account_current(app, response->account_epoch))
-      co_await media_cache_store(app, media_path, response->body, upstream_content_type(*response),
-                                 response->account_epoch);
+    co_await fetch_into_cache(app, media_path);
   } catch (...) {
     // A background download ends quietly whatever happens.
   }

@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <array>
 #include <limits>
-#include <mutex>
-#include <set>
 #include <vector>
 
 #include "commands/auth/api.hpp"
 #include "commands/media/account_media.hpp"
 #include "commands/media/chunk_store.hpp"
 #include "commands/media/disk_cache.hpp"
+#include "commands/media/file_turns.hpp"
 #include "commands/media/inert.hpp"
 #include "commands/media/media_client.hpp"
 #include "commands/media/prefetch.hpp"
+#include "commands/media/serving_memory.hpp"
 #include "platform/runtime.hpp"
 #include "platform/text.hpp"
 
@@ -58,63 +58,6 @@ bool is_passable_header_value(std::string_view value) {
     if ((c < 32 && c != '\t') || c == 127) return false;
   return true;
 }
-
-// Whole-file requests hold a file's whole body in memory. Those of one file
-// take turns, so the first fills the disk cache and the rest read it instead
-// of each fetching the file again; and only a few run at once in all.
-// A waiting coroutine is resumed, never a worker held.
-class WholeFileTurns {
- public:
-  Task<void> enter(const std::string& media_path) {
-    for (;;) {
-      bool entered = false;
-      auto wait = [this, &media_path, &entered](auto handler) {
-        auto waiting = std::make_shared<decltype(handler)>(std::move(handler));
-        std::lock_guard lock(mutex_);
-        if (busy_.count(media_path) == 0 && running_ < WHOLE_FILE_REQUESTS_AT_ONCE) {
-          busy_.insert(media_path);
-          ++running_;
-          entered = true;
-          resume_with(waiting);
-        } else {
-          waiters_.push_back([waiting] { resume_with(waiting); });
-        }
-      };
-      co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable), void()>(
-          wait, boost::asio::use_awaitable);
-      if (entered) co_return;
-    }
-  }
-  void leave(const std::string& media_path) {
-    std::vector<std::function<void()>> wake;
-    {
-      std::lock_guard lock(mutex_);
-      busy_.erase(media_path);
-      --running_;
-      wake.swap(waiters_);
-    }
-    for (auto& resume : wake) resume();
-  }
-
- private:
-  std::mutex mutex_;
-  std::set<std::string> busy_;
-  std::size_t running_ = 0;
-  std::vector<std::function<void()>> waiters_;
-};
-
-WholeFileTurns& whole_file_turns() {
-  static WholeFileTurns turns;
-  return turns;
-}
-
-// Leaves the turn when the request ends, however it ends.
-struct WholeFileTurn {
-  std::string path;
-  ~WholeFileTurn() {
-    if (!path.empty()) whole_file_turns().leave(path);
-  }
-};
 
 }  // namespace
 
@@ -186,126 +129,190 @@ std::pair<std::uint64_t, std::uint64_t> disk_hit_span(const std::optional<ByteRa
   return {range->start, last - range->start + 1};
 }
 
-SchemeResponse disk_hit_response(CachedMedia hit, const std::optional<ByteRange>& range) {
-  if (!is_visible_ascii(hit.content_type)) return bare(502);
-  const std::uint64_t total = hit.total;
+SchemeResponse disk_hit_head(std::string content_type, std::uint64_t total,
+                             const std::optional<ByteRange>& range) {
+  if (!is_visible_ascii(content_type)) return bare(502);
   SchemeResponse response;
-  response.headers = {{"content-type", std::move(hit.content_type)},
+  response.headers = {{"content-type", std::move(content_type)},
                       {"accept-ranges", "bytes"},
                       {"cache-control", DISK_CACHE_CONTROL}};
+  const auto [first, count] = disk_hit_span(range, total);
   if (!range) {
     response.status = 200;
     response.headers.emplace_back("content-length", std::to_string(total));
-  } else if (range->start >= total) {
+  } else if (count == 0) {
     response.status = 416;
     response.headers.emplace_back("content-range", "bytes */" + std::to_string(total));
   } else {
-    const std::uint64_t last = hit.first + hit.bytes.size() - 1;
     response.status = 206;
-    response.headers.emplace_back("content-range", "bytes " + std::to_string(range->start) + "-" +
-                                                       std::to_string(last) + "/" +
+    response.headers.emplace_back("content-range", "bytes " + std::to_string(first) + "-" +
+                                                       std::to_string(first + count - 1) + "/" +
                                                        std::to_string(total));
-    response.headers.emplace_back("content-length", std::to_string(hit.bytes.size()));
+    response.headers.emplace_back("content-length", std::to_string(count));
   }
-  // The bytes read from the file are the bytes answered: no copy.
-  response.body = std::move(hit.bytes);
   return response;
 }
 
 namespace {
 
-// A request without a range: from the disk cache, else from the service.
-Task<SchemeResponse> whole_file_answer(
-    App& app, SchemeRequest request,
-    std::optional<std::chrono::steady_clock::time_point> deadline) {
-  const std::string path = media_path_of(request);
-  if (auto hit = co_await media_cache_lookup(
-          app, path, [](std::uint64_t total) { return disk_hit_span(std::nullopt, total); }))
-    co_return disk_hit_response(std::move(*hit), std::nullopt);
-  co_return co_await serve_upstream(app, path, std::move(request.headers), deadline);
+// What a request that the web view let go of is answered: nobody reads it.
+SchemeResponse let_go_answer() {
+  return bare(502);
 }
 
-// With `held_turns`, a whole file's turn lasts until the web view has taken
-// its body (the real transport); else it ends with the answer.
-Task<SchemeResponse> decide_media(App& app, SchemeRequest request,
-                                  std::optional<std::chrono::steady_clock::time_point> deadline,
-                                  bool held_turns) {
+// `count` bytes of `file` from `first` into the pipe, a piece at a time as
+// its reader makes room.
+Task<void> pump_file(std::shared_ptr<BodyPipe> pipe, std::shared_ptr<CacheFile> file,
+                     std::uint64_t first, std::uint64_t count) {
+  try {
+    while (count > 0) {
+      if (!co_await pipe->room()) co_return;
+      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(count, PIPE_PIECE));
+      auto read_piece = [&file, first, n] { return file->read(first, n); };
+      std::optional<std::string> piece = co_await on_blocking_pool(read_piece);
+      if (!piece) break;
+      if (pipe->push(*piece) != BodyPipe::Push::taken) co_return;
+      first += n;
+      count -= n;
+    }
+  } catch (const std::exception&) {
+  }
+  if (count == 0)
+    pipe->finish();
+  else
+    pipe->fail();
+}
+
+// Gives `response` a body of `count` bytes of `file` from `first`, read as
+// the web view takes it. False when the request was let go of first.
+Task<bool> stream_file(App& app, SchemeResponse& response, std::shared_ptr<CacheFile> file,
+                       std::uint64_t first, std::uint64_t count,
+                       std::shared_ptr<RequestLife> life) {
+  auto held = co_await app.state().get<MediaBudget>().reserve(PIPE_RESERVED, std::move(life));
+  if (!held) co_return false;
+  auto pipe = BodyPipe::make(std::move(held));
+  pipe->expect(count);
+  response.stream = pipe->reader();
+  response.stream_length = count;
+  spawn_detached(pump_file(std::move(pipe), std::move(file), first, count));
+  co_return true;
+}
+
+Task<SchemeResponse> disk_hit_answer(App& app, CachedMedia hit,
+                                     const std::optional<ByteRange>& range,
+                                     std::shared_ptr<RequestLife> life) {
+  SchemeResponse response = disk_hit_head(std::move(hit.content_type), hit.total, range);
+  const auto [first, count] = disk_hit_span(range, hit.total);
+  if (response.status == 502 || count == 0) co_return response;
+  if (!co_await stream_file(app, response, std::move(hit.file), first, count, std::move(life)))
+    co_return let_go_answer();
+  co_return response;
+}
+
+// The head of the service's answer as the web view gets it; nullopt when a
+// header it passes on is no header value.
+std::optional<SchemeResponse> upstream_head(const UpstreamStream& upstream) {
+  SchemeResponse response;
+  response.status = upstream.status;
+  response.headers = {{"accept-ranges", "bytes"}, {"cache-control", UPSTREAM_CACHE_CONTROL}};
+  for (const char* name : {"content-type", "content-range", "content-disposition"}) {
+    if (const std::string* value = upstream.header(name)) {
+      if (!is_passable_header_value(*value)) return std::nullopt;
+      response.headers.emplace_back(name, *value);
+    }
+  }
+  if (upstream.length)
+    response.headers.emplace_back("content-length", std::to_string(*upstream.length));
+  return response;
+}
+
+Task<SchemeResponse> decide_media(App& app, SchemeRequest request) {
   if (request.method != "GET") co_return bare(404);
-  // One time limit for the whole request, however many fetches it takes.
-  if (!deadline) deadline = std::chrono::steady_clock::now() + MEDIA_TOTAL_LIMIT;
   const std::string path = media_path_of(request);
   if (!is_api_path(path) || !is_media_route(path)) co_return bare(404);
   const std::optional<ByteRange> range = parse_byte_range(request.header("range"));
-  // A whole file's turn lasts until the web view has taken its body, so the
-  // whole bodies in flight stay within a few files.
-  auto turn = std::make_shared<WholeFileTurn>();
-  if (!request.header("range")) {
-    co_await whole_file_turns().enter(path);
-    turn->path = path;
-    SchemeResponse whole = co_await whole_file_answer(app, std::move(request), deadline);
-    if (held_turns) whole.hold = std::move(turn);
-    co_return whole;
-  }
-  if (auto hit = co_await media_cache_lookup(
-          app, path, [&range](std::uint64_t total) { return disk_hit_span(range, total); }))
-    co_return disk_hit_response(std::move(*hit), range);
+  const std::shared_ptr<RequestLife> life = request.life;
+  if (auto hit = co_await media_cache_lookup(app, path))
+    co_return co_await disk_hit_answer(app, std::move(*hit), range, life);
   if (range) {
-    if (auto answer = co_await serve_from_chunks(app, path, *range, deadline)) {
+    if (auto answer = co_await serve_from_chunks(app, path, *range, life)) {
       run_download_trigger(app, path);
       co_return std::move(*answer);
     }
   }
-  co_return co_await serve_upstream(app, path, std::move(request.headers), deadline);
-}
-
-// What the web view is answered: whole files' turns held until it has taken
-// their bodies.
-Task<SchemeResponse> serve_media_in_turns(App& app, SchemeRequest request) {
-  co_return inert_media_answer(co_await decide_media(app, std::move(request), std::nullopt, true));
+  co_return co_await serve_upstream(app, path, std::move(request.headers), life);
 }
 
 }  // namespace
 
-Task<SchemeResponse> serve_media(App& app, SchemeRequest request,
-                                 std::optional<std::chrono::steady_clock::time_point> deadline) {
-  co_return inert_media_answer(co_await decide_media(app, std::move(request), deadline, false));
+Task<SchemeResponse> serve_media(App& app, SchemeRequest request) {
+  co_return inert_media_answer(co_await decide_media(app, std::move(request)));
 }
 
 Task<SchemeResponse> serve_upstream(App& app, std::string media_path,
                                     std::map<std::string, std::string> request_headers,
-                                    std::optional<std::chrono::steady_clock::time_point> deadline) {
+                                    std::shared_ptr<RequestLife> life) {
   auto range_header = request_headers.find("range");
-  std::optional<std::string> range =
-      forwarded_range(range_header == request_headers.end() ? nullptr : &range_header->second);
-  HeaderList headers = co_await upstream_headers(app, range);
-  auto upstream = co_await media_get(app, media_path, std::move(headers), deadline);
-  // A body cut short is a failure, never a shorter success.
-  if (!upstream || !body_whole(*upstream)) co_return bare(502);
+  const std::string* range_value =
+      range_header == request_headers.end() ? nullptr : &range_header->second;
+  const std::optional<std::string> range = forwarded_range(range_value);
 
-  // Held back until stored, so the next request for the file finds it on disk.
-  // Only a body of the length the service declared is kept.
-  if (upstream->status == 200 && declared_body_length(*upstream) &&
-      media_account_current(app, upstream->account_epoch))
-    co_await media_cache_store(app, media_path, upstream->body, upstream_content_type(*upstream),
-                               upstream->account_epoch);
-
-  SchemeResponse response;
-  response.status = upstream->status;
-  response.headers = {{"accept-ranges", "bytes"}, {"cache-control", UPSTREAM_CACHE_CONTROL}};
-  for (const char* name : {"content-type", "content-range", "content-disposition"}) {
-    if (const std::string* value = upstream->header(name)) {
-      if (!is_passable_header_value(*value)) co_return bare(502);
-      response.headers.emplace_back(name, *value);
+  // The whole file is fetched by one request at a time: one that waited
+  // finds it on disk. A range goes at once; a whole answer it gets is stored
+  // only when no one else is fetching the file.
+  auto& turns = app.state().get<MediaFileTurns>();
+  std::unique_ptr<MediaFileTurns::Turn> turn;
+  if (!range) {
+    turn = co_await turns.enter(media_path, life);
+    if (!turn) co_return let_go_answer();
+    if (auto hit = co_await media_cache_lookup(app, media_path)) {
+      turn.reset();
+      co_return co_await disk_hit_answer(app, std::move(*hit), parse_byte_range(range_value), life);
     }
   }
-  response.headers.emplace_back("content-length", std::to_string(upstream->body.size()));
-  response.body = std::move(upstream->body);
-  co_return response;
+
+  // A body the disk could not take is asked for again, and streamed.
+  const bool may_store = media_cache_paths(app, media_path).has_value();
+  for (const bool storing : {may_store, false}) {
+    auto held = co_await app.state().get<MediaBudget>().reserve(PIPE_RESERVED, life);
+    if (!held) co_return let_go_answer();
+    auto pipe = BodyPipe::make(std::move(held));
+    std::shared_ptr<BodyStream> body = pipe->reader();
+    HeaderList headers = co_await upstream_headers(app, range);
+    auto upstream = co_await media_open(app, media_path, std::move(headers), std::move(pipe));
+    if (!upstream) co_return bare(502);
+    std::optional<SchemeResponse> response = upstream_head(*upstream);
+    if (!response) co_return bare(502);
+
+    const bool storable = storing && upstream->status == 200 && upstream->length &&
+                          *upstream->length >= 1 && *upstream->length <= CACHE_FILE_MAX &&
+                          media_account_current(app, upstream->account_epoch);
+    if (storable && !turn) turn = turns.try_enter(media_path);
+    const bool to_disk = storable && turn;
+    if (!to_disk) {
+      turn.reset();
+      response->stream = std::move(body);
+      response->stream_length = upstream->length;
+      co_return std::move(*response);
+    }
+    // Held back until stored, so the next request for the file finds it on
+    // disk; then answered from the stored file.
+    CacheFill fill = co_await media_cache_fill(app, media_path, std::move(body),
+                                               upstream_content_type(upstream->headers),
+                                               *upstream->length, upstream->account_epoch);
+    if (fill.outcome == CacheFill::Outcome::body_failed) co_return bare(502);
+    if (fill.outcome == CacheFill::Outcome::disk_failed) continue;
+    turn.reset();
+    if (!co_await stream_file(app, *response, std::move(fill.file), 0, *upstream->length, life))
+      co_return let_go_answer();
+    co_return std::move(*response);
+  }
+  co_return bare(502);
 }
 
 void media_scheme_handler(App& app, SchemeRequest request, SchemeResponder respond) {
   boost::asio::co_spawn(
-      Runtime::get().executor(), serve_media_in_turns(app, std::move(request)),
+      Runtime::get().executor(), serve_media(app, std::move(request)),
       [respond = std::move(respond)](std::exception_ptr error, SchemeResponse response) {
         // Every request ends in a status, whatever went wrong.
         respond(error ? inert_media_answer(bare(502)) : std::move(response));

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,9 +12,6 @@
 #include "platform/scheme.hpp"
 
 namespace velmo {
-
-// How many whole-file media requests may hold a body in memory at once.
-inline constexpr std::size_t WHOLE_FILE_REQUESTS_AT_ONCE = 4;
 
 class App;
 
@@ -53,21 +50,29 @@ std::optional<std::string> forwarded_range(const std::string* header);
 std::pair<std::uint64_t, std::uint64_t> disk_hit_span(const std::optional<ByteRange>& range,
                                                       std::uint64_t total);
 
-// The answer for a file found on disk, from the bytes `disk_hit_span` named.
-SchemeResponse disk_hit_response(CachedMedia hit, const std::optional<ByteRange>& range);
+// The status and headers of the answer for a file of `total` bytes found on
+// disk with this content type; its body is the span `disk_hit_span` names.
+SchemeResponse disk_hit_head(std::string content_type, std::uint64_t total,
+                             const std::optional<ByteRange>& range);
 
 // The whole decision for one request of the scheme; never fails. Every
 // answer is inert (see inert_media_answer), whichever path it came from.
-// `deadline` bounds it whole; by default MEDIA_TOTAL_LIMIT from now.
-Task<SchemeResponse> serve_media(
-    App& app, SchemeRequest request,
-    std::optional<std::chrono::steady_clock::time_point> deadline = {});
+// Bodies are streamed, never held whole: what serving holds stays within
+// the media budget (see serving_memory.hpp) whatever the file's size. The
+// only time limit is the exchange's with the service, as time without
+// progress; waiting for a turn is no part of it.
+Task<SchemeResponse> serve_media(App& app, SchemeRequest request);
 
 // Fetches the file from the service with the token and passes its answer on;
-// a 200 answer is stored on disk, with the service's type, before it is returned.
-Task<SchemeResponse> serve_upstream(
-    App& app, std::string media_path, std::map<std::string, std::string> request_headers,
-    std::optional<std::chrono::steady_clock::time_point> deadline = {});
+// a whole 200 body of at most CACHE_FILE_MAX bytes is stored on disk, with
+// the service's type, before it is answered (from the stored file), and
+// every other body streams through. One request without a range at a time
+// fetches a file, and one that waited its turn finds the file on disk; a
+// range never waits for a turn, and stores a whole answer only when it finds
+// no one else fetching the file.
+Task<SchemeResponse> serve_upstream(App& app, std::string media_path,
+                                    std::map<std::string, std::string> request_headers,
+                                    std::shared_ptr<RequestLife> life = nullptr);
 
 // The handler of the "bvfile" scheme: one task per request on the runtime.
 void media_scheme_handler(App& app, SchemeRequest request, SchemeResponder respond);

@@ -7,9 +7,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "platform/app_origin.hpp"
+#include "platform/delivery_window.hpp"
 #include "platform/ipc_protocol.hpp"
+#include "platform/linux/body_input.hpp"
 #include "platform/linux/linux_app.hpp"
 #include "platform/linux/main_thread.hpp"
 #ifdef VELMO_TEST_BUILD
@@ -87,21 +90,77 @@ void read_body_piece(BodyRead* read) {
       read);
 }
 
+// What the web view holds of the bodies it reads, on their way to the page,
+// stays within one window for all of them.
+const std::shared_ptr<DeliveryWindow>& delivery_window() {
+  static const auto window = std::make_shared<DeliveryWindow>();
+  return window;
+}
+
+// The page of a web view as the delivery window sees it: it confirms what it
+// has taken by answering a question sent to it behind the body's pieces,
+// through the same channel, whether "Copy" can run there. It is asked from
+// the main loop after the web view's read callback has sent its piece on.
+std::shared_ptr<DeliveryWindow::Page> delivery_page(WebKitWebView* view) {
+  static const char* const kKey = "velmo-delivery-page";
+  if (!view) {
+    // No page to ask: what is handed over counts as taken at once.
+    return std::make_shared<DeliveryWindow::Page>(
+        [](std::function<void()> confirmed) { confirmed(); });
+  }
+  if (auto* page = static_cast<std::shared_ptr<DeliveryWindow::Page>*>(
+          g_object_get_data(G_OBJECT(view), kKey)))
+    return *page;
+  auto weak = std::shared_ptr<GWeakRef>(new GWeakRef, [](GWeakRef* ref) {
+    g_weak_ref_clear(ref);
+    delete ref;
+  });
+  g_weak_ref_init(weak.get(), view);
+  auto page = std::make_shared<DeliveryWindow::Page>([weak](std::function<void()> confirmed) {
+    auto* probe = new std::function<void()>([weak, confirmed = std::move(confirmed)] {
+      auto* alive = static_cast<WebKitWebView*>(g_weak_ref_get(weak.get()));
+      // A web view that went took its page's queue with it.
+      if (!alive) return confirmed();
+      webkit_web_view_can_execute_editing_command(
+          alive, WEBKIT_EDITING_COMMAND_COPY, nullptr,
+          [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<std::function<void()>> confirmed(
+                static_cast<std::function<void()>*>(data));
+            GError* error = nullptr;
+            webkit_web_view_can_execute_editing_command_finish(WEBKIT_WEB_VIEW(source), result,
+                                                               &error);
+            g_clear_error(&error);
+            (*confirmed)();
+          },
+          new std::function<void()>(confirmed));
+      g_object_unref(alive);
+    });
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          (*static_cast<std::function<void()>*>(data))();
+          return G_SOURCE_REMOVE;
+        },
+        probe, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  });
+  g_object_set_data_full(
+      G_OBJECT(view), kKey, new std::shared_ptr<DeliveryWindow::Page>(page),
+      [](gpointer p) { delete static_cast<std::shared_ptr<DeliveryWindow::Page>*>(p); });
+  return page;
+}
+
 void finish(WebKitURISchemeRequest* request, SchemeResponse response) {
-  // The body is handed over as it is, and let go of (with what it holds)
-  // once the web view has read it.
-  struct Body {
-    std::string bytes;
-    std::shared_ptr<void> hold;
-  };
-  auto* body = new Body{std::move(response.body), std::move(response.hold)};
-  GBytes* bytes = g_bytes_new_with_free_func(
-      body->bytes.data(), body->bytes.size(), [](gpointer p) { delete static_cast<Body*>(p); },
-      body);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* out =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-  g_bytes_unref(bytes);
+  gint64 length = -1;
+  if (!response.stream) {
+    length = static_cast<gint64>(response.body.size());
+    response.stream = memory_body(std::move(response.body));
+  } else if (response.stream_length) {
+    length = static_cast<gint64>(*response.stream_length);
+  }
+  GInputStream* stream =
+      body_input_new(std::move(response.stream), std::move(response.hold), delivery_window(),
+                     delivery_page(webkit_uri_scheme_request_get_web_view(request)));
+  WebKitURISchemeResponse* out = webkit_uri_scheme_response_new(stream, length);
   g_object_unref(stream);
   webkit_uri_scheme_response_set_status(
       out, static_cast<guint>(response.status),
@@ -161,28 +220,48 @@ void LinuxApp::on_scheme_request(WebKitURISchemeRequest* request, gpointer data)
 }
 
 // The body, if any, is read without holding up the main thread; the request
-// is served once it has all arrived.
+// is served once it has all arrived. The answer holds the request only
+// weakly: when the web view lets it go unanswered (a page that went, an
+// aborted fetch), its life says so and the answer goes nowhere.
 void LinuxApp::handle_scheme(const std::string& scheme, WebKitURISchemeRequest* request) {
   SchemeRequest req = read_request(request);
-  g_object_ref(request);
+  g_object_weak_ref(
+      G_OBJECT(request),
+      [](gpointer data, GObject*) {
+        auto* life = static_cast<std::shared_ptr<RequestLife>*>(data);
+        (*life)->let_go();
+        delete life;
+      },
+      new std::shared_ptr<RequestLife>(req.life));
+  auto weak = std::shared_ptr<GWeakRef>(new GWeakRef, [](GWeakRef* ref) {
+    g_weak_ref_clear(ref);
+    delete ref;
+  });
+  g_weak_ref_init(weak.get(), request);
   auto done = std::make_shared<std::once_flag>();
-  SchemeResponder respond = [request, done](SchemeResponse response) {
+  SchemeResponder respond = [weak, done](SchemeResponse response) {
     std::call_once(*done, [&] {
-      on_main([request, response = std::move(response)]() mutable {
-        finish(request, std::move(response));
-        g_object_unref(request);
+      on_main([weak, response = std::move(response)]() mutable {
+        auto* alive = static_cast<WebKitURISchemeRequest*>(g_weak_ref_get(weak.get()));
+        if (!alive) return;
+        finish(alive, std::move(response));
+        g_object_unref(alive);
       });
     });
   };
   GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
   if (!body) return serve_scheme(scheme, request, std::move(req), std::move(respond));
   const gsize limit = scheme == "ipc" && has_json_args(req) ? COMMAND_ARGS_MAX : kMaxRequestBody;
+  // Held while its body is read.
+  g_object_ref(request);
   read_body_piece(new BodyRead{
       std::move(req), limit, body,
       [this, scheme, request, respond](SchemeRequest whole) {
         serve_scheme(scheme, request, std::move(whole), respond);
+        g_object_unref(request);
       },
-      [scheme, respond](int status) {
+      [scheme, request, respond](int status) {
+        g_object_unref(request);
         // The page reads an ipc failure's text.
         if (scheme != "ipc") return respond(SchemeResponse{status, {}, {}});
         respond(ipc_answer(status,

@@ -67,13 +67,16 @@ TEST_F(MediaDiskCache, LookupGivesTheBytesAndTheStoredTypeUnchanged) {
                                         media_account_epoch(app())));
   auto hit = velmo::testing::run(media_cache_lookup(app(), kPath));
   ASSERT_TRUE(hit);
-  EXPECT_EQ(hit->bytes, "hello");
+  EXPECT_EQ(testing::cached_bytes(*hit), "hello");
   EXPECT_EQ(hit->content_type, " text/plain; charset=utf-8 ");
 }
 
-TEST_F(MediaDiskCache, AMissingOrUnreadableTypeReadsAsOctetStream) {
+// The type file is read only up to a few kilobytes: one that grew on disk
+// never takes the memory of its size.
+TEST_F(MediaDiskCache, AMissingUnreadableOrOversizedTypeReadsAsOctetStream) {
   for (std::optional<std::string> type :
-       {std::optional<std::string>(), std::optional<std::string>("image/\xff\xfepng")}) {
+       {std::optional<std::string>(), std::optional<std::string>("image/\xff\xfepng"),
+        std::optional<std::string>("image/png" + std::string(2 << 20, ' '))}) {
     velmo::testing::run(
         media_cache_store(app(), kPath, "bytes", "image/png", media_account_epoch(app())));
     auto paths = media_cache_paths(app(), kPath);
@@ -92,7 +95,7 @@ TEST_F(MediaDiskCache, StoringAgainReplacesBothFiles) {
       media_cache_store(app(), kPath, "second!", "text/csv", media_account_epoch(app())));
   auto hit = velmo::testing::run(media_cache_lookup(app(), kPath));
   ASSERT_TRUE(hit);
-  EXPECT_EQ(hit->bytes, "second!");
+  EXPECT_EQ(testing::cached_bytes(*hit), "second!");
   EXPECT_EQ(hit->content_type, "text/csv");
 }
 

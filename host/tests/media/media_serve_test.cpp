@@ -70,7 +70,7 @@ TEST_F(MediaServe, RefusesOtherMethodsAndPathsWith404AndNoRequest) {
                            std::string("/workspaces/ws-1/chat/messages/../file"), std::string("")})
     refused.push_back(get(path));
   for (const auto& r : refused) {
-    SchemeResponse answer = velmo::testing::run(serve_media(app_, r));
+    SchemeResponse answer = testing::serve(app_, r);
     EXPECT_EQ(answer.status, 404) << r.method << " " << r.path;
     EXPECT_EQ(answer.headers, kInert);
     EXPECT_TRUE(answer.body.empty());
@@ -117,7 +117,7 @@ TEST_F(MediaServe, DiskHitsOfAFiveMillionByteFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.range.value_or("(no range)"));
-    SchemeResponse answer = velmo::testing::run(serve_media(app_, get(kPath + "?v=3", c.range)));
+    SchemeResponse answer = testing::serve(app_, get(kPath + "?v=3", c.range));
     EXPECT_EQ(answer.status, c.status);
     H expected = head;
     expected.insert(expected.end(), c.more.begin(), c.more.end());
@@ -130,7 +130,7 @@ TEST_F(MediaServe, AStoredTypeThatIsNoHeaderValueAnswers502) {
   velmo::testing::run(
       media_cache_store(app(), kPath, "bytes", "text/plain", media_account_epoch(app())));
   testing::write_file(media_cache_paths(app(), kPath)->type, "text/plain\r\nx-evil: 1");
-  SchemeResponse answer = velmo::testing::run(serve_media(app_, get(kPath)));
+  SchemeResponse answer = testing::serve(app_, get(kPath));
   EXPECT_EQ(answer.status, 502);
   EXPECT_EQ(answer.headers, kInert);
   EXPECT_TRUE(answer.body.empty());
@@ -163,10 +163,10 @@ TEST_F(MediaServe, StoredTypesAreAnsweredInertOnEveryPath) {
     const std::string ranged =
         "/workspaces/ws-1/chat/messages/part-" + std::to_string(n++) + "/file";
 
-    SchemeResponse passed = velmo::testing::run(serve_media(app_, get(whole)));     // pass-through
-    SchemeResponse from_disk = velmo::testing::run(serve_media(app_, get(whole)));  // disk hit
-    EXPECT_EQ(server.requests().size(), 1u);  // the disk answered the second
-    SchemeResponse from_chunks = velmo::testing::run(serve_media(app_, get(ranged, "bytes=0-9")));
+    SchemeResponse passed = testing::serve(app_, get(whole));     // pass-through
+    SchemeResponse from_disk = testing::serve(app_, get(whole));  // disk hit
+    EXPECT_EQ(server.requests().size(), 1u);                      // the disk answered the second
+    SchemeResponse from_chunks = testing::serve(app_, get(ranged, "bytes=0-9"));
     for (const SchemeResponse* answer : {&passed, &from_disk, &from_chunks}) {
       H types;
       for (const auto& header : answer->headers)
@@ -205,7 +205,7 @@ TEST_F(MediaServe, PassThroughCopiesStatusHeadersAndBodyAndStoresA200First) {
   });
   point_at(server);
   app_.set_token("secret-token");
-  SchemeResponse answer = velmo::testing::run(serve_media(app_, get(kPath)));
+  SchemeResponse answer = testing::serve(app_, get(kPath));
   EXPECT_EQ(answer.status, 200);
   EXPECT_EQ(answer.headers, with_inert({{"accept-ranges", "bytes"},
                                         {"cache-control", "private, max-age=3600"},
@@ -216,7 +216,7 @@ TEST_F(MediaServe, PassThroughCopiesStatusHeadersAndBodyAndStoresA200First) {
   // Already on disk when the answer comes back.
   auto hit = velmo::testing::run(media_cache_lookup(app(), kPath));
   ASSERT_TRUE(hit);
-  EXPECT_EQ(hit->bytes, "PNGDATA");
+  EXPECT_EQ(testing::cached_bytes(*hit), "PNGDATA");
   EXPECT_EQ(hit->content_type, "image/png");
 
   auto seen = server.requests();
@@ -228,7 +228,7 @@ TEST_F(MediaServe, PassThroughCopiesStatusHeadersAndBodyAndStoresA200First) {
   EXPECT_EQ(seen[0].headers.count("range"), 0u);
 
   // The next request is a disk hit: no second request.
-  EXPECT_EQ(velmo::testing::run(serve_media(app_, get(kPath))).status, 200);
+  EXPECT_EQ(testing::serve(app_, get(kPath)).status, 200);
   EXPECT_EQ(server.requests().size(), 1u);
 }
 
@@ -247,7 +247,7 @@ TEST_F(MediaServe, OnlyA200WithABodyIsStored) {
       return LoopbackServer::response(c.status, {{"Content-Type", "application/json"}}, c.body);
     });
     point_at(server);
-    SchemeResponse answer = velmo::testing::run(serve_media(app_, get(kPath)));
+    SchemeResponse answer = testing::serve(app_, get(kPath));
     EXPECT_EQ(answer.status, c.status);
     EXPECT_EQ(answer.body, c.body);
     EXPECT_EQ(
@@ -267,7 +267,7 @@ TEST_F(MediaServe, RangesReachTheServiceByTheirOwnRules) {
   without_media_dir();
   // Ranges that do not parse skip the chunk store and go as they came.
   for (const char* range : {"bytes=-500", "bytes=0-10,20-30", "bytes=9-5"}) {
-    velmo::testing::run(serve_media(app_, get(kPath, std::string(range))));
+    testing::serve(app_, get(kPath, std::string(range)));
     EXPECT_EQ(server.requests().back().headers["range"], range);
   }
   // An open range the chunk store gives up goes capped at 4 MiB.
@@ -300,7 +300,7 @@ TEST_F(MediaServe, NoHeadFromTheServiceAnswers502) {
       LoopbackServer gone([](const SeenRequest&) { return ""; });
       point_media_at(gone.base() + "/api");
     }
-    SchemeResponse answer = velmo::testing::run(serve_media(app_, get(kPath)));
+    SchemeResponse answer = testing::serve(app_, get(kPath));
     EXPECT_EQ(answer.status, 502);
     EXPECT_EQ(answer.headers, kInert);
     EXPECT_TRUE(answer.body.empty());
@@ -313,7 +313,7 @@ TEST_F(MediaServe, ABodyThatBreaksOffBeforeItsLengthIs502AndNothingIsStored) {
         "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 100\r\n\r\nonly part");
   });
   point_at(server);
-  SchemeResponse answer = velmo::testing::run(serve_media(app_, get(kPath)));
+  SchemeResponse answer = testing::serve(app_, get(kPath));
   EXPECT_EQ(answer.status, 502);
   EXPECT_EQ(answer.body.find("only part"), std::string::npos);
   EXPECT_FALSE(fs::exists(media_cache_paths(app(), kPath)->bin));
@@ -329,6 +329,7 @@ TEST_F(MediaServe, TheHandlerAnswersOnceFromATaskOfItsOwn) {
   });
   auto [response, thread] = answered.get_future().get();
   EXPECT_EQ(response.status, 200);
+  ASSERT_TRUE(testing::take_body(response));
   EXPECT_EQ(response.body, "cached");
   EXPECT_NE(thread, std::this_thread::get_id());
   EXPECT_EQ(calls->load(), 1);

@@ -4,14 +4,17 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <thread>
 
 #include "commands/auth/credential_store.hpp"
 #include "commands/media/chunk_store.hpp"
 #include "commands/media/disk_cache.hpp"
+#include "commands/media/file_turns.hpp"
 #include "commands/media/media_client.hpp"
 #include "commands/media/prefetch.hpp"
 #include "commands/media/scheme.hpp"
+#include "commands/media/serving_memory.hpp"
 #include "support/devserver.hpp"
 #include "support/media_dir_fixture.hpp"
 #include "tests/support/command_calls.hpp"
@@ -83,7 +86,7 @@ std::string MediaService::token_, MediaService::file_, MediaService::path_;
 
 TEST_F(MediaService, AFirstSmallRangeFetchesOneChunkAndStartsOneDownload) {
   without_media_dir();
-  SchemeResponse answer = velmo::testing::run(serve_media(app(), get(path_, "bytes=0-131071")));
+  SchemeResponse answer = testing::serve(app(), get(path_, "bytes=0-131071"));
   EXPECT_EQ(answer.status, 206);
   EXPECT_EQ(answer.headers, (H{{"content-type", "video/mp4"},
                                {"content-range", "bytes 0-131071/10485760"},
@@ -135,7 +138,7 @@ TEST_F(MediaService, OpenRangesOfATenMebibyteFile) {
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.range);
-    SchemeResponse answer = velmo::testing::run(serve_media(app(), get(path_, step.range)));
+    SchemeResponse answer = testing::serve(app(), get(path_, step.range));
     EXPECT_EQ(answer.status, step.status);
     const std::string* content_range = nullptr;
     for (const auto& [name, value] : answer.headers)
@@ -158,17 +161,17 @@ TEST_F(MediaService, OpenRangesOfATenMebibyteFile) {
 
 TEST_F(MediaService, AnOpenRangeTheChunksGiveUpGoesOutCappedAtFourMebibytes) {
   without_media_dir();
-  SchemeResponse answer = velmo::testing::run(serve_media(app(), get(path_, "bytes=100-")));
+  SchemeResponse answer = testing::serve(app(), get(path_, "bytes=100-"));
   EXPECT_EQ(answer.status, 206);
   EXPECT_EQ(answer.body.size(), 4'194'304u);
   EXPECT_EQ(ranges_asked(), (std::vector<std::string>{"bytes=0-1048575", "bytes=100-4194403"}));
-  velmo::testing::run(serve_media(app(), get(path_, "bytes=-500")));
+  testing::serve(app(), get(path_, "bytes=-500"));
   EXPECT_EQ(ranges_asked().back(), "bytes=-500");
 }
 
 TEST_F(MediaService, WithoutATokenTheService401PassesThroughAndNothingIsStored) {
   app().set_token(std::nullopt);
-  SchemeResponse answer = velmo::testing::run(serve_media(app(), get(path_)));
+  SchemeResponse answer = testing::serve(app(), get(path_));
   EXPECT_EQ(answer.status, 401);
   EXPECT_NE(answer.body.find("\"message\""), std::string::npos);
   EXPECT_FALSE(fs::exists(media_cache_paths(app(), path_)->bin));
@@ -178,27 +181,26 @@ TEST_F(MediaService, WithoutATokenTheService401PassesThroughAndNothingIsStored) 
 }
 
 TEST_F(MediaService, AWholeFileIsStoredThenServedFromDiskUntilCleared) {
-  SchemeResponse first = velmo::testing::run(serve_media(app(), get(path_)));
+  SchemeResponse first = testing::serve(app(), get(path_));
   EXPECT_EQ(first.status, 200);
   EXPECT_TRUE(first.body == file_);
-  SchemeResponse again = velmo::testing::run(serve_media(app(), get(path_, "bytes=0-99")));
+  SchemeResponse again = testing::serve(app(), get(path_, "bytes=0-99"));
   EXPECT_EQ(again.status, 206);
   EXPECT_EQ(again.headers.at(2).second, "private, max-age=31536000, immutable");
   EXPECT_EQ(server_->requests("/api/workspaces").size(), 1u);
 
   EXPECT_TRUE(velmo::testing::run(media_cache_clear(app(), Invocation{})).value.is_null());
-  EXPECT_EQ(velmo::testing::run(serve_media(app(), get(path_))).status, 200);
+  EXPECT_EQ(testing::serve(app(), get(path_)).status, 200);
   EXPECT_EQ(server_->requests("/api/workspaces").size(), 2u);
 }
 
 TEST_F(MediaService, ARangeAnswerBringsTheWholeFileToDisk) {
-  EXPECT_EQ(velmo::testing::run(serve_media(app(), get(path_, "bytes=0-99"))).status, 206);
+  EXPECT_EQ(testing::serve(app(), get(path_, "bytes=0-99")).status, 206);
   const fs::path bin = media_cache_paths(app(), path_)->bin;
   ASSERT_TRUE(wait_for([&] { return app().inflight().size() == 0 && fs::exists(bin); }));
   EXPECT_EQ(fs::file_size(bin), kTenMebibytes);
   server_->clear_requests();
-  SchemeResponse answer =
-      velmo::testing::run(serve_media(app(), get(path_, "bytes=5000000-5000099")));
+  SchemeResponse answer = testing::serve(app(), get(path_, "bytes=5000000-5000099"));
   EXPECT_EQ(answer.status, 206);
   EXPECT_TRUE(answer.body == file_.substr(5'000'000, 100));
   EXPECT_TRUE(server_->requests("/api/workspaces").empty());
@@ -207,21 +209,22 @@ TEST_F(MediaService, ARangeAnswerBringsTheWholeFileToDisk) {
 TEST_F(MediaService, AnAnswerThatBreaksOffIsAFailureNeverAShorterSuccess) {
   server_->add_fault({{"path", "/api" + path_}, {"status", 503}, {"breakAfter", 0}, {"times", 1}});
   server_->add_fault({{"path", "/api" + path_}, {"times", 1}, {"breakAfter", 10}});
-  // A 503 whose body breaks off at once, then a 200 that breaks off after 10 bytes.
-  EXPECT_EQ(velmo::testing::run(serve_media(app(), get(path_))).status, 502);
-  SchemeResponse broken = velmo::testing::run(serve_media(app(), get(path_)));
+  // A 503 whose body breaks off at once streams its head and then fails (0);
+  // a 200 held back for the disk that breaks off after 10 bytes is a 502.
+  EXPECT_EQ(testing::serve(app(), get(path_)).status, 0);
+  SchemeResponse broken = testing::serve(app(), get(path_));
   EXPECT_EQ(broken.status, 502);
   EXPECT_TRUE(broken.body.empty());
   EXPECT_FALSE(fs::exists(media_cache_paths(app(), path_)->bin));
 }
 
-TEST_F(MediaService, ARangeCutOnEveryTryIsA502) {
+TEST_F(MediaService, ARangeCutOnEveryTryBreaksOff) {
   without_media_dir();
-  // The chunk fetch and the pass-through after it both break off.
+  // The chunk fetch and the pass-through after it both break off: the
+  // streamed answer fails after its first bytes instead of ending short.
   server_->add_fault({{"path", "/api" + path_}, {"times", 2}, {"breakAfter", 10}});
-  SchemeResponse answer = velmo::testing::run(serve_media(app(), get(path_, "bytes=0-99")));
-  EXPECT_EQ(answer.status, 502);
-  EXPECT_TRUE(answer.body.empty());
+  SchemeResponse answer = testing::serve(app(), get(path_, "bytes=0-99"));
+  EXPECT_EQ(answer.status, 0);
   EXPECT_EQ(app().chunks().chunk_count(), 0u);
 }
 
@@ -233,33 +236,25 @@ TEST_F(MediaService, ABodyWithoutItsLengthIsNeverStoredAsTheWholeFile) {
   EXPECT_FALSE(fs::exists(media_cache_paths(app(), path_)->bin)) << "the background download";
   server_->add_fault(
       {{"path", "/api" + path_}, {"noContentLength", true}, {"breakAfter", 3 << 20}, {"times", 1}});
-  velmo::testing::run(serve_media(app(), get(path_)));
+  testing::serve(app(), get(path_));
   EXPECT_FALSE(fs::exists(media_cache_paths(app(), path_)->bin)) << "the pass-through";
 
   // A whole answer is still kept.
   velmo::testing::run(prefetch_media(app(), path_));
   EXPECT_EQ(fs::file_size(media_cache_paths(app(), path_)->bin), kTenMebibytes);
-  EXPECT_EQ(velmo::testing::run(serve_media(app(), get(path_, "bytes=3145728-"))).status, 206);
+  EXPECT_EQ(testing::serve(app(), get(path_, "bytes=3145728-")).status, 206);
 }
 
-TEST_F(MediaService, AStalledServiceEndsTheRequestWithinOneBound) {
+TEST_F(MediaService, AStalledServiceBreaksTheAnswerOff) {
   ::setenv("VELMO_TEST_STALL_MS", "1000", 1);
+  // A whole file held back for the disk is a 502; a streamed range breaks off.
+  server_->add_fault({{"path", "/api" + path_}, {"stallAfter", 10}, {"times", 1}});
+  EXPECT_EQ(testing::serve(app(), get(path_)).status, 502);
+  without_media_dir();
   server_->add_fault({{"path", "/api" + path_}, {"stallAfter", 10}});
-  auto started = std::chrono::steady_clock::now();
-  SchemeResponse stalled = velmo::testing::run(serve_media(app(), get(path_, "bytes=0-99")));
-  EXPECT_EQ(stalled.status, 502);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+  EXPECT_EQ(testing::serve(app(), get(path_, "bytes=0-99")).status, 0);
   ::unsetenv("VELMO_TEST_STALL_MS");
-
-  // No answer at all: the chunk fetch and the pass-through share one deadline.
-  server_->clear_faults();
-  server_->add_fault({{"path", "/api" + path_}, {"noAnswer", true}});
-  started = std::chrono::steady_clock::now();
-  EXPECT_EQ(velmo::testing::run(
-                serve_media(app(), get(path_, "bytes=0-99"), started + std::chrono::seconds(2)))
-                .status,
-            502);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(3500));
+  EXPECT_FALSE(fs::exists(media_cache_paths(app(), path_)->bin));
 }
 
 TEST_F(MediaService, ATokenChangeEmptiesBothCaches) {
@@ -287,8 +282,8 @@ TEST_F(MediaService, ATokenChangeEmptiesBothCaches) {
     SCOPED_TRACE(c.how);
     // Signing out ends the session at the service: each case signs in anew.
     app().set_token(server_->sign_in("ana@velmo.test"));
-    velmo::testing::run(serve_media(app(), get(path_, "bytes=0-99")));
-    ASSERT_EQ(velmo::testing::run(serve_media(app(), get(path_))).status, 200);
+    testing::serve(app(), get(path_, "bytes=0-99"));
+    ASSERT_EQ(testing::serve(app(), get(path_)).status, 200);
     ASSERT_TRUE(fs::exists(media_cache_paths(app(), path_)->bin));
     ASSERT_TRUE(wait_for([&] { return app().inflight().size() == 0; }));
     c.change();
@@ -300,7 +295,7 @@ TEST_F(MediaService, ConcurrentRequestsForOneFileShareOneFetch) {
   std::vector<std::thread> requests;
   std::vector<SchemeResponse> answers(20);
   for (auto& answer : answers)
-    requests.emplace_back([&] { answer = velmo::testing::run(serve_media(app(), get(path_))); });
+    requests.emplace_back([&] { answer = testing::serve(app(), get(path_)); });
   for (auto& t : requests) t.join();
   for (const auto& answer : answers) {
     EXPECT_EQ(answer.status, 200);
@@ -329,6 +324,201 @@ TEST_F(MediaService, AServiceThatNeverAnswersGives502AfterTheTimeLimit) {
   HttpExchange exchange("GET", server_->api_base() + path_);
   quick.perform(exchange);
   EXPECT_FALSE(exchange.head());
+}
+
+// Reads a streamed answer as the web view would, comparing it piece by piece
+// with what it must be, so that nothing here holds a large body either.
+bool body_is(SchemeResponse& answer, std::string_view expected) {
+  if (!answer.stream) return answer.body == expected;
+  std::shared_ptr<BodyStream> stream = std::move(answer.stream);
+  std::string piece(256 << 10, '\0');
+  std::size_t at = 0;
+  for (;;) {
+    BodyRead got = velmo::testing::run(read_body(*stream, piece.data(), piece.size()));
+    if (got.status == BodyStream::Status::failed) return false;
+    if (got.status == BodyStream::Status::end) return at == expected.size();
+    if (expected.substr(at, got.size) != std::string_view(piece.data(), got.size)) return false;
+    at += got.size;
+  }
+}
+
+// Every kind of media request, many at once, within one bound: whole files
+// past the disk cache's limit and closed, open and unusable ranges, from the
+// service and from disk. What serving holds is reserved from the budget, and
+// no answer holds its body whole beyond a range answer from memory.
+TEST_F(MediaService, EveryKindOfRequestStaysWithinOneBound) {
+  auto budget = std::make_shared<MediaBudget>(10 << 20);
+  app().state().manage(budget);
+  server_->control("POST", "/_control/uploads", {{"partThreshold", 600'000'000}});
+  const std::string big = testing::patterned_bytes(CACHE_FILE_MAX + (8 << 20));
+  const std::string big_path = server_->upload(token_, "big.mp4", big);
+  const std::string cached = testing::patterned_bytes(39 << 20);
+  const std::string cached_path = server_->upload(token_, "cached.mp4", cached);
+  ASSERT_EQ(testing::serve(app(), get(cached_path)).status, 200);
+  ASSERT_TRUE(fs::exists(media_cache_paths(app(), cached_path)->bin));
+  const std::string last_big = std::to_string(big.size() - 1);
+
+  struct Case {
+    std::string what, path;
+    std::optional<std::string> range;
+    int status;
+    std::string_view body;
+  } cases[] = {
+      {"whole, past the disk cache's limit", big_path, std::nullopt, 200, big},
+      {"a closed range over all of it", big_path, "bytes=0-" + last_big, 206, big},
+      {"an open range", big_path, "bytes=1000-", 206,
+       std::string_view(big).substr(1000, OPEN_RANGE_SPAN)},
+      {"an unusable range", big_path, "items=0-", 200, big},
+      {"whole from disk", cached_path, std::nullopt, 200, cached},
+      {"an unusable range from disk", cached_path, "items=0-", 200, cached},
+      {"a range over all of a file on disk", cached_path, "bytes=0-99999999", 206, cached},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::thread> requests;
+    std::atomic<int> right{0};
+    std::atomic<std::size_t> held_whole{0};
+    for (int i = 0; i < 6; ++i)
+      requests.emplace_back([&] {
+        SchemeResponse answer = velmo::testing::run(serve_media(app(), get(c.path, c.range)));
+        for (std::size_t seen = held_whole;
+             seen < answer.body.size() &&
+             !held_whole.compare_exchange_weak(seen, answer.body.size());) {
+        }
+        if (answer.status == c.status && body_is(answer, c.body)) ++right;
+      });
+    for (auto& t : requests) t.join();
+    EXPECT_EQ(right, 6);
+    EXPECT_LE(held_whole, OPEN_RANGE_SPAN);
+  }
+  EXPECT_LE(budget->peak(), budget->capacity());
+  EXPECT_TRUE(wait_for([&] { return budget->in_use() == 0; }));
+  EXPECT_EQ(budget->waiting(), 0u);
+}
+
+// A slow service makes pictures slow, never failed: the time limit is the
+// exchange's, as time without progress, and waiting for a turn is none of it.
+TEST_F(MediaService, RequestsThatWaitTheirTurnBehindASlowServiceAllLoad) {
+  EXPECT_FALSE(media_client().settings().total_limit);
+  // One stream at a time, each answer 700 ms late, and a stall limit of 1 s:
+  // the last request waits far longer than the limit before its turn.
+  app().state().manage(std::make_shared<MediaBudget>(PIPE_RESERVED));
+  std::vector<std::pair<std::string, std::string>> files;
+  for (int i = 0; i < 4; ++i) {
+    std::string bytes = testing::patterned_bytes(1000 + i);
+    std::string path = server_->upload(token_, "slow" + std::to_string(i) + ".png", bytes);
+    files.emplace_back(std::move(path), std::move(bytes));
+  }
+  server_->clear_requests();
+  server_->add_fault({{"path", "/api/workspaces/*"}, {"delayMs", 700}});
+  ::setenv("VELMO_TEST_STALL_MS", "1000", 1);
+  std::vector<std::thread> requests;
+  std::vector<SchemeResponse> answers(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i)
+    requests.emplace_back([&, i] { answers[i] = testing::serve(app(), get(files[i].first)); });
+  for (auto& t : requests) t.join();
+  ::unsetenv("VELMO_TEST_STALL_MS");
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    EXPECT_EQ(answers[i].status, 200) << i;
+    EXPECT_TRUE(answers[i].body == files[i].second) << i;
+  }
+  EXPECT_EQ(server_->requests("/api/workspaces").size(), files.size());
+}
+
+// A request the web view let go of while it waited for its turn leaves the
+// queue at once: the service never hears of it.
+TEST_F(MediaService, AQueuedRequestWhosePageHasGoneLeavesTheQueueAtOnce) {
+  auto budget = std::make_shared<MediaBudget>(PIPE_RESERVED);
+  app().state().manage(budget);
+  auto& turns = app().state().get<MediaFileTurns>();
+  struct Case {
+    const char* queue;
+    std::function<std::size_t()> waiting;
+    std::function<std::shared_ptr<void>()> occupy;
+  } cases[] = {
+      {"the memory budget", [&] { return budget->waiting(); },
+       [&]() -> std::shared_ptr<void> {
+         return velmo::testing::run(budget->reserve(PIPE_RESERVED));
+       }},
+      {"the file's turn", [&] { return turns.waiting(); },
+       [&]() -> std::shared_ptr<void> { return velmo::testing::run(turns.enter(path_)); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.queue);
+    server_->clear_requests();
+    std::shared_ptr<void> occupied = c.occupy();
+    SchemeRequest request = get(path_);
+    std::shared_ptr<RequestLife> life = request.life;
+    auto answer = std::async(std::launch::async, [&, request] {
+      return velmo::testing::run(serve_media(app(), request));
+    });
+    ASSERT_TRUE(wait_for([&] { return c.waiting() == 1; }));
+    life->let_go();
+    const bool answered = wait_for(
+        [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    const std::size_t still_waiting = c.waiting();
+    // Let go of before any assertion, so a request still queued ends too.
+    occupied.reset();
+    ASSERT_TRUE(answered);
+    // Answered while what it waited for was still taken.
+    EXPECT_EQ(still_waiting, 0u);
+    EXPECT_FALSE(answer.get().stream);
+    EXPECT_TRUE(server_->requests("/api/workspaces").empty());
+  }
+  EXPECT_EQ(budget->in_use(), 0u);
+}
+
+// The sockets this process has open.
+std::size_t open_sockets() {
+  std::size_t count = 0;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd", ec)) {
+    std::error_code link_ec;
+    const fs::path target = fs::read_symlink(entry.path(), link_ec);
+    if (!link_ec && target.string().rfind("socket:", 0) == 0) ++count;
+  }
+  return count;
+}
+
+// A burst of requests opens a connection each; once it is over, no more
+// than a few stay open for the next requests.
+TEST_F(MediaService, ABurstOfRequestsLeavesOnlyAFewConnectionsOpen) {
+  constexpr int kBurst = 40;
+  std::vector<std::string> paths;
+  for (int i = 0; i < kBurst; ++i)
+    paths.push_back(server_->upload(token_, "burst" + std::to_string(i) + ".png",
+                                    testing::patterned_bytes(100 + i)));
+  // The client's own sockets are there from its first request on.
+  ASSERT_EQ(testing::serve(app(), get(path_, std::string("bytes=-10"))).status, 206);
+  const std::size_t before = open_sockets();
+  // Held back, so that every request is in flight at once.
+  server_->add_fault({{"path", "/api/workspaces/*"}, {"delayMs", 500}});
+  std::vector<std::thread> requests;
+  std::atomic<int> loaded{0};
+  for (const auto& path : paths)
+    requests.emplace_back([&, path] {
+      if (testing::serve(app(), get(path)).status == 200) ++loaded;
+    });
+  for (auto& t : requests) t.join();
+  EXPECT_EQ(loaded, kBurst);
+  EXPECT_LE(open_sockets(), before + HTTP_IDLE_CONNECTIONS_MAX);
+}
+
+// Only a whole file waits for its turn: a range of the file from the
+// service goes at once while another request fetches the file.
+TEST_F(MediaService, ARangeFromTheServiceNeverWaitsForTheFilesTurn) {
+  auto turn = velmo::testing::run(app().state().get<MediaFileTurns>().enter(path_));
+  // A suffix range skips the chunk store and goes to the service as it came.
+  auto answer = std::async(std::launch::async, [&] {
+    return testing::serve(app(), get(path_, std::string("bytes=-500")));
+  });
+  const bool answered = wait_for(
+      [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+  turn.reset();
+  ASSERT_TRUE(answered);
+  SchemeResponse got = answer.get();
+  EXPECT_EQ(got.status, 206);
+  EXPECT_TRUE(got.body == file_.substr(file_.size() - 500));
 }
 
 }  // namespace

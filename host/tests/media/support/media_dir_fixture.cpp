@@ -11,8 +11,32 @@
 #include <vector>
 
 #include "commands/media/disk_cache.hpp"
+#include "commands/media/scheme.hpp"
+#include "commands/media/serving_memory.hpp"
 
 namespace velmo::testing {
+
+bool take_body(SchemeResponse& response) {
+  if (!response.stream) return true;
+  std::shared_ptr<BodyStream> stream = std::move(response.stream);
+  std::string piece(100'000, '\0');
+  for (;;) {
+    BodyRead got = velmo::testing::run(read_body(*stream, piece.data(), piece.size()));
+    if (got.status == BodyStream::Status::end) return true;
+    if (got.status == BodyStream::Status::failed) return false;
+    response.body.append(piece, 0, got.size);
+  }
+}
+
+SchemeResponse serve(App& app, SchemeRequest request) {
+  SchemeResponse response = velmo::testing::run(serve_media(app, std::move(request)));
+  if (!take_body(response)) response.status = 0;
+  return response;
+}
+
+std::string cached_bytes(const CachedMedia& hit) {
+  return hit.file->read(0, static_cast<std::size_t>(hit.total)).value_or("(unreadable)");
+}
 
 MediaDirTest::MediaDirTest() {
   static std::atomic<int> counter{0};

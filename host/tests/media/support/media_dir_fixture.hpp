@@ -12,6 +12,7 @@
 #include <string>
 
 #include "commands/media/chunk_store.hpp"
+#include "commands/media/disk_cache.hpp"
 #include "commands/media/prefetch.hpp"
 #include "tests/fake_app.hpp"
 #include "tests/support/command_calls.hpp"
@@ -63,6 +64,15 @@ class MediaDirTest : public ::testing::Test {
 // Polls `done` until it holds or `limit` has passed; answers whether it held.
 bool wait_until(const std::function<bool()>& done,
                 std::chrono::seconds limit = std::chrono::seconds(20));
+
+// Reads a streamed answer's body into `body`, as the web view would, and
+// lets go of the stream; false when it broke off.
+bool take_body(SchemeResponse& response);
+// serve_media with its whole body taken; a body that broke off after the
+// head gives status 0.
+SchemeResponse serve(App& app, SchemeRequest request);
+// The bytes of a disk hit, read whole.
+std::string cached_bytes(const CachedMedia& hit);
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& bytes);
