@@ -50,10 +50,10 @@ const CommandTable& command_table() {
     t.add_task("upload_part", transfer::upload_part);
     t.add_task("file_save", transfer::file_save);
     t.add_deferred("file_reveal", transfer::file_reveal);
-    // Self-update: blocking bodies of their own, on the pool for blocking work.
-    t.add_task("update_check", on_blocking_pool_body(updates::update_check));
-    t.add_task("update_install", on_blocking_pool_body(updates::update_install));
-    t.add_task("update_changelog", on_blocking_pool_body(updates::update_changelog));
+    // Self-update.
+    t.add_task("update_check", updates::update_check);
+    t.add_task("update_install", updates::update_install);
+    t.add_task("update_changelog", updates::update_changelog);
     return t;
   }();
   return table;

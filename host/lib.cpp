@@ -14,6 +14,7 @@
 #include "commands/media/disk_cache.hpp"
 #include "commands/media/prefetch.hpp"
 #include "commands/shell/links.hpp"
+#include "commands/shell/quit.hpp"
 #include "commands/shell/tray.hpp"
 #include "commands/shell/window.hpp"
 #include "commands/transfer/upload_stream.hpp"
@@ -23,6 +24,7 @@
 #include "dispatch.hpp"
 #include "platform/host.hpp"
 #include "platform/http_client.hpp"
+#include "platform/staged_files.hpp"
 #include "plugins.hpp"
 
 namespace velmo {
@@ -73,6 +75,7 @@ std::shared_ptr<AppContext> materialise_context(const std::string& version) {
 
 void manage_state(ManagedState& state) {
   state.manage(std::make_shared<PendingUpdate>());
+  state.manage(std::make_shared<RestartAfterQuit>());
   state.manage(std::make_shared<AuthFlow>());
   state.manage(std::make_shared<CredentialLine>());
   state.manage(std::make_shared<Service>(ServiceConfig::of_this_build()));
@@ -90,8 +93,17 @@ void setup_app(App& app) {
   // A reloaded page never finishes what the old one started.
   app.listen(PAGE_LOAD, [](const Json&) { transfer::abort_every_upload(); });
 
-  if (auto data = app.folders().local_data())
+  if (auto data = app.folders().local_data()) {
     app.state().get<MediaDir>().set(*data / app.context().identifier / "media");
+    // What a killed run left in the media cache goes, off the main thread.
+    if (auto dir = app.state().get<MediaDir>().get())
+      Runtime::get().spawn_blocking([dir = *dir] { remove_media_leftovers(dir); });
+  }
+
+  // An install killed before its new program took its place left it beside it.
+  if (app.state().has<updates::UpdaterSettings>())
+    if (auto program = app.state().get<updates::UpdaterSettings>().program)
+      Runtime::get().spawn_blocking([file = program->file()] { remove_staged_leftovers(file); });
 
   bool login = launch_on_login(app);
 
@@ -161,15 +173,28 @@ int run(const std::vector<std::string>& args, const std::string& version) {
 
   std::shared_ptr<const AppContext> context = materialise_context(version);
   // The program file is fixed now, before an update can replace it.
-  builder.managed.push_back([id = context->identifier](ManagedState& s) {
-    s.manage(std::make_shared<updates::UpdaterSettings>(updates::program_updater_settings(id)));
+  auto updater = std::make_shared<updates::UpdaterSettings>(
+      updates::program_updater_settings(context->identifier));
+  auto restart = std::make_shared<RestartAfterQuit>();
+  builder.managed.push_back([updater, restart](ManagedState& s) {
+    s.manage(updater);
+    s.manage(restart);
   });
+  int code = 0;
   try {
-    return run_host(std::move(builder), std::move(context), options);
+    code = run_host(std::move(builder), std::move(context), options);
   } catch (const std::exception& e) {
     std::cerr << "error while building Brask Velmo: " << e.what() << "\n";
     return 1;
   }
+  // An update put a new program in place and quit as "Quit Velmo" does: it
+  // starts now, on this thread, with every window and the tray gone.
+  if (restart->asked() && updater->program) {
+    std::string error = updater->program->start_again();
+    std::cerr << "could not start the updated program: " << error << "\n";
+    return 1;
+  }
+  return code;
 }
 
 }  // namespace velmo

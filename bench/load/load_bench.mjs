@@ -1,11 +1,15 @@
-// The host process under two bursts from its own page: 50 concurrent media
-// requests for one 30 MB file, then 20 concurrent uploads. Prints its peak
-// and settled resident memory against its idle figure, and its thread count
-// before, at peak and after, as ratios.
+// The host process under bursts from its own page: 50 concurrent media
+// requests for one 30 MB file, then 20 concurrent uploads, then a download of
+// that file while four update checks wait on a release host that never
+// answers. Prints its peak and settled resident memory against its idle
+// figure, and its thread count before, at peak and after, as ratios; and the
+// download's time beside the checks against its time alone.
 // Usage (inside a private session, see run.sh): node load_bench.mjs
 
 import { randomBytes } from "node:crypto";
+import { mkdirSync } from "node:fs";
 import { readFile } from "node:fs/promises";
+import path from "node:path";
 
 import { startSignedIn } from "../../e2e/harness.mjs";
 import { descendants } from "../processes.mjs";
@@ -138,6 +142,48 @@ try {
   await new Promise((r) => setTimeout(r, SETTLE_MS));
   after = await figures(pid);
   line("20 uploads", idle, uploads, after);
+
+  // A download of the 30 MB file alone, then again while four update checks
+  // wait on a release host that never answers (their limit is 30 s); the
+  // best of three each.
+  mkdirSync(path.join(process.env.HOME, "Downloads"), { recursive: true });
+  const save = async (name) => {
+    const started = performance.now();
+    const answer = await session.executeAsync(
+      `fetch("ipc://localhost/file_save", { method: "POST", headers: { "Content-Type": "application/json" },
+         body: JSON.stringify({ downloadId: arguments[1], path: arguments[0], fileName: arguments[1], open: false }) })
+       .then((r) => r.text().then((t) => done({ ok: r.ok, body: t })), (e) => done({ ok: false, body: String(e) }));`,
+      [`${CHAT}/messages/${id}/file`, name],
+    );
+    if (!answer.ok) throw new Error(`file_save: ${answer.body}`);
+    return (performance.now() - started) / 1000;
+  };
+  const manifest = "/releases/velmo/dev/latest.json";
+  idle = after;
+  let alone = Infinity;
+  for (let n = 0; n < 3; n++) alone = Math.min(alone, await save(`alone-${n}.mp4`));
+  await devserver.control("/faults", { path: manifest, noAnswer: true });
+  let beside = Infinity;
+  const checks = await peakDuring(pid, async () => {
+    await session.execute(
+      `window.__updateChecks = Promise.allSettled(Array.from({ length: 4 }, () =>
+         fetch("ipc://localhost/update_check", { method: "POST", headers: { "Content-Type": "application/json" }, body: "{}" })));`,
+    );
+    for (let waited = 0; (await devserver.control(`/requests?prefix=${manifest}`)).length < 4; waited += 50) {
+      if (waited > 20_000) throw new Error("the update checks did not reach the release host");
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    for (let n = 0; n < 3; n++) beside = Math.min(beside, await save(`beside-checks-${n}.mp4`));
+    await session.executeAsync(`window.__updateChecks.then(() => done(true));`);
+  });
+  await devserver.control("/faults", undefined, "DELETE");
+  await new Promise((r) => setTimeout(r, SETTLE_MS));
+  after = await figures(pid);
+  line("4 silent checks", idle, checks, after);
+  console.log(
+    `download of 30 MiB   alone ${alone.toFixed(2)} s, beside 4 silent update checks ${beside.toFixed(2)} s ` +
+      `(${(beside / alone).toFixed(2)}×)`,
+  );
 } finally {
   await run?.stop();
 }

@@ -14,6 +14,7 @@
 #include <functional>
 #include <thread>
 
+#include "commands/media/account_media.hpp"
 #include "commands/media/disk_cache.hpp"
 #include "commands/media/scheme.hpp"
 #include "tests/media/support/devserver.hpp"
@@ -115,8 +116,8 @@ int main() {
   {
     app.state().get<MediaDir>().set(root / "media");
     const std::string path = "/workspaces/w/chat/messages/bench-disk/file";
-    velmo::testing::run(
-        media_cache_store(app, path, velmo::testing::patterned_bytes(5'000'000), "video/mp4"));
+    velmo::testing::run(media_cache_store(app, path, velmo::testing::patterned_bytes(5'000'000),
+                                          "video/mp4", media_account_epoch(app)));
     const fs::path bin = media_cache_paths(app, path)->bin;
     compare(
         "disk hit, 4 MiB range (bvfile)",

@@ -11,8 +11,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <optional>
 
+#include "commands/shell/quit.hpp"
+#include "commands/updates/pending_update.hpp"
 #include "commands/updates/settings.hpp"
+#include "dispatch.hpp"
 #include "support/package_kit.hpp"
 #include "support/stand_in.hpp"
 #include "support/temp_dir.hpp"
@@ -53,6 +58,26 @@ double plain_fetch_and_hash(const std::string& url) {
   return seconds_since(start);
 }
 
+// Installs the pending update; nullopt once the program quits to start the
+// new one (the install then never answers), else its answer.
+std::optional<velmo::Reply> install_until_restart(velmo::testing::FakeApp& app) {
+  {
+    std::lock_guard lock(app.mutex_);
+    app.exit_code.reset();
+  }
+  auto restart = std::make_shared<velmo::RestartAfterQuit>();
+  app.state().manage(restart);
+  auto answer = std::make_shared<std::promise<velmo::Reply>>();
+  std::future<velmo::Reply> answered = answer->get_future();
+  velmo::invoke_handler(app, velmo::command_table(), velmo::testing::json_call("update_install"),
+                        [answer](velmo::Reply r) { answer->set_value(std::move(r)); });
+  while (answered.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+    std::lock_guard lock(app.mutex_);
+    if (app.exit_code == 0 && restart->asked()) return std::nullopt;
+  }
+  return answered.get();
+}
+
 int run(int argc, char** argv) {
   std::size_t mib = argc > 1 ? std::stoul(argv[1]) : 32;
   // A program of varied bytes does not compress: the package is as large.
@@ -81,12 +106,14 @@ int run(int argc, char** argv) {
   double best_install = 1e9, best_plain = 1e9;
   for (int round = 0; round < 3; ++round) {
     std::ofstream(file, std::ios::binary) << "old";
+    // Each round a program that has not installed anything yet.
+    app.state().manage(std::make_shared<velmo::PendingUpdate>());
     velmo::Reply found = velmo::testing::call(app, "update_check");
     if (!found.value.is_object()) throw std::runtime_error("no update offered: " + found.dump());
     auto start = Clock::now();
-    velmo::Reply r = velmo::testing::call(app, "update_install");
+    std::optional<velmo::Reply> refused = install_until_restart(app);
     double took = seconds_since(start);
-    if (r.error != kit::FakeProgramImage::kStarted) throw std::runtime_error("install: " + r.error);
+    if (refused) throw std::runtime_error("install: " + refused->error);
     best_install = std::min(best_install, took);
     best_plain = std::min(best_plain, plain_fetch_and_hash(url));
   }

@@ -129,7 +129,7 @@ void HttpExchange::set_bearer(const std::string& token) {
 
 void HttpExchange::set_body(std::string bytes, std::optional<std::string> content_type) {
   fixed_body_ = std::move(bytes);
-  if (content_type) add_header("Content-Type", *content_type);
+  body_type_ = std::move(content_type);
 }
 
 void HttpExchange::set_form(FormFile file) {
@@ -450,6 +450,8 @@ void HttpEngine::prepare(Running& entry, const HttpSettings& s, HttpExchange& x)
   curl_slist* raw = curl_slist_append(nullptr, "Accept:");
   raw = curl_slist_append(raw, "Expect:");
   for (const auto& line : x.header_lines_) raw = curl_slist_append(raw, line.c_str());
+  if (x.fixed_body_ && x.body_type_ && x.method_ != "HEAD")
+    raw = curl_slist_append(raw, ("Content-Type: " + *x.body_type_).c_str());
   if (x.bearer_) {
     entry.authorization = "Authorization: Bearer " + *x.bearer_;
     raw = curl_slist_append(raw, entry.authorization.c_str());
@@ -458,7 +460,11 @@ void HttpEngine::prepare(Running& entry, const HttpSettings& s, HttpExchange& x)
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, entry.headers.get());
 
   const std::string& method = x.method_;
-  if (x.form_) {
+  if (method == "HEAD") {
+    // A HEAD answer never has a body, whatever its length says; and a body
+    // sent with one would only make the peer wait for it.
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  } else if (x.form_) {
     entry.mime.reset(curl_mime_init(h));
     curl_mimepart* part = curl_mime_addpart(entry.mime.get());
     curl_mime_name(part, x.form_->field.c_str());
@@ -478,8 +484,6 @@ void HttpEngine::prepare(Running& entry, const HttpSettings& s, HttpExchange& x)
                      static_cast<curl_off_t>(x.fixed_body_->size()));
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, x.fixed_body_->data());
     if (method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
-  } else if (method == "HEAD") {
-    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
   } else if (method != "GET") {
     // No body, so no Content-Type or Content-Length either.
     curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());

@@ -80,7 +80,8 @@ class HttpExchange {
 
   void add_header(std::string_view name, std::string_view value);
   void set_bearer(const std::string& token);
-  // A body of known bytes; `content_type` goes with it when given.
+  // A body of known bytes; `content_type` goes with it when given. A HEAD
+  // request sends neither.
   void set_body(std::string bytes, std::optional<std::string> content_type = std::nullopt);
   // A multipart/form-data body holding this one file.
   void set_form(FormFile file);
@@ -112,6 +113,7 @@ class HttpExchange {
   std::vector<std::string> header_lines_;
   std::optional<std::string> bearer_;
   std::optional<std::string> fixed_body_;
+  std::optional<std::string> body_type_;
   std::optional<FormFile> form_;
   std::unique_ptr<BodySource> source_;
   std::uint64_t source_length_ = 0;

@@ -35,7 +35,8 @@ class ScratchFile {
 };
 
 // The next version of a file, written beside it under a passing name and
-// moved over it in one step. Removed again unless it was put in place.
+// moved over it in one step. Removed again unless it was put in place; held
+// locked meanwhile, so that remove_staged_leftovers knows it is in use.
 class StagedFile {
  public:
   static std::unique_ptr<StagedFile> beside(const std::filesystem::path& target,
@@ -56,5 +57,9 @@ class StagedFile {
   std::filesystem::path path_, target_;
   bool placed_ = false;
 };
+
+// Removes the staged files beside `target` that nobody holds: what an
+// install killed before it put its file in place left behind.
+void remove_staged_leftovers(const std::filesystem::path& target);
 
 }  // namespace velmo

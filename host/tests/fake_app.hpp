@@ -185,7 +185,10 @@ class FakeApp : public App {
   void listen(const std::string& event, std::function<void(const Json&)> handler) override {
     listeners[event].push_back(std::move(handler));
   }
-  void exit(int code) override { exit_code = code; }
+  void exit(int code) override {
+    std::lock_guard lock(mutex_);
+    exit_code = code;
+  }
   std::vector<std::string> launch_links() override { return links; }
 
   std::shared_ptr<AppContext> context_;
@@ -204,7 +207,7 @@ class FakeApp : public App {
   std::mutex mutex_;
   std::vector<std::pair<std::string, Json>> events;
   std::map<std::string, std::vector<std::function<void(const Json&)>>> listeners;
-  std::optional<int> exit_code;
+  std::optional<int> exit_code;  // under mutex_
   std::vector<std::string> links;
 };
 

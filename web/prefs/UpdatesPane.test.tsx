@@ -98,6 +98,15 @@ describe("UpdatesPane", () => {
     expect(screen.getByRole("alert")).toHaveTextContent(text);
   });
 
+  it("a build without updates says so where it is asked", async () => {
+    bridge.fail("update_changelog", u.UPDATES_NOT_SET_UP);
+    bridge.fail("update_check", u.UPDATES_NOT_SET_UP);
+    await mount();
+    expect(screen.getByRole("alert")).toHaveTextContent("Updates are not set up for this build.");
+    await userEvent.click(screen.getByRole("button", { name: "Check for updates" }));
+    expect(shown.at(-1)).toMatchObject({ kind: "error", message: "Updates are not set up for this build." });
+  });
+
   it("says so while the log loads and when it is empty", async () => {
     const log = deferred<unknown>();
     bridge.on("update_changelog", () => log.promise);

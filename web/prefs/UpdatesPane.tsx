@@ -6,7 +6,7 @@ import { Badge, Card } from "../ui/primitives/basic";
 import { Button } from "../ui/primitives/button";
 import { toast } from "../ui/toast";
 import { notePoints, releaseDay, releaseLog, type Release } from "./releaseLog";
-import { checkForUpdate, installUpdate, type UpdateState } from "./updates";
+import { checkForUpdate, installUpdate, UPDATES_NOT_SET_UP, type UpdateState } from "./updates";
 import { useUpdateState } from "./useUpdateState";
 import { appVersion, isNewerVersion } from "./versions";
 import "./updates.css";
@@ -95,8 +95,9 @@ export function UpdatesPane() {
     try {
       if ((await checkForUpdate()) === "none") toast.saved("Velmo is up to date");
       await readLog(true);
-    } catch {
-      toast.error("Couldn't reach the update server.");
+    } catch (reason) {
+      // A build without updates says so; any other failure is the server's.
+      toast.error(reason === UPDATES_NOT_SET_UP ? UPDATES_NOT_SET_UP : "Couldn't reach the update server.");
     } finally {
       setChecking(false);
     }

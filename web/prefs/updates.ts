@@ -21,6 +21,9 @@ export const CHECK_TICK_MS = 900_000;
 export const LAST_LOOK_KEY = "velmo.updates.lastLook";
 export const FOUND_KEY = "velmo.updates.found";
 
+/** The host's answer to every update command of a build whose updates are not set up. */
+export const UPDATES_NOT_SET_UP = "Updates are not set up for this build.";
+
 const INSTALL_FAILED = "The update could not be installed.";
 const CHECK_FAILED = "Couldn't reach the update server.";
 

@@ -3,6 +3,7 @@
 #include "commands/media/chunk_store.hpp"
 #include "commands/media/disk_cache.hpp"
 #include "platform/app.hpp"
+#include "platform/runtime.hpp"
 
 namespace velmo {
 
@@ -15,10 +16,16 @@ bool media_account_current(App& app, std::uint64_t epoch) {
 }
 
 void forget_account_media(App& app) {
-  // First the epoch, so a fetch that ends while the caches empty stores nothing.
-  app.state().get<MediaAccount>().advance();
+  const auto dir = app.state().get<MediaDir>().get();
+  std::optional<std::filesystem::path> aside;
+  // With the epoch, in one step: a store of the old account either ended
+  // before, in the folder now set aside, or finds the epoch changed.
+  app.state().get<MediaAccount>().change([&] {
+    if (dir) aside = set_media_folder_aside(*dir);
+  });
   app.state().get<ChunkStore>().clear();
-  remove_media_folder(app);
+  // Thousands of files take seconds to remove: nobody waits for that.
+  if (aside) Runtime::get().spawn_blocking([aside] { remove_set_aside(*aside); });
 }
 
 }  // namespace velmo

@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <mutex>
+#include <shared_mutex>
 
 namespace velmo {
 
@@ -12,9 +15,28 @@ class App;
 class MediaAccount {
  public:
   std::uint64_t epoch() const { return epoch_.load(); }
-  void advance() { epoch_.fetch_add(1); }
+
+  // Runs `keep` (short: a rename into the cache) only while `epoch` is
+  // still the account's, and no change can begin meanwhile; answers whether
+  // it ran.
+  bool keep_if_current(std::uint64_t epoch, const std::function<void()>& keep) {
+    std::shared_lock lock(mutex_);
+    if (epoch_.load() != epoch) return false;
+    keep();
+    return true;
+  }
+
+  // Starts the next account and runs `forget` (short: a rename out of the
+  // way) before any keep can look again: no keep of the old account ends
+  // after it.
+  void change(const std::function<void()>& forget) {
+    std::unique_lock lock(mutex_);
+    epoch_.fetch_add(1);
+    forget();
+  }
 
  private:
+  std::shared_mutex mutex_;
   std::atomic<std::uint64_t> epoch_{0};
 };
 
@@ -24,8 +46,9 @@ std::uint64_t media_account_epoch(App& app);
 // Whether media fetched in `epoch` may still be kept.
 bool media_account_current(App& app, std::uint64_t epoch);
 
-// Forgets every file of the account that was signed in: the disk cache and
-// the chunk store are emptied, and downloads in flight keep nothing.
+// Forgets every file of the account that was signed in: the disk cache is
+// moved aside at once (and removed on the blocking pool), the chunk store is
+// emptied, and downloads in flight keep nothing.
 void forget_account_media(App& app);
 
 }  // namespace velmo

@@ -7,14 +7,18 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <mutex>
 #include <set>
 #include <tuple>
 
+#include "commands/media/account_media.hpp"
 #include "platform/app.hpp"
 #include "platform/runtime.hpp"
 #include "platform/text.hpp"
@@ -104,23 +108,50 @@ KeyGate& store_gate() {
   return gate;
 }
 
-void store_on_disk(const MediaCachePaths& paths, std::string_view bytes,
-                   std::string_view content_type) {
+// A store's temporary file: the key, ".tmp" and the process id.
+std::string temporary_suffix(pid_t pid) {
+  return "tmp" + std::to_string(pid);
+}
+
+void store_on_disk(MediaAccount& account, std::uint64_t epoch, const MediaCachePaths& paths,
+                   std::string_view bytes, std::string_view content_type) {
   std::error_code ec;
   const fs::path folder = paths.bin.parent_path();
   fs::create_directories(folder, ec);
   if (ec) return;
   fs::path temporary = paths.bin;
-  temporary.replace_extension("tmp" + std::to_string(::getpid()));
+  temporary.replace_extension(temporary_suffix(::getpid()));
   if (!write_whole_file(temporary, bytes)) return;
-  write_whole_file(paths.type, content_type);
-  fs::rename(temporary, paths.bin, ec);
-  if (ec) {
+  // The account is checked where the file goes in: a sign-out while the
+  // body was written sets the folder aside or changes the epoch first.
+  bool kept = account.keep_if_current(epoch, [&] {
+    write_whole_file(paths.type, content_type);
+    fs::rename(temporary, paths.bin, ec);
+  });
+  if (!kept || ec) {
     fs::remove(temporary, ec);
     return;
   }
   Runtime::get().spawn_blocking([folder] { media_cache_evict(folder); });
 }
+
+// "<64 hex digits>.tmp<digits>": a store's temporary file; sets its pid.
+bool is_store_temporary(const std::string& name, pid_t& pid) {
+  constexpr std::size_t key_size = 64;
+  const std::string mark = ".tmp";
+  if (name.size() <= key_size + mark.size() || name.compare(key_size, mark.size(), mark) != 0)
+    return false;
+  for (std::size_t i = 0; i < key_size; ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(name[i])) || std::isupper(name[i])) return false;
+  const std::string digits = name.substr(key_size + mark.size());
+  if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  pid = static_cast<pid_t>(std::stol(digits));
+  return true;
+}
+
+// The name a folder set aside starts with: the media folder's, then this.
+constexpr char ASIDE_MARK[] = ".removing-";
 
 }  // namespace
 
@@ -160,16 +191,17 @@ Task<std::optional<CachedMedia>> media_cache_lookup(App& app, std::string media_
 }
 
 Task<void> media_cache_store(App& app, std::string media_path, std::string_view bytes,
-                             std::string content_type) {
+                             std::string content_type, std::uint64_t account_epoch) {
   if (bytes.empty() || bytes.size() > CACHE_FILE_MAX) co_return;
   auto paths = media_cache_paths(app, media_path);
   if (!paths) co_return;
   const std::string key = paths->bin.stem().string();
+  MediaAccount& account = app.state().get<MediaAccount>();
   try {
     co_await on_blocking_pool([&] {
       store_gate().enter(key);
       try {
-        store_on_disk(*paths, bytes, content_type);
+        store_on_disk(account, account_epoch, *paths, bytes, content_type);
       } catch (...) {
         store_gate().leave(key);
         throw;
@@ -241,11 +273,53 @@ Task<Reply> media_cache_clear(App& app, Invocation) {
   co_return Reply::null();
 }
 
-void remove_media_folder(App& app) {
-  const auto dir = app.state().get<MediaDir>().get();
-  if (!dir) return;
+std::optional<fs::path> set_media_folder_aside(const fs::path& dir) {
+  std::string name =
+      (dir.parent_path() / (dir.filename().string() + ASIDE_MARK + "XXXXXX")).string();
+  // An empty folder of a name nobody else has; the rename replaces it.
+  if (::mkdtemp(name.data()) == nullptr) {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    return std::nullopt;
+  }
+  const fs::path aside = name;
+  if (::rename(dir.c_str(), aside.c_str()) == 0) return aside;
+  const int error = errno;
+  ::rmdir(aside.c_str());
+  // No media folder: nothing to forget. Any other failure: the files of the
+  // old account must not stay readable, so they go now.
+  if (error != ENOENT) {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  return std::nullopt;
+}
+
+void remove_set_aside(const fs::path& aside) {
   std::error_code ec;
-  fs::remove_all(*dir, ec);
+  fs::remove_all(aside, ec);
+}
+
+void remove_media_leftovers(const fs::path& dir) {
+  std::error_code ec;
+  const std::string aside_prefix = dir.filename().string() + ASIDE_MARK;
+  for (fs::directory_iterator it(dir.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::error_code kind_ec;
+    if (name.size() == aside_prefix.size() + 6 && name.rfind(aside_prefix, 0) == 0 &&
+        it->is_directory(kind_ec) && !it->is_symlink(kind_ec))
+      remove_set_aside(it->path());
+  }
+  const pid_t own = ::getpid();
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    pid_t pid = 0;
+    std::error_code kind_ec;
+    if (is_store_temporary(it->path().filename().string(), pid) && pid != own &&
+        it->is_regular_file(kind_ec) && !it->is_symlink(kind_ec)) {
+      std::error_code ignored;
+      fs::remove(it->path(), ignored);
+    }
+  }
 }
 
 }  // namespace velmo

@@ -73,9 +73,11 @@ Task<std::optional<CachedMedia>> media_cache_lookup(App& app, std::string media_
                                                     CacheSpan span = nullptr);
 
 // Keeps a body of 1 byte to CACHE_FILE_MAX on disk; returns once done. Never
-// fails: a store that cannot finish leaves the cache without the file.
+// fails: a store that cannot finish leaves the cache without the file. The
+// file goes in only while `account_epoch`, the account the body was fetched
+// for, is still the media's account (see MediaAccount).
 Task<void> media_cache_store(App& app, std::string media_path, std::string_view bytes,
-                             std::string content_type);
+                             std::string content_type, std::uint64_t account_epoch);
 
 struct MediaCacheEntry {
   std::filesystem::file_time_type last_write;
@@ -96,7 +98,14 @@ void media_cache_touch(const std::filesystem::path& bin);
 // The command: removes the media folder; always answers null.
 Task<Reply> media_cache_clear(App& app, Invocation inv);
 
-// Removes the media folder on the calling thread; never fails.
-void remove_media_folder(App& app);
+// Moves the media folder aside in one step, beside it under a passing name,
+// so that it reads as empty at once; answers where it went, or nullopt when
+// there was nothing to move. When it cannot be moved it is removed here.
+std::optional<std::filesystem::path> set_media_folder_aside(const std::filesystem::path& dir);
+// Removes a folder set aside; never fails.
+void remove_set_aside(const std::filesystem::path& aside);
+// Removes what earlier runs left behind: media folders set aside but not
+// removed, and stores' temporary files. Leaves this process's own.
+void remove_media_leftovers(const std::filesystem::path& dir);
 
 }  // namespace velmo

@@ -51,7 +51,8 @@ Task<void> prefetch_media(App& app, std::string media_path) {
     // Stored only whole: exactly as long as the service declared it.
     if (response && response->status == 200 && declared_body_length(*response) &&
         body_whole(*response) && media_account_current(app, response->account_epoch))
-      co_await media_cache_store(app, media_path, response->body, upstream_content_type(*response));
+      co_await media_cache_store(app, media_path, response->body, upstream_content_type(*response),
+                                 response->account_epoch);
   } catch (...) {
     // A background download ends quietly whatever happens.
   }

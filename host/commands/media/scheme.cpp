@@ -286,7 +286,8 @@ Task<SchemeResponse> serve_upstream(App& app, std::string media_path,
   // Only a body of the length the service declared is kept.
   if (upstream->status == 200 && declared_body_length(*upstream) &&
       media_account_current(app, upstream->account_epoch))
-    co_await media_cache_store(app, media_path, upstream->body, upstream_content_type(*upstream));
+    co_await media_cache_store(app, media_path, upstream->body, upstream_content_type(*upstream),
+                               upstream->account_epoch);
 
   SchemeResponse response;
   response.status = upstream->status;

@@ -1,5 +1,6 @@
 #include "commands/shell/tray.hpp"
 
+#include "commands/shell/quit.hpp"
 #include "commands/shell/window.hpp"
 
 namespace velmo {
@@ -37,7 +38,7 @@ void on_tray_menu(App& app, const std::string& item_id) {
     if (TrayIcon* tray = app.tray("main-tray"))
       tray->set_menu_checked("login", launch_on_login(app));
   } else if (item_id == "quit") {
-    app.exit(0);
+    quit_velmo(app);
   }
 }
 

@@ -8,7 +8,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <deque>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 
@@ -19,6 +20,7 @@
 #include "commands/transfer/saved_file.hpp"
 #include "commands/transfer/transfer_client.hpp"
 #include "platform/app.hpp"
+#include "platform/body_inbox.hpp"
 #include "platform/encoding.hpp"
 #include "platform/text.hpp"
 
@@ -131,6 +133,51 @@ bool entry_exists(const std::filesystem::path& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+// The downloads in flight: how to stop each, and its part file.
+class RunningDownloads {
+ public:
+  struct Entry {
+    std::shared_ptr<HttpControl> control;
+    std::filesystem::path part;
+  };
+  std::uint64_t add(Entry entry) {
+    std::lock_guard lock(mutex_);
+    running_.emplace(next_, std::move(entry));
+    return next_++;
+  }
+  void remove(std::uint64_t id) {
+    std::lock_guard lock(mutex_);
+    running_.erase(id);
+  }
+  std::map<std::uint64_t, Entry> take_all() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(running_, {});
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::uint64_t, Entry> running_;
+  std::uint64_t next_ = 1;
+};
+
+RunningDownloads& running_downloads() {
+  static RunningDownloads downloads;
+  return downloads;
+}
+
+// Listed among the running downloads for its scope.
+class RunningDownload {
+ public:
+  explicit RunningDownload(RunningDownloads::Entry entry)
+      : id_(running_downloads().add(std::move(entry))) {}
+  ~RunningDownload() { running_downloads().remove(id_); }
+  RunningDownload(const RunningDownload&) = delete;
+  RunningDownload& operator=(const RunningDownload&) = delete;
+
+ private:
+  std::uint64_t id_;
+};
+
 // Part files tried for one name before the name counts as taken.
 constexpr int PART_FILE_TRIES = 100;
 
@@ -174,86 +221,6 @@ bool write_all(int fd, std::string_view data) {
   }
   return true;
 }
-
-// The response's body on its way from the network thread to the download's
-// task: the network pauses while a few pieces wait to be written.
-class Inbox {
- public:
-  static constexpr std::size_t LIMIT = 4 * 1024 * 1024;
-
-  HttpExchange::Take offer(std::string_view piece) {
-    std::function<void()> wake;
-    {
-      std::lock_guard lock(mutex_);
-      if (bytes_ >= LIMIT) {
-        paused_ = true;
-        return HttpExchange::Take::pause;
-      }
-      bytes_ += piece.size();
-      pieces_.emplace_back(piece);
-      wake = std::exchange(waiting_, nullptr);
-    }
-    if (wake) wake();
-    return HttpExchange::Take::take;
-  }
-
-  void end(HttpExchange::Outcome outcome) {
-    std::function<void()> wake;
-    {
-      std::lock_guard lock(mutex_);
-      ended_ = outcome;
-      wake = std::exchange(waiting_, nullptr);
-    }
-    if (wake) wake();
-  }
-
-  // The pieces that came so far (none once the body has ended), or the end.
-  struct Batch {
-    std::deque<std::string> pieces;
-    std::optional<HttpExchange::Outcome> ended;
-  };
-  Task<Batch> next(HttpControl& control) {
-    Batch batch =
-        co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable), void(Batch)>(
-            [this](auto handler) {
-              auto waiting = std::make_shared<decltype(handler)>(std::move(handler));
-              std::lock_guard lock(mutex_);
-              if (!pieces_.empty() || ended_) {
-                resume_with(waiting, take());
-                return;
-              }
-              waiting_ = [this, waiting] { resume_with(waiting, take_locked()); };
-            },
-            boost::asio::use_awaitable);
-    bool resume_network = false;
-    {
-      std::lock_guard lock(mutex_);
-      resume_network = std::exchange(paused_, false);
-    }
-    if (resume_network) control.wake();
-    co_return batch;
-  }
-
- private:
-  Batch take() {
-    Batch batch;
-    batch.pieces.swap(pieces_);
-    bytes_ = 0;
-    if (batch.pieces.empty()) batch.ended = ended_;
-    return batch;
-  }
-  Batch take_locked() {
-    std::lock_guard lock(mutex_);
-    return take();
-  }
-
-  std::mutex mutex_;
-  std::deque<std::string> pieces_;
-  std::size_t bytes_ = 0;
-  bool paused_ = false;
-  std::optional<HttpExchange::Outcome> ended_;
-  std::function<void()> waiting_;
-};
 
 }  // namespace
 
@@ -371,7 +338,7 @@ Task<Reply> file_save(App& app, Invocation inv) {
     if (!is_visible_ascii(*token)) co_return Reply::failure(UNREACHABLE);
     transfer->set_bearer(*token);
   }
-  auto inbox = std::make_shared<Inbox>();
+  auto inbox = std::make_shared<BodyInbox>();
   // Any other status is dropped unread.
   transfer->on_head([](const HttpHead& head) { return head.status >= 200 && head.status <= 299; });
   transfer->on_data([inbox](std::string_view piece) { return inbox->offer(piece); });
@@ -381,7 +348,7 @@ Task<Reply> file_save(App& app, Invocation inv) {
   HttpControl& control = *transfer->control();
 
   // The head comes before any piece of the body, and before the end.
-  Inbox::Batch batch = co_await inbox->next(control);
+  BodyInbox::Batch batch = co_await inbox->next(control);
   const std::optional<HttpHead>& head = transfer->head();
   if (!head) co_return Reply::failure(UNREACHABLE);
   if (head->status < 200 || head->status > 299) co_return Reply::failure(NOT_AVAILABLE);
@@ -398,18 +365,20 @@ Task<Reply> file_save(App& app, Invocation inv) {
     co_return Reply::failure(chosen.error());
   }
   DownloadTarget& target = chosen.value();
+  RunningDownload running({transfer->control(), target.part()});
 
   std::uint64_t sent = 0, last = 0;
   for (;;) {
     if (!batch.pieces.empty()) {
-      bool written = co_await on_blocking_pool([&] {
+      // The error is read where the write failed: errno belongs to that thread.
+      int write_error = co_await on_blocking_pool([&] {
         for (const auto& piece : batch.pieces)
-          if (!write_all(target.fd(), piece)) return false;
-        return true;
+          if (!write_all(target.fd(), piece)) return errno;
+        return 0;
       });
-      if (!written) {
+      if (write_error != 0) {
         control.cancel();
-        co_return Reply::failure(os_error(errno));
+        co_return Reply::failure(os_error(write_error));
       }
       for (const auto& piece : batch.pieces) {
         sent += piece.size();
@@ -446,6 +415,13 @@ Task<Reply> file_save(App& app, Invocation inv) {
   if (placed) co_return Reply::failure(*placed);
   if (open) open_saved_file(app.desktop(), target.path());
   co_return Reply::of(utf8_lossy(target.path().string()));
+}
+
+void end_every_download() {
+  for (auto& [id, download] : running_downloads().take_all()) {
+    download.control->cancel();
+    ::unlink(download.part.c_str());
+  }
 }
 
 }  // namespace velmo::transfer

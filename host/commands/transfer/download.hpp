@@ -69,4 +69,8 @@ std::filesystem::path part_file_path(const std::filesystem::path& target, int co
 // Saves a service file into the Downloads folder and answers its path.
 Task<Reply> file_save(App& app, Invocation inv);
 
+// Stops every download in flight and removes its part file: the program is
+// quitting, and no download of it will end.
+void end_every_download();
+
 }  // namespace velmo::transfer

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/runtime.hpp"
+
 namespace velmo::updates {
 
 // How one request to the release host goes. Redirects are followed, over
@@ -34,8 +36,9 @@ struct FeedReply {
   std::string body;
 };
 
-// GET of a small file (a manifest, a change log) into memory.
-FeedReply fetch_feed_file(const std::string& url, const FeedRequest& how);
+// GET of a small file (a manifest, a change log) into memory. The awaiting
+// task waits for the network without holding a thread.
+Task<FeedReply> fetch_feed_file(std::string url, FeedRequest how);
 
 // How a package download ended.
 struct PackageDownload {
@@ -53,13 +56,14 @@ struct PackageDownload {
   std::uint64_t got = 0;
 };
 
-// GET of a package, each piece handed to `keep` as it arrives (false stops
-// the download), with the running count and the announced length (nullopt
-// when the server sent none) after each piece.
-PackageDownload download_package(
-    const std::string& url, const FeedRequest& how,
-    const std::function<bool(std::string_view)>& keep,
-    const std::function<void(std::uint64_t got, std::optional<std::uint64_t> total)>& progress);
+// GET of a package. Its pieces go to `keep` in order, on the pool for
+// blocking work (never on the network thread: a slow disk holds up this
+// download alone), and false stops the download; after each piece the
+// awaiting task reports the running count and the announced length (nullopt
+// when the server sent none) to `progress`.
+Task<PackageDownload> download_package(
+    std::string url, FeedRequest how, std::function<bool(std::string_view)> keep,
+    std::function<void(std::uint64_t got, std::optional<std::uint64_t> total)> progress);
 
 // Whether `url` is an http or https address.
 bool web_address(std::string_view url);

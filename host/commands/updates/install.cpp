@@ -53,56 +53,65 @@ std::string download_refusal(const PackageDownload& d) {
 
 }  // namespace
 
-std::string install_release(const OfferedRelease& offer, const UpdaterSettings& settings,
-                            const InstallTrust& trust, const InstallProgress& progress) {
-  if (!settings.program) return texts::kFolderLocked;
+Task<std::optional<std::string>> install_release(OfferedRelease offer, UpdaterSettings settings,
+                                                 InstallTrust trust, InstallProgress progress) {
+  if (!settings.program) co_return texts::kFolderLocked;
   const std::filesystem::path program = settings.program->file();
   const std::filesystem::path folder = program.parent_path();
-  if (program.empty() || !folder_writable(folder)) return texts::kFolderLocked;
-  if (!web_address(offer.url)) return texts::kNotWebAddress;
+  if (program.empty()) co_return texts::kFolderLocked;
+  if (!web_address(offer.url)) co_return texts::kNotWebAddress;
 
   const std::string expected_name = settings.package_name(offer.version.to_string());
   auto key = read_public_key(trust.public_key);
-  if (!key) return texts::kSignature;
+  if (!key) co_return texts::kSignature;
   auto sig = signature_for(offer, *key, expected_name);
-  if (!sig) return texts::kSignature;
+  if (!sig) co_return texts::kSignature;
 
-  std::string error;
-  auto scratch = ScratchFile::open_in(folder, error);
-  if (!scratch) return texts::kFolderLocked;
-  PackageDigest digest;
+  auto open_scratch = [&]() -> std::unique_ptr<ScratchFile> {
+    std::string error;
+    if (!folder_writable(folder)) return nullptr;
+    return ScratchFile::open_in(folder, error);
+  };
+  std::unique_ptr<ScratchFile> scratch = co_await on_blocking_pool(open_scratch);
+  if (!scratch) co_return texts::kFolderLocked;
+  // Fed on the pool for blocking work, one batch after another.
+  auto digest = std::make_shared<PackageDigest>();
   FeedRequest how;
   how.connect_limit = settings.connect_limit;
   how.stall_limit = settings.stall_limit;
   how.user_agent = USER_AGENT;
   how.max_bytes = settings.max_package_bytes;
-  auto keep = [&](std::string_view bytes) {
-    digest.add(bytes);
-    return scratch->append(bytes);
+  ScratchFile& kept = *scratch;
+  std::function<bool(std::string_view)> keep = [digest, &kept](std::string_view bytes) {
+    digest->add(bytes);
+    return kept.append(bytes);
   };
-  PackageDownload download = download_package(offer.url, how, keep, progress);
-  if (download.end != PackageDownload::End::complete) return download_refusal(download);
-  if (!digest_verifies(*key, *sig, digest.finish())) return texts::kSignature;
+  PackageDownload download = co_await download_package(offer.url, how, keep, progress);
+  if (download.end != PackageDownload::End::complete) co_return download_refusal(download);
+  if (!digest_verifies(*key, *sig, digest->finish())) co_return texts::kSignature;
 
-  auto staged = StagedFile::beside(program, error);
-  if (!staged || !scratch->rewind()) return texts::kFolderLocked;
-  Unpacked unpacked =
-      unpack_program([&](char* out, std::size_t max) { return scratch->read(out, max); },
-                     [&](std::string_view bytes) { return staged->write(bytes); },
-                     trust.program_name, settings.max_package_bytes);
-  switch (unpacked) {
-    case Unpacked::program:
-      break;
-    case Unpacked::not_the_program:
-      return texts::kNotVelmo;
-    case Unpacked::read_failed:
-    case Unpacked::write_failed:
-      return texts::kFolderLocked;
-  }
-  scratch.reset();
-  if (staged->put_in_place()) return texts::kFolderLocked;
-  staged.reset();
-  return settings.program->start_again();
+  auto put_in_place = [&]() -> std::optional<std::string> {
+    std::string error;
+    auto staged = StagedFile::beside(program, error);
+    if (!staged || !scratch->rewind()) return texts::kFolderLocked;
+    Unpacked unpacked =
+        unpack_program([&](char* out, std::size_t max) { return scratch->read(out, max); },
+                       [&](std::string_view bytes) { return staged->write(bytes); },
+                       trust.program_name, settings.max_package_bytes);
+    switch (unpacked) {
+      case Unpacked::program:
+        break;
+      case Unpacked::not_the_program:
+        return texts::kNotVelmo;
+      case Unpacked::read_failed:
+      case Unpacked::write_failed:
+        return texts::kFolderLocked;
+    }
+    scratch.reset();
+    if (staged->put_in_place()) return texts::kFolderLocked;
+    return std::nullopt;
+  };
+  co_return co_await on_blocking_pool(put_in_place);
 }
 
 }  // namespace velmo::updates

@@ -7,6 +7,7 @@
 
 #include "commands/updates/offered_release.hpp"
 #include "commands/updates/settings.hpp"
+#include "platform/runtime.hpp"
 
 namespace velmo::updates {
 
@@ -20,11 +21,12 @@ struct InstallTrust {
 using InstallProgress = std::function<void(std::uint64_t got, std::optional<std::uint64_t> total)>;
 
 // Downloads the offered package beside the program, checks its signature
-// and contents, puts the new program over the old one and starts it in
-// place. Answers only when something stopped it: the text to show. Every
+// and contents and puts the new program over the old one; the file work
+// runs on the pool for blocking work. Answers nullopt once the new program
+// is in place (the caller then restarts), else the text to show. Every
 // refusal before the new program is in place leaves the old one untouched
 // and no file behind.
-std::string install_release(const OfferedRelease& offer, const UpdaterSettings& settings,
-                            const InstallTrust& trust, const InstallProgress& progress);
+Task<std::optional<std::string>> install_release(OfferedRelease offer, UpdaterSettings settings,
+                                                 InstallTrust trust, InstallProgress progress);
 
 }  // namespace velmo::updates

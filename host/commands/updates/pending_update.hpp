@@ -7,10 +7,12 @@
 
 namespace velmo {
 
-// The update found by the last check, kept until it is installed.
+// The update found by the last check, kept until it is installed, and
+// whether an install runs.
 struct PendingUpdate {
   std::mutex mutex;
   std::optional<updates::OfferedRelease> update;
+  bool installing = false;
 };
 
 }  // namespace velmo

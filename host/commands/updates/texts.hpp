@@ -5,6 +5,8 @@
 namespace velmo::updates::texts {
 
 inline constexpr char kNothingPending[] = "No update to install. Check again.";
+inline constexpr char kAlreadyInstalling[] = "An update is already being installed.";
+inline constexpr char kNotSetUp[] = "Updates are not set up for this build.";
 inline constexpr char kDownloadStatus[] = "Download request failed with status: ";
 inline constexpr char kBrokeOff[] = "The update download broke off. Nothing was installed.";
 inline constexpr char kSignature[] =

@@ -68,7 +68,7 @@ class RunningImage final : public ProgramImage {
   explicit RunningImage(std::string bus_name) : bus_name_(std::move(bus_name)) {
     std::error_code ec;
     file_ = std::filesystem::read_symlink("/proc/self/exe", ec);
-    args_ = own_arguments();
+    args_ = restart_arguments(own_arguments());
     if (args_.empty()) args_.push_back(file_.string());
   }
 
@@ -92,6 +92,14 @@ class RunningImage final : public ProgramImage {
 };
 
 }  // namespace
+
+std::vector<std::string> restart_arguments(const std::vector<std::string>& args) {
+  std::vector<std::string> kept;
+  for (std::size_t i = 0; i < args.size(); ++i)
+    // The same test as for the links of a start (the program's name stays).
+    if (i == 0 || args[i].rfind("velmo:", 0) != 0) kept.push_back(args[i]);
+  return kept;
+}
 
 std::shared_ptr<ProgramImage> running_program_image(const std::string& bus_name) {
   return std::make_shared<RunningImage>(bus_name);

@@ -4,6 +4,7 @@
 #include "platform/staged_files.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +27,12 @@ bool write_all(int fd, std::string_view bytes) {
 
 std::string system_text() {
   return std::strerror(errno);
+}
+
+// ".<name>.update-": what a staged file's name starts with; six random
+// characters follow.
+std::string staged_prefix(const std::filesystem::path& target) {
+  return "." + target.filename().string() + ".update-";
 }
 
 }  // namespace
@@ -73,13 +80,14 @@ std::optional<std::size_t> ScratchFile::read(char* out, std::size_t max) {
 
 std::unique_ptr<StagedFile> StagedFile::beside(const std::filesystem::path& target,
                                                std::string& error) {
-  std::string name =
-      (target.parent_path() / ("." + target.filename().string() + ".update-XXXXXX")).string();
+  std::string name = (target.parent_path() / (staged_prefix(target) + "XXXXXX")).string();
   int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) {
     error = system_text();
     return nullptr;
   }
+  // Held until the descriptor closes: in use, not a leftover.
+  ::flock(fd, LOCK_EX);
   return std::unique_ptr<StagedFile>(new StagedFile(fd, name, target));
 }
 
@@ -106,6 +114,24 @@ std::optional<std::string> StagedFile::put_in_place() {
     ::close(dir);
   }
   return std::nullopt;
+}
+
+void remove_staged_leftovers(const std::filesystem::path& target) {
+  const std::string prefix = staged_prefix(target);
+  const std::filesystem::path folder = target.parent_path();
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() != prefix.size() + 6 || name.rfind(prefix, 0) != 0) continue;
+    // Never through a link; a file some install holds is in use.
+    int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      ::unlink(it->path().c_str());
+    ::close(fd);
+  }
 }
 
 }  // namespace velmo

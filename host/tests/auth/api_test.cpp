@@ -144,6 +144,25 @@ TEST_F(ApiProxy, RefusalsComeBeforeAnyRequest) {
   EXPECT_TRUE(server.requests().empty());
 }
 
+// A HEAD answer announces a length but carries no body; a body the page
+// gave a HEAD is not sent, so nobody waits for either.
+TEST_F(ApiProxy, AHeadRequestSendsNoBodyAndWaitsForNone) {
+  LoopbackServer server([](const SeenRequest&) {
+    return ScriptedAnswer{"HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\n", true};
+  });
+  point_at(server.origin());
+  for (const Json& body : {Json(nullptr), Json{{"a", 1}}}) {
+    Reply r = request("head", "/files/F1", body);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.dump(), R"({"status":200,"body":""})");
+    SeenRequest seen = server.requests().back();
+    EXPECT_EQ(seen.method, "HEAD");
+    EXPECT_FALSE(seen.has("content-length")) << body.dump();
+    EXPECT_FALSE(seen.has("content-type")) << body.dump();
+    EXPECT_TRUE(seen.body.empty());
+  }
+}
+
 TEST_F(ApiProxy, BodyThatBreaksOffKeepsTheStatus) {
   LoopbackServer server([](const SeenRequest&) {
     return ScriptedAnswer{"HTTP/1.1 502 Bad\r\nContent-Length: 100\r\n\r\npartial", false};

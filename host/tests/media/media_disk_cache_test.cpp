@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "commands/media/account_media.hpp"
 #include "commands/media/disk_cache.hpp"
 #include "commands/media/scheme.hpp"
 #include "support/media_dir_fixture.hpp"
@@ -47,7 +48,8 @@ TEST_F(MediaDiskCache, StoresBodiesOfOneByteToFortyMebibytes) {
   for (const auto& c : cases) {
     const std::string path = "/workspaces/w/chat/messages/s" + std::to_string(c.size) + "/file";
     const std::string body(c.size, 'x');
-    velmo::testing::run(media_cache_store(app(), path, body, "image/png"));
+    velmo::testing::run(
+        media_cache_store(app(), path, body, "image/png", media_account_epoch(app())));
     auto paths = media_cache_paths(app(), path);
     EXPECT_EQ(fs::exists(paths->bin), c.kept) << c.size;
     if (c.kept) {
@@ -61,7 +63,8 @@ TEST_F(MediaDiskCache, StoresBodiesOfOneByteToFortyMebibytes) {
 }
 
 TEST_F(MediaDiskCache, LookupGivesTheBytesAndTheStoredTypeUnchanged) {
-  velmo::testing::run(media_cache_store(app(), kPath, "hello", " text/plain; charset=utf-8 "));
+  velmo::testing::run(media_cache_store(app(), kPath, "hello", " text/plain; charset=utf-8 ",
+                                        media_account_epoch(app())));
   auto hit = velmo::testing::run(media_cache_lookup(app(), kPath));
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->bytes, "hello");
@@ -71,7 +74,8 @@ TEST_F(MediaDiskCache, LookupGivesTheBytesAndTheStoredTypeUnchanged) {
 TEST_F(MediaDiskCache, AMissingOrUnreadableTypeReadsAsOctetStream) {
   for (std::optional<std::string> type :
        {std::optional<std::string>(), std::optional<std::string>("image/\xff\xfepng")}) {
-    velmo::testing::run(media_cache_store(app(), kPath, "bytes", "image/png"));
+    velmo::testing::run(
+        media_cache_store(app(), kPath, "bytes", "image/png", media_account_epoch(app())));
     auto paths = media_cache_paths(app(), kPath);
     fs::remove(paths->type);
     if (type) write_file(paths->type, *type);
@@ -82,8 +86,10 @@ TEST_F(MediaDiskCache, AMissingOrUnreadableTypeReadsAsOctetStream) {
 }
 
 TEST_F(MediaDiskCache, StoringAgainReplacesBothFiles) {
-  velmo::testing::run(media_cache_store(app(), kPath, "first", "text/plain"));
-  velmo::testing::run(media_cache_store(app(), kPath, "second!", "text/csv"));
+  velmo::testing::run(
+      media_cache_store(app(), kPath, "first", "text/plain", media_account_epoch(app())));
+  velmo::testing::run(
+      media_cache_store(app(), kPath, "second!", "text/csv", media_account_epoch(app())));
   auto hit = velmo::testing::run(media_cache_lookup(app(), kPath));
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->bytes, "second!");
@@ -95,8 +101,10 @@ TEST_F(MediaDiskCache, ConcurrentStoresOfOneFileNeverMix) {
   constexpr std::size_t kSize = 2 * 1024 * 1024;
   std::vector<std::thread> writers;
   for (int i = 0; i < kWriters; ++i)
-    writers.emplace_back(
-        [this, i] { velmo::testing::run(media_cache_store(app(), kPath, std::string(kSize, char('a' + i)), "x/y")); });
+    writers.emplace_back([this, i] {
+      velmo::testing::run(media_cache_store(app(), kPath, std::string(kSize, char('a' + i)), "x/y",
+                                            media_account_epoch(app())));
+    });
   for (auto& t : writers) t.join();
   const std::string stored = read_file(media_cache_paths(app(), kPath)->bin);
   ASSERT_EQ(stored.size(), kSize);
@@ -104,7 +112,8 @@ TEST_F(MediaDiskCache, ConcurrentStoresOfOneFileNeverMix) {
 }
 
 TEST_F(MediaDiskCache, AHitMarksTheFileAsJustUsed) {
-  velmo::testing::run(media_cache_store(app(), kPath, "bytes", "text/plain"));
+  velmo::testing::run(
+      media_cache_store(app(), kPath, "bytes", "text/plain", media_account_epoch(app())));
   const fs::path bin = media_cache_paths(app(), kPath)->bin;
   const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(48);
   fs::last_write_time(bin, old_time);
@@ -125,14 +134,16 @@ TEST_F(MediaDiskCache, TouchNeverCreatesAFile) {
 TEST_F(MediaDiskCache, WithoutAMediaFolderEverythingMissesAndNothingIsStored) {
   without_media_dir();
   EXPECT_FALSE(media_cache_paths(app(), kPath));
-  velmo::testing::run(media_cache_store(app(), kPath, "bytes", "text/plain"));
+  velmo::testing::run(
+      media_cache_store(app(), kPath, "bytes", "text/plain", media_account_epoch(app())));
   EXPECT_FALSE(velmo::testing::run(media_cache_lookup(app(), kPath)));
   EXPECT_FALSE(fs::exists(root_ / "com.torvane.velmo"));
   EXPECT_TRUE(velmo::testing::run(media_cache_clear(app(), Invocation{})).value.is_null());
 }
 
 TEST_F(MediaDiskCache, ClearRemovesTheFolderAndAnswersNull) {
-  velmo::testing::run(media_cache_store(app(), kPath, "bytes", "text/plain"));
+  velmo::testing::run(
+      media_cache_store(app(), kPath, "bytes", "text/plain", media_account_epoch(app())));
   write_file(dir_ / "other.tmp99", "partial");
   Reply reply = velmo::testing::run(media_cache_clear(app(), Invocation{}));
   EXPECT_TRUE(reply.ok);

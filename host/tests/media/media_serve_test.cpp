@@ -5,6 +5,7 @@
 #include <future>
 #include <thread>
 
+#include "commands/media/account_media.hpp"
 #include "commands/media/chunk_store.hpp"
 #include "commands/media/disk_cache.hpp"
 #include "commands/media/inert.hpp"
@@ -79,7 +80,8 @@ TEST_F(MediaServe, RefusesOtherMethodsAndPathsWith404AndNoRequest) {
 
 TEST_F(MediaServe, DiskHitsOfAFiveMillionByteFile) {
   const std::string file = testing::patterned_bytes(5'000'000);
-  velmo::testing::run(media_cache_store(app(), kPath, file, "video/mp4"));
+  velmo::testing::run(
+      media_cache_store(app(), kPath, file, "video/mp4", media_account_epoch(app())));
   const H head{{"content-type", "video/mp4"},
                {"accept-ranges", "bytes"},
                {"cache-control", "private, max-age=31536000, immutable"}};
@@ -125,7 +127,8 @@ TEST_F(MediaServe, DiskHitsOfAFiveMillionByteFile) {
 }
 
 TEST_F(MediaServe, AStoredTypeThatIsNoHeaderValueAnswers502) {
-  velmo::testing::run(media_cache_store(app(), kPath, "bytes", "text/plain"));
+  velmo::testing::run(
+      media_cache_store(app(), kPath, "bytes", "text/plain", media_account_epoch(app())));
   testing::write_file(media_cache_paths(app(), kPath)->type, "text/plain\r\nx-evil: 1");
   SchemeResponse answer = velmo::testing::run(serve_media(app_, get(kPath)));
   EXPECT_EQ(answer.status, 502);
@@ -317,7 +320,8 @@ TEST_F(MediaServe, ABodyThatBreaksOffBeforeItsLengthIs502AndNothingIsStored) {
 }
 
 TEST_F(MediaServe, TheHandlerAnswersOnceFromATaskOfItsOwn) {
-  velmo::testing::run(media_cache_store(app(), kPath, "cached", "text/plain"));
+  velmo::testing::run(
+      media_cache_store(app(), kPath, "cached", "text/plain", media_account_epoch(app())));
   std::promise<std::pair<SchemeResponse, std::thread::id>> answered;
   auto calls = std::make_shared<std::atomic<int>>(0);
   media_scheme_handler(app_, get(kPath), [&answered, calls](SchemeResponse r) {

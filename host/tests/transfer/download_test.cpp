@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "commands/auth/credential_store.hpp"
 #include "commands/auth/service.hpp"
+#include "commands/shell/quit.hpp"
+#include "commands/shell/tray.hpp"
 #include "commands/transfer/download.hpp"
 #include "commands/transfer/saved_file.hpp"
 #include "platform/linux/desktop.hpp"
@@ -129,6 +135,23 @@ TEST_F(DownloadTest, ABodyBrokenOffLeavesNothing) {
   stand_in->fault({{"path", "/api" + *file_path}, {"breakAfter", 300000}});
   EXPECT_EQ(outcome(save(*file_path, "data.pdf")), "error: The download was cut off. Try again.");
   EXPECT_TRUE(listing(downloads.path()).empty());
+}
+
+// The system's own error of the write that failed, read on the thread
+// where it failed. A file size limit fails the write as a full disk does.
+TEST_F(DownloadTest, AFailedWriteAnswersTheSystemsError) {
+  struct rlimit was {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+  auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = was;
+  small.rlim_cur = 100000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  Reply r = save(*file_path, "data.pdf");
+  ::setrlimit(RLIMIT_FSIZE, &was);
+  ::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(outcome(r), "error: File too large (os error 27)");
+  // A failed write leaves the part file, not the final name.
+  EXPECT_EQ(listing(downloads.path()), std::vector<std::string>{"data.pdf.braskvelmo-part"});
 }
 
 TEST_F(DownloadTest, ARefusedFileCreatesNothing) {
@@ -326,6 +349,37 @@ TEST_F(DownloadTest, AStalledBodyEndsTheDownload) {
   EXPECT_EQ(outcome(run.get()), "error: The download was cut off. Try again.");
   EXPECT_TRUE(listing(downloads.path()).empty());
   ::unsetenv("VELMO_TEST_STALL_MS");
+}
+
+// Quitting, from the tray or to start an updated program, waits for no
+// download, and leaves no part file of one behind.
+TEST_F(DownloadTest, QuittingEndsADownloadInFlightWithoutItsPartFile) {
+  struct Case {
+    const char* how;
+    std::function<void(App&)> quit;
+  } cases[] = {
+      {"Quit Velmo", [](App& a) { on_tray_menu(a, "quit"); }},
+      {"an update's restart", restart_velmo},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    stand_in->request("DELETE", "/_control/faults");
+    stand_in->fault({{"path", "/api" + *file_path}, {"bytesPerSecond", 100000}});
+    app.events.clear();
+    auto run = testing::start(file_save, app,
+                              json_call("file_save", {{"downloadId", "d1"},
+                                                      {"path", *file_path},
+                                                      {"fileName", "data.pdf"},
+                                                      {"open", false}}));
+    while (progress().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(listing(downloads.path()), std::vector<std::string>{"data.pdf.braskvelmo-part"});
+    c.quit(app);
+    EXPECT_TRUE(listing(downloads.path()).empty());
+    EXPECT_EQ(app.exit_code, 0);
+    EXPECT_FALSE(run.get().ok);
+    EXPECT_TRUE(listing(downloads.path()).empty());
+    app.exit_code.reset();
+  }
 }
 
 TEST(RunsWhenOpened, TellsProgramsAndScriptsFromDocuments) {

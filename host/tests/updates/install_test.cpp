@@ -5,17 +5,35 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <functional>
 #include <future>
 #include <thread>
 
+#include "commands/updates/pending_update.hpp"
 #include "commands/updates/texts.hpp"
+#include "dispatch.hpp"
+#include "lib.hpp"
+#include "platform/staged_files.hpp"
 #include "support/package_kit.hpp"
 #include "support/update_rig.hpp"
+#include "tests/support/command_calls.hpp"
 
 namespace velmo::updates::testing {
 namespace {
 
+namespace fs = std::filesystem;
 using Install = UpdateRig;
+
+// Polls `done` until it holds, for at most half a minute.
+bool wait_until(const std::function<bool()>& done) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
 
 TEST_F(Install, PutsTheNewProgramInPlaceWithProgressAndStartsIt) {
   std::filesystem::permissions(program, std::filesystem::perms(0750));
@@ -25,8 +43,7 @@ TEST_F(Install, PutsTheNewProgramInPlaceWithProgressAndStartsIt) {
   ASSERT_TRUE(check().value.is_object());
 
   Reply r = install();
-  EXPECT_EQ(r.error, FakeProgramImage::kStarted);
-  EXPECT_EQ(image->starts(), 1);
+  EXPECT_EQ(r.error, kRestarting);
   EXPECT_EQ(program_bytes(), next);
   EXPECT_EQ(folder_entries(), std::vector<std::string>{"brask-velmo"});
   struct stat st {};
@@ -53,7 +70,7 @@ TEST_F(Install, WithoutALengthEveryProgressHasNoTotal) {
   offer("0.5.0", &package);
   ASSERT_TRUE(check().value.is_object());
   fault("velmo_0.5.0_linux-x86_64.tar.gz", {{"noContentLength", true}, {"times", 1}});
-  EXPECT_EQ(install().error, FakeProgramImage::kStarted);
+  EXPECT_EQ(install().error, kRestarting);
   EXPECT_EQ(program_bytes(), next);
   auto events = progress();
   ASSERT_FALSE(events.empty());
@@ -193,7 +210,7 @@ TEST_F(Install, RedirectsStayOnTheWebAndPackagesStayWithinTheirBound) {
   fault(file, {{"status", 307},
                {"headers", {{"Location", stand_in.origin() + package_path("0.5.0") + "?again"}}},
                {"times", 1}});
-  EXPECT_EQ(install().error, FakeProgramImage::kStarted);
+  EXPECT_EQ(install().error, kRestarting);
   EXPECT_EQ(program_bytes(), next);
 }
 
@@ -218,21 +235,59 @@ TEST_F(Install, AFolderThatCannotBeWrittenIsRefusedBeforeDownloading) {
   expect_untouched();
 }
 
-TEST_F(Install, ACheckDuringAnInstallKeepsItsFindForLater) {
+// One install at a time: a second one, asked while the first downloads,
+// is refused and leaves the update a check found meanwhile for later.
+TEST_F(Install, ASecondInstallWhileOneRunsIsRefused) {
   const std::string next = this_machines_program(60000, 11);
   const std::string package = program_package(next);
   offer("0.5.0", &package);
   ASSERT_TRUE(check().value.is_object());
-  fault("velmo_0.5.0_linux-x86_64.tar.gz", {{"bytesPerSecond", 60000}, {"times", 1}});
+  fault("velmo_0.5.0_linux-x86_64.tar.gz", {{"bytesPerSecond", 20000}, {"times", 1}});
   auto running = std::async(std::launch::async, [this] { return install(); });
   while (progress().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   // The check finds the same release while the install still downloads.
   EXPECT_TRUE(check().value.is_object());
-  EXPECT_EQ(running.get().error, FakeProgramImage::kStarted);
+  auto answer = std::make_shared<std::promise<Reply>>();
+  std::future<Reply> second = answer->get_future();
+  invoke_handler(app, command_table(), velmo::testing::json_call("update_install"),
+                 [answer](Reply r) { answer->set_value(std::move(r)); });
+  // Refused at once; a second install that ran instead would quit to
+  // restart as well, and never answer.
+  auto ready = [](auto& f, auto wait) { return f.wait_for(wait) == std::future_status::ready; };
+  while (!ready(second, std::chrono::milliseconds(10)) &&
+         !ready(running, std::chrono::seconds(0))) {
+  }
+  ASSERT_TRUE(ready(second, std::chrono::seconds(30))) << "a second install ran";
+  EXPECT_EQ(second.get().error, texts::kAlreadyInstalling);
+  EXPECT_EQ(running.get().error, kRestarting);
   EXPECT_EQ(program_bytes(), next);
-  // What the check found is still there for the next install.
-  EXPECT_EQ(install().error, FakeProgramImage::kStarted);
-  EXPECT_EQ(image->starts(), 2);
+  nlohmann::json log =
+      stand_in.data("GET", "/_control/requests?prefix=" + package_path("0.5.0"), nullptr);
+  EXPECT_EQ(log.size(), 1u) << "a second download ran: " << log.dump();
+  auto& pending = app.state().get<PendingUpdate>();
+  std::lock_guard lock(pending.mutex);
+  EXPECT_TRUE(pending.update) << "the update found meanwhile was taken";
+}
+
+// An install killed between staging its program and putting it in place
+// leaves the staged file beside the program: the next start removes it,
+// but never one an install holds.
+TEST_F(Install, AStagedProgramLeftByAKilledInstallGoesAtTheNextStart) {
+  const fs::path left = folder.path() / ".brask-velmo.update-Ab12Cd";
+  std::ofstream(left, std::ios::binary) << this_machines_program(100000, 4);
+  const std::vector<fs::path> kept = {folder.path() / ".brask-velmo.update-notes.txt",
+                                      folder.path() / ".other.update-Ab12Cd"};
+  for (const auto& file : kept) std::ofstream(file) << "kept";
+  std::string error;
+  auto held = StagedFile::beside(program, error);
+  ASSERT_TRUE(held) << error;
+
+  velmo::testing::FakeApp started;
+  started.state().manage(std::make_shared<UpdaterSettings>(*settings));
+  setup_app(started);
+  EXPECT_TRUE(wait_until([&] { return !fs::exists(left); }));
+  for (const auto& file : kept) EXPECT_TRUE(fs::exists(file)) << file;
+  EXPECT_EQ(folder_entries().size(), 4u) << "the staged file of a running install went";
 }
 
 }  // namespace

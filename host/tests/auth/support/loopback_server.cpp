@@ -150,6 +150,7 @@ void LoopbackServer::serve(int fd) {
     }
     ScriptedAnswer answer = script_(request);
     if (answer.hang) {
+      write_all(fd, answer.raw);
       std::unique_lock lock(mutex_);
       stop_cv_.wait(lock, [this] { return stopping_.load(); });
     } else {

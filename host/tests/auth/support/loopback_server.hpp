@@ -27,8 +27,8 @@ struct SeenRequest {
   }
 };
 
-// What the peer does with a request: write these bytes and close, or keep
-// the connection open without a word.
+// What the peer does with a request: write these bytes and close, or write
+// them and keep the connection open without another word.
 struct ScriptedAnswer {
   std::string raw;
   bool hang = false;

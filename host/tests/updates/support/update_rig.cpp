@@ -1,6 +1,10 @@
 #include "support/update_rig.hpp"
 
 #include <fstream>
+#include <future>
+
+#include "commands/shell/quit.hpp"
+#include "dispatch.hpp"
 
 #include "support/package_kit.hpp"
 #include "tests/support/command_calls.hpp"
@@ -52,7 +56,23 @@ Reply UpdateRig::check() {
   return velmo::testing::call(app, "update_check");
 }
 Reply UpdateRig::install() {
-  return velmo::testing::call(app, "update_install");
+  {
+    std::lock_guard lock(app.mutex_);
+    app.exit_code.reset();
+  }
+  auto restart = std::make_shared<RestartAfterQuit>();
+  app.state().manage(restart);
+  auto answer = std::make_shared<std::promise<Reply>>();
+  std::future<Reply> answered = answer->get_future();
+  invoke_handler(app, command_table(), velmo::testing::json_call("update_install"),
+                 [answer](Reply r) { answer->set_value(std::move(r)); });
+  auto quit_to_restart = [&] {
+    std::lock_guard lock(app.mutex_);
+    return app.exit_code == 0 && restart->asked();
+  };
+  while (answered.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+    if (quit_to_restart()) return Reply::failure(kRestarting);
+  return answered.get();
 }
 Reply UpdateRig::changelog() {
   return velmo::testing::call(app, "update_changelog");
@@ -80,7 +100,9 @@ std::vector<std::string> UpdateRig::folder_entries() const {
 void UpdateRig::expect_untouched() {
   EXPECT_EQ(program_bytes(), old_program);
   EXPECT_EQ(folder_entries(), std::vector<std::string>{"brask-velmo"});
-  EXPECT_EQ(image->starts(), 0);
+  std::lock_guard lock(app.mutex_);
+  EXPECT_FALSE(app.exit_code);
+  EXPECT_FALSE(app.state().get<RestartAfterQuit>().asked());
 }
 
 }  // namespace velmo::updates::testing

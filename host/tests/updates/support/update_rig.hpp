@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,27 +14,17 @@
 
 namespace velmo::updates::testing {
 
-// Stands in for the running program: a file in a folder of the test's own,
-// and a restart that only records that it was asked for.
+// Stands in for the running program: a file in a folder of the test's own.
+// The program starts it again only once it has quit, which a test sees as
+// the quit it asked for (UpdateRig::install).
 class FakeProgramImage : public ProgramImage {
  public:
   explicit FakeProgramImage(std::filesystem::path file) : file_(std::move(file)) {}
   std::filesystem::path file() const override { return file_; }
-  std::string start_again() override {
-    std::lock_guard lock(mutex_);
-    ++starts_;
-    return kStarted;
-  }
-  int starts() {
-    std::lock_guard lock(mutex_);
-    return starts_;
-  }
-  static constexpr const char* kStarted = "(the new program would start here)";
+  std::string start_again() override { return "(not started in tests)"; }
 
  private:
   std::filesystem::path file_;
-  std::mutex mutex_;
-  int starts_ = 0;
 };
 
 // The program 0.4.1 in a folder of its own, the stand-in's release feed,
@@ -53,15 +42,18 @@ class UpdateRig : public ::testing::Test {
   std::string package_path(const std::string& version) const;
 
   Reply check();
+  // The install's answer; kRestarting when it quit the program to start the
+  // new one in its place instead, which it never answers.
   Reply install();
   Reply changelog();
+  static constexpr const char* kRestarting = "(quit to start the new program)";
 
   // The "update:progress" payloads so far.
   std::vector<nlohmann::json> progress();
   std::string program_bytes() const;
   // The names in the program's folder.
   std::vector<std::string> folder_entries() const;
-  // The untouched state: the old bytes, nothing else in the folder, no restart.
+  // The untouched state: the old bytes, nothing else in the folder, no quit.
   void expect_untouched();
 
   transfer::testing::StandIn stand_in;

@@ -1,0 +1,27 @@
+// An update's restart: the program starts again with the arguments of its
+// first start, but for the message links, which its page had already.
+#include <gtest/gtest.h>
+
+#include "platform/program_image.hpp"
+
+namespace velmo {
+namespace {
+
+TEST(Restart, PassesOnEveryArgumentButTheMessageLinks) {
+  struct Case {
+    std::vector<std::string> first, again;
+  } cases[] = {
+      {{"/opt/velmo/brask-velmo"}, {"/opt/velmo/brask-velmo"}},
+      {{"brask-velmo", "velmo://message/w1/m1"}, {"brask-velmo"}},
+      {{"brask-velmo", "--automation", "velmo://message/w1/m1", "velmo:other", "--test-pages=x"},
+       {"brask-velmo", "--automation", "--test-pages=x"}},
+      // What a start does not take for a link is passed on as it came.
+      {{"brask-velmo", "VELMO://message/w1/m1", "x velmo://message/w1/m1"},
+       {"brask-velmo", "VELMO://message/w1/m1", "x velmo://message/w1/m1"}},
+      {{"velmo:odd-name"}, {"velmo:odd-name"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(restart_arguments(c.first), c.again);
+}
+
+}  // namespace
+}  // namespace velmo
