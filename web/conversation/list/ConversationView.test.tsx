@@ -133,6 +133,20 @@ describe("ConversationView", () => {
     expect(document.querySelector(".bv-bottom-line")).toBeNull();
   }, 60_000);
 
+  it("an older page that comes after the reader went down waits above the window, which keeps the rows read", async () => {
+    let answer: (page: { messages: Message[]; hasMore: boolean }) => void = () => {};
+    const api = fakeApi({ messages: () => new Promise((resolve) => (answer = resolve)) });
+    view({ state: seeded(history(300)), api });
+    for (let i = 0; i < 4; i++) await fireTop();
+    expect(api.messages).toHaveBeenCalledWith("c1", "m0");
+    // Meanwhile the reader went far down: the top sentinel is out of reach.
+    const line = document.querySelector<HTMLElement>(".bv-top-line")!;
+    line.getBoundingClientRect = () => ({ ...new DOMRect(0, -5000, 10, 1), bottom: -4999 }) as DOMRect;
+    await act(async () => answer({ messages: history(50, -50), hasMore: true }));
+    expect(rendered()).toBe(300);
+    expect([renderedIds()[0], renderedIds().at(-1)]).toEqual(["msg-m0", "msg-m299"]);
+  }, 60_000);
+
   it("the composer's arrow up edits the last own message even when the window ends above it", async () => {
     view({ state: seeded(history(400)) });
     for (let i = 0; i < 4; i++) await fireTop();

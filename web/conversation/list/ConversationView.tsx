@@ -50,6 +50,11 @@ async function twoFrames(): Promise<void> {
   await nextFrame();
 }
 
+/** Whether the top sentinel lies within the older-loading margin above the box's top. */
+function nearTop(box: HTMLElement, line: HTMLElement | null): boolean {
+  return line !== null && line.getBoundingClientRect().bottom >= box.getBoundingClientRect().top - OLDER_MARGIN_PX;
+}
+
 export type ConversationViewProps = { channelId: string; onDialog?: DialogOpener };
 
 /** One open conversation: its whole history, read in a window of rows, with its header, tabs and composer. */
@@ -83,6 +88,7 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
   const [dropped, setDropped] = useState<DroppedFiles | null>(null);
   const [dropShown, setDropShown] = useState(false);
   const [arm, setArm] = useState(0);
+  const [armDown, setArmDown] = useState(0);
   const box = useRef<HTMLDivElement>(null);
   const topLine = useRef<HTMLDivElement>(null);
   const bottomLine = useRef<HTMLDivElement>(null);
@@ -327,7 +333,8 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
       // Worked out on the rows before the page: the window's end lies below it and keeps its rows.
       const { rows: before, win: current } = latest.current;
       dispatch({ type: "page", channelId, messages: page.messages, hasMore: page.hasMore, older: true });
-      showAbove(stepUp(before, current, page.messages.length));
+      // A reader who went down meanwhile keeps the rows read there: the page waits above the window.
+      if (nearTop(el, topLine.current)) showAbove(stepUp(before, current, page.messages.length));
     } catch {
       olderFailed.current = true;
     } finally {
@@ -335,12 +342,13 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
       if (alive.current) {
         setLoadingOlder(false);
         if (!olderFailed.current) setArm((n) => n + 1);
+        // The bottom sentinel reported while the page held the window; it only reports changes.
+        setArmDown((n) => n + 1);
       }
     }
   }, [api, channelId, dispatch, showAbove]);
 
   // One step down, while the window ends before the newest loaded rows: the oldest rendered rows go.
-  const [armDown, setArmDown] = useState(0);
   const newerStep = useCallback(() => {
     const el = box.current;
     const { rows: now, below: under, tab: shownTab, win: w } = latest.current;
@@ -505,8 +513,9 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
       busyOlder.current = false;
       if (alive.current) {
         setLoadingOlder(false);
-        // The sentinel reported while the jump held the older loading; it only reports changes.
+        // The sentinels reported while the jump held the older loading; they only report changes.
         setArm((n) => n + 1);
+        setArmDown((n) => n + 1);
       }
     }
   };
