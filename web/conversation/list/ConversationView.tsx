@@ -94,6 +94,9 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
   const bottomLine = useRef<HTMLDivElement>(null);
   const stuck = useRef(true);
   const anchor = useRef<Anchor | null>(null);
+  // The anchor last restored, held until the user scrolls: rows above it that settle after
+  // the render (a picture that loads, a header that grows) must not move what is read.
+  const settling = useRef<Anchor | null>(null);
   const busyOlder = useRef(false);
   const busyNewer = useRef(false);
   const jumping = useRef(false);
@@ -226,6 +229,7 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
     if (anchor.current) {
       restoreAnchor(el, anchor.current);
       lastTop.current = el.scrollTop;
+      settling.current = anchor.current.id ? anchor.current : null;
       anchor.current = null;
       return;
     }
@@ -250,6 +254,10 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
     if (!el) return;
     const stick = () => {
       if (!busyOlder.current && !anchor.current && following(el)) scrollTo(el, el.scrollHeight);
+      else if (settling.current && !anchor.current) {
+        restoreAnchor(el, settling.current);
+        lastTop.current = el.scrollTop;
+      }
     };
     el.addEventListener("load", stick, true);
     let observer: ResizeObserver | null = null;
@@ -293,6 +301,8 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
   const onScroll = () => {
     const el = box.current;
     if (!el) return;
+    // The user's own scroll ends the settling; the view's own scrolls leave the last top where it is.
+    if (Math.abs(el.scrollTop - lastTop.current) > 2) settling.current = null;
     const fromBottom = el.scrollHeight - el.scrollTop - el.clientHeight;
     if (fromBottom < BOTTOM_PX && !newerMode && below === 0) {
       stuck.current = true;
