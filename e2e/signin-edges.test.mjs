@@ -64,13 +64,17 @@ test("at the smallest window the sign-in card keeps its error line and button in
     await session.execute("return document.querySelector('#signin-error').textContent"),
     "Enter the email address you use for Torvane.",
   );
-  const outside = await session.execute(`
+  const outside = `
     const card = document.querySelector(".bv-screen-card").getBoundingClientRect();
     const bar = document.querySelector(".bv-screen-bar").getBoundingClientRect();
     const foot = document.querySelector(".bv-screen-foot").getBoundingClientRect();
     return card.top < bar.bottom || card.bottom > foot.top || card.bottom > innerHeight
-      ? { card, bar: bar.bottom, foot: foot.top, height: innerHeight } : null;`);
-  assert.equal(outside, null, JSON.stringify(outside));
+      ? { card, bar: bar.bottom, foot: foot.top, height: innerHeight } : null;`;
+  // The page reads its new height at once, but the short window's style
+  // rules apply only from its next frame on.
+  await session.waitFor(`return (() => { ${outside} })() === null;`, { timeout: 10000 }).catch(() => {});
+  const left = await session.execute(outside);
+  assert.equal(left, null, JSON.stringify(left));
   await session.screenshot("e2e-signin-min-window.png");
   await session.call("POST", "/window/rect", { width: 1280, height: 820 });
 });
