@@ -2,7 +2,7 @@ import { FileIcon, ForwardIcon } from "lucide-react";
 import { own } from "../../core/idMap";
 import type { ForwardedSummary, ForwardPayload, Message } from "../../core/records";
 import { useRow } from "../../core/useRow";
-import { Avatar } from "../../shell/Avatar";
+import { Avatar } from "../../shell/people/Avatar";
 import { Button } from "../../ui/primitives/button";
 import { displayName, formatSize, relativeTime } from "../markup/formats";
 import { renderMessageText } from "../markup/render";

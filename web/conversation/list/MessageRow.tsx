@@ -4,8 +4,8 @@ import { own } from "../../core/idMap";
 import type { CallPayload, Message } from "../../core/records";
 import { useRow } from "../../core/useRow";
 import { prefFlag } from "../../prefs/preferences";
-import { Avatar } from "../../shell/Avatar";
-import { StatusBadge } from "../../shell/slots";
+import { Avatar } from "../../shell/people/Avatar";
+import { StatusBadge } from "../../shell/layout/slots";
 import { Button } from "../../ui/primitives/button";
 import {
   AlertDialog,
