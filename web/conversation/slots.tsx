@@ -34,4 +34,4 @@ export function PickTimeDialog({ confirmLabel, onClose, ...props }: {
   return <PickTimeDialogView {...props} confirm={confirmLabel} onOpenChange={(open) => !open && onClose()} />;
 }
 
-export { StatusLine } from "../prefs/StatusViews";
+export { StatusBadge, StatusLine } from "../prefs/StatusViews";

@@ -5,7 +5,7 @@ import type { CallPayload, Message } from "../../core/records";
 import { useRow } from "../../core/useRow";
 import { prefFlag } from "../../prefs/preferences";
 import { Avatar } from "../../shell/people/Avatar";
-import { StatusBadge } from "../../shell/layout/slots";
+import { StatusBadge } from "../slots";
 import { Button } from "../../ui/primitives/button";
 import {
   AlertDialog,

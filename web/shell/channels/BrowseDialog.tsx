@@ -11,7 +11,7 @@ import { DialogDescription, DialogHeader, DialogTitle } from "../../ui/primitive
 import { toast } from "../../ui/toast";
 import { LoadMore } from "../lists/LoadMore";
 import { failureMessage } from "../people/openDm";
-import type { DialogViewProps } from "../layout/slots";
+import type { DialogViewProps } from "../layout/dialogs";
 import { Spinner } from "../lists/Spinner";
 import { usePagedList } from "../lists/usePagedList";
 import "./channels.css";

@@ -7,7 +7,7 @@ import { Switch } from "../../ui/primitives/controls";
 import { DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "../../ui/primitives/dialog";
 import { failureMessage } from "../people/openDm";
 import { PeoplePicker } from "../people/PeoplePicker";
-import type { DialogViewProps } from "../layout/slots";
+import type { DialogViewProps } from "../layout/dialogs";
 import "./channels.css";
 
 export const CHANNEL_NAME_MAX = 80;

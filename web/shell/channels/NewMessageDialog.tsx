@@ -5,7 +5,7 @@ import { DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "../.
 import { toast } from "../../ui/toast";
 import { failureMessage, openDm } from "../people/openDm";
 import { PeoplePicker } from "../people/PeoplePicker";
-import type { DialogViewProps } from "../layout/slots";
+import type { DialogViewProps } from "../layout/dialogs";
 
 /** The most people a group message takes besides the user. */
 export const GROUP_MAX = 8;

@@ -1,4 +1,5 @@
-// The shell's choices: the open dialog and the sidebar's view.
+// The shell's choices: the open dialog and the sidebar's view, and what
+// the views of other folders that the layout shows are given.
 
 export type OpenDialog =
   | { kind: "switch" }
@@ -11,3 +12,8 @@ export type OpenDialog =
   | null;
 
 export type ShellView = "home" | "dms" | "activity";
+
+/** Opens a conversation by its id. */
+export type OpenConversation = (conversationId: string) => void;
+
+export type DialogViewProps = { onClose: () => void; onOpen: OpenConversation };

@@ -6,8 +6,9 @@ import { useChat } from "../../core/useChat";
 import { own } from "../../core/idMap";
 import { ChannelDetailsDialog } from "../channels/ChannelDetailsDialog";
 import { ActivityList as ActivityListView } from "../panes/ActivityList";
+import type { DialogViewProps, OpenConversation } from "./dialogs";
 
-export type OpenConversation = (conversationId: string) => void;
+export type { DialogViewProps, OpenConversation };
 
 // ---- the main view and the panes ---------------------------------------------------------
 
@@ -29,8 +30,6 @@ export { ProfilePane } from "../people/ProfilePane";
 export const ActivityList: ComponentType<{ onOpen: OpenConversation; onUnavailable: () => void }> | null = ActivityListView;
 
 // ---- dialogs ---------------------------------------------------------------------------------
-
-export type DialogViewProps = { onClose: () => void; onOpen: OpenConversation };
 
 export { NewChannelDialog } from "../channels/NewChannelDialog";
 

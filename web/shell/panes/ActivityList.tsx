@@ -9,7 +9,7 @@ import { useChat } from "../../core/useChat";
 import { MascotView } from "../../ui/brand/MascotView";
 import { Avatar } from "../people/Avatar";
 import { LoadMore } from "../lists/LoadMore";
-import type { OpenConversation } from "../layout/slots";
+import type { OpenConversation } from "../layout/dialogs";
 import { Spinner } from "../lists/Spinner";
 import { useCursorPages } from "./useCursorPages";
 import "./panes.css";

@@ -9,7 +9,7 @@ import { Avatar } from "./Avatar";
 import { LoadMore } from "../lists/LoadMore";
 import { failureMessage, openDm } from "./openDm";
 import { localTimeIn } from "./profileRules";
-import type { DialogViewProps } from "../layout/slots";
+import type { DialogViewProps } from "../layout/dialogs";
 import { usePeoplePages } from "./usePeoplePages";
 
 /** The workspace's people: search, each one's profile, and a direct message. */
