@@ -7,7 +7,7 @@ import { toast } from "../../ui/toast";
 import { failureMessage } from "../../shell/people/openDm";
 import { isTooLong } from "../markup/outgoing";
 import { encodeEdited, type EditSource, type PeopleMap } from "../markup/mentions";
-import { messageLink } from "../markup/messageLink";
+import { messageLink } from "../../core/messageLink";
 import { plainMessageText } from "../markup/mentions";
 import { findUrls } from "../links";
 import { reminderToast } from "../../shell/time/presets";

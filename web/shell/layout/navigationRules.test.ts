@@ -4,7 +4,7 @@ import { scheduledDelay, trayCount } from "../../core/chatRules";
 import type { ChatState } from "../../core/chatState";
 import { aChannel, aScheduled } from "../../core/testing/builders";
 import type { Channel } from "../../core/records";
-import { parseMessageLink } from "../../conversation/markup/messageLink";
+import { parseMessageLink } from "../../core/messageLink";
 import { nextWithNews } from "./jumpToNews";
 import { badgeText, railBadges } from "./railBadges";
 import { shortcutOf, modLabel } from "./shortcuts";

@@ -11,6 +11,7 @@ import { useRowChannels } from "../../core/useRowChannels";
 import { PrefsSaver } from "../../prefs/prefsSaver";
 import { HudScreen } from "../../ui/HudScreen";
 import { AccessScreen } from "../signin/AccessScreen";
+import { chatNotices } from "./chatNotices";
 import { chatPage } from "./chatPage";
 import { WorkspaceLayout } from "../layout/WorkspaceLayout";
 
@@ -28,7 +29,7 @@ function openWorkspace(user: User, workspace: Workspace) {
   const socket = new ChatSocket(api);
   const store = new ChatStore(initialChatState(user.id, workspace));
   const prefsSaver = new PrefsSaver({ api, getState: store.getState, dispatch: store.dispatch });
-  const session = new ChatSession({ user, workspace, api, cache, socket, store, page: chatPage(api, cache, store.dispatch) });
+  const session = new ChatSession({ user, workspace, api, cache, socket, store, page: chatPage(api, cache, store.dispatch), notices: chatNotices });
   return { api, cache, socket, store, session, prefsSaver };
 }
 

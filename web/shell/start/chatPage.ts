@@ -3,7 +3,7 @@
 // toasts and the appearance on the html element.
 
 import { displayPrefs } from "../../conversation/markup/formats";
-import type { ChatNotification } from "../../core/chatNotices";
+import type { ChatNotification } from "../../core/notification";
 import type { ChatSessionPage } from "../../core/chatSession";
 import type { ChatDispatch } from "../../core/chatActions";
 import { drafts } from "../../core/drafts";

@@ -1,32 +1,20 @@
 // What the chat root tells the user about a message, a reminder or a
 // reaction: the notification (title, text, sound kind, link) and the toast.
 
-import { reactionLabel } from "../conversation/markup/EmojiView";
-import { conversationName, dayLabel, formatTime } from "../conversation/markup/formats";
-import { mentionsUser, plainMessageText } from "../conversation/markup/mentions";
-import { messageLink } from "../conversation/markup/messageLink";
-import { prefFlag, type SoundKind } from "../prefs/preferences";
-import { parentOf } from "./chatReducer";
-import type { ChatState } from "./chatState";
-import { clipCodePoints, clipGraphemes } from "./clipGraphemes";
-import { own } from "./idMap";
-import type { CallPayload, Channel, Message } from "./records";
-import { isObject } from "./recordChecks";
-
-/** One desktop notification as the chat root decides it. */
-export interface ChatNotification {
-  title: string;
-  text: string;
-  /** The conversation's kind for its sound; null takes the chosen sound (reminders, reactions). */
-  kind: SoundKind | null;
-  /** The message link a click opens. */
-  link: string | null;
-}
+import { reactionLabel } from "../../conversation/markup/EmojiView";
+import { conversationName, dayLabel, formatTime } from "../../conversation/markup/formats";
+import { mentionsUser, plainMessageText } from "../../conversation/markup/mentions";
+import { parentOf } from "../../core/chatReducer";
+import { clipCodePoints, clipGraphemes } from "../../core/clipGraphemes";
+import { own } from "../../core/idMap";
+import { messageLink } from "../../core/messageLink";
+import type { ChatNotices, ChatNotification, NoticeAndToast, NoticeState, ReactedFrame, SoundKind } from "../../core/notification";
+import type { CallPayload, Channel, Message } from "../../core/records";
+import { isObject } from "../../core/recordChecks";
+import { prefFlag } from "../../prefs/preferences";
 
 export const REMINDER_CHARS = 140;
 export const REACTED_QUOTE_GRAPHEMES = 80;
-
-type NoticeState = Pick<ChatState, "me" | "workspace" | "people" | "channels" | "prefs">;
 
 function nameOfSender(m: Message): string {
   const name = isObject(m.sender) ? m.sender.name : undefined;
@@ -71,7 +59,7 @@ export function messageNotice(m: Message, state: NoticeState): ChatNotification 
 }
 
 /** A due reminder: its notification and the toast's text. */
-export function reminderNotice(m: Message, state: NoticeState): { notice: ChatNotification; toast: string } {
+export function reminderNotice(m: Message, state: NoticeState): NoticeAndToast {
   const name = own(state.people, m.senderId)?.name ?? nameOfSender(m);
   const text = clipCodePoints(plainMessageText(m.body, state.people), REMINDER_CHARS) || "a message";
   return {
@@ -80,19 +68,11 @@ export function reminderNotice(m: Message, state: NoticeState): { notice: ChatNo
   };
 }
 
-export interface ReactedFrame {
-  messageId: string;
-  actorId?: unknown;
-  actorName?: unknown;
-  emoji?: unknown;
-  preview?: unknown;
-}
-
 // A token cut off at the preview's end: "<" with no ">" after it.
 const CUT_TOKEN_RE = /<[^>]*$/;
 
 /** Somebody reacted to the user's message: the notification and the toast's text. */
-export function reactedNotice(frame: ReactedFrame, state: NoticeState): { notice: ChatNotification; toast: string } {
+export function reactedNotice(frame: ReactedFrame, state: NoticeState): NoticeAndToast {
   const actor = typeof frame.actorId === "string" ? own(state.people, frame.actorId)?.name : undefined;
   const name = actor || (typeof frame.actorName === "string" && frame.actorName) || "Someone";
   const preview = typeof frame.preview === "string" ? frame.preview.replace(CUT_TOKEN_RE, "").trimEnd() : "";
@@ -109,3 +89,6 @@ export function reactedNotice(frame: ReactedFrame, state: NoticeState): { notice
     toast: `${name} reacted ${label} to ${quote}`,
   };
 }
+
+/** The chat root's wording, as the session takes it. */
+export const chatNotices: ChatNotices = { message: messageNotice, reminder: reminderNotice, reacted: reactedNotice };
