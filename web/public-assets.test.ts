@@ -271,7 +271,7 @@ describe("animation scenes", () => {
     for (const f of named) expect(ALL).toContain(f);
     expect(listRepoDir("web/public/rive")).toEqual([...ALL, "rive.wasm"].sort());
     expect(RIVE_WASM_URL).toBe("/rive/rive.wasm");
-    expect(sameBytes(pub(RIVE_WASM_URL), readRepoFile("web/node_modules/@rive-app/canvas/rive.wasm"))).toBe(true);
+    expect(sameBytes(pub(RIVE_WASM_URL), readRepoFile("web/node_modules/@rive-app/canvas-lite/rive.wasm"))).toBe(true);
   });
 
   it.each(ALL)("%s is what the generator writes today", (file) => {

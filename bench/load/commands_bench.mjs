@@ -11,6 +11,7 @@ import { readdir, readFile } from "node:fs/promises";
 
 import { startSignedIn } from "../../e2e/harness.mjs";
 import { descendants } from "../processes.mjs";
+import { uploadsFromPage } from "./page_uploads.mjs";
 
 const MiB = 1024 * 1024;
 const CHAT = "/workspaces/ws-harbour/chat";
@@ -128,38 +129,7 @@ try {
   // forgotten.
   if (runs("aborts")) {
     const aborts = await peakDuring(pid, async () => {
-      const results = await session.executeAsync(
-        `const [chat, size] = arguments;
-         const call = async (cmd, args) => {
-           const r = await fetch("ipc://localhost/" + cmd, { method: "POST",
-             headers: { "Content-Type": "application/json" }, body: JSON.stringify(args) });
-           const body = JSON.parse((await r.text()) || "null");
-           if (!r.ok) throw new Error(cmd + ": " + body);
-           return body;
-         };
-         const one = async (n) => {
-           const created = await call("api_request", { method: "POST",
-             path: chat + "/channels/c-general/uploads", body: { name: "abort" + n + ".mp4", size } });
-           if (created.status >= 300) throw new Error("upload create: " + created.status + " " + created.body);
-           const target = JSON.parse(created.body).data;
-           const id = "abort-" + n;
-           await call("upload_open", { uploadId: id, url: null, apiPath: chat + "/uploads/" + target.token,
-                                       contentType: target.contentType, total: size });
-           const data = new Uint8Array(size);
-           // As the page sends them: each slice once the one before is in.
-           for (let at = 0; at < size; at += 4194304) {
-             const r = await fetch("ipc://localhost/upload_chunk", { method: "POST",
-               headers: { "Content-Type": "application/octet-stream", "x-upload-id": id },
-               body: data.slice(at, at + 4194304) });
-             if (!r.ok) throw new Error("upload_chunk: " + (await r.text()));
-           }
-           await call("upload_abort", { uploadId: id });
-           return "aborted";
-         };
-         Promise.all(Array.from({ length: 30 }, (_, n) => one(n))).then(done, (e) => done({ error: String(e) }));`,
-        [CHAT, 10 * 1000 * 1000],
-      );
-      if (!Array.isArray(results)) throw new Error(`upload aborts: ${JSON.stringify(results).slice(0, 200)}`);
+      await uploadsFromPage(session, CHAT, { count: 30, size: 10 * 1000 * 1000, prefix: "abort", abort: true });
     });
     await settle();
     after = await figures(pid);

@@ -15,6 +15,7 @@ import path from "node:path";
 
 import { startSignedIn } from "../../e2e/harness.mjs";
 import { descendants } from "../processes.mjs";
+import { uploadsFromPage } from "./page_uploads.mjs";
 
 const MiB = 1024 * 1024;
 const CHAT = "/workspaces/ws-harbour/chat";
@@ -194,36 +195,7 @@ try {
   await devserver.control(`/faults/${fault.id}`, undefined, "DELETE");
 
   await measure(pid, "20 uploads", async () => {
-    const results = await session.executeAsync(`const [chat, size] = arguments;
-       const call = async (cmd, args) => {
-         const r = await fetch("ipc://localhost/" + cmd, { method: "POST",
-           headers: { "Content-Type": "application/json" }, body: JSON.stringify(args) });
-         const body = JSON.parse((await r.text()) || "null");
-         if (!r.ok) throw new Error(cmd + ": " + body);
-         return body;
-       };
-       const one = async (n) => {
-         const created = await call("api_request", { method: "POST",
-           path: chat + "/channels/c-general/uploads", body: { name: "load" + n + ".mp4", size } });
-         if (created.status >= 300) throw new Error("upload create: " + created.status + " " + created.body);
-         const target = JSON.parse(created.body).data;
-         const id = "load-" + n;
-         await call("upload_open", { uploadId: id, url: null, apiPath: chat + "/uploads/" + target.token,
-                                     contentType: target.contentType, total: size });
-         const data = new Uint8Array(size);
-         for (let at = 0; at < size; at += 4194304) {
-           const r = await fetch("ipc://localhost/upload_chunk", { method: "POST",
-             headers: { "Content-Type": "application/octet-stream", "x-upload-id": id },
-             body: data.slice(at, at + 4194304) });
-           if (!r.ok) throw new Error("upload_chunk: " + (await r.text()));
-         }
-         return (await call("upload_finish", { uploadId: id })).status;
-       };
-       Promise.all(Array.from({ length: 20 }, (_, n) => one(n))).then(done, (e) => done({ error: String(e) }));`,
-      [CHAT, 8 * MiB],
-    );
-    if (!Array.isArray(results) || results.some((s) => s !== 200))
-      throw new Error(`upload burst: ${JSON.stringify(results).slice(0, 200)}`);
+    await uploadsFromPage(session, CHAT, { count: 20, size: 8 * MiB, prefix: "load" });
   });
 
   // A download of the 30 MiB file alone, then again while four update checks

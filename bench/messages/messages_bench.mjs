@@ -5,13 +5,18 @@
 //     inserted as static HTML under the same style sheet.
 // (b) Scrolling #general from the bottom to its start in fixed steps, one per
 //     frame (older pages load through the stand-in on the way), then back
-//     down with everything loaded: frame times p50 and p95, against the same
-//     rows as static HTML scrolled the same way, over the view of a short
-//     conversation (the list's 10,000 rows are not left under it).
+//     down with everything loaded: frame times p50 and p95, against all the
+//     loaded rows as static HTML scrolled the same way, over the view of a
+//     short conversation (the list's own rows are not left under it). The
+//     list renders only a window of its rows: their markup is gathered on an
+//     untimed climb after the timed scrolls.
 // (c) The web process's resident memory with the 10,000 rows loaded, against
 //     a fresh program window holding the same rows as static HTML.
 // Usage (inside a private session, see run.sh): node messages_bench.mjs [runs] [minutes]
-// Each scroll up stops after `minutes` (default 10), each scroll down after half that.
+// Each scroll up of the list stops after `minutes` (default 10), each scroll down after half that.
+// The static copy of every loaded row scrolls for two minutes each way at most:
+// its frames cost the same all the way, and a whole scroll of it takes longer
+// than the list's own run.
 
 import { readFile } from "node:fs/promises";
 
@@ -21,6 +26,7 @@ import { descendants } from "../processes.mjs";
 const runs = Number(process.argv[2] ?? 5);
 const climbMs = Number(process.argv[3] ?? 10) * 60 * 1000;
 const STEP_PX = 240;
+const STATIC_MS = 2 * 60 * 1000;
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const pct = (xs, p) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * p))];
 
@@ -105,6 +111,50 @@ const SCROLL_STATIC_DOWN = `
   const finished = () => box.scrollHeight - box.scrollTop - box.clientHeight < 1;
   ${SCROLL}`;
 
+// Climbs to the start a minute at a time, keeping the markup of every row the
+// list renders on the way with its day's separator. Rows come in only above
+// what was rendered, so each frame's new rows are one batch that goes before
+// the batches already taken.
+const GATHER = `
+  const box = document.querySelector(".bv-main .bv-messages");
+  const seen = (window.__gathered ??= { ids: new Set(), batches: [] });
+  const stop = performance.now() + 60000;
+  const take = () => {
+    const batch = [];
+    for (const row of box.querySelectorAll(".bv-msg")) {
+      if (seen.ids.has(row.id)) continue;
+      seen.ids.add(row.id);
+      batch.push([row.closest(".bv-day-group")?.querySelector(".bv-day")?.outerHTML ?? "", row.outerHTML]);
+    }
+    if (batch.length) seen.batches.push(batch);
+  };
+  const tick = () => {
+    take();
+    const top = !!box.querySelector(".bv-intro") && box.scrollTop === 0;
+    if (top || performance.now() > stop) return done({ finished: top, frames: [] });
+    box.scrollTop = 0;
+    requestAnimationFrame(tick);
+  };
+  tick();`;
+// The view's frame as it stands, its list holding every gathered row in day sections.
+const GATHERED_HTML = `
+  const rows = window.__gathered.batches.reverse().flat();
+  window.__gathered = null;
+  const frame = document.querySelector(".bv-main .bv-messages-frame").cloneNode(true);
+  frame.querySelector(".bv-msg-list").innerHTML = "<!--rows-->";
+  const parts = [];
+  let day = null;
+  for (const [head, row] of rows) {
+    if (head !== day) {
+      if (day !== null) parts.push("</section>");
+      parts.push('<section class="bv-day-group">' + head);
+      day = head;
+    }
+    parts.push(row);
+  }
+  if (day !== null) parts.push("</section>");
+  return { html: frame.outerHTML.replace("<!--rows-->", parts.join("")), rows: rows.length };`;
+
 /** Scrolls the static copy of `html` the whole way towards dir (-1 up, 1 down). */
 async function scrollStatic(session, html, dir, limitMs) {
   await session.executeAsync(SHOW_STATIC, [html, dir]);
@@ -160,22 +210,24 @@ async function main() {
     await session.waitFor("return document.querySelectorAll('.bv-main .bv-msg').length > 0", { timeout: 60000 });
     const climb = await scrollAll(session, SCROLL_LIST_UP, climbMs);
     const up = climb.frames;
-    const loaded = await session.execute("return document.querySelectorAll('.bv-main .bv-msg').length");
-    // Taken at the top: back at the bottom the view renders its first 120 rows again.
-    const html = await session.execute("return document.querySelector('.bv-main .bv-messages-frame').outerHTML");
     const chatKiB = await webProcessKiB(driver);
     const down = (await scrollAll(session, SCROLL_LIST_DOWN, climbMs / 2)).frames;
-    console.log(`(b) up through ${loaded} rows${climb.finished ? " to the start" : ` (stopped after ${climbMs / 60000} minutes)`}: ${frameFigures(up)}; down: ${frameFigures(down)}`);
+    const rendered = await session.execute("return document.querySelectorAll('.bv-main .bv-msg').length");
+    await scrollAll(session, GATHER, climbMs);
+    const { html, rows: loaded } = await session.execute(GATHERED_HTML);
+    console.log(`(b) up through ${loaded} rows${climb.finished ? " to the start" : ` (stopped after ${climbMs / 60000} minutes)`}: ${frameFigures(up)}; down: ${frameFigures(down)}; ${rendered} rows rendered at the bottom`);
     // The static copy scrolls over a short conversation, as the list scrolled over nothing but itself.
     await openRow(session, "c-design");
     await session.waitFor("return document.querySelector('.bv-main')?.dataset.conversation === 'c-design' && !document.querySelector('#msg-' + arguments[0])", {
       timeout: 60000,
       args: [html.match(/id="msg-([^"]+)"/)?.[1] ?? ""],
     });
-    const staticClimb = await scrollStatic(session, html, -1, climbMs);
+    const staticClimb = await scrollStatic(session, html, -1, STATIC_MS);
     const staticUp = staticClimb.frames;
-    const staticDown = (await scrollStatic(session, html, 1, climbMs / 2)).frames;
-    console.log(`    static up: ${frameFigures(staticUp)}${staticClimb.finished ? "" : ` (stopped after ${climbMs / 60000} minutes)`}; down: ${frameFigures(staticDown)}`);
+    const staticDrop = await scrollStatic(session, html, 1, STATIC_MS);
+    const staticDown = staticDrop.frames;
+    const stopped = (part) => (part.finished ? "" : ` (stopped after ${STATIC_MS / 60000} minutes)`);
+    console.log(`    static up: ${frameFigures(staticUp)}${stopped(staticClimb)}; down: ${frameFigures(staticDown)}${stopped(staticDrop)}`);
     console.log(
       `    ratios p50/p95 up ${(pct(up, 0.5) / pct(staticUp, 0.5)).toFixed(2)}/${(pct(up, 0.95) / pct(staticUp, 0.95)).toFixed(2)}, ` +
         `down ${(pct(down, 0.5) / pct(staticDown, 0.5)).toFixed(2)}/${(pct(down, 0.95) / pct(staticDown, 0.95)).toFixed(2)}`,

@@ -10,7 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 public=${1:-$root/web/public}
 window_icon=${2:-$root/host/resources/icon.png}
-runtime=$root/web/node_modules/@rive-app/canvas
+runtime=$root/web/node_modules/@rive-app/canvas-lite
 
 [[ -f $runtime/rive.wasm ]] || { echo "make-all: $runtime/rive.wasm missing; run scripts/setup.sh" >&2; exit 1; }
 

@@ -1,6 +1,6 @@
 // Writes the six Rive scenes into <public>/rive/ and copies the runtime's
 // renderer module beside them (the page loads it from there, never from outside).
-// Usage: node make-scenes.mjs <public dir> <@rive-app/canvas package dir>
+// Usage: node make-scenes.mjs <public dir> <@rive-app/canvas-lite package dir>
 import { copyFileSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { mascotScene } from "./scene-mascot.mjs";
@@ -9,7 +9,7 @@ import { frameScene } from "./scene-frame.mjs";
 import { velmoScene } from "./scene-velmo.mjs";
 
 const [publicDir, runtimeDir] = process.argv.slice(2);
-if (!publicDir || !runtimeDir) throw new Error("usage: make-scenes.mjs <public dir> <@rive-app/canvas dir>");
+if (!publicDir || !runtimeDir) throw new Error("usage: make-scenes.mjs <public dir> <@rive-app/canvas-lite dir>");
 const dir = join(publicDir, "rive");
 mkdirSync(dir, { recursive: true });
 

@@ -7,8 +7,10 @@ import type { Channel } from "./records";
 import { aChannel } from "./testing/builders";
 import { unreadConversations } from "./unreadConversations";
 import { useChat } from "./useChat";
+import { rowSource } from "./rowSource";
 import { useRow } from "./useRow";
-import { useRowChannels } from "./useRowChannels";
+import { initialChatState, type ChatState } from "./chatState";
+import { aWorkspace } from "./testing/builders";
 
 describe("useChat and useRow", () => {
   it.each([
@@ -22,20 +24,34 @@ describe("useChat and useRow", () => {
 
   it("read the value their provider gives", () => {
     const chat = { state: {} } as ChatContextValue;
-    const row = { state: {} } as RowContextValue;
+    const state = initialChatState("u1", aWorkspace());
+    const row = { source: rowSource(() => state, () => () => {}), openMessage: () => {} } as unknown as RowContextValue;
     const wrapper = ({ children }: { children: ReactNode }) => (
       <Chat.Provider value={chat}>
         <Row.Provider value={row}>{children}</Row.Provider>
       </Chat.Provider>
     );
-    expect(renderHook(() => [useChat(), useRow()], { wrapper }).result.current).toEqual([chat, row]);
+    const [readChat, readRow] = renderHook(() => [useChat(), useRow()] as const, { wrapper }).result.current;
+    expect(readChat).toBe(chat);
+    expect(readRow.openMessage).toBe(row.openMessage);
+    const { me, workspace, people, channels, saved, prefs } = state;
+    expect(readRow.state).toEqual({ me, workspace, people, channels, saved, prefs });
   });
 });
 
-describe("useRowChannels", () => {
+describe("the rows' conversation map", () => {
   it("keeps the previous map while only counters change, and takes a new one when identity changes", () => {
     const start: IdMap<Channel> = { c1: aChannel({ id: "c1", myRole: "admin" }), d1: aChannel({ id: "d1", kind: "dm", memberIds: ["u1", "u2"] }) };
-    const { result, rerender } = renderHook(({ channels }) => useRowChannels(channels), { initialProps: { channels: start } });
+    let chat: ChatState = { ...initialChatState("u1", aWorkspace()), channels: start };
+    const source = rowSource(() => chat, () => () => {});
+    const result = {
+      get current() {
+        return source.getState().channels;
+      },
+    };
+    const rerender = ({ channels }: { channels: IdMap<Channel> }) => {
+      chat = { ...chat, channels };
+    };
     expect(result.current).toBe(start);
     rerender({ channels: { ...start, c1: { ...start.c1, unreadCount: 5, mentionCount: 2, lastMessageAt: "x" } } });
     expect(result.current).toBe(start);

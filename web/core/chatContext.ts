@@ -9,6 +9,7 @@ import type { ChatSocket } from "./chatSocket";
 import type { LocalCache } from "./localCache";
 import type { ChannelKind } from "./records";
 import type { PrefsSaver } from "../prefs/prefsSaver";
+import type { RowSource } from "./rowSource";
 
 export interface ChatContextValue {
   state: ChatState;
@@ -28,8 +29,13 @@ export interface ChatContextValue {
 
 export type RowState = Pick<ChatState, "me" | "workspace" | "people" | "channels" | "saved" | "prefs">;
 
+/**
+ * What message rows read. The value itself never changes while a workspace is
+ * open: each row follows the source with a selection of its own (`useRowSelect`),
+ * so a change reaches only the rows that show it.
+ */
 export interface RowContextValue {
-  state: RowState;
+  source: RowSource;
   dispatch: ChatDispatch;
   api: ApiClient;
   socket: ChatSocket;

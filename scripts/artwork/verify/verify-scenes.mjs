@@ -19,7 +19,7 @@ const lists = createRequire(import.meta.url)("../lists.json");
 const publicDir = process.argv[2] ?? join(root, "web", "public");
 const sheetDir = process.argv[3] ?? join(tmpdir(), "scene-sheets");
 mkdirSync(sheetDir, { recursive: true });
-const runtimeDir = join(root, "web", "node_modules", "@rive-app", "canvas");
+const runtimeDir = join(root, "web", "node_modules", "@rive-app", "canvas-lite");
 
 const range = (n) => Array.from({ length: n }, (_, i) => i);
 const SCENES = [

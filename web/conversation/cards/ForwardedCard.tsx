@@ -1,30 +1,30 @@
 import { FileIcon, ForwardIcon } from "lucide-react";
 import { own } from "../../core/idMap";
-import type { ForwardedSummary, ForwardPayload, Message } from "../../core/records";
-import { useRow } from "../../core/useRow";
+import type { Message } from "../../core/records";
+import { useRowPeople, useRowSelect, useRowServices } from "../../core/useRow";
 import { Avatar } from "../../shell/people/Avatar";
 import { Button } from "../../ui/primitives/button";
 import { displayName, formatSize, relativeTime } from "../markup/formats";
 import { renderMessageText } from "../markup/render";
+import { peopleShown } from "../list/rowPeople";
+import { forwardedOf } from "./forwarded";
 import "./cards.css";
-
-/** The forwarded copy a forward message carries, or null for any other message. */
-export function forwardedOf(m: Message): ForwardedSummary | null {
-  if (m.kind !== "forward") return null;
-  return (m.payload as ForwardPayload | null)?.forwarded ?? null;
-}
 
 /** The copy inside a forward: who wrote it, where and when, and what. */
 export function ForwardedCard({ m }: { m: Message }) {
-  const { state, dispatch } = useRow();
+  const { dispatch } = useRowServices();
+  const me = useRowSelect((s) => s.me);
+  const channels = useRowSelect((s) => s.channels);
+  // The row names the forwarded text's sender and mentions among its people.
+  const people = useRowPeople(peopleShown(m));
   const f = forwardedOf(m);
   if (!f) return null;
-  const sender = own(state.people, f.senderId);
-  const source = own(state.channels, f.channelId);
+  const sender = own(people, f.senderId);
+  const source = own(channels, f.channelId);
   const text = renderMessageText(f.body, {
-    me: state.me,
-    people: state.people,
-    channels: state.channels,
+    me,
+    people,
+    channels,
     onChannel: (id) => dispatch({ type: "open", id }),
   });
   return (

@@ -1,8 +1,8 @@
 import { CheckIcon, ListChecksIcon, LockIcon } from "lucide-react";
-import { useState } from "react";
+import { useMemo, useState } from "react";
 import { own } from "../../core/idMap";
 import type { Message, PollPayload } from "../../core/records";
-import { useRow } from "../../core/useRow";
+import { useRowPeople, useRowSelect, useRowServices } from "../../core/useRow";
 import { failureMessage } from "../../shell/people/openDm";
 import { Button } from "../../ui/primitives/button";
 import { toast } from "../../ui/toast";
@@ -10,17 +10,26 @@ import { displayName } from "../markup/formats";
 import { mayClose, nextSelection, percentOf, votersTitle } from "./pollRules";
 import "./cards.css";
 
+/** Everybody who voted, in the order of the options. */
+function votersOf(poll: PollPayload | null): string[] {
+  const ids = new Set<string>();
+  for (const list of Object.values(poll?.voters ?? {})) for (const id of Array.isArray(list) ? list : []) if (typeof id === "string") ids.add(id);
+  return [...ids];
+}
+
 /** A poll: vote for one or several options, see the counts, and close it when allowed. */
 export function PollCard({ m }: { m: Message }) {
-  const { state, dispatch, api } = useRow();
-  const [busy, setBusy] = useState(false);
+  const { dispatch, api } = useRowServices();
+  const me = useRowSelect((s) => s.me);
+  const myRole = useRowSelect((s) => own(s.channels, m.channelId)?.myRole);
   const poll = m.payload as PollPayload | null;
+  const people = useRowPeople(useMemo(() => votersOf(poll), [poll]));
+  const [busy, setBusy] = useState(false);
   if (!poll) return null;
   const mine = poll.mine ?? [];
   const total = poll.total ?? Object.values(poll.counts ?? {}).reduce((a, b) => a + b, 0);
-  const myRole = own(state.channels, m.channelId)?.myRole;
   const nameOf = (id: string) => {
-    const p = own(state.people, id);
+    const p = own(people, id);
     return p ? displayName(p.name) : undefined;
   };
 
@@ -79,7 +88,7 @@ export function PollCard({ m }: { m: Message }) {
               data-mine={chosen ? "" : undefined}
               data-option={option.id}
               disabled={poll.closed || busy}
-              title={votersTitle(count, poll.voters?.[option.id] ?? [], state.me, nameOf)}
+              title={votersTitle(count, poll.voters?.[option.id] ?? [], me, nameOf)}
               onClick={() => vote(option.id)}
             >
               <span className="bv-poll-bar" aria-hidden="true">
@@ -100,7 +109,7 @@ export function PollCard({ m }: { m: Message }) {
         <span>
           {total} {total === 1 ? "vote" : "votes"} · {poll.multiple ? "choose any" : "choose one"}
         </span>
-        {mayClose(poll, m.senderId, state.me, myRole) && (
+        {mayClose(poll, m.senderId, me, myRole) && (
           <Button variant="outline" size="xs" disabled={busy} onClick={close}>
             Close poll
           </Button>

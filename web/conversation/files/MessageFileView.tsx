@@ -2,7 +2,7 @@ import { DownloadIcon, ExternalLinkIcon, EyeIcon } from "lucide-react";
 import { useEffect, useState } from "react";
 import { mediaUrl } from "../../core/media";
 import type { Message } from "../../core/records";
-import { useRow } from "../../core/useRow";
+import { useRowSelect, useRowServices } from "../../core/useRow";
 import { prefFlag } from "../../prefs/preferences";
 import { Button } from "../../ui/primitives/button";
 import { fileKind, isPlayableVideo, isPreviewable, KIND_LABELS } from "../fileKinds";
@@ -89,14 +89,15 @@ function InlineMedia({ kind, src, file, onView, onFail }: { kind: "audio" | "vid
 
 /** The file of a message: pictures, playable videos and audio inline, anything else as a card. */
 export function MessageFileView({ m }: { m: Message }) {
-  const { state, api } = useRow();
+  const { api } = useRowServices();
+  const inlineMedia = useRowSelect((s) => prefFlag(s.prefs?.prefs ?? {}, "messages", "inlineMedia"));
   const [failed, setFailed] = useState(false);
   const [viewing, setViewing] = useState(false);
   if (!m.file) return null;
   const file: ShownFile = { path: api.filePath(m.file.url), name: m.file.name, size: m.file.size };
   const src = mediaUrl(file.path);
   const kind = fileKind(file.name);
-  const inline = prefFlag(state.prefs?.prefs ?? {}, "messages", "inlineMedia") && !failed;
+  const inline = inlineMedia && !failed;
   const onView = () => setViewing(true);
   const fail = () => setFailed(true);
 

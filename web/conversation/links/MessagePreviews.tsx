@@ -1,5 +1,5 @@
 import type { Message } from "../../core/records";
-import { useRow } from "../../core/useRow";
+import { useRowSelect } from "../../core/useRow";
 import { prefFlag } from "../../prefs/preferences";
 import { findUrls } from "../links";
 import { LinkPreviewCard } from "./LinkPreviewCard";
@@ -9,9 +9,9 @@ export const PREVIEWS_PER_MESSAGE = 3;
 
 /** Cards for the first links of a message's text, unless inline media are off. */
 export function MessagePreviews({ m }: { m: Message }) {
-  const { state } = useRow();
+  const inline = useRowSelect((s) => prefFlag(s.prefs?.prefs ?? {}, "messages", "inlineMedia"));
   const urls = findUrls(m.body ?? "").slice(0, PREVIEWS_PER_MESSAGE);
-  if (urls.length === 0 || !prefFlag(state.prefs?.prefs ?? {}, "messages", "inlineMedia")) return null;
+  if (urls.length === 0 || !inline) return null;
   return (
     <div className="bv-unfurls">
       {urls.map((url) => (

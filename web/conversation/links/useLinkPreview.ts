@@ -1,11 +1,11 @@
 import { useEffect, useState } from "react";
 import type { LinkPreview } from "../../core/records";
-import { useRow } from "../../core/useRow";
+import { useRowServices } from "../../core/useRow";
 import { previewOf } from "./linkPreviewCache";
 
 /** The preview of `url`: undefined while it is asked for (also right after the URL changes), then the answer. */
 export function useLinkPreview(url: string): LinkPreview | null | undefined {
-  const { api } = useRow();
+  const { api } = useRowServices();
   const [held, setHeld] = useState<{ url: string; preview: LinkPreview | null } | null>(null);
 
   useEffect(() => {

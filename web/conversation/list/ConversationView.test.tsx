@@ -17,26 +17,30 @@ vi.mock("../../ui/toast", () => ({
  * Intersection observers the test fires by hand: the latest live one is the sentinel's. Like
  * the engine's, one reports once when it starts observing a sentinel that is near (`sentinel.near`).
  */
-const observers: Array<{ fire: () => void; live: boolean }> = [];
+const observers: Array<{ fire: () => void; live: boolean; target: Element | null }> = [];
 const sentinel = { near: false };
 class FakeIntersectionObserver {
-  entry: { live: boolean; fire: () => void };
+  entry: { live: boolean; fire: () => void; target: Element | null };
   constructor(callback: (entries: Array<{ isIntersecting: boolean }>) => void) {
-    this.entry = { live: true, fire: () => callback([{ isIntersecting: true }]) };
+    this.entry = { live: true, fire: () => callback([{ isIntersecting: true }]), target: null };
     observers.push(this.entry);
   }
-  observe() {
-    if (sentinel.near) queueMicrotask(() => this.entry.live && this.entry.fire());
+  observe(target: Element) {
+    this.entry.target = target;
+    if (sentinel.near && target.classList.contains("bv-top-line")) queueMicrotask(() => this.entry.live && this.entry.fire());
   }
   unobserve() {}
   disconnect() {
     this.entry.live = false;
   }
 }
-async function fireTop() {
-  const live = observers.filter((o) => o.live);
+async function fireAt(line: string) {
+  const live = observers.filter((o) => o.live && o.target?.classList.contains(line));
   await act(async () => live[live.length - 1].fire());
 }
+const fireTop = () => fireAt("bv-top-line");
+const fireBottom = () => fireAt("bv-bottom-line");
+const renderedIds = () => Array.from(document.querySelectorAll(".bv-msg"), (el) => el.id);
 
 beforeEach(() => {
   toasts.length = 0;
@@ -102,9 +106,54 @@ describe("ConversationView", () => {
     }
     expect(api.messages).not.toHaveBeenCalled();
     await fireTop();
-    await waitFor(() => expect(rendered()).toBe(350));
+    // The page comes in above; past 300 rows the newest rendered ones go.
+    await waitFor(() => expect(renderedIds()[0]).toBe("msg-m-50"));
     expect(api.messages).toHaveBeenCalledWith("c1", "m0");
+    expect(rendered()).toBe(300);
+    expect(renderedIds().at(-1)).toBe("msg-m249");
     // Hundreds of rows in jsdom: slow on a machine busy with builds.
+  }, 60_000);
+
+  it("keeps at most 300 rows in the page: scrolling down brings the newest back and lets the oldest go", async () => {
+    const v = view({ state: seeded(history(600)) });
+    for (let i = 0; i < 6; i++) await fireTop();
+    expect(rendered()).toBe(300);
+    expect([renderedIds()[0], renderedIds().at(-1)]).toEqual(["msg-m120", "msg-m419"]);
+    // A message from someone else while the newest rows are not rendered: counted, not shown.
+    await v.dispatch({ type: "upsert", message: aMessage({ id: "late", senderId: "u2", body: "late news", createdAt: new Date(T + 700 * 60_000).toISOString() }) });
+    expect(screen.queryByText("late news")).toBeNull();
+    expect(screen.getByRole("button", { name: "1 new message" })).toBeInTheDocument();
+    await fireBottom();
+    expect(rendered()).toBe(300);
+    expect([renderedIds()[0], renderedIds().at(-1)]).toEqual(["msg-m180", "msg-m479"]);
+    // The button goes to the newest rows at once.
+    fireEvent.click(screen.getByRole("button", { name: "1 new message" }));
+    await waitFor(() => expect(screen.getByText("late news")).toBeInTheDocument());
+    expect(rendered()).toBe(120);
+    expect(document.querySelector(".bv-bottom-line")).toBeNull();
+  }, 60_000);
+
+  it("an older page that comes after the reader went down waits above the window, which keeps the rows read", async () => {
+    let answer: (page: { messages: Message[]; hasMore: boolean }) => void = () => {};
+    const api = fakeApi({ messages: () => new Promise((resolve) => (answer = resolve)) });
+    view({ state: seeded(history(300)), api });
+    for (let i = 0; i < 4; i++) await fireTop();
+    expect(api.messages).toHaveBeenCalledWith("c1", "m0");
+    // Meanwhile the reader went far down: the top sentinel is out of reach.
+    const line = document.querySelector<HTMLElement>(".bv-top-line")!;
+    line.getBoundingClientRect = () => ({ ...new DOMRect(0, -5000, 10, 1), bottom: -4999 }) as DOMRect;
+    await act(async () => answer({ messages: history(50, -50), hasMore: true }));
+    expect(rendered()).toBe(300);
+    expect([renderedIds()[0], renderedIds().at(-1)]).toEqual(["msg-m0", "msg-m299"]);
+  }, 60_000);
+
+  it("the composer's arrow up edits the last own message even when the window ends above it", async () => {
+    view({ state: seeded(history(400)) });
+    for (let i = 0; i < 4; i++) await fireTop();
+    expect(renderedIds().at(-1)).toBe("msg-m339");
+    const field = document.querySelector<HTMLElement>(".bv-composer-input")!;
+    await act(async () => void fireEvent.keyDown(field, { key: "ArrowUp" }));
+    await waitFor(() => expect(document.querySelector("#msg-m399 textarea")).toBe(document.activeElement));
   }, 60_000);
 
   it("loads the cache's page, then the service's; a failure toasts only when nothing is shown", async () => {

@@ -21,17 +21,22 @@ import { UploadList } from "./UploadList";
 import {
   bannerText,
   BOTTOM_PX,
+  BOTTOM_WINDOW,
   canWrite,
   FLASH_FOCUS_MS,
   FLASH_JUMP_MS,
+  grownBelow,
   JUMP_PAGES,
   newBelowText,
   OLDER_MARGIN_PX,
+  stepDown,
+  stepUp,
   unreadFromOthers,
   viewRows,
+  windowRange,
   WINDOW_ROWS,
-  WINDOW_STEP,
   windowToShow,
+  type RowWindow,
 } from "./viewRules";
 import "./messages.css";
 
@@ -43,6 +48,11 @@ function nextFrame(): Promise<void> {
 async function twoFrames(): Promise<void> {
   await nextFrame();
   await nextFrame();
+}
+
+/** Whether the top sentinel lies within the older-loading margin above the box's top. */
+function nearTop(box: HTMLElement, line: HTMLElement | null): boolean {
+  return line !== null && line.getBoundingClientRect().bottom >= box.getBoundingClientRect().top - OLDER_MARGIN_PX;
 }
 
 export type ConversationViewProps = { channelId: string; onDialog?: DialogOpener };
@@ -68,7 +78,7 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
   const opened = opening.current ?? { since: null, count: 0 };
   const unreadStart = state.unreadHold?.channelId === channelId ? state.unreadHold.since : opened.since;
 
-  const [windowSize, setWindowSize] = useState(WINDOW_ROWS);
+  const [win, setWin] = useState<RowWindow>(BOTTOM_WINDOW);
   const [loadingOlder, setLoadingOlder] = useState(false);
   const [newBelow, setNewBelow] = useState(0);
   const [markerAbove, setMarkerAbove] = useState(false);
@@ -78,10 +88,15 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
   const [dropped, setDropped] = useState<DroppedFiles | null>(null);
   const [dropShown, setDropShown] = useState(false);
   const [arm, setArm] = useState(0);
+  const [armDown, setArmDown] = useState(0);
   const box = useRef<HTMLDivElement>(null);
   const topLine = useRef<HTMLDivElement>(null);
+  const bottomLine = useRef<HTMLDivElement>(null);
   const stuck = useRef(true);
   const anchor = useRef<Anchor | null>(null);
+  // The anchor last restored, held until the user scrolls: rows above it that settle after
+  // the render (a picture that loads, a header that grows) must not move what is read.
+  const settling = useRef<Anchor | null>(null);
   const busyOlder = useRef(false);
   const busyNewer = useRef(false);
   const jumping = useRef(false);
@@ -95,10 +110,16 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
     setArm((n) => n + 1);
   };
 
-  const hidden = Math.max(0, rows.length - windowSize);
-  const shown = hidden > 0 ? rows.slice(hidden) : rows;
-  const latest = useRef({ rows, hidden, hasMore, windowSize, tab, newerMode });
-  latest.current = { rows, hidden, hasMore, windowSize, tab, newerMode };
+  // The rendered rows: a window of the loaded ones, `hidden` of them above it and `below` under it.
+  const range = useMemo(() => windowRange(rows, win), [rows, win]);
+  const hidden = range.start;
+  const below = rows.length - range.end;
+  const shown = useMemo(() => (hidden > 0 || below > 0 ? rows.slice(range.start, range.end) : rows), [rows, range, hidden, below]);
+  const latest = useRef({ rows, hidden, below, hasMore, win, tab, newerMode });
+  latest.current = { rows, hidden, below, hasMore, win, tab, newerMode };
+
+  // Back to the newest rows, as the view does whenever it goes to the bottom.
+  const toBottomWindow = useCallback(() => setWin((w) => (w.cut || w.size > WINDOW_ROWS ? BOTTOM_WINDOW : w)), []);
 
   useEffect(() => {
     alive.current = true;
@@ -190,6 +211,7 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
     if (last.senderId === me) {
       stuck.current = true;
       setNewBelow(0);
+      toBottomWindow();
       scrollToBottom();
       return;
     }
@@ -197,7 +219,7 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
     const from = rows.findIndex((m) => m.id === before);
     const added = rows.slice(from + 1).filter((m) => m.senderId !== me).length;
     if (added > 0) setNewBelow((n) => n + added);
-  }, [rows, me, newerMode, scrollToBottom]);
+  }, [rows, me, newerMode, scrollToBottom, toBottomWindow]);
 
   // After every render of the window: restore a held anchor, place the first unread, or follow the bottom.
   const placedFirst = useRef(false);
@@ -207,6 +229,7 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
     if (anchor.current) {
       restoreAnchor(el, anchor.current);
       lastTop.current = el.scrollTop;
+      settling.current = anchor.current.id ? anchor.current : null;
       anchor.current = null;
       return;
     }
@@ -231,6 +254,10 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
     if (!el) return;
     const stick = () => {
       if (!busyOlder.current && !anchor.current && following(el)) scrollTo(el, el.scrollHeight);
+      else if (settling.current && !anchor.current) {
+        restoreAnchor(el, settling.current);
+        lastTop.current = el.scrollTop;
+      }
     };
     el.addEventListener("load", stick, true);
     let observer: ResizeObserver | null = null;
@@ -255,23 +282,32 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
       return;
     }
     const marker = el.querySelector("#bv-first-new");
-    if (marker) setMarkerAbove(marker.getBoundingClientRect().bottom < el.getBoundingClientRect().top + 8);
-    else setMarkerAbove(unreadFromOthers(latest.current.rows, unreadStart, me));
+    if (marker) {
+      setMarkerAbove(marker.getBoundingClientRect().bottom < el.getBoundingClientRect().top + 8);
+      return;
+    }
+    // Not rendered: above the window, or under it when the window ends before the newest rows.
+    const { rows: now, below: under } = latest.current;
+    const first = under > 0 ? firstNewId(now, unreadStart, me) : null;
+    const index = first ? now.findIndex((m) => m.id === first) : -1;
+    setMarkerAbove(index >= now.length - under ? false : unreadFromOthers(now, unreadStart, me));
   }, [unreadStart, me]);
 
   useEffect(() => {
     const timer = setTimeout(checkMarker, 60);
     return () => clearTimeout(timer);
-  }, [windowSize, rows.length, checkMarker]);
+  }, [win, rows.length, checkMarker]);
 
   const onScroll = () => {
     const el = box.current;
     if (!el) return;
+    // The user's own scroll ends the settling; the view's own scrolls leave the last top where it is.
+    if (Math.abs(el.scrollTop - lastTop.current) > 2) settling.current = null;
     const fromBottom = el.scrollHeight - el.scrollTop - el.clientHeight;
-    if (fromBottom < BOTTOM_PX && !newerMode) {
+    if (fromBottom < BOTTOM_PX && !newerMode && below === 0) {
       stuck.current = true;
       setNewBelow(0);
-      if (windowSize > WINDOW_ROWS && !busyOlder.current && !anchor.current && !jumping.current) setWindowSize(WINDOW_ROWS);
+      if (win.size > WINDOW_ROWS && !busyOlder.current && !anchor.current && !jumping.current) setWin(BOTTOM_WINDOW);
     } else if (el.scrollTop < lastTop.current - 2) {
       stuck.current = false;
     }
@@ -281,14 +317,20 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
     if (olderFailed.current) rearmOlder();
   };
 
+  // A window that lets the newest rows go no longer follows the bottom.
+  const showAbove = useCallback((next: RowWindow) => {
+    if (next.cut) stuck.current = false;
+    setWin(next);
+  }, []);
+
   // One step up: first the rows already loaded, then an older page.
   const olderStep = useCallback(async () => {
     const el = box.current;
-    const { rows: now, hidden: above, hasMore: more, tab: shownTab } = latest.current;
+    const { rows: now, hidden: above, hasMore: more, tab: shownTab, win: w } = latest.current;
     if (!el || busyOlder.current || now.length === 0 || shownTab !== "messages") return;
     if (above > 0) {
       anchor.current = captureAnchor(el);
-      setWindowSize((w) => w + WINDOW_STEP);
+      showAbove(stepUp(now, w, above));
       setArm((n) => n + 1);
       return;
     }
@@ -298,8 +340,11 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
     try {
       const page = await api.messages(channelId, now[0].id);
       anchor.current = captureAnchor(el);
+      // Worked out on the rows before the page: the window's end lies below it and keeps its rows.
+      const { rows: before, win: current } = latest.current;
       dispatch({ type: "page", channelId, messages: page.messages, hasMore: page.hasMore, older: true });
-      setWindowSize((w) => w + WINDOW_STEP);
+      // A reader who went down meanwhile keeps the rows read there: the page waits above the window.
+      if (nearTop(el, topLine.current)) showAbove(stepUp(before, current, page.messages.length));
     } catch {
       olderFailed.current = true;
     } finally {
@@ -307,9 +352,35 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
       if (alive.current) {
         setLoadingOlder(false);
         if (!olderFailed.current) setArm((n) => n + 1);
+        // The bottom sentinel reported while the page held the window; it only reports changes.
+        setArmDown((n) => n + 1);
       }
     }
-  }, [api, channelId, dispatch]);
+  }, [api, channelId, dispatch, showAbove]);
+
+  // One step down, while the window ends before the newest loaded rows: the oldest rendered rows go.
+  const newerStep = useCallback(() => {
+    const el = box.current;
+    const { rows: now, below: under, tab: shownTab, win: w } = latest.current;
+    if (!el || under === 0 || busyOlder.current || shownTab !== "messages") return;
+    anchor.current = captureAnchor(el);
+    setWin(stepDown(now, w));
+    setArmDown((n) => n + 1);
+  }, []);
+
+  useEffect(() => {
+    const el = box.current;
+    const line = bottomLine.current;
+    if (!el || !line || tab !== "messages" || typeof IntersectionObserver !== "function") return;
+    const observer = new IntersectionObserver(
+      (entries) => {
+        if (entries.some((e) => e.isIntersecting)) newerStep();
+      },
+      { root: el, rootMargin: `0px 0px ${OLDER_MARGIN_PX}px 0px` },
+    );
+    observer.observe(line);
+    return () => observer.disconnect();
+  }, [armDown, tab, newerStep, below > 0]);
 
   // The observer reports only changes: it is made anew after every step, so a sentinel still near fires again.
   useEffect(() => {
@@ -334,8 +405,11 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
     busyNewer.current = true;
     try {
       const page = await api.newer(channelId, from.id);
+      // Past the most rows, the oldest rendered ones go: the reading position is kept.
+      const el = box.current;
+      if (el && !anchor.current) anchor.current = captureAnchor(el);
       dispatch({ type: "newerPage", channelId, messages: page.messages, hasNewer: page.hasNewer });
-      setWindowSize((w) => w + page.messages.length);
+      setWin((w) => grownBelow(w, page.messages.length));
     } catch {
       // The sentinel asks again when it comes into view.
     } finally {
@@ -348,7 +422,7 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
     try {
       const page = await api.messages(channelId);
       dispatch({ type: "around", channelId, messages: page.messages, hasMore: page.hasMore, hasNewer: false });
-      setWindowSize(WINDOW_ROWS);
+      setWin(BOTTOM_WINDOW);
       stuck.current = true;
       setNewBelow(0);
       await nextFrame();
@@ -366,11 +440,11 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
   // Showing one message: widen the window to it, then centre and flash it.
   const showMessage = useCallback(
     async (messageId: string, flashMs: number): Promise<boolean> => {
-      const { rows: now, windowSize: w } = latest.current;
+      const { rows: now, win: w } = latest.current;
       const index = now.findIndex((m) => m.id === messageId);
       if (index < 0) return false;
       stuck.current = false;
-      if (index < now.length - w) setWindowSize(windowToShow(now.length, index, w));
+      setWin(windowToShow(now, index, w));
       setTab("messages");
       await twoFrames();
       const el = box.current;
@@ -425,7 +499,7 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
       const now = latest.current.rows;
       const first = firstNewId(now, unreadStart, me);
       const index = first ? now.findIndex((m) => m.id === first) : -1;
-      if (index >= 0) setWindowSize((w) => windowToShow(now.length, index, w));
+      if (index >= 0) setWin(windowToShow(now, index, latest.current.win));
       await twoFrames();
       // On a slow machine the widened window may take more frames to render,
       // and rows above may still settle after the first scroll: bring the
@@ -449,8 +523,9 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
       busyOlder.current = false;
       if (alive.current) {
         setLoadingOlder(false);
-        // The sentinel reported while the jump held the older loading; it only reports changes.
+        // The sentinels reported while the jump held the older loading; they only report changes.
         setArm((n) => n + 1);
+        setArmDown((n) => n + 1);
       }
     }
   };
@@ -524,7 +599,8 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
           ) : (
             <MessageList messages={shown} editingId={editingId} setEditingId={setEditingId} newSince={newSince} me={me} />
           )}
-          {newerMode && <NewerSentinel onMore={loadNewer} />}
+          {below > 0 && <div ref={bottomLine} className="bv-bottom-line" aria-hidden="true" />}
+          {newerMode && below === 0 && <NewerSentinel onMore={loadNewer} />}
         </div>
         {newerMode ? (
           <button type="button" className="bv-new-below" onClick={() => void jumpLatest()}>
@@ -539,6 +615,7 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
                 stuck.current = true;
                 anchor.current = null;
                 setNewBelow(0);
+                toBottomWindow();
                 scrollToBottom();
               }}
             >
@@ -555,8 +632,11 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
           dropped={dropped}
           onDialog={onDialog}
           onEditLast={() => {
-            const last = [...rows].reverse().find((m) => m.senderId === me && m.kind === "text" && !m.deleted && !m.pending);
-            if (last) setEditingId(last.id);
+            const index = rows.findLastIndex((m) => m.senderId === me && m.kind === "text" && !m.deleted && !m.pending);
+            if (index < 0) return;
+            // A row outside the window is rendered first, or its edit box would not be there to take the focus.
+            setWin((w) => windowToShow(rows, index, w));
+            setEditingId(rows[index].id);
           }}
           avatar={(person, size) => <Avatar person={person} size={size} />}
         />

@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { useState } from "react";
+import { Profiler, useState } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ChatState } from "../../core/chatState";
 import type { Message } from "../../core/records";
@@ -48,6 +48,34 @@ function row(m: Message, editing = false, api = fakeApi()) {
 }
 
 describe("MessageRow", () => {
+  it("renders again only when a person it names changes, not for other people or unread counts", () => {
+    const commits: string[] = [];
+    const setEditingId = vi.fn();
+    const shown = (id: string, m: Message) => (
+      <Profiler id={id} onRender={() => commits.push(id)}>
+        <MessageRow m={m} compact={false} editing={false} setEditingId={setEditingId} />
+      </Profiler>
+    );
+    const v = renderInChat(
+      <TooltipProvider>
+        {shown("a", aMessage({ id: "a", senderId: "u1", body: "ask <@u3>" }))}
+        {shown("b", aMessage({ id: "b", senderId: "u2", body: "plain" }))}
+      </TooltipProvider>,
+      { state },
+    );
+    commits.length = 0;
+    v.dispatch({ type: "people", people: [aPerson({ userId: "u9", name: "Zed Oak" })] });
+    v.dispatch({ type: "unread", channelId: "c1", mention: true });
+    expect(commits).toEqual([]);
+    v.dispatch({ type: "people", people: [aPerson({ userId: "u3", name: "Cleo Park" })] });
+    expect(commits).toEqual(["a"]);
+    expect(document.querySelector("#msg-a .bv-msg-body")?.textContent).toContain("@Cleo Park");
+    commits.length = 0;
+    v.dispatch({ type: "people", people: [aPerson({ userId: "u2", name: "Ben Rossi" })] });
+    expect(commits).toEqual(["b"]);
+    expect(document.querySelector("#msg-b .bv-msg-name")?.textContent).toBe("Ben Rossi");
+  });
+
   it("shows the body by precedence: deleted first, then the text with the edited mark", () => {
     row(aMessage({ id: "a", deleted: true, body: "gone" }));
     expect(screen.getByText("This message was deleted.")).toBeInTheDocument();

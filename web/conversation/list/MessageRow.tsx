@@ -1,8 +1,9 @@
 import { BookmarkIcon, EllipsisIcon, ForwardIcon, MessageSquareIcon, PinIcon, SmilePlusIcon } from "lucide-react";
 import { memo, useCallback, useEffect, useRef, useState } from "react";
-import { own } from "../../core/idMap";
-import type { CallPayload, Message } from "../../core/records";
-import { useRow } from "../../core/useRow";
+import { own, type IdMap } from "../../core/idMap";
+import type { CallPayload, Message, Person } from "../../core/records";
+import type { RowState } from "../../core/chatContext";
+import { useRowPeople, useRowSelect, useRowServices } from "../../core/useRow";
 import { prefFlag } from "../../prefs/preferences";
 import { Avatar } from "../../shell/people/Avatar";
 import { StatusBadge } from "../slots";
@@ -31,6 +32,7 @@ import { MessageMenu } from "./MessageMenu";
 import { deleteText, type MenuAction, type MenuContext } from "./messageMenu";
 import { PendingNote } from "./PendingNote";
 import { rowActions } from "./rowActions";
+import { peopleShown, THREAD_FACES } from "./rowPeople";
 
 export type MessageRowProps = {
   m: Message;
@@ -40,6 +42,22 @@ export type MessageRowProps = {
   setEditingId: (id: string | null) => void;
 };
 
+/** What a row reads of the workspace besides people; the row renders again only when it changes. */
+type RowFacts = { me: string; workspace: RowState["workspace"]; channels: RowState["channels"]; clock24: boolean; saved: boolean };
+
+const sameFacts = (a: RowFacts, b: RowFacts) =>
+  a.me === b.me && a.workspace === b.workspace && a.channels === b.channels && a.clock24 === b.clock24 && a.saved === b.saved;
+
+function factsOf(s: RowState, messageId: string): RowFacts {
+  return {
+    me: s.me,
+    workspace: s.workspace,
+    channels: s.channels,
+    clock24: prefFlag(s.prefs?.prefs ?? {}, "appearance", "clock24"),
+    saved: s.saved?.has(messageId) ?? false,
+  };
+}
+
 function fullDate(iso: string): string {
   const d = new Date(iso);
   return Number.isNaN(d.getTime()) ? "" : d.toLocaleString();
@@ -47,7 +65,9 @@ function fullDate(iso: string): string {
 
 /** One message: gutter, header, body, file, reactions, thread link, and its actions. */
 export const MessageRow = memo(function MessageRow({ m, compact, inThread = false, editing, setEditingId }: MessageRowProps) {
-  const { state, dispatch, api } = useRow();
+  const { dispatch, api } = useRowServices();
+  const facts = useRowSelect((s) => factsOf(s, m.id), sameFacts);
+  const people = useRowPeople(peopleShown(m));
   const row = useRef<HTMLDivElement>(null);
   const [barMade, setBarMade] = useState(false);
   const [menuOpen, setMenuOpen] = useState(false);
@@ -75,12 +95,11 @@ export const MessageRow = memo(function MessageRow({ m, compact, inThread = fals
   const deleteMade = useRef(false);
   if (deleting) deleteMade.current = true;
 
-  const clock24 = prefFlag(state.prefs?.prefs ?? {}, "appearance", "clock24");
-  const saved = state.saved?.has(m.id) ?? false;
-  const channel = own(state.channels, m.channelId);
-  const ctx: MenuContext = { me: state.me, role: state.workspace.role, isMember: channel?.isMember ?? false, saved };
-  const actions = rowActions(api, dispatch, state.workspace.id, state.people, clock24);
-  const sender = own(state.people, m.senderId);
+  const { me, clock24, saved } = facts;
+  const channel = own(facts.channels, m.channelId);
+  const ctx: MenuContext = { me, role: facts.workspace.role, isMember: channel?.isMember ?? false, saved };
+  const actions = rowActions(api, dispatch, facts.workspace.id, people, clock24);
+  const sender = own(people, m.senderId);
   const name = displayName(sender?.name ?? m.sender?.name ?? "Someone");
   const openProfile = () => dispatch({ type: "pane", pane: { kind: "profile", userId: m.senderId } });
   const openThread = () => dispatch({ type: "pane", pane: { kind: "thread", id: m.id } });
@@ -142,7 +161,8 @@ export const MessageRow = memo(function MessageRow({ m, compact, inThread = fals
     }
   };
 
-  const pinner = m.pinned ? (m.pinned.by === state.me ? "you" : own(state.people, m.pinned.by)?.name ? displayName(own(state.people, m.pinned.by)!.name) : "someone") : null;
+  const pinnedBy = m.pinned ? own(people, m.pinned.by) : undefined;
+  const pinner = m.pinned ? (m.pinned.by === me ? "you" : pinnedBy?.name ? displayName(pinnedBy.name) : "someone") : null;
 
   return (
     <div
@@ -190,18 +210,18 @@ export const MessageRow = memo(function MessageRow({ m, compact, inThread = fals
             </time>
           </div>
         )}
-        <MessageBody m={m} editing={editing} onDone={() => setEditingId(null)} />
+        <MessageBody m={m} editing={editing} onDone={() => setEditingId(null)} me={me} people={people} channels={facts.channels} />
         {m.pending && <PendingNote m={m} />}
         {m.kind === "text" && m.body && !m.deleted && !m.pending && !editing && <MessagePreviews m={m} />}
         {!m.deleted && <MessageFileView m={m} />}
         {m.reactions.length > 0 && (
           <div className="bv-reactions">
             {m.reactions.map((r) => (
-              <Hint key={r.emoji} label={r.users.map((id) => own(state.people, id)?.name ?? "someone").join(", ")}>
+              <Hint key={r.emoji} label={r.users.map((id) => own(people, id)?.name ?? "someone").join(", ")}>
                 <button
                   type="button"
                   className="bv-reaction"
-                  data-mine={r.users.includes(state.me) ? "" : undefined}
+                  data-mine={r.users.includes(me) ? "" : undefined}
                   onClick={() => void actions.react(m, r.emoji)}
                 >
                   <EmojiView e={r.emoji} size={24} /> {r.count}
@@ -212,8 +232,8 @@ export const MessageRow = memo(function MessageRow({ m, compact, inThread = fals
         )}
         {!inThread && m.replyCount > 0 && (
           <button type="button" className="bv-thread-link" data-unread={m.threadUnread ? "" : undefined} onClick={openThread}>
-            {m.replyUsers.slice(0, 4).map((id) => (
-              <Avatar key={id} person={own(state.people, id)} size={20} />
+            {m.replyUsers.slice(0, THREAD_FACES).map((id) => (
+              <Avatar key={id} person={own(people, id)} size={20} />
             ))}
             <span>
               {m.replyCount}
@@ -338,8 +358,18 @@ export function focusAfterEdit(row: HTMLElement, toRow: boolean): void {
 }
 
 /** The message itself: deleted, the edit box, a card, or its text with the edited mark. */
-function MessageBody({ m, editing, onDone }: { m: Message; editing: boolean; onDone: () => void }) {
-  const { state, dispatch, openMessage } = useRow();
+type MessageBodyProps = {
+  m: Message;
+  editing: boolean;
+  onDone: () => void;
+  me: string;
+  /** The people the row names, the text's among them. */
+  people: IdMap<Person>;
+  channels: RowState["channels"];
+};
+
+function MessageBody({ m, editing, onDone, me, people, channels }: MessageBodyProps) {
+  const { dispatch, openMessage } = useRowServices();
   if (m.deleted) return <div className="bv-msg-body bv-msg-deleted">This message was deleted.</div>;
   if (editing) return <EditBox m={m} onDone={onDone} />;
   if (m.kind === "call" && m.payload) return <CallCard m={m} payload={m.payload as CallPayload} />;
@@ -347,14 +377,14 @@ function MessageBody({ m, editing, onDone }: { m: Message; editing: boolean; onD
   const text = (
     <div className="bv-msg-body" data-jumbo={isEmojiOnly(m.body) ? "" : undefined}>
       {renderMessageText(m.body, {
-        me: state.me,
-        people: state.people,
-        channels: state.channels,
+        me,
+        people,
+        channels,
         onChannel: (id) => dispatch({ type: "open", id }),
         onMessage: (id) => openMessage(id),
         onPerson: (userId) => dispatch({ type: "pane", pane: { kind: "profile", userId } }),
       })}
-      {m.editedAt && (m.senderId === state.me ? <> <EditHistory messageId={m.id} /></> : <span className="bv-edited-plain"> (edited)</span>)}
+      {m.editedAt && (m.senderId === me ? <> <EditHistory messageId={m.id} /></> : <span className="bv-edited-plain"> (edited)</span>)}
     </div>
   );
   if (m.kind === "forward") {

@@ -6,7 +6,7 @@ import { daySections, isCompact } from "./grouping";
 import { copyHint, deleteText, menuEntries, menuKeyAction, type MenuContext } from "./messageMenu";
 import { decodeForEdit } from "../markup/mentions";
 import { editOutcome, rowActions } from "./rowActions";
-import { bannerText, newBelowText, toggledStars, windowToShow } from "./viewRules";
+import { bannerText, BOTTOM_WINDOW, grownBelow, newBelowText, stepDown, stepUp, toggledStars, WINDOW_MOST, windowRange, windowToShow, type RowWindow } from "./viewRules";
 import { firstNewId } from "./MessageList";
 
 vi.mock("../../ui/toast", () => ({ toast: { saved: vi.fn(), error: vi.fn() } }));
@@ -186,9 +186,58 @@ describe("view texts and numbers", () => {
     expect(firstNewId(rows, null, "u1")).toBeNull();
   });
 
-  it("widens the window to a row with 20 to spare, never narrowing it", () => {
-    expect(windowToShow(300, 100, 120)).toBe(220);
-    expect(windowToShow(300, 250, 120)).toBe(120);
+  describe("the render window", () => {
+    const rowsOf = (n: number) =>
+      Array.from({ length: n }, (_, i) => ({ id: `m${i}`, createdAt: new Date(Date.UTC(2026, 2, 2) + i * 60_000).toISOString() }));
+    const rows = rowsOf(1000);
+    const cutAfter = (i: number) => ({ id: `m${i}`, at: rows[i].createdAt });
+    const range = (w: RowWindow, list = rows) => windowRange(list, w);
+
+    it("ends at the newest row, or at its cut row, found by id and else by time", () => {
+      expect(range(BOTTOM_WINDOW)).toEqual({ start: 880, end: 1000 });
+      expect(range({ size: 300, cut: cutAfter(499) })).toEqual({ start: 200, end: 500 });
+      // The cut row gone: the window ends where it stood.
+      const without = rows.filter((m) => m.id !== "m499");
+      expect(range({ size: 300, cut: cutAfter(499) }, without)).toEqual({ start: 199, end: 499 });
+      // Older rows in front and newer ones behind leave it on the same rows.
+      const grown = [...rowsOf(50).map((m) => ({ ...m, id: `old${m.id}`, createdAt: "2026-03-01" + m.createdAt.slice(10) })), ...rows];
+      const { start, end } = range({ size: 300, cut: cutAfter(499) }, grown);
+      expect([grown[start].id, grown[end - 1].id]).toEqual(["m200", "m499"]);
+    });
+
+    it.each<[string, RowWindow, { start: number; end: number }]>([
+      ["grows 120 → 180", BOTTOM_WINDOW, { start: 820, end: 1000 }],
+      ["grows to the most, 300", { size: 240, cut: null }, { start: 700, end: 1000 }],
+      ["past the most, the newest rows go", { size: WINDOW_MOST, cut: null }, { start: 640, end: 940 }],
+      ["a cut window moves up", { size: WINDOW_MOST, cut: cutAfter(499) }, { start: 140, end: 440 }],
+    ])("a step up %s", (_, w, expected) => {
+      expect(range(stepUp(rows, w))).toEqual(expected);
+    });
+
+    it.each<[string, RowWindow, { start: number; end: number }, boolean]>([
+      ["moves down, the oldest rows going", { size: WINDOW_MOST, cut: cutAfter(499) }, { start: 260, end: 560 }, false],
+      ["reaches the newest row and drops its cut", { size: WINDOW_MOST, cut: cutAfter(969) }, { start: 700, end: 1000 }, true],
+      ["of a small window grows it", { size: 120, cut: cutAfter(499) }, { start: 380, end: 560 }, false],
+    ])("a step down %s", (_, w, expected, atNewest) => {
+      const next = stepDown(rows, w);
+      expect(range(next)).toEqual(expected);
+      expect(next.cut === null).toBe(atNewest);
+    });
+
+    it("takes newer pages within the most", () => {
+      expect(grownBelow({ size: 120, cut: null }, 50)).toEqual({ size: 170, cut: null });
+      expect(grownBelow({ size: 280, cut: null }, 50)).toEqual({ size: WINDOW_MOST, cut: null });
+    });
+
+    it.each<[string, number, RowWindow, { start: number; end: number }]>([
+      ["keeps a window that holds the row", 900, BOTTOM_WINDOW, { start: 880, end: 1000 }],
+      ["reaches up to a row above with 20 to spare", 800, BOTTOM_WINDOW, { start: 780, end: 1000 }],
+      ["lets the newest rows go for a row far above", 100, BOTTOM_WINDOW, { start: 80, end: 380 }],
+      ["lays a window from a row below", 900, { size: WINDOW_MOST, cut: cutAfter(499) }, { start: 880, end: 1000 }],
+      ["keeps the spare within the rows", 5, BOTTOM_WINDOW, { start: 0, end: 300 }],
+    ])("to show a row it %s", (_, index, w, expected) => {
+      expect(range(windowToShow(rows, index, w))).toEqual(expected);
+    });
   });
 
   it("keeps the last 50 stars", () => {

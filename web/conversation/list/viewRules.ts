@@ -20,9 +20,89 @@ export const STARRED_KEPT = 50;
 export const FLASH_FOCUS_MS = 1_800;
 export const FLASH_JUMP_MS = 1_600;
 
-/** The window that shows the row at this index with room to spare above, never smaller than now. */
-export function windowToShow(rowCount: number, index: number, current: number): number {
-  return Math.max(current, rowCount - index + JUMP_SPARE);
+/**
+ * The most rows rendered at once. Past it a step up lets the newest rendered
+ * rows go and a step down the oldest, so a long history keeps only this many
+ * rows in the page however far the user scrolls.
+ */
+export const WINDOW_MOST = WINDOW_ROWS + 3 * WINDOW_STEP;
+
+/** The last rendered row when the window ends before the newest loaded row, found again by id or by time. */
+export type WindowCut = { id: string; at: string };
+
+/**
+ * The rendered rows: `size` rows ending at the cut, or at the newest row when
+ * there is no cut. Counted from its end, the window stays on the same rows
+ * when older pages come in above and new messages below.
+ */
+export interface RowWindow {
+  size: number;
+  cut: WindowCut | null;
+}
+
+export const BOTTOM_WINDOW: RowWindow = { size: WINDOW_ROWS, cut: null };
+
+type Row = Pick<Message, "id" | "createdAt">;
+
+function cutAt(rows: readonly Row[], end: number): WindowCut | null {
+  if (end >= rows.length) return null;
+  const last = rows[end - 1];
+  return last ? { id: last.id, at: last.createdAt } : null;
+}
+
+/** The rendered range [start, end) of the rows. */
+export function windowRange(rows: readonly Row[], w: RowWindow): { start: number; end: number } {
+  let end = rows.length;
+  if (w.cut) {
+    const { id, at } = w.cut;
+    const i = rows.findIndex((m) => m.id === id);
+    if (i >= 0) end = i + 1;
+    else {
+      // The cut row went (deleted, or confirmed under another id): the window ends where it stood.
+      const after = rows.findIndex((m) => m.createdAt > at);
+      end = after < 0 ? rows.length : after;
+    }
+  }
+  return { start: Math.max(0, end - w.size), end };
+}
+
+/**
+ * One step up: STEP more rows above (or the `room` there is, when fewer);
+ * past the most, the newest rendered rows go.
+ */
+export function stepUp(rows: readonly Row[], w: RowWindow, room = WINDOW_STEP): RowWindow {
+  const size = w.size + Math.max(0, Math.min(WINDOW_STEP, room));
+  if (size <= WINDOW_MOST) return { size, cut: w.cut };
+  const { end } = windowRange(rows, w);
+  const kept = end - (size - WINDOW_MOST);
+  return { size: WINDOW_MOST, cut: cutAt(rows, Math.max(1, kept)) ?? w.cut };
+}
+
+/** One step down, towards the newest row: STEP more rows below; past the most, the oldest rendered rows go. */
+export function stepDown(rows: readonly Row[], w: RowWindow): RowWindow {
+  const { end } = windowRange(rows, w);
+  const next = Math.min(rows.length, end + WINDOW_STEP);
+  return { size: Math.min(WINDOW_MOST, w.size + (next - end)), cut: cutAt(rows, next) };
+}
+
+/** The window after `n` newer rows were added below its end: it takes them, within the most. */
+export function grownBelow(w: RowWindow, n: number): RowWindow {
+  return { size: Math.min(WINDOW_MOST, w.size + n), cut: w.cut };
+}
+
+/**
+ * The window that shows the row at this index with room to spare above: the
+ * same window when the row is in it; for a row above it, the window reaches
+ * up to the row's spare rows, letting its newest rows go past the most; for a
+ * row below it, the window is laid anew from the row's spare rows down.
+ */
+export function windowToShow(rows: readonly Row[], index: number, w: RowWindow): RowWindow {
+  const { start, end } = windowRange(rows, w);
+  if (index >= start && index < end) return w;
+  const from = Math.max(0, index - JUMP_SPARE);
+  if (index < start && end - from <= WINDOW_MOST) return { size: end - from, cut: w.cut };
+  const until = Math.min(rows.length, Math.max(from + WINDOW_MOST, index + 1));
+  return { size: until - from, cut: cutAt(rows, until) };
 }
 
 /** The starred list after toggling the conversation: removed, or appended with only the last 50 kept. */

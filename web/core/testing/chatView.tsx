@@ -2,7 +2,7 @@
 // drive it through what it shows and read the store and the calls after.
 
 import { act, render } from "@testing-library/react";
-import { useReducer, type ReactElement, type ReactNode } from "react";
+import { useReducer, useState, type ReactElement, type ReactNode } from "react";
 import { vi } from "vitest";
 import type { ApiClient } from "../apiClient";
 import type { ChatAction } from "../chatActions";
@@ -11,6 +11,7 @@ import { chatReducer } from "../chatReducer";
 import { initialChatState, type ChatState } from "../chatState";
 import type { ChatSocket } from "../chatSocket";
 import type { LocalCache } from "../localCache";
+import { rowSource } from "../rowSource";
 import { aWorkspace } from "./builders";
 import { PrefsSaver } from "../../prefs/prefsSaver";
 
@@ -54,12 +55,22 @@ export function renderInChat(view: ReactElement, options: ChatViewOptions = {}) 
     dispatch: (a) => live.dispatch(a),
   });
 
+  const listeners = new Set<() => void>();
+  const source = rowSource(
+    () => live.state,
+    (listener) => {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+  );
+
   function Provider({ children }: { children: ReactNode }) {
     const [state, reduce] = useReducer(chatReducer, start);
     const dispatch = (a: ChatAction) => {
       actions.push(a);
       live.state = chatReducer(live.state, a);
       reduce(a);
+      for (const listener of [...listeners]) listener();
     };
     live.dispatch = dispatch;
     const value: ChatContextValue = {
@@ -76,9 +87,11 @@ export function renderInChat(view: ReactElement, options: ChatViewOptions = {}) 
       },
       prefsSaver,
     };
+    // As in the program, the rows' value stays the same: rows follow the source.
+    const [row] = useState(() => ({ source, dispatch: (a: ChatAction) => live.dispatch(a), api: value.api, socket, cache, openMessage }));
     return (
       <Chat.Provider value={value}>
-        <Row.Provider value={{ state, dispatch, api: value.api, socket, cache, openMessage }}>{children}</Row.Provider>
+        <Row.Provider value={row}>{children}</Row.Provider>
       </Chat.Provider>
     );
   }

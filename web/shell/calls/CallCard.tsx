@@ -1,9 +1,10 @@
 import { CalendarIcon, CopyIcon, ExternalLinkIcon, PhoneIcon } from "lucide-react";
+import { useMemo } from "react";
 import { dayLabel, formatTime } from "../../conversation/markup/formats";
 import { own } from "../../core/idMap";
 import { openUrl } from "../../core/opener";
 import type { CallPayload, Message } from "../../core/records";
-import { useRow } from "../../core/useRow";
+import { useRowPeople, useRowSelect } from "../../core/useRow";
 import { Button } from "../../ui/primitives/button";
 import { toast } from "../../ui/toast";
 import { Avatar } from "../people/Avatar";
@@ -29,12 +30,13 @@ export function openMeetLink(url: unknown): void {
 
 /** The card a call message shows: kind, state, times, people and the meeting's link. */
 export function CallCard({ m, payload }: { m: Message; payload: CallPayload }) {
-  const { state } = useRow();
+  const me = useRowSelect((s) => s.me);
   const now = useClock(CALL_CARD_CLOCK_MS);
   const phase = callPhase(payload, now);
   const ended = phase === "ended";
   const invited = Array.isArray(payload.invitedUserIds) ? payload.invitedUserIds : [];
-  const people = [m.senderId, ...invited.filter((id) => id !== m.senderId)].slice(0, FACES);
+  const faces = useMemo(() => [m.senderId, ...invited.filter((id) => id !== m.senderId)].slice(0, FACES), [m.senderId, invited]);
+  const known = useRowPeople(faces);
   const guests = callGuests(payload);
   const link = isWebLink(payload.meetLink) ? payload.meetLink : null;
 
@@ -60,13 +62,13 @@ export function CallCard({ m, payload }: { m: Message; payload: CallPayload }) {
         {payload.scheduled ? <CalendarIcon aria-hidden="true" /> : <PhoneIcon aria-hidden="true" />}
         <span className="bv-call-card-kind">{payload.scheduled ? "Meeting" : "Velmo"} · Google Meet</span>
         {phase === "live" && <span className="bv-call-card-live">Live</span>}
-        {!ended && invited.includes(state.me) && <span className="bv-call-card-invited">You're invited</span>}
+        {!ended && invited.includes(me) && <span className="bv-call-card-invited">You're invited</span>}
       </div>
       <div className="bv-call-card-title">{payload.title}</div>
       <div className="bv-call-card-when">{when}</div>
       <div className="bv-call-card-people">
-        {people.map((id) => {
-          const person = own(state.people, id);
+        {faces.map((id) => {
+          const person = own(known, id);
           const name = person?.name || (id === m.senderId ? m.sender?.name : "") || "Someone";
           return <Avatar key={id} person={person} name={name} size={22} />;
         })}

@@ -14,6 +14,7 @@ import { TooltipProvider } from "../../ui/primitives/overlays";
 import { toast } from "../../ui/toast";
 import { findDm, openDm } from "../people/openDm";
 import { WorkspaceLayout } from "./WorkspaceLayout";
+import { rowSource } from "../../core/rowSource";
 
 vi.mock("../../core/bridge", async () => (await import("../../core/testing/fakeBridge")).fakeBridgeModule);
 vi.mock("../../ui/brand/MascotView", async () => (await import("../testing/screens")).fakeMascotModule);
@@ -72,9 +73,10 @@ function mount(channels: Channel[], { prefs = somePrefs(), active = null as stri
     markRead: () => {},
     prefsSaver,
   });
+  const source = rowSource(store.getState, (listener) => store.subscribe(listener));
   const row = (): RowContextValue =>
     ({
-      state: store.state,
+      source,
       dispatch: store.dispatch,
       api: api as ApiClient,
       socket: {} as ChatSocket,

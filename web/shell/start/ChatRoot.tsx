@@ -7,7 +7,7 @@ import { ChatStore } from "../../core/chatStore";
 import { ChatSocket } from "../../core/chatSocket";
 import { LocalCache } from "../../core/localCache";
 import type { User, Workspace } from "../../core/records";
-import { useRowChannels } from "../../core/useRowChannels";
+import { rowSource } from "../../core/rowSource";
 import { PrefsSaver } from "../../prefs/prefsSaver";
 import { HudScreen } from "../../ui/HudScreen";
 import { AccessScreen } from "../signin/AccessScreen";
@@ -30,13 +30,21 @@ function openWorkspace(user: User, workspace: Workspace) {
   const store = new ChatStore(initialChatState(user.id, workspace));
   const prefsSaver = new PrefsSaver({ api, getState: store.getState, dispatch: store.dispatch });
   const session = new ChatSession({ user, workspace, api, cache, socket, store, page: chatPage(api, cache, store.dispatch), notices: chatNotices });
-  return { api, cache, socket, store, session, prefsSaver };
+  const row: RowContextValue = {
+    source: rowSource(store.getState, (listener) => store.subscribe(listener)),
+    dispatch: store.dispatch,
+    api,
+    socket,
+    cache,
+    openMessage: session.openMessage,
+  };
+  return { api, cache, socket, store, session, prefsSaver, row };
 }
 
 /** One workspace brought to life; AppRoot mounts it anew for every workspace. */
 export function ChatRoot({ user, workspace, onSwitch, onSignOut }: ChatRootProps) {
   const [open] = useState(() => openWorkspace(user, workspace));
-  const { api, cache, socket, store, session, prefsSaver } = open;
+  const { api, cache, socket, store, session, prefsSaver, row } = open;
   const state = useSyncExternalStore(store.subscribe, store.getState);
   const [loaded, setLoaded] = useState(false);
   const [reason, setReason] = useState<AccessReason | null>(null);
@@ -60,20 +68,6 @@ export function ChatRoot({ user, workspace, onSwitch, onSignOut }: ChatRootProps
     }),
     [state, store, api, socket, cache, session, prefsSaver],
   );
-  const channels = useRowChannels(state.channels);
-  const { me, people, saved, prefs } = state;
-  const row = useMemo<RowContextValue>(
-    () => ({
-      state: { me, workspace: state.workspace, people, channels, saved, prefs },
-      dispatch: store.dispatch,
-      api,
-      socket,
-      cache,
-      openMessage: session.openMessage,
-    }),
-    [me, state.workspace, people, channels, saved, prefs, store, api, socket, cache, session],
-  );
-
   if (reason) {
     return (
       <AccessScreen reason={reason} workspace={workspace} onSwitch={onSwitch} onSignOut={onSignOut} onRetry={() => session.retry()} />

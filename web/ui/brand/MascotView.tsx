@@ -1,5 +1,5 @@
 import { useEffect, useState } from "react";
-import type { Rive } from "@rive-app/canvas";
+import type { Rive } from "@rive-app/canvas-lite";
 import { mergeClasses } from "../classes";
 import { useReducedMotion } from "../motion";
 import { useGround, type Ground } from "../theme";

@@ -2,7 +2,7 @@
 // hidden renderer that plays only while some visible emoji uses it; one
 // animation loop copies each renderer's frame into every live canvas that
 // shows it. That keeps a busy conversation down to a handful of scenes.
-import type { Rive, RiveFile } from "@rive-app/canvas";
+import type { Rive, RiveFile } from "@rive-app/canvas-lite";
 import { emojiIndex } from "./emoji";
 import { EMOJI_SCENE, loadRive, type RiveRuntime } from "./rive";
 import { writeNumberInput } from "./scene";

@@ -3,12 +3,11 @@ import { describe, expect, it, vi } from "vitest";
 const loader = {
   setWasmUrl: vi.fn(),
   setWasmFallbackUrl: vi.fn(),
-  setWasmThreadsUrl: vi.fn(),
 };
 const Rive = { suppressDeprecationWarnings: [] as string[] };
 let imports = 0;
 
-vi.mock("@rive-app/canvas", () => {
+vi.mock("@rive-app/canvas-lite", () => {
   imports += 1;
   return { RuntimeLoader: loader, Rive };
 });
@@ -26,6 +25,5 @@ describe("loadRive", () => {
     expect(loader.setWasmUrl).toHaveBeenCalledWith("/rive/rive.wasm");
     // No fallback to anywhere outside the application.
     expect(loader.setWasmFallbackUrl).toHaveBeenCalledWith("/rive/rive.wasm");
-    expect(loader.setWasmThreadsUrl).toHaveBeenCalledWith(null);
   });
 });

@@ -3,7 +3,7 @@
 // otherwise fall back to a public CDN, which the page must never reach.
 import type { Ground } from "../theme";
 
-export type RiveRuntime = typeof import("@rive-app/canvas");
+export type RiveRuntime = typeof import("@rive-app/canvas-lite");
 
 export const RIVE_WASM_URL = "/rive/rive.wasm";
 
@@ -23,8 +23,6 @@ export function configureRuntime(rive: RiveRuntime): RiveRuntime {
   const loader = rive.RuntimeLoader;
   loader.setWasmUrl(RIVE_WASM_URL);
   loader.setWasmFallbackUrl(RIVE_WASM_URL);
-  // The canvas build has no threaded variant, but keep its URL off the CDN too.
-  loader.setWasmThreadsUrl?.(null);
   // Our scenes are driven by number inputs; the runtime nags about them on every read.
   rive.Rive.suppressDeprecationWarnings = ["state-machine-inputs"];
   return rive;
@@ -32,6 +30,6 @@ export function configureRuntime(rive: RiveRuntime): RiveRuntime {
 
 /** The runtime, loaded once per page; every caller shares the one promise. */
 export function loadRive(): Promise<RiveRuntime> {
-  if (!runtime) runtime = import("@rive-app/canvas").then(configureRuntime);
+  if (!runtime) runtime = import("@rive-app/canvas-lite").then(configureRuntime);
   return runtime;
 }

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from "react";
-import type { Rive, StateMachineInput } from "@rive-app/canvas";
+import type { Rive, StateMachineInput } from "@rive-app/canvas-lite";
 import { loadRive, type RiveRuntime } from "./rive";
 import { useSceneSeen } from "./useSceneSeen";
 
@@ -88,8 +88,6 @@ export function useRiveScene({ runtime, canvas, src, stateMachine, onLoad }: Sce
         stateMachine,
         autoplay: true,
         enableRiveAssetCDN: false,
-        // A scene with nothing left to animate stops drawing until an input changes.
-        enableSettling: true,
         layout: new runtime.Layout({ fit: runtime.Fit.Contain }),
         // The instance may report its load before the constructor returns.
         onLoad: () => (instance ? onLoaded() : queueMicrotask(onLoaded)),
