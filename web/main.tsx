@@ -1,5 +1,5 @@
 import { createRoot } from "react-dom/client";
-import { App } from "./shell/App";
+import { App } from "./shell/start/App";
 import { bootTheme } from "./ui/theme";
 import { ToastHost } from "./ui/toast";
 import "./ui/base.css";

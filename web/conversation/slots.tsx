@@ -1,15 +1,15 @@
 // The views the conversation brings in from other parts of the client, in
 // one place so the list and composer name each by its role.
 
-import type { OpenDialog } from "../shell/dialogs";
-import { PickTimeDialog as PickTimeDialogView } from "../shell/PickTimeDialog";
+import type { OpenDialog } from "../shell/layout/dialogs";
+import { PickTimeDialog as PickTimeDialogView } from "../shell/time/PickTimeDialog";
 
 export type DialogOpener = (dialog: OpenDialog) => void;
 
 export { Composer } from "./composer/Composer";
 export { EmojiPicker } from "./composer/EmojiPicker";
 
-export { CallCard } from "../shell/CallCard";
+export { CallCard } from "../shell/calls/CallCard";
 
 export { PollCard } from "./cards/PollCard";
 export { ForwardedCard } from "./cards/ForwardedCard";
@@ -34,4 +34,4 @@ export function PickTimeDialog({ confirmLabel, onClose, ...props }: {
   return <PickTimeDialogView {...props} confirm={confirmLabel} onOpenChange={(open) => !open && onClose()} />;
 }
 
-export { StatusLine } from "../prefs/StatusViews";
+export { StatusBadge, StatusLine } from "../prefs/StatusViews";

@@ -5,17 +5,11 @@
 // appearance. Everything it starts ends with `stop`; nothing is dispatched
 // after that.
 
-import { parseMessageLink } from "../conversation/markup/messageLink";
+import { parseMessageLink } from "./messageLink";
+import type { ChatNotices, ChatNotification, ReactedFrame } from "./notification";
 import { ApiError } from "./api";
 import type { ApiClient } from "./apiClient";
 import type { ChatAction } from "./chatActions";
-import {
-  reactedNotice,
-  reminderNotice,
-  messageNotice,
-  type ChatNotification,
-  type ReactedFrame,
-} from "./chatNotices";
 import { parentOf } from "./chatReducer";
 import {
   dueConversations,
@@ -128,6 +122,7 @@ export interface ChatSessionOptions {
   socket: ChatSessionSocket;
   store: ChatStore;
   page: ChatSessionPage;
+  notices: ChatNotices;
 }
 
 export interface ChatSessionView {
@@ -737,7 +732,7 @@ export class ChatSession {
       this.refreshActivity();
     }
 
-    if (notify && !inView && !threadInView) this.o.page.notify(messageNotice(m, this.state), this.state.prefs);
+    if (notify && !inView && !threadInView) this.o.page.notify(this.o.notices.message(m, this.state), this.state.prefs);
   }
 
   private async fetchConversation(channelId: string): Promise<void> {
@@ -752,7 +747,7 @@ export class ChatSession {
   private reminder(m: Message): void {
     // The service no longer lists a reminder once it fired.
     this.dispatch({ type: "reminderFired" });
-    const { notice, toast } = reminderNotice(m, this.state);
+    const { notice, toast } = this.o.notices.reminder(m, this.state);
     this.o.page.notify(notice, this.state.prefs);
     this.o.page.toastMail(toast, { label: "View", onClick: () => this.openMessage(m.id) });
   }
@@ -768,7 +763,7 @@ export class ChatSession {
       this.focused &&
       (threadId !== null ? state.pane?.kind === "thread" && state.pane.id === threadId : state.active === channelId);
     if (looking) return;
-    const { notice, toast } = reactedNotice({ ...f, messageId } as ReactedFrame, state);
+    const { notice, toast } = this.o.notices.reacted({ ...f, messageId } as ReactedFrame, state);
     this.o.page.notify(notice, state.prefs);
     this.o.page.toastMail(toast, { label: "View", onClick: () => this.openMessage(messageId) });
   }

@@ -1,6 +1,6 @@
 import { CircleArrowUp, RotateCcw } from "lucide-react";
 import { useEffect, useRef } from "react";
-import { Spinner } from "../shell/Spinner";
+import { Spinner } from "../shell/lists/Spinner";
 import { Button } from "../ui/primitives/button";
 import { Hint } from "../ui/primitives/overlays";
 import { readStored, writeStored } from "../ui/storage";

@@ -1,7 +1,7 @@
 import { RefreshCw } from "lucide-react";
 import { useCallback, useEffect, useState } from "react";
 import { appEnvironment } from "../core/host";
-import { Spinner } from "../shell/Spinner";
+import { Spinner } from "../shell/lists/Spinner";
 import { Badge, Card } from "../ui/primitives/basic";
 import { Button } from "../ui/primitives/button";
 import { toast } from "../ui/toast";

@@ -1,6 +1,6 @@
 // The chat root's one notify seam: what it decided, with the sound by kind.
 
-import type { ChatNotification } from "../core/chatNotices";
+import type { ChatNotification } from "../core/notification";
 import { notify } from "./notify";
 import { chosenSound, soundFor, type SoundPreferences } from "./sounds";
 

@@ -2,6 +2,7 @@
 // be absent (an older service, a new account); a few read as on when absent,
 // the rest as off, and values of the wrong type read as absent.
 
+import type { SoundKind } from "../core/notification";
 import type { Preferences } from "../core/records";
 
 export interface AvailabilityPrefs {
@@ -17,7 +18,7 @@ export interface AvailabilityPrefs {
   autoAfterHours: boolean;
 }
 
-export type SoundKind = "channels" | "dms" | "groups" | "mentions" | "threads";
+export type { SoundKind };
 
 export interface NotificationPrefs {
   level: "all" | "mentions" | "nothing";

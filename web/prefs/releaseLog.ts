@@ -2,7 +2,7 @@
 // their days as the page names days.
 
 import { invoke } from "../core/bridge";
-import { calendarDaysFromToday } from "../shell/time";
+import { calendarDaysFromToday } from "../shell/time/time";
 
 export type Release = { version: string; date: string; notes: string };
 

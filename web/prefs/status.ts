@@ -1,7 +1,7 @@
 // The custom status: when it clears, whether it shows, and how its end reads.
 
 import type { CustomStatus } from "../core/records";
-import { calendarDaysFromToday, clockText, readTime } from "../shell/time";
+import { calendarDaysFromToday, clockText, readTime } from "../shell/time/time";
 
 export type ClearAfter = "never" | "30m" | "1h" | "4h" | "today" | "week";
 

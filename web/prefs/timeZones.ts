@@ -3,7 +3,7 @@
 // placeholder never leaves the client, and a zone stored as the text "none"
 // (written by older clients) reads as no zone at all.
 
-import { localZone } from "../shell/time";
+import { localZone } from "../shell/time/time";
 
 /** The profile select's value for "Not set". */
 export const ZONE_NOT_SET = "none";

@@ -1,19 +1,14 @@
 import { FileIcon, ForwardIcon } from "lucide-react";
 import { own } from "../../core/idMap";
-import type { ForwardedSummary, ForwardPayload, Message } from "../../core/records";
+import type { Message } from "../../core/records";
 import { useRowPeople, useRowSelect, useRowServices } from "../../core/useRow";
-import { Avatar } from "../../shell/Avatar";
+import { Avatar } from "../../shell/people/Avatar";
 import { Button } from "../../ui/primitives/button";
 import { displayName, formatSize, relativeTime } from "../markup/formats";
 import { renderMessageText } from "../markup/render";
 import { peopleShown } from "../list/rowPeople";
+import { forwardedOf } from "./forwarded";
 import "./cards.css";
-
-/** The forwarded copy a forward message carries, or null for any other message. */
-export function forwardedOf(m: Message): ForwardedSummary | null {
-  if (m.kind !== "forward") return null;
-  return (m.payload as ForwardPayload | null)?.forwarded ?? null;
-}
 
 /** The copy inside a forward: who wrote it, where and when, and what. */
 export function ForwardedCard({ m }: { m: Message }) {

@@ -3,7 +3,7 @@ import { useMemo, useState } from "react";
 import { own } from "../../core/idMap";
 import type { Message, PollPayload } from "../../core/records";
 import { useRowPeople, useRowSelect, useRowServices } from "../../core/useRow";
-import { failureMessage } from "../../shell/openDm";
+import { failureMessage } from "../../shell/people/openDm";
 import { Button } from "../../ui/primitives/button";
 import { toast } from "../../ui/toast";
 import { displayName } from "../markup/formats";

@@ -4,7 +4,8 @@ import type { ChatState } from "../../core/chatState";
 import type { ForwardPayload, Message, PollPayload } from "../../core/records";
 import { aChannel, aMessage, aPerson } from "../../core/testing/builders";
 import { fakeApi, renderInChat } from "../../core/testing/chatView";
-import { ForwardedCard, forwardedOf } from "./ForwardedCard";
+import { ForwardedCard } from "./ForwardedCard";
+import { forwardedOf } from "./forwarded";
 import { PollCard } from "./PollCard";
 import { mayClose, nextSelection, percentOf, votersTitle } from "./pollRules";
 

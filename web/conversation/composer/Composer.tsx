@@ -36,11 +36,11 @@ import { Popover, PopoverContent, PopoverTrigger } from "../../ui/primitives/ove
 import { RichInput, type RichInputHandle } from "../input/RichInput";
 import { displayPrefs } from "../markup/formats";
 import { emoticonsOn, isTooLong } from "../markup/outgoing";
-import { Avatar } from "../../shell/Avatar";
-import type { OpenDialog } from "../../shell/dialogs";
-import { PickTimeDialog } from "../../shell/PickTimeDialog";
-import { SCHEDULE_PRESETS, scheduledToast } from "../../shell/presets";
-import { usePeopleLookup } from "../../shell/usePeopleLookup";
+import { Avatar } from "../../shell/people/Avatar";
+import type { OpenDialog } from "../../shell/layout/dialogs";
+import { PickTimeDialog } from "../../shell/time/PickTimeDialog";
+import { SCHEDULE_PRESETS, scheduledToast } from "../../shell/time/presets";
+import { usePeopleLookup } from "../../shell/people/usePeopleLookup";
 import { trailingCalculation } from "../calculator";
 import { availableCommands, runSlashCommand, type SlashCommand } from "../slashCommands";
 import { CalculatorPopup, CommandPopup } from "./CommandPopup";

@@ -1,7 +1,7 @@
 // The people an "@" query offers, above the composer.
 import type { ReactNode } from "react";
 import type { Person } from "../../core/records";
-import { Avatar } from "../../shell/Avatar";
+import { Avatar } from "../../shell/people/Avatar";
 import { displayName } from "../markup/formats";
 
 export type MentionPopupProps = {

@@ -2,8 +2,8 @@ import { failureText } from "../../core/failure";
 import { own } from "../../core/idMap";
 import { useChat } from "../../core/useChat";
 import { toast } from "../../ui/toast";
-import type { OpenDialog } from "../../shell/dialogs";
-import { quietState } from "../../shell/useQuietCalls";
+import type { OpenDialog } from "../../shell/layout/dialogs";
+import { quietState } from "../../shell/calls/useQuietCalls";
 import { commandDialog, cutStatus, statusToast, type CommandContext } from "../slashCommands";
 
 /** Runs a request whose end is told by a toast either way. */

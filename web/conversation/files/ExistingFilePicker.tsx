@@ -2,7 +2,7 @@ import { useState } from "react";
 import { own } from "../../core/idMap";
 import type { SharedFile } from "../../core/records";
 import { useChat } from "../../core/useChat";
-import { Spinner } from "../../shell/Spinner";
+import { Spinner } from "../../shell/lists/Spinner";
 import { Input } from "../../ui/primitives/basic";
 import { Button } from "../../ui/primitives/button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "../../ui/primitives/dialog";

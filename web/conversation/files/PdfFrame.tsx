@@ -1,5 +1,5 @@
 import { useEffect, useState } from "react";
-import { Spinner } from "../../shell/Spinner";
+import { Spinner } from "../../shell/lists/Spinner";
 import { noPreviewText } from "../fileKinds";
 import { readHead, typeEssence } from "./readHead";
 

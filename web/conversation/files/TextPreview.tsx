@@ -1,5 +1,5 @@
 import { useEffect, useState } from "react";
-import { Spinner } from "../../shell/Spinner";
+import { Spinner } from "../../shell/lists/Spinner";
 import { csvRows } from "../csv";
 import { readHead } from "./readHead";
 

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from "react";
-import { failureMessage } from "../../shell/openDm";
+import { failureMessage } from "../../shell/people/openDm";
 import type { SharedFile } from "../../core/records";
 import { useChat } from "../../core/useChat";
 

@@ -3,7 +3,7 @@ import { starredIds } from "../../core/chatRules";
 import type { Channel } from "../../core/records";
 import { useChat } from "../../core/useChat";
 import { own } from "../../core/idMap";
-import { Avatar } from "../../shell/Avatar";
+import { Avatar } from "../../shell/people/Avatar";
 import { Button } from "../../ui/primitives/button";
 import { Hint } from "../../ui/primitives/overlays";
 import { toast } from "../../ui/toast";

@@ -2,7 +2,7 @@ import { HashIcon, LockIcon } from "lucide-react";
 import { own } from "../../core/idMap";
 import type { Channel } from "../../core/records";
 import { useChat } from "../../core/useChat";
-import { Avatar } from "../../shell/Avatar";
+import { Avatar } from "../../shell/people/Avatar";
 import { MascotView } from "../../ui/brand/MascotView";
 
 /** The very beginning of a conversation, shown once its first message is loaded. */

@@ -3,7 +3,7 @@ import type { Message } from "../../core/records";
 import { useRow } from "../../core/useRow";
 import { Button } from "../../ui/primitives/button";
 import { toast } from "../../ui/toast";
-import { failureMessage } from "../../shell/openDm";
+import { failureMessage } from "../../shell/people/openDm";
 import { LengthCounter } from "../composer/LengthCounter";
 import { decodeForEdit, encodeEdited } from "../markup/mentions";
 import { isTooLong } from "../markup/outgoing";

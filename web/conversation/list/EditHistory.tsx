@@ -2,8 +2,8 @@ import { useRef, useState } from "react";
 import type { EditEntry } from "../../core/records";
 import { useRow, useRowServices } from "../../core/useRow";
 import { prefFlag } from "../../prefs/preferences";
-import { failureMessage } from "../../shell/openDm";
-import { whenText } from "../../shell/time";
+import { failureMessage } from "../../shell/people/openDm";
+import { whenText } from "../../shell/time/time";
 import { Popover, PopoverContent, PopoverTrigger } from "../../ui/primitives/overlays";
 import { renderMessageText } from "../markup/render";
 

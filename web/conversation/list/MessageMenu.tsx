@@ -1,7 +1,7 @@
 import { BellIcon, BookmarkIcon, CopyIcon, ForwardIcon, LinkIcon, MailOpenIcon, PencilIcon, PinIcon, TrashIcon } from "lucide-react";
 import { useRef, type ReactNode } from "react";
 import type { Message } from "../../core/records";
-import { REMIND_PRESETS } from "../../shell/presets";
+import { REMIND_PRESETS } from "../../shell/time/presets";
 import {
   DropdownMenuContent,
   DropdownMenuItem,

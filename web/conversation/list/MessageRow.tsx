@@ -5,8 +5,8 @@ import type { CallPayload, Message, Person } from "../../core/records";
 import type { RowState } from "../../core/chatContext";
 import { useRowPeople, useRowSelect, useRowServices } from "../../core/useRow";
 import { prefFlag } from "../../prefs/preferences";
-import { Avatar } from "../../shell/Avatar";
-import { StatusBadge } from "../../shell/slots";
+import { Avatar } from "../../shell/people/Avatar";
+import { StatusBadge } from "../slots";
 import { Button } from "../../ui/primitives/button";
 import {
   AlertDialog,

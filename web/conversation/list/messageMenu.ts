@@ -2,7 +2,7 @@
 // and what a key press means while it is open.
 
 import type { Message } from "../../core/records";
-import { isMacPlatform } from "../../shell/shortcuts";
+import { isMacPlatform } from "../../shell/layout/shortcuts";
 import { findUrls } from "../links";
 
 export type MenuAction =

@@ -4,13 +4,13 @@ import type { ApiClient } from "../../core/apiClient";
 import type { ChatDispatch } from "../../core/chatActions";
 import type { Message } from "../../core/records";
 import { toast } from "../../ui/toast";
-import { failureMessage } from "../../shell/openDm";
+import { failureMessage } from "../../shell/people/openDm";
 import { isTooLong } from "../markup/outgoing";
 import { encodeEdited, type EditSource, type PeopleMap } from "../markup/mentions";
-import { messageLink } from "../markup/messageLink";
+import { messageLink } from "../../core/messageLink";
 import { plainMessageText } from "../markup/mentions";
 import { findUrls } from "../links";
-import { reminderToast } from "../../shell/presets";
+import { reminderToast } from "../../shell/time/presets";
 
 export type EditOutcome = { kind: "tooLong" } | { kind: "leave" } | { kind: "save"; body: string };
 

@@ -3,7 +3,7 @@
 
 import type { Message } from "../../core/records";
 import { MENTION_TOKEN_RE } from "../markup/mentions";
-import { forwardedOf } from "../cards/ForwardedCard";
+import { forwardedOf } from "../cards/forwarded";
 
 /** Thread summaries show this many repliers' faces. */
 export const THREAD_FACES = 4;

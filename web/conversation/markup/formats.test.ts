@@ -17,7 +17,7 @@ import {
   relativeTime,
   shortLinkText,
 } from "./formats";
-import { MESSAGE_LINK_RE, messageLink, parseMessageLink } from "./messageLink";
+import { MESSAGE_LINK_RE, messageLink, parseMessageLink } from "../../core/messageLink";
 
 /** A local wall-clock time in the test's zone. */
 const local = (y: number, m: number, d: number, h = 12, min = 0) => new Date(y, m - 1, d, h, min);

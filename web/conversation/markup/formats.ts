@@ -6,7 +6,7 @@
 // know), the formats fall back to the default locale in the local zone, then
 // to a fixed numeric form with English names.
 import type { Channel } from "../../core/records";
-import { isKnownZone, readTime } from "../../shell/time";
+import { isKnownZone, readTime } from "../../shell/time/time";
 import { personOf, type PeopleMap } from "./mentions";
 
 /** Process-wide display preferences; the chat root sets them from the user's preferences. */

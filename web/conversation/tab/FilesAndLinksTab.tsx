@@ -1,14 +1,14 @@
 import { ExternalLinkIcon, LoaderCircleIcon } from "lucide-react";
-import { failureMessage } from "../../shell/openDm";
+import { failureMessage } from "../../shell/people/openDm";
 import { useCallback, useEffect, useRef, useState } from "react";
 import { openExternal } from "../../core/host";
 import { own } from "../../core/idMap";
 import { mediaUrl } from "../../core/media";
 import type { FilesPage, LinkEntry, LinksPage, Message } from "../../core/records";
 import { useChat } from "../../core/useChat";
-import { Avatar } from "../../shell/Avatar";
-import { LoadMore } from "../../shell/LoadMore";
-import { Spinner } from "../../shell/Spinner";
+import { Avatar } from "../../shell/people/Avatar";
+import { LoadMore } from "../../shell/lists/LoadMore";
+import { Spinner } from "../../shell/lists/Spinner";
 import { MascotView } from "../../ui/brand/MascotView";
 import { Button } from "../../ui/primitives/button";
 import { ToggleGroup, ToggleGroupItem } from "../../ui/primitives/controls";

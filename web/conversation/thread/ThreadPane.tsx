@@ -3,8 +3,8 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } fr
 import { own } from "../../core/idMap";
 import type { Message } from "../../core/records";
 import { useChat } from "../../core/useChat";
-import { LoadMore } from "../../shell/LoadMore";
-import { Spinner } from "../../shell/Spinner";
+import { LoadMore } from "../../shell/lists/LoadMore";
+import { Spinner } from "../../shell/lists/Spinner";
 import { Button } from "../../ui/primitives/button";
 import { Composer } from "../composer/Composer";
 import { captureAnchor, restoreAnchor, type Anchor } from "../list/anchor";

@@ -4,13 +4,14 @@
 
 import { vi } from "vitest";
 import type { ChatAction } from "../chatActions";
-import type { ChatNotification } from "../chatNotices";
+import type { ChatNotification } from "../notification";
 import { ChatSession, type AccessReason, type ChatApi, type ChatSessionPage } from "../chatSession";
 import { initialChatState } from "../chatState";
 import { ChatStore } from "../chatStore";
 import type { Snapshot } from "../localCache";
 import type { IncomingFrame } from "../realtimeFrames";
 import type { Channel, Message, Person, Preferences } from "../records";
+import { chatNotices } from "../../shell/start/chatNotices";
 import { aPage, aUser, aWorkspace } from "./builders";
 
 export const ME = "u1";
@@ -162,6 +163,7 @@ export function chatSessionDriver({ focused = true, snapshot }: DriverOptions = 
     socket,
     store,
     page: page as unknown as ChatSessionPage,
+    notices: chatNotices,
   });
   const view = { loaded: false, reason: null as AccessReason | null };
   return {

@@ -1,5 +1,5 @@
 import { formatTime } from "../../conversation/markup/formats";
-import { Avatar } from "../../shell/Avatar";
+import { Avatar } from "../../shell/people/Avatar";
 import { PALETTES, SYSTEM_THEME, paletteOf } from "../../ui/theme";
 import { ChoiceSelect, PrefRow, SectionHead, SwitchRow } from "../prefParts";
 import { prefFlag } from "../preferences";

@@ -1,6 +1,6 @@
 import { useMemo } from "react";
 import { useChat } from "../../core/useChat";
-import { HALF_HOURS, halfHourLabel } from "../../shell/time";
+import { HALF_HOURS, halfHourLabel } from "../../shell/time/time";
 import { CheckLine, ChoiceSelect, PrefRow, SectionHead, SectionHint, SwitchRow } from "../prefParts";
 import { prefFlag, withCustomDay, type AvailabilityPrefs } from "../preferences";
 import {

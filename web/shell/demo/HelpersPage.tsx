@@ -4,8 +4,8 @@
 // line counts the rows that differ.
 import { trailingCalculation } from "../../conversation/calculator";
 import { HOSTILE, OFFERS, OFFERS_NOTHING } from "../../conversation/testing/calculatorCases";
-import { HOUR, ZONED_NULLS, ZONED_TIMES, ZONE_OFFSETS, ZONE_OFFSET_NULLS } from "../testing/timeCases";
-import { atLocalTime, daysAt, localZone, startOfToday, whenText, zoneOffset, zonedTime } from "../time";
+import { HOUR, ZONED_NULLS, ZONED_TIMES, ZONE_OFFSETS, ZONE_OFFSET_NULLS } from "../time/testing/timeCases";
+import { atLocalTime, daysAt, localZone, startOfToday, whenText, zoneOffset, zonedTime } from "../time/time";
 import "./helpers-page.css";
 
 type Case = { name: string; got: string; want: string };

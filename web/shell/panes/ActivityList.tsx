@@ -7,10 +7,10 @@ import { own } from "../../core/idMap";
 import type { ActivityItem } from "../../core/records";
 import { useChat } from "../../core/useChat";
 import { MascotView } from "../../ui/brand/MascotView";
-import { Avatar } from "../Avatar";
-import { LoadMore } from "../LoadMore";
-import type { OpenConversation } from "../slots";
-import { Spinner } from "../Spinner";
+import { Avatar } from "../people/Avatar";
+import { LoadMore } from "../lists/LoadMore";
+import type { OpenConversation } from "../layout/dialogs";
+import { Spinner } from "../lists/Spinner";
 import { useCursorPages } from "./useCursorPages";
 import "./panes.css";
 

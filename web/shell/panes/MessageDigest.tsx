@@ -3,7 +3,7 @@ import { renderMessageText } from "../../conversation/markup/render";
 import { own } from "../../core/idMap";
 import type { Message } from "../../core/records";
 import { useChat } from "../../core/useChat";
-import { Avatar } from "../Avatar";
+import { Avatar } from "../people/Avatar";
 
 /** The one line a list shows for a message: its text, its file, or that it forwards one. */
 export function DigestText({ m, highlight }: { m: Pick<Message, "body" | "file" | "kind">; highlight?: string }) {

@@ -5,8 +5,8 @@ import { useChat } from "../../core/useChat";
 import { displayPrefs } from "../../conversation/markup/formats";
 import { Button } from "../../ui/primitives/button";
 import { toast } from "../../ui/toast";
-import { failureMessage } from "../openDm";
-import { whenText } from "../time";
+import { failureMessage } from "../people/openDm";
+import { whenText } from "../time/time";
 import { ConversationLabel } from "./ConversationLabel";
 import { MessageDigest } from "./MessageDigest";
 

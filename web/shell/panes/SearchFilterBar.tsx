@@ -7,10 +7,10 @@ import { useChat } from "../../core/useChat";
 import { Input } from "../../ui/primitives/basic";
 import { Button } from "../../ui/primitives/button";
 import { Popover, PopoverContent, PopoverTrigger } from "../../ui/primitives/overlays";
-import { Avatar } from "../Avatar";
-import { PersonName } from "../PersonName";
-import { isUnsentDay, SEARCH_WHEN_CHOICES, type SearchFilters, type SearchWhen } from "../searchParams";
-import { usePeopleLookup } from "../usePeopleLookup";
+import { Avatar } from "../people/Avatar";
+import { PersonName } from "../people/PersonName";
+import { isUnsentDay, SEARCH_WHEN_CHOICES, type SearchFilters, type SearchWhen } from "./searchParams";
+import { usePeopleLookup } from "../people/usePeopleLookup";
 
 /** The most people the "From" list shows. */
 export const FROM_LIST_MAX = 30;

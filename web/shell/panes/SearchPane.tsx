@@ -6,14 +6,14 @@ import type { Message } from "../../core/records";
 import { useChat } from "../../core/useChat";
 import { MascotView } from "../../ui/brand/MascotView";
 import { Button } from "../../ui/primitives/button";
-import { failureMessage } from "../openDm";
-import { EMPTY_FILTERS, filterIsSet, searchParams, type SearchFilters } from "../searchParams";
-import { Spinner } from "../Spinner";
+import { failureMessage } from "../people/openDm";
+import { EMPTY_FILTERS, filterIsSet, searchParams, type SearchFilters } from "./searchParams";
+import { Spinner } from "../lists/Spinner";
 import { ConversationLabel } from "./ConversationLabel";
 import { DigestText } from "./MessageDigest";
 import { PaneFrame, PaneHeader } from "./PaneHeader";
 import { SearchFilterBar } from "./SearchFilterBar";
-import { Avatar } from "../Avatar";
+import { Avatar } from "../people/Avatar";
 import "./panes.css";
 
 export const SEARCH_FAILED = "The search did not work.";

@@ -11,7 +11,7 @@ import { fakeApi, renderInChat } from "../../core/testing/chatView";
 import type { ActivityItem, Message, ThreadSummary } from "../../core/records";
 import { rowActions } from "../../conversation/list/rowActions";
 import { useChat } from "../../core/useChat";
-import { useSeenActivity } from "../useSeenActivity";
+import { useSeenActivity } from "../layout/useSeenActivity";
 import { ACTIVITY_REFRESH_MS, ActivityList } from "./ActivityList";
 import { DraftsPane } from "./DraftsPane";
 import { SavedPane } from "./SavedPane";

@@ -6,11 +6,11 @@ import { useChat } from "../../core/useChat";
 import { Input } from "../../ui/primitives/basic";
 import { Button } from "../../ui/primitives/button";
 import { Checkbox } from "../../ui/primitives/controls";
-import { Avatar } from "../Avatar";
-import { LoadMore } from "../LoadMore";
-import { PersonName } from "../PersonName";
-import { recentInvitees } from "../recentInvitees";
-import { usePagedList, type PagedAnswer } from "../usePagedList";
+import { Avatar } from "../people/Avatar";
+import { LoadMore } from "../lists/LoadMore";
+import { PersonName } from "../people/PersonName";
+import { recentInvitees } from "./recentInvitees";
+import { usePagedList, type PagedAnswer } from "../lists/usePagedList";
 
 export type InviteeMode = "dm" | "members" | "everyone";
 const SEARCH_PAGE = 8;

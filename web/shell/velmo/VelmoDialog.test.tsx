@@ -7,7 +7,7 @@ import { aChannel, aPerson, aWorkspace } from "../../core/testing/builders";
 import { deferred } from "../../core/testing/deferred";
 import { fakeApi, renderInChat, type FakeApi } from "../../core/testing/chatView";
 import { inZone } from "../../test/clock";
-import { recentInviteesKey } from "../recentInvitees";
+import { recentInviteesKey } from "./recentInvitees";
 import { Dialog, DialogContent } from "../../ui/primitives/dialog";
 import { VelmoDialog } from "./VelmoDialog";
 

@@ -4,9 +4,9 @@ import { CALL_LENGTHS } from "../../core/limits";
 import { Button } from "../../ui/primitives/button";
 import { Calendar } from "../../ui/primitives/calendar";
 import { Popover, PopoverContent, PopoverTrigger } from "../../ui/primitives/overlays";
-import { bookedStart } from "../pickTime";
-import { HALF_HOURS, halfHourLabel, startOfToday } from "../time";
-import { zoneTable, type ZonedPerson } from "../zoneTable";
+import { bookedStart } from "../time/pickTime";
+import { HALF_HOURS, halfHourLabel, startOfToday } from "../time/time";
+import { zoneTable, type ZonedPerson } from "../time/zoneTable";
 
 export type WhenPickerProps = {
   day: Date | null;

@@ -4,7 +4,7 @@
 // hostile payload ran.
 import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { dayLabel, formatSize, formatTime, formatTimeShort, relativeTime, shortLinkText } from "../formats";
-import { parseMessageLink } from "../messageLink";
+import { parseMessageLink } from "../../../core/messageLink";
 import { plainMessageText } from "../mentions";
 import { outgoingText } from "../outgoing";
 import { renderMessageText, type RenderOptions } from "../render";
