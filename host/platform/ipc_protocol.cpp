@@ -73,7 +73,10 @@ IpcRequest read_ipc_request(SchemeRequest request, const IpcCaller& caller) {
 
 void read_ipc_request_off_main(SchemeRequest request, IpcCaller caller,
                                std::function<void(IpcRequest)> done) {
-  if (request.body.empty() || !has_json_args(request)) {
+  // Small arguments parse in microseconds: read at once, they keep the order
+  // the page sent its commands in (a tray count of 0 and then of 1 must not
+  // land the other way round).
+  if (request.body.size() < COMMAND_ARGS_LARGE || !has_json_args(request)) {
     done(read_ipc_request(std::move(request), caller));
     return;
   }

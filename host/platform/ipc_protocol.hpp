@@ -64,10 +64,11 @@ struct IpcCaller {
 // headers go with either.
 IpcRequest read_ipc_request(SchemeRequest request, const IpcCaller& caller);
 
-// As read_ipc_request, but JSON arguments are parsed on the runtime's workers,
-// so that a large one holds up neither the main thread nor another command.
-// `done` hears the outcome on the thread that read it: a worker, or the
-// calling thread when there was nothing to parse.
+// As read_ipc_request, but large JSON arguments (COMMAND_ARGS_LARGE and up)
+// are parsed on the runtime's workers, so that one holds up neither the main
+// thread nor another command. `done` hears the outcome on the thread that
+// read it: a worker, or the calling thread, before this returns, for small
+// arguments and other bodies, which so run in the order they came.
 void read_ipc_request_off_main(SchemeRequest request, IpcCaller caller,
                                std::function<void(IpcRequest)> done);
 

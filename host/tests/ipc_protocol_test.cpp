@@ -91,13 +91,16 @@ TEST(IpcProtocol, ArgumentsHaveALimitFarBelowThatOfRawBodies) {
   }
 }
 
-TEST(IpcProtocol, ArgumentsAreParsedOffTheCallingThread) {
+// Large arguments are parsed on a worker; small ones at once, so that the
+// page's commands run in the order it sent them.
+TEST(IpcProtocol, LargeArgumentsAreParsedOffTheCallingThread) {
   struct Case {
     std::string content_type, body;
     bool elsewhere;
   } cases[] = {
       {"application/json", arguments_of(1 << 20), true},
-      {"application/json", "{\"count\":1}", true},
+      {"application/json", arguments_of(COMMAND_ARGS_LARGE), true},
+      {"application/json", "{\"count\":1}", false},
       {"application/json", "", false},  // nothing to parse
       {"application/octet-stream", "bytes", false},
   };
