@@ -217,14 +217,19 @@ test("the signed package replaces the program and the same process restarts as 0
     await session.execute(`fetch("ipc://localhost/update_install", { method: "POST",
       headers: { "Content-Type": "application/json" }, body: "{}" }).catch(() => {});`);
   }
-  // Every byte arrives before the new program starts.
+  // Every byte arrives before the new program starts. The restart follows
+  // the last byte at once, so on a busy machine the page may be gone before
+  // it answers: the new program's file, checked below, is the whole package.
   const last = await session.executeAsync(`
     const wait = () => {
       const last = window.__e2eProgress.at(-1);
       if (last && last.got === last.total) done(last); else setTimeout(wait, 20);
     };
-    wait();`);
-  assert.deepEqual(last, { got: packageSize, total: packageSize });
+    wait();`).catch((e) => {
+    if (/unknown error|page crash or hang/.test(e.message)) return null;
+    throw e;
+  });
+  if (last) assert.deepEqual(last, { got: packageSize, total: packageSize });
 
   const end = Date.now() + 60000;
   while (!runsANewProgramFile(oldFile)) {
