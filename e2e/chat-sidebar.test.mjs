@@ -44,6 +44,13 @@ test("the theme button flips the ground and stores it with the preferences", asy
   const first = await ground();
   await session.click(await session.find("button[aria-label='Theme']"));
   await session.waitFor(`return (document.documentElement.dataset.theme) !== ${JSON.stringify(first)}`);
+  // This desktop asks for reduced motion: the new ground is there at once,
+  // in every text, with no transition left to finish at some later frame.
+  assert.equal(await session.execute("return matchMedia('(prefers-reduced-motion: reduce)').matches"), true);
+  assert.deepEqual(
+    await session.execute("return document.getAnimations().filter((a) => a instanceof CSSTransition).map((a) => a.transitionProperty);"),
+    [],
+  );
   await session.screenshot("e2e-chat-sidebar-flipped.png");
   const patches = (await devserver.control("/requests?prefix=/api/workspaces/ws-harbour/chat/preferences")).filter((r) => r.method === "PATCH");
   assert.equal(patches.length, 1);
