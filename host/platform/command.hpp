@@ -18,6 +18,10 @@ using Json = nlohmann::json;
 inline std::string to_json_text(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
+// The same for a value that keeps its keys in the order they were set.
+inline std::string to_json_text(const nlohmann::ordered_json& value) {
+  return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
 
 // One command from the page: JSON arguments, or a raw body with headers.
 struct Invocation {

@@ -6,17 +6,9 @@
 #include <array>
 #include <stdexcept>
 
+#include "platform/text.hpp"
+
 namespace velmo {
-namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
 
 std::string base64url(const unsigned char* data, std::size_t size) {
   static constexpr char kAlphabet[] =

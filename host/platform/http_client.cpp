@@ -2,6 +2,7 @@
 
 #include "platform/encoding.hpp"
 #include "platform/runtime.hpp"
+#include "platform/text.hpp"
 
 #include <curl/curl.h>
 
@@ -29,20 +30,10 @@ void curl_init_once() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 // Optional white space around a field, and the line end libcurl leaves on it.
-std::string_view trim_blanks(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() &&
-         (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
-    text.remove_suffix(1);
-  return text;
+std::string_view trim_field(std::string_view text) {
+  while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
+  return trim_blanks(text);
 }
 
 // Whether a redirect target is an http or https address, or one relative
@@ -195,8 +186,8 @@ struct HttpExchange::Callbacks {
     }
     size_t colon = text.find(':');
     if (colon != std::string_view::npos)
-      x->pending_.headers.emplace_back(ascii_lower(trim_blanks(text.substr(0, colon))),
-                                       std::string(trim_blanks(text.substr(colon + 1))));
+      x->pending_.headers.emplace_back(ascii_lower(trim_field(text.substr(0, colon))),
+                                       std::string(trim_field(text.substr(colon + 1))));
     return size * n;
   }
 

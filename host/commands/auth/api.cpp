@@ -22,23 +22,12 @@ bool is_token(std::string_view s) {
   return true;
 }
 
-std::string compact_json(const Json& value) {
-  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
 Task<Reply> send_and_reply(App& app, std::shared_ptr<HttpExchange> request) {
   if (auto token = co_await read_token(app)) request->set_bearer(*token);
   ApiResult result = co_await send_api_call(app, request);
   if (!result.response) co_return Reply::failure(UNREACHABLE_MESSAGE);
   ApiReply reply{result.response->status, utf8_lossy(result.response->body)};
   co_return Reply::text(reply_json(reply));
-}
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // One round of percent-decoding as a lenient server does it: valid "%XX"
@@ -49,8 +38,8 @@ std::string decode_valid_escapes(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     int hi = -1, lo = -1;
     if (text[i] == '%' && i + 2 < text.size()) {
-      hi = hex_digit(text[i + 1]);
-      lo = hex_digit(text[i + 2]);
+      hi = hex_value(text[i + 1]);
+      lo = hex_value(text[i + 2]);
     }
     if (hi < 0 || lo < 0) {
       out += text[i];
@@ -102,7 +91,7 @@ void JsonObjectWriter::key(std::string_view name) {
 }
 
 void JsonObjectWriter::string_value(std::string_view value) {
-  text_ += compact_json(Json(std::string(value)));
+  text_ += to_json_text(Json(std::string(value)));
 }
 
 bool is_api_path(std::string_view path) {
@@ -199,20 +188,20 @@ Task<Reply> api_request(App& app, Invocation inv) {
   std::string method = args::text(inv, "method");
   std::string path = args::text(inv, "path");
   Json body = args::value(inv, "body");
-  if (!is_api_path(path)) co_return Reply::failure("Not a Torvane API path.");
+  if (!is_api_path(path)) co_return Reply::failure(NOT_AN_API_PATH);
   std::optional<std::string> verb = parse_method(method);
   if (!verb) co_return Reply::failure("Unknown method.");
 
   auto request = std::make_shared<HttpExchange>(*verb, service_config(app).api_base + path);
   accept_json(*request);
-  if (!body.is_null()) request->set_body(compact_json(body), "application/json");
+  if (!body.is_null()) request->set_body(to_json_text(body), "application/json");
   co_return co_await send_and_reply(app, request);
 }
 
 Task<Reply> api_form_upload(App& app, Invocation inv) {
   const std::string* path = inv.header("x-path");
   if (!path || !is_visible_ascii(*path) || !is_api_path(*path))
-    co_return Reply::failure("Not a Torvane API path.");
+    co_return Reply::failure(NOT_AN_API_PATH);
   const std::string* given_type = inv.header("x-content-type");
   std::string content_type = given_type && is_visible_ascii(*given_type)
                                  ? *given_type

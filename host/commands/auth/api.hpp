@@ -15,7 +15,10 @@ namespace velmo {
 // The largest profile picture api_form_upload takes.
 inline constexpr std::size_t MAX_PHOTO_BYTES = 10'485'760;
 
+// What a call to the service answers when the service cannot be reached,
+// and when the path is not one of the service's.
 inline constexpr char UNREACHABLE_MESSAGE[] = "Could not reach Torvane. Check your connection.";
+inline constexpr char NOT_AN_API_PATH[] = "Not a Torvane API path.";
 
 // The service's answer as the web client gets it: status and body text.
 struct ApiReply {

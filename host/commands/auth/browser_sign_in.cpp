@@ -48,10 +48,6 @@ void close_connection(tcp::socket& socket, bool shut_down_sending) {
   socket.close(ignored);
 }
 
-std::string compact(const Json& value) {
-  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
 struct Outcome {
   std::optional<Json> user;  // set when signed in
   std::string message;       // otherwise
@@ -122,7 +118,8 @@ Task<Outcome> exchange_step(App& app, const Flow& flow, std::string code) {
   if (!matches_pending_sign_in(app, flow.state)) co_return called_off_outcome();
   auto request =
       std::make_shared<HttpExchange>("POST", service_config(app).api_base + "/desktop/token");
-  request->set_body(compact(Json{{"code", code}, {"verifier", flow.verifier}}), "application/json");
+  request->set_body(to_json_text(Json{{"code", code}, {"verifier", flow.verifier}}),
+                    "application/json");
   request->stop_at(flow.deadline);
   ApiResult result = co_await send_api_call(app, request);
   bool late = Clock::now() >= flow.deadline;

@@ -5,6 +5,7 @@
 
 #include "commands/shell/url_parse.hpp"
 #include "commands/shell/window.hpp"
+#include "platform/text.hpp"
 
 namespace velmo {
 namespace {
@@ -19,17 +20,6 @@ PendingDeepLinks& PENDING_DEEP_LINKS() {
   return pending;
 }
 
-bool is_id_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
-}
-
-bool is_link_id(std::string_view id) {
-  if (id.empty() || id.size() > 64) return false;
-  for (char c : id)
-    if (!is_id_char(c)) return false;
-  return true;
-}
-
 }  // namespace
 
 bool is_message_link(std::string_view text) {
@@ -42,7 +32,7 @@ bool is_message_link(std::string_view text) {
   std::string_view workspace = rest.substr(0, slash);
   std::string_view message = rest.substr(slash + 1);
   if (message.find('/') != std::string_view::npos) return false;
-  return is_link_id(workspace) && is_link_id(message);
+  return is_safe_id(workspace) && is_safe_id(message);
 }
 
 void handle_deep_link(App& app, const std::string& text) {

@@ -22,13 +22,12 @@
 #include "platform/app.hpp"
 #include "platform/body_inbox.hpp"
 #include "platform/encoding.hpp"
+#include "platform/file_io.hpp"
 #include "platform/text.hpp"
 
 namespace velmo::transfer {
 namespace {
 
-constexpr char NOT_AN_API_PATH[] = "Not a Torvane API path.";
-constexpr char UNREACHABLE[] = "Could not reach Torvane. Check your connection.";
 constexpr char NOT_AVAILABLE[] = "That file is not available.";
 constexpr char NO_DOWNLOADS[] = "No Downloads folder.";
 constexpr char DOWNLOAD_CUT_OFF[] = "The download was cut off. Try again.";
@@ -88,10 +87,6 @@ void append_utf8(std::string& out, char32_t c) {
     out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
-}
-
-std::string os_error(int error) {
-  return std::strerror(error) + std::string(" (os error ") + std::to_string(error) + ")";
 }
 
 // The names this process's downloads hold until their files are in place.
@@ -210,18 +205,6 @@ int rename_no_replace(const std::filesystem::path& from, const std::filesystem::
   return 0;
 }
 
-bool write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string safe_file_name(const std::string& given) {
@@ -335,7 +318,7 @@ Task<Reply> file_save(App& app, Invocation inv) {
   auto transfer = std::make_shared<HttpExchange>("GET", service_config(app).api_base + path);
   if (std::optional<std::string> token = co_await read_token(app)) {
     // A token that cannot be a header value is not sent as one.
-    if (!is_visible_ascii(*token)) co_return Reply::failure(UNREACHABLE);
+    if (!is_visible_ascii(*token)) co_return Reply::failure(UNREACHABLE_MESSAGE);
     transfer->set_bearer(*token);
   }
   auto inbox = std::make_shared<BodyInbox>();
@@ -350,7 +333,7 @@ Task<Reply> file_save(App& app, Invocation inv) {
   // The head comes before any piece of the body, and before the end.
   BodyInbox::Batch batch = co_await inbox->next(control);
   const std::optional<HttpHead>& head = transfer->head();
-  if (!head) co_return Reply::failure(UNREACHABLE);
+  if (!head) co_return Reply::failure(UNREACHABLE_MESSAGE);
   if (head->status < 200 || head->status > 299) co_return Reply::failure(NOT_AVAILABLE);
   const std::uint64_t total = head->content_length().value_or(0);
   std::optional<std::filesystem::path> folder = app.folders().downloads();

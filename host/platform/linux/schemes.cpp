@@ -17,6 +17,7 @@
 #include "platform/linux/main_thread.hpp"
 #ifdef VELMO_TEST_BUILD
 #include "platform/test_pages.hpp"
+#include "platform/text.hpp"
 #endif
 
 namespace velmo::linux_host {
@@ -38,9 +39,7 @@ SchemeRequest read_request(WebKitURISchemeRequest* request) {
     soup_message_headers_iter_init(&it, headers);
     const char *name, *value;
     while (soup_message_headers_iter_next(&it, &name, &value)) {
-      std::string key = name;
-      for (auto& c : key) c = static_cast<char>(g_ascii_tolower(c));
-      req.headers[key] = value;
+      req.headers[ascii_lower(name)] = value;
     }
   }
   return req;
