@@ -7,8 +7,6 @@
 #include <memory>
 
 #include "commands/auth/auth_flow.hpp"
-#include "commands/auth/credential_store.hpp"
-#include "commands/auth/service.hpp"
 #include "commands/media/account_media.hpp"
 #include "commands/media/chunk_store.hpp"
 #include "commands/media/disk_cache.hpp"
@@ -18,7 +16,6 @@
 #include "commands/shell/links.hpp"
 #include "commands/shell/quit.hpp"
 #include "commands/shell/tray.hpp"
-#include "commands/shell/window.hpp"
 #include "commands/transfer/upload_stream.hpp"
 #include "commands/updates/pending_update.hpp"
 #include "commands/updates/settings.hpp"
@@ -26,8 +23,11 @@
 #include "dispatch.hpp"
 #include "platform/host.hpp"
 #include "platform/http_client.hpp"
+#include "platform/main_window.hpp"
 #include "platform/staged_files.hpp"
 #include "plugins.hpp"
+#include "service/credential_store.hpp"
+#include "service/service.hpp"
 
 namespace velmo {
 namespace {

@@ -15,15 +15,15 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "commands/auth/api_client.hpp"
 #include "commands/auth/auth_flow.hpp"
-#include "commands/auth/credential_store.hpp"
-#include "commands/auth/service.hpp"
-#include "commands/shell/window.hpp"
 #include "platform/encoding.hpp"
 #include "platform/json_read.hpp"
+#include "platform/main_window.hpp"
 #include "platform/runtime.hpp"
 #include "platform/text.hpp"
+#include "service/api_client.hpp"
+#include "service/credential_store.hpp"
+#include "service/service.hpp"
 
 namespace velmo {
 namespace {

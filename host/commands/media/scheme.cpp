@@ -5,7 +5,6 @@
 #include <limits>
 #include <vector>
 
-#include "commands/auth/api.hpp"
 #include "commands/media/account_media.hpp"
 #include "commands/media/chunk_store.hpp"
 #include "commands/media/disk_cache.hpp"
@@ -16,6 +15,7 @@
 #include "commands/media/serving_memory.hpp"
 #include "platform/runtime.hpp"
 #include "platform/text.hpp"
+#include "service/api_path.hpp"
 
 namespace velmo {
 namespace {

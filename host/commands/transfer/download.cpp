@@ -13,9 +13,6 @@
 #include <mutex>
 #include <set>
 
-#include "commands/auth/api.hpp"
-#include "commands/auth/credential_store.hpp"
-#include "commands/auth/service.hpp"
 #include "commands/transfer/progress.hpp"
 #include "commands/transfer/saved_file.hpp"
 #include "commands/transfer/transfer_client.hpp"
@@ -24,6 +21,9 @@
 #include "platform/encoding.hpp"
 #include "platform/file_io.hpp"
 #include "platform/text.hpp"
+#include "service/api_path.hpp"
+#include "service/credential_store.hpp"
+#include "service/service.hpp"
 
 namespace velmo::transfer {
 namespace {

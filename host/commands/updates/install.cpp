@@ -1,12 +1,12 @@
 #include "commands/updates/install.hpp"
 
-#include "commands/auth/service.hpp"
 #include "commands/updates/feed_client.hpp"
 #include "commands/updates/minisign.hpp"
 #include "commands/updates/package.hpp"
 #include "commands/updates/texts.hpp"
 #include "platform/staged_files.hpp"
 #include "platform/text.hpp"
+#include "service/service.hpp"
 
 namespace velmo::updates {
 namespace {

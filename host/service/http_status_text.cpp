@@ -1,4 +1,4 @@
-#include "commands/auth/http_status_text.hpp"
+#include "service/http_status_text.hpp"
 
 namespace velmo {
 namespace {

@@ -1,4 +1,4 @@
-#include "commands/auth/service.hpp"
+#include "service/service.hpp"
 
 #include "context/constants.hpp"
 #include "platform/app.hpp"

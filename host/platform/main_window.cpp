@@ -1,4 +1,4 @@
-#include "commands/shell/window.hpp"
+#include "platform/main_window.hpp"
 
 namespace velmo {
 

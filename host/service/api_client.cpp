@@ -1,6 +1,6 @@
-#include "commands/auth/api_client.hpp"
+#include "service/api_client.hpp"
 
-#include "commands/auth/service.hpp"
+#include "service/service.hpp"
 
 namespace velmo {
 

@@ -1,4 +1,4 @@
-#include "commands/auth/credential_store.hpp"
+#include "service/credential_store.hpp"
 
 #include <boost/asio/async_result.hpp>
 
