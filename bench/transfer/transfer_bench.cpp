@@ -9,7 +9,7 @@
 #include <future>
 #include <iostream>
 
-#include "dispatch.hpp"
+#include "framework/dispatch.hpp"
 #include "service/credential_store.hpp"
 #include "service/service.hpp"
 #include "support/harness.hpp"

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <utility>
 
-#include "platform/text.hpp"
+#include "framework/text.hpp"
 
 namespace velmo {
 namespace {

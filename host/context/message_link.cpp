@@ -1,6 +1,6 @@
 #include "context/message_link.hpp"
 
-#include "platform/text.hpp"
+#include "framework/text.hpp"
 
 namespace velmo {
 

@@ -7,7 +7,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "platform/text.hpp"
+#include "framework/text.hpp"
 
 namespace velmo {
 namespace {

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/http_client.hpp"
-#include "platform/runtime.hpp"
+#include "framework/http_client.hpp"
+#include "framework/runtime.hpp"
 
 namespace velmo {
 

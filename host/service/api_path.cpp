@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/text.hpp"
+#include "framework/text.hpp"
 
 namespace velmo {
 namespace {

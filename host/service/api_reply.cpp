@@ -1,6 +1,6 @@
 #include "service/api_reply.hpp"
 
-#include "platform/command.hpp"
+#include "framework/command.hpp"
 
 namespace velmo {
 

@@ -2,8 +2,8 @@
 
 #include <boost/asio/async_result.hpp>
 
-#include "platform/app.hpp"
-#include "platform/text.hpp"
+#include "framework/text.hpp"
+#include "os/app.hpp"
 
 namespace velmo {
 namespace {

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/result.hpp"
-#include "platform/runtime.hpp"
+#include "framework/result.hpp"
+#include "framework/runtime.hpp"
 
 namespace velmo {
 

@@ -1,7 +1,7 @@
 #include "service/service.hpp"
 
 #include "context/constants.hpp"
-#include "platform/app.hpp"
+#include "os/app.hpp"
 
 namespace velmo {
 

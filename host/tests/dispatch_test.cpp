@@ -11,7 +11,7 @@
 #include "commands/shell/commands.hpp"
 #include "commands/shell/links.hpp"
 #include "commands/shell/tray.hpp"
-#include "dispatch.hpp"
+#include "framework/dispatch.hpp"
 #include "service/credential_store.hpp"
 #include "tests/fake_app.hpp"
 #include "tests/support/command_calls.hpp"

@@ -2,7 +2,7 @@
 
 #include <glib.h>
 
-#include "platform/text.hpp"
+#include "framework/text.hpp"
 #include "service/api_client.hpp"
 #include "service/credential_store.hpp"
 #include "service/service.hpp"

@@ -16,11 +16,11 @@
 #include <stdexcept>
 
 #include "commands/auth/auth_flow.hpp"
-#include "platform/encoding.hpp"
-#include "platform/json_read.hpp"
-#include "platform/main_window.hpp"
-#include "platform/runtime.hpp"
-#include "platform/text.hpp"
+#include "framework/encoding.hpp"
+#include "framework/json_read.hpp"
+#include "framework/main_window.hpp"
+#include "framework/runtime.hpp"
+#include "framework/text.hpp"
 #include "service/api_client.hpp"
 #include "service/credential_store.hpp"
 #include "service/service.hpp"

@@ -1,7 +1,7 @@
 #include "commands/auth/session.hpp"
 
-#include "platform/json_read.hpp"
-#include "platform/text.hpp"
+#include "framework/json_read.hpp"
+#include "framework/text.hpp"
 #include "service/api_client.hpp"
 #include "service/credential_store.hpp"
 #include "service/http_status_text.hpp"

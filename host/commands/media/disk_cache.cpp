@@ -18,10 +18,10 @@
 #include "commands/media/account_media.hpp"
 #include "commands/media/file_turns.hpp"
 #include "commands/media/serving_memory.hpp"
-#include "platform/app.hpp"
-#include "platform/file_io.hpp"
-#include "platform/runtime.hpp"
-#include "platform/text.hpp"
+#include "framework/file_io.hpp"
+#include "framework/runtime.hpp"
+#include "framework/text.hpp"
+#include "os/app.hpp"
 
 namespace fs = std::filesystem;
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/text.hpp"
+#include "framework/text.hpp"
 
 namespace velmo {
 namespace {

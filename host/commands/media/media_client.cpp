@@ -5,7 +5,7 @@
 
 #include "commands/media/account_media.hpp"
 #include "commands/media/serving_memory.hpp"
-#include "platform/text.hpp"
+#include "framework/text.hpp"
 #include "service/credential_store.hpp"
 #include "service/service.hpp"
 

@@ -13,8 +13,8 @@
 #include "commands/media/media_client.hpp"
 #include "commands/media/prefetch.hpp"
 #include "commands/media/serving_memory.hpp"
-#include "platform/runtime.hpp"
-#include "platform/text.hpp"
+#include "framework/runtime.hpp"
+#include "framework/text.hpp"
 #include "service/api_path.hpp"
 
 namespace velmo {

@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "commands/media/disk_cache.hpp"
-#include "platform/runtime.hpp"
-#include "platform/scheme.hpp"
-#include "platform/text.hpp"
+#include "framework/runtime.hpp"
+#include "framework/scheme.hpp"
+#include "framework/text.hpp"
 
 namespace velmo {
 

@@ -1,8 +1,8 @@
 #include "commands/notify/notification_commands.hpp"
 
 #include "context/message_link.hpp"
-#include "platform/deep_links.hpp"
-#include "platform/main_window.hpp"
+#include "framework/deep_links.hpp"
+#include "framework/main_window.hpp"
 
 namespace velmo {
 

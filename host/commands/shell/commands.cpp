@@ -2,7 +2,7 @@
 
 #include "commands/auth/auth_flow.hpp"
 #include "context/constants.hpp"
-#include "platform/main_window.hpp"
+#include "framework/main_window.hpp"
 #include "service/credential_store.hpp"
 
 namespace velmo {

@@ -1,7 +1,7 @@
 #include "commands/shell/links.hpp"
 
 #include "commands/shell/url_parse.hpp"
-#include "platform/main_window.hpp"
+#include "framework/main_window.hpp"
 
 namespace velmo {
 

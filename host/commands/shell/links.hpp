@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "context/message_link.hpp"
-#include "platform/app.hpp"
-#include "platform/deep_links.hpp"
+#include "framework/deep_links.hpp"
+#include "os/app.hpp"
 
 namespace velmo {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/text.hpp"
+#include "framework/text.hpp"
 
 // A state machine after the browsers' URL parser, for absolute URLs only.
 // Text is handled as UTF-8 bytes: every byte above 0x7E is percent-encoded

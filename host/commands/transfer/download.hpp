@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/command.hpp"
-#include "platform/result.hpp"
-#include "platform/runtime.hpp"
+#include "framework/command.hpp"
+#include "framework/result.hpp"
+#include "framework/runtime.hpp"
 
 namespace velmo {
 class App;

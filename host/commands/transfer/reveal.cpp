@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/app.hpp"
-#include "platform/file_io.hpp"
+#include "framework/file_io.hpp"
+#include "os/app.hpp"
 
 namespace velmo::transfer {
 namespace {

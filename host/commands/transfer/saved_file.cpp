@@ -5,8 +5,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/app.hpp"
-#include "platform/text.hpp"
+#include "framework/text.hpp"
+#include "os/app.hpp"
 
 namespace velmo::transfer {
 namespace {

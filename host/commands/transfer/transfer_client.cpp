@@ -1,6 +1,6 @@
 #include "commands/transfer/transfer_client.hpp"
 
-#include "platform/app.hpp"
+#include "os/app.hpp"
 #include "service/service.hpp"
 
 namespace velmo::transfer {

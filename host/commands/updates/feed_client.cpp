@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "platform/body_inbox.hpp"
-#include "platform/http_client.hpp"
-#include "platform/text.hpp"
+#include "framework/body_inbox.hpp"
+#include "framework/http_client.hpp"
+#include "framework/text.hpp"
 
 namespace velmo::updates {
 namespace {

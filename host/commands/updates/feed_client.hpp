@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/runtime.hpp"
+#include "framework/runtime.hpp"
 
 namespace velmo::updates {
 

@@ -1,6 +1,6 @@
 #include "commands/updates/feed_json.hpp"
 
-#include "platform/json_read.hpp"
+#include "framework/json_read.hpp"
 
 namespace velmo::updates {
 

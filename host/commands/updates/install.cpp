@@ -4,8 +4,8 @@
 #include "commands/updates/minisign.hpp"
 #include "commands/updates/package.hpp"
 #include "commands/updates/texts.hpp"
-#include "platform/staged_files.hpp"
-#include "platform/text.hpp"
+#include "framework/text.hpp"
+#include "os/staged_files.hpp"
 #include "service/service.hpp"
 
 namespace velmo::updates {

@@ -6,7 +6,7 @@
 
 #include "commands/updates/feed_json.hpp"
 #include "commands/updates/texts.hpp"
-#include "platform/command.hpp"
+#include "framework/command.hpp"
 
 namespace velmo::updates {
 namespace {

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/updates/feed_json.hpp"
-#include "platform/command.hpp"
+#include "framework/command.hpp"
 
 namespace velmo::updates {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "platform/text.hpp"
+#include "framework/text.hpp"
 
 namespace velmo::updates {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "dispatch.hpp"
+#include "framework/dispatch.hpp"
 #include "service/credential_store.hpp"
 #include "tests/fake_app.hpp"
 #include "tests/support/command_calls.hpp"

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "platform/ipc_protocol.hpp"
-#include "platform/json_read.hpp"
+#include "framework/ipc_protocol.hpp"
+#include "framework/json_read.hpp"
 #include "plugins.hpp"
 #include "service/credential_store.hpp"
 #include "tests/auth/support/loopback_server.hpp"

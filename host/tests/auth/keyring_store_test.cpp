@@ -6,8 +6,8 @@
 #include <regex>
 
 #include "commands/auth/browser_sign_in.hpp"
-#include "platform/linux/secret_store.hpp"
-#include "platform/text.hpp"
+#include "framework/text.hpp"
+#include "os/linux/secret_store.hpp"
 #include "service/credential_store.hpp"
 #include "service/service.hpp"
 #include "tests/auth/support/loopback_server.hpp"

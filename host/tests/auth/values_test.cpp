@@ -4,8 +4,8 @@
 
 #include "commands/auth/api.hpp"
 #include "commands/auth/browser_sign_in.hpp"
-#include "platform/encoding.hpp"
-#include "platform/text.hpp"
+#include "framework/encoding.hpp"
+#include "framework/text.hpp"
 #include "service/http_status_text.hpp"
 #include "service/service.hpp"
 

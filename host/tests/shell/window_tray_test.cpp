@@ -6,8 +6,8 @@
 #include "commands/shell/commands.hpp"
 #include "commands/shell/links.hpp"
 #include "commands/shell/tray.hpp"
+#include "framework/main_window.hpp"
 #include "lib.hpp"
-#include "platform/main_window.hpp"
 #include "tests/fake_app.hpp"
 
 namespace velmo {

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <future>
 
-#include "dispatch.hpp"
+#include "framework/dispatch.hpp"
 #include "service/credential_store.hpp"
 #include "service/service.hpp"
 #include "support/harness.hpp"

@@ -7,7 +7,7 @@
 
 #include "commands/transfer/upload_registry.hpp"
 #include "commands/transfer/upload_stream.hpp"
-#include "platform/memory_return.hpp"
+#include "framework/memory_return.hpp"
 #include "service/credential_store.hpp"
 #include "service/service.hpp"
 #include "support/harness.hpp"

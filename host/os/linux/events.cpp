@@ -1,0 +1,42 @@
+// Events from the host: evaluated as a dispatch call in the web view, and
+// handed to the host's own listeners.
+
+#include "framework/ipc_protocol.hpp"
+#include "os/linux/linux_app.hpp"
+#include "os/linux/main_thread.hpp"
+
+namespace velmo::linux_host {
+
+void LinuxApp::emit(const std::string& event, const Json& payload) {
+  // Events reach the app's own page only; the page itself checks where it
+  // is too, as the view may move on before the script runs.
+  std::string script =
+      "location.protocol===\"app:\"&&location.host===\"localhost\"&&window.__VELMO_IPC__&&"
+      "window.__VELMO_IPC__.emit(" +
+      to_json_text(Json(event)) + "," + to_json_text(payload) + ")";
+  on_main([this, script] {
+    if (!main_) return;
+    const gchar* page = webkit_web_view_get_uri(main_->view());
+    if (page && is_app_page(page))
+      webkit_web_view_evaluate_javascript(main_->view(), script.c_str(), -1, nullptr, nullptr,
+                                          nullptr, nullptr, nullptr);
+  });
+  notify_listeners(event, payload);
+}
+
+void LinuxApp::notify_listeners(const std::string& event, const Json& payload) {
+  std::vector<std::function<void(const Json&)>> handlers;
+  {
+    std::lock_guard lock(listeners_mutex_);
+    auto [first, last] = listeners_.equal_range(event);
+    for (auto it = first; it != last; ++it) handlers.push_back(it->second);
+  }
+  for (auto& h : handlers) h(payload);
+}
+
+void LinuxApp::listen(const std::string& event, std::function<void(const Json&)> handler) {
+  std::lock_guard lock(listeners_mutex_);
+  listeners_.emplace(event, std::move(handler));
+}
+
+}  // namespace velmo::linux_host
