@@ -37,4 +37,10 @@ const std::vector<std::string>& page_scripts() {
   return scripts;
 }
 
+std::string event_script(const std::string& event, const Json& payload) {
+  return "location.protocol===\"app:\"&&location.host===\"localhost\"&&window.__VELMO_IPC__&&"
+         "window.__VELMO_IPC__.emit(" +
+         to_json_text(Json(event)) + "," + to_json_text(payload) + ")";
+}
+
 }  // namespace velmo

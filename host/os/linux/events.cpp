@@ -2,18 +2,14 @@
 // handed to the host's own listeners.
 
 #include "framework/ipc_protocol.hpp"
+#include "framework/page_scripts.hpp"
 #include "os/linux/linux_app.hpp"
 #include "os/linux/main_thread.hpp"
 
 namespace velmo::linux_host {
 
 void LinuxApp::emit(const std::string& event, const Json& payload) {
-  // Events reach the app's own page only; the page itself checks where it
-  // is too, as the view may move on before the script runs.
-  std::string script =
-      "location.protocol===\"app:\"&&location.host===\"localhost\"&&window.__VELMO_IPC__&&"
-      "window.__VELMO_IPC__.emit(" +
-      to_json_text(Json(event)) + "," + to_json_text(payload) + ")";
+  std::string script = event_script(event, payload);
   on_main([this, script] {
     if (!main_) return;
     const gchar* page = webkit_web_view_get_uri(main_->view());

@@ -6,6 +6,7 @@
 
 #include "framework/ipc_protocol.hpp"
 #include "framework/media_permission.hpp"
+#include "framework/navigation.hpp"
 #include "framework/page_scripts.hpp"
 #include "os/linux/developer_tools.hpp"
 #include "os/linux/main_thread.hpp"
@@ -233,9 +234,7 @@ gboolean LinuxApp::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failin
   const bool refused =
       error && (error->domain == WEBKIT_POLICY_ERROR ||
                 g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED));
-  if (!refused)
-    for (const char* scheme : {"http:", "https:"})
-      if (target.rfind(scheme, 0) == 0) self->desktop_.open_uri(target, nullptr);
+  if (!refused && hands_page_to_system(target)) self->desktop_.open_uri(target, nullptr);
   return TRUE;
 }
 
@@ -292,8 +291,7 @@ gboolean LinuxApp::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisi
       std::string target = uri ? uri : "";
       if (!self->may_show(target)) {
         webkit_policy_decision_ignore(decision);
-        for (const char* scheme : {"http:", "https:"})
-          if (target.rfind(scheme, 0) == 0) self->desktop_.open_uri(target, nullptr);
+        if (hands_page_to_system(target)) self->desktop_.open_uri(target, nullptr);
         return TRUE;
       }
     }
@@ -322,10 +320,7 @@ gboolean LinuxApp::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisi
       return FALSE;
   }
   webkit_policy_decision_ignore(decision);
-  if (!own) {
-    for (const char* scheme : {"http:", "https:", "mailto:", "tel:"})
-      if (target.rfind(scheme, 0) == 0) self->desktop_.open_uri(target, nullptr);
-  }
+  if (!own && hands_link_to_system(target)) self->desktop_.open_uri(target, nullptr);
   return TRUE;
 }
 
