@@ -35,29 +35,6 @@ constexpr char PART_SUFFIX[] = "braskvelmo-part";
 // Saved files never carry an execute bit (the umask may take more away).
 constexpr mode_t FILE_MODE = 0666;
 
-bool is_forbidden(char32_t c) {
-  switch (c) {
-    case '/':
-    case '\\':
-    case ':':
-    case '*':
-    case '?':
-    case '"':
-    case '<':
-    case '>':
-    case '|':
-      return true;
-    default:
-      return false;
-  }
-}
-
-// Marks that reorder text: kept, "\u202Egnp.exe" would show as "exe.png".
-bool is_bidi_control(char32_t c) {
-  return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E ||
-         c == 0x200F || c == 0x061C;
-}
-
 // The longest file name the file systems take, in bytes.
 constexpr std::size_t NAME_MAX_BYTES = 255;
 // Room kept for a " (n)" before the extension and a part file's ".n" counter.
@@ -69,24 +46,6 @@ std::string cut_utf8(const std::string& text, std::size_t max) {
   std::size_t end = max;
   while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
   return text.substr(0, end);
-}
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 // The names this process's downloads hold until their files are in place.
@@ -206,21 +165,6 @@ int rename_no_replace(const std::filesystem::path& from, const std::filesystem::
 }
 
 }  // namespace
-
-std::string safe_file_name(const std::string& given) {
-  std::string replaced;
-  for (char32_t c : code_points(utf8_lossy(given))) {
-    if (is_bidi_control(c)) continue;
-    if (is_control(c) || is_forbidden(c))
-      replaced += '_';
-    else
-      append_utf8(replaced, c);
-  }
-  std::size_t dots = replaced.find_first_not_of('.');
-  replaced.erase(0, dots == std::string::npos ? replaced.size() : dots);
-  std::string name = trim_white_space(replaced);
-  return name.empty() ? "file" : name;
-}
 
 DownloadTarget::DownloadTarget(std::filesystem::path folder, std::string stem, std::string tail,
                                std::uint64_t number, std::filesystem::path part, int fd)
