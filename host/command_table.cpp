@@ -12,7 +12,7 @@
 #include "commands/transfer/upload_part.hpp"
 #include "commands/transfer/upload_stream.hpp"
 #include "commands/updates/commands.hpp"
-#include "dispatch.hpp"
+#include "framework/dispatch.hpp"
 
 namespace velmo {
 

@@ -7,8 +7,6 @@
 #include <memory>
 
 #include "commands/auth/auth_flow.hpp"
-#include "commands/auth/credential_store.hpp"
-#include "commands/auth/service.hpp"
 #include "commands/media/account_media.hpp"
 #include "commands/media/chunk_store.hpp"
 #include "commands/media/disk_cache.hpp"
@@ -18,16 +16,18 @@
 #include "commands/shell/links.hpp"
 #include "commands/shell/quit.hpp"
 #include "commands/shell/tray.hpp"
-#include "commands/shell/window.hpp"
 #include "commands/transfer/upload_stream.hpp"
 #include "commands/updates/pending_update.hpp"
 #include "commands/updates/settings.hpp"
 #include "context/app_context.hpp"
-#include "dispatch.hpp"
-#include "platform/host.hpp"
-#include "platform/http_client.hpp"
-#include "platform/staged_files.hpp"
+#include "framework/dispatch.hpp"
+#include "framework/http_client.hpp"
+#include "framework/main_window.hpp"
+#include "os/host.hpp"
+#include "os/staged_files.hpp"
 #include "plugins.hpp"
+#include "service/credential_store.hpp"
+#include "service/service.hpp"
 
 namespace velmo {
 namespace {

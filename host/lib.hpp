@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/app.hpp"
+#include "os/app.hpp"
 
 namespace velmo {
 

@@ -3,8 +3,8 @@
 #include <map>
 #include <string>
 
-#include "platform/app.hpp"
-#include "platform/scheme.hpp"
+#include "framework/scheme.hpp"
+#include "os/app.hpp"
 
 namespace velmo {
 

@@ -9,9 +9,9 @@
 #include <future>
 #include <iostream>
 
-#include "commands/auth/credential_store.hpp"
-#include "commands/auth/service.hpp"
-#include "dispatch.hpp"
+#include "framework/dispatch.hpp"
+#include "service/credential_store.hpp"
+#include "service/service.hpp"
 #include "support/harness.hpp"
 #include "support/stand_in.hpp"
 #include "support/temp_dir.hpp"

@@ -17,7 +17,7 @@
 #include "commands/shell/quit.hpp"
 #include "commands/updates/pending_update.hpp"
 #include "commands/updates/settings.hpp"
-#include "dispatch.hpp"
+#include "framework/dispatch.hpp"
 #include "support/package_kit.hpp"
 #include "support/stand_in.hpp"
 #include "support/temp_dir.hpp"

@@ -14,7 +14,7 @@
 #include <mutex>
 #include <thread>
 
-#include "commands/auth/credential_store.hpp"
+#include "service/credential_store.hpp"
 #include "support/harness.hpp"
 #include "tests/support/command_calls.hpp"
 #include "tests/support/plain_http.hpp"

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <utility>
 
+#include "framework/text.hpp"
+
 namespace velmo {
 namespace {
 
@@ -60,9 +62,7 @@ std::string content_type_for(std::string_view path, std::string_view bytes) {
   auto slash = path.rfind('/');
   auto dot = path.rfind('.');
   if (dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash)) {
-    std::string ext(path.substr(dot + 1));
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::string ext = ascii_lower(path.substr(dot + 1));
     for (auto& [e, type] : kByExtension)
       if (e == ext) return std::string(type);
   }

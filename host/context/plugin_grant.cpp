@@ -7,6 +7,8 @@
 #include <set>
 #include <stdexcept>
 
+#include "framework/text.hpp"
+
 namespace velmo {
 namespace {
 
@@ -87,7 +89,7 @@ bool UrlScope::allows(std::string_view url) const {
   const char* host = g_uri_get_host(uri);
   bool has_host = host && *host;
   g_uri_unref(uri);
-  for (char& c : scheme) c = static_cast<char>(g_ascii_tolower(c));
+  scheme = ascii_lower(scheme);
   // Web URLs need an authority: "http:" or "http:x" is no web address.
   if ((scheme == "http" || scheme == "https") &&
       (!has_host || text.compare(scheme.size(), 3, "://") != 0))

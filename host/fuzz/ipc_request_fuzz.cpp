@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
+#include "framework/encoding.hpp"
+#include "framework/ipc_protocol.hpp"
 #include "fuzz_check.hpp"
-#include "platform/encoding.hpp"
-#include "platform/ipc_protocol.hpp"
 
 using velmo::Invocation;
 using velmo::Json;

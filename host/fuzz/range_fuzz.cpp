@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "commands/media/scheme.hpp"
+#include "framework/text.hpp"
 #include "fuzz_check.hpp"
-#include "platform/text.hpp"
 
 namespace {
 

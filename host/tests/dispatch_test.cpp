@@ -8,11 +8,11 @@
 #include <boost/asio/this_coro.hpp>
 
 #include "commands/auth/auth_flow.hpp"
-#include "commands/auth/credential_store.hpp"
 #include "commands/shell/commands.hpp"
 #include "commands/shell/links.hpp"
 #include "commands/shell/tray.hpp"
-#include "dispatch.hpp"
+#include "framework/dispatch.hpp"
+#include "service/credential_store.hpp"
 #include "tests/fake_app.hpp"
 #include "tests/support/command_calls.hpp"
 
@@ -86,9 +86,9 @@ TEST(Dispatch, ForgetSessionDeletesTheTokenEveryTime) {
   // The deletions were asked of the store in order; a read after them finds nothing.
   EXPECT_EQ(testing::run(read_token(app)), std::nullopt);
   EXPECT_TRUE(app.credentials_.items.empty());
-  EXPECT_EQ(app.credentials_.calls,
-            (std::vector<std::string>{"remove BraskVelmo/auth_token", "remove BraskVelmo/auth_token",
-                                      "read BraskVelmo/auth_token"}));
+  EXPECT_EQ(app.credentials_.calls, (std::vector<std::string>{"remove BraskVelmo/auth_token",
+                                                              "remove BraskVelmo/auth_token",
+                                                              "read BraskVelmo/auth_token"}));
 }
 
 TEST(Dispatch, AppEnvironmentIsByteExactAndStable) {
@@ -181,7 +181,8 @@ TEST(Dispatch, EveryKindOfBodyAnswersOnceWhateverItThrows) {
     co_return Reply::null();
   });
   table.add_task("task_string", [](App&, Invocation) -> Task<Reply> {
-    co_await boost::asio::post(co_await boost::asio::this_coro::executor, boost::asio::use_awaitable);
+    co_await boost::asio::post(co_await boost::asio::this_coro::executor,
+                               boost::asio::use_awaitable);
     throw std::string("not an exception class");
   });
   testing::FakeApp app;

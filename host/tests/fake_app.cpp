@@ -1,9 +1,9 @@
 #include "tests/fake_app.hpp"
 
 #include "commands/auth/auth_flow.hpp"
-#include "commands/auth/credential_store.hpp"
-#include "commands/auth/service.hpp"
 #include "lib.hpp"
+#include "service/credential_store.hpp"
+#include "service/service.hpp"
 
 namespace velmo::testing {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "context/app_context.hpp"
-#include "platform/app.hpp"
+#include "os/app.hpp"
 
 namespace velmo::testing {
 

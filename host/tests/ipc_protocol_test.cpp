@@ -4,7 +4,7 @@
 #include <thread>
 #include <variant>
 
-#include "platform/ipc_protocol.hpp"
+#include "framework/ipc_protocol.hpp"
 #include "tests/fake_app.hpp"
 #include "tests/support/command_calls.hpp"
 

@@ -1,7 +1,7 @@
 // Which capture requests of a page the host grants.
 #include <gtest/gtest.h>
 
-#include "platform/media_permission.hpp"
+#include "framework/media_permission.hpp"
 
 namespace velmo {
 namespace {

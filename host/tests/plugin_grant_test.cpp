@@ -7,8 +7,8 @@
 #include <set>
 
 #include "context/app_context.hpp"
-#include "dispatch.hpp"
-#include "platform/ipc_protocol.hpp"
+#include "framework/dispatch.hpp"
+#include "framework/ipc_protocol.hpp"
 #include "plugins.hpp"
 #include "tests/fake_app.hpp"
 

@@ -1,5 +1,5 @@
 // The automation-only folder of test pages on the app origin.
-#include "platform/test_pages.hpp"
+#include "framework/test_pages.hpp"
 
 #include <gtest/gtest.h>
 

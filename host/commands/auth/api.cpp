@@ -2,10 +2,10 @@
 
 #include <glib.h>
 
-#include "commands/auth/api_client.hpp"
-#include "commands/auth/credential_store.hpp"
-#include "commands/auth/service.hpp"
-#include "platform/text.hpp"
+#include "framework/text.hpp"
+#include "service/api_client.hpp"
+#include "service/credential_store.hpp"
+#include "service/service.hpp"
 
 namespace velmo {
 namespace {
@@ -22,10 +22,6 @@ bool is_token(std::string_view s) {
   return true;
 }
 
-std::string compact_json(const Json& value) {
-  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
 Task<Reply> send_and_reply(App& app, std::shared_ptr<HttpExchange> request) {
   if (auto token = co_await read_token(app)) request->set_bearer(*token);
   ApiResult result = co_await send_api_call(app, request);
@@ -34,118 +30,7 @@ Task<Reply> send_and_reply(App& app, std::shared_ptr<HttpExchange> request) {
   co_return Reply::text(reply_json(reply));
 }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// One round of percent-decoding as a lenient server does it: valid "%XX"
-// escapes decoded, anything else kept as it stands.
-std::string decode_valid_escapes(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    int hi = -1, lo = -1;
-    if (text[i] == '%' && i + 2 < text.size()) {
-      hi = hex_digit(text[i + 1]);
-      lo = hex_digit(text[i + 2]);
-    }
-    if (hi < 0 || lo < 0) {
-      out += text[i];
-      continue;
-    }
-    out += static_cast<char>(hi * 16 + lo);
-    i += 2;
-  }
-  return out;
-}
-
-// The text with every spelling of a full stop that a server may take for
-// one written as ".": overlong UTF-8 forms of it, and the characters that
-// compatibility normalisation turns into one or two of them.
-std::string as_plain_dots(std::string_view text) {
-  static constexpr std::pair<std::string_view, std::string_view> SPELLINGS[] = {
-      {"\xC0\xAE", "."},          // overlong, two bytes
-      {"\xE0\x80\xAE", "."},      // overlong, three bytes
-      {"\xF0\x80\x80\xAE", "."},  // overlong, four bytes
-      {"\xEF\xBC\x8E", "."},      // U+FF0E FULLWIDTH FULL STOP
-      {"\xEF\xB9\x92", "."},      // U+FE52 SMALL FULL STOP
-      {"\xE2\x80\xA4", "."},      // U+2024 ONE DOT LEADER
-      {"\xE2\x80\xA5", ".."},     // U+2025 TWO DOT LEADER
-      {"\xE2\x80\xA6", "..."},    // U+2026 HORIZONTAL ELLIPSIS
-  };
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    bool replaced = false;
-    for (const auto& [spelling, dots] : SPELLINGS) {
-      if (text.substr(i, spelling.size()) == spelling) {
-        out += dots;
-        i += spelling.size();
-        replaced = true;
-        break;
-      }
-    }
-    if (!replaced) out += text[i++];
-  }
-  return out;
-}
-
 }  // namespace
-
-void JsonObjectWriter::key(std::string_view name) {
-  if (members_++ > 0) text_ += ',';
-  string_value(name);
-  text_ += ':';
-}
-
-void JsonObjectWriter::string_value(std::string_view value) {
-  text_ += compact_json(Json(std::string(value)));
-}
-
-bool is_api_path(std::string_view path) {
-  if (path.empty() || path[0] != '/') return false;
-  if (path.rfind("//", 0) == 0) return false;
-  if (path.find("://") != std::string_view::npos) return false;
-  if (path.find('\\') != std::string_view::npos) return false;
-  if (path.find("..") != std::string_view::npos) return false;
-  for (unsigned char c : path)
-    if (c < 0x20 || c == 0x7F) return false;
-  // The service decodes the path before it routes it, so an escaped dot
-  // segment ("%2e%2e", "%252e" twice over) must fail as a plain one would.
-  // The query is data, not a path: "wait..." goes there as "%2E%2E%2E".
-  std::string decoded(path.substr(0, path.find('?')));
-  for (int round = 0;; ++round) {
-    std::string next = decode_valid_escapes(decoded);
-    if (next == decoded) break;
-    if (round == 8) return false;
-    decoded = std::move(next);
-  }
-  if (decoded.empty() || decoded[0] != '/' || decoded.rfind("//", 0) == 0) return false;
-  if (decoded.find("://") != std::string::npos || decoded.find('\\') != std::string::npos)
-    return false;
-  for (unsigned char c : decoded)
-    if (c < 0x20 || c == 0x7F) return false;
-  // No dot segment in any spelling: as a plain one ("..;x" is ".." with a
-  // parameter to many servers), or with a character some server reads as a
-  // full stop. The plain rule holds two dots in a row anywhere in the path.
-  return as_plain_dots(decoded).find("..") == std::string::npos;
-}
-
-void write_status_field(JsonObjectWriter& writer, std::uint16_t status) {
-  writer.key("status");
-  writer.raw_value(std::to_string(status));
-}
-
-std::string reply_json(const ApiReply& reply) {
-  JsonObjectWriter writer;
-  write_status_field(writer, reply.status);
-  writer.key("body");
-  writer.string_value(reply.body);
-  return writer.finish();
-}
 
 std::optional<std::string> parse_method(std::string_view method) {
   // Case mapping reads UTF-8 only: anything else would be read past its end.
@@ -199,20 +84,20 @@ Task<Reply> api_request(App& app, Invocation inv) {
   std::string method = args::text(inv, "method");
   std::string path = args::text(inv, "path");
   Json body = args::value(inv, "body");
-  if (!is_api_path(path)) co_return Reply::failure("Not a Torvane API path.");
+  if (!is_api_path(path)) co_return Reply::failure(NOT_AN_API_PATH);
   std::optional<std::string> verb = parse_method(method);
   if (!verb) co_return Reply::failure("Unknown method.");
 
   auto request = std::make_shared<HttpExchange>(*verb, service_config(app).api_base + path);
   accept_json(*request);
-  if (!body.is_null()) request->set_body(compact_json(body), "application/json");
+  if (!body.is_null()) request->set_body(to_json_text(body), "application/json");
   co_return co_await send_and_reply(app, request);
 }
 
 Task<Reply> api_form_upload(App& app, Invocation inv) {
   const std::string* path = inv.header("x-path");
   if (!path || !is_visible_ascii(*path) || !is_api_path(*path))
-    co_return Reply::failure("Not a Torvane API path.");
+    co_return Reply::failure(NOT_AN_API_PATH);
   const std::string* given_type = inv.header("x-content-type");
   std::string content_type = given_type && is_visible_ascii(*given_type)
                                  ? *given_type

@@ -15,15 +15,15 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "commands/auth/api_client.hpp"
 #include "commands/auth/auth_flow.hpp"
-#include "commands/auth/credential_store.hpp"
-#include "commands/auth/service.hpp"
-#include "commands/shell/window.hpp"
-#include "platform/encoding.hpp"
-#include "platform/json_read.hpp"
-#include "platform/runtime.hpp"
-#include "platform/text.hpp"
+#include "framework/encoding.hpp"
+#include "framework/json_read.hpp"
+#include "framework/main_window.hpp"
+#include "framework/runtime.hpp"
+#include "framework/text.hpp"
+#include "service/api_client.hpp"
+#include "service/credential_store.hpp"
+#include "service/service.hpp"
 
 namespace velmo {
 namespace {
@@ -46,10 +46,6 @@ void close_connection(tcp::socket& socket, bool shut_down_sending) {
   boost::system::error_code ignored;
   if (shut_down_sending) socket.shutdown(tcp::socket::shutdown_send, ignored);
   socket.close(ignored);
-}
-
-std::string compact(const Json& value) {
-  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 struct Outcome {
@@ -122,7 +118,8 @@ Task<Outcome> exchange_step(App& app, const Flow& flow, std::string code) {
   if (!matches_pending_sign_in(app, flow.state)) co_return called_off_outcome();
   auto request =
       std::make_shared<HttpExchange>("POST", service_config(app).api_base + "/desktop/token");
-  request->set_body(compact(Json{{"code", code}, {"verifier", flow.verifier}}), "application/json");
+  request->set_body(to_json_text(Json{{"code", code}, {"verifier", flow.verifier}}),
+                    "application/json");
   request->stop_at(flow.deadline);
   ApiResult result = co_await send_api_call(app, request);
   bool late = Clock::now() >= flow.deadline;

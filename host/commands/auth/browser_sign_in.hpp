@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/app.hpp"
-#include "platform/command.hpp"
-#include "platform/runtime.hpp"
+#include "framework/command.hpp"
+#include "framework/runtime.hpp"
+#include "os/app.hpp"
 
 namespace velmo {
 

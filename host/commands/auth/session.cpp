@@ -1,11 +1,11 @@
 #include "commands/auth/session.hpp"
 
-#include "commands/auth/api_client.hpp"
-#include "commands/auth/credential_store.hpp"
-#include "commands/auth/http_status_text.hpp"
-#include "commands/auth/service.hpp"
-#include "platform/json_read.hpp"
-#include "platform/text.hpp"
+#include "framework/json_read.hpp"
+#include "framework/text.hpp"
+#include "service/api_client.hpp"
+#include "service/credential_store.hpp"
+#include "service/http_status_text.hpp"
+#include "service/service.hpp"
 
 namespace velmo {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/app.hpp"
-#include "platform/command.hpp"
-#include "platform/runtime.hpp"
+#include "framework/command.hpp"
+#include "framework/runtime.hpp"
+#include "os/app.hpp"
 
 namespace velmo {
 

@@ -2,8 +2,8 @@
 
 #include "commands/media/chunk_store.hpp"
 #include "commands/media/disk_cache.hpp"
-#include "platform/app.hpp"
-#include "platform/runtime.hpp"
+#include "framework/runtime.hpp"
+#include "os/app.hpp"
 
 namespace velmo {
 

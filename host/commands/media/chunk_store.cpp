@@ -7,8 +7,8 @@
 #include "commands/media/account_media.hpp"
 #include "commands/media/media_client.hpp"
 #include "commands/media/serving_memory.hpp"
-#include "platform/app.hpp"
-#include "platform/text.hpp"
+#include "framework/text.hpp"
+#include "os/app.hpp"
 
 namespace velmo {
 namespace {

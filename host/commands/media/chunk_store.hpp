@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "commands/media/scheme.hpp"
-#include "platform/runtime.hpp"
+#include "framework/runtime.hpp"
 
 namespace velmo {
 

@@ -18,9 +18,10 @@
 #include "commands/media/account_media.hpp"
 #include "commands/media/file_turns.hpp"
 #include "commands/media/serving_memory.hpp"
-#include "platform/app.hpp"
-#include "platform/runtime.hpp"
-#include "platform/text.hpp"
+#include "framework/file_io.hpp"
+#include "framework/runtime.hpp"
+#include "framework/text.hpp"
+#include "os/app.hpp"
 
 namespace fs = std::filesystem;
 
@@ -67,17 +68,6 @@ bool write_whole_file(const fs::path& path, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();
   return !out.fail();
-}
-
-bool write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 // The name a body has while it is written: the key, ".tmp" and the process id.
@@ -237,7 +227,9 @@ Task<CacheFill> media_cache_fill(App& app, std::string media_path, std::shared_p
       outcome = CacheFill::Outcome::body_failed;
       break;
     }
-    auto write_piece = [fd, &piece, size = got.size] { return write_all(fd, piece.data(), size); };
+    auto write_piece = [fd, &piece, size = got.size] {
+      return write_all(fd, std::string_view(piece.data(), size));
+    };
     bool ok = false;
     try {
       ok = co_await on_blocking_pool(write_piece);

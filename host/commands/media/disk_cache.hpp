@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/command.hpp"
-#include "platform/runtime.hpp"
-#include "platform/scheme.hpp"
+#include "framework/command.hpp"
+#include "framework/runtime.hpp"
+#include "framework/scheme.hpp"
 
 namespace velmo {
 

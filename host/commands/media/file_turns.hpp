@@ -9,8 +9,8 @@
 #include <set>
 #include <string>
 
-#include "platform/runtime.hpp"
-#include "platform/scheme.hpp"
+#include "framework/runtime.hpp"
+#include "framework/scheme.hpp"
 
 namespace velmo {
 

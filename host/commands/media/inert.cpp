@@ -3,21 +3,15 @@
 #include <algorithm>
 #include <array>
 
+#include "framework/text.hpp"
+
 namespace velmo {
 namespace {
 
 constexpr char OPAQUE_TYPE[] = "application/octet-stream";
 
 std::string lower_essence(std::string_view type) {
-  std::string_view essence = type.substr(0, type.find(';'));
-  while (!essence.empty() && (essence.front() == ' ' || essence.front() == '\t'))
-    essence.remove_prefix(1);
-  while (!essence.empty() && (essence.back() == ' ' || essence.back() == '\t'))
-    essence.remove_suffix(1);
-  std::string out(essence);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
+  return ascii_lower(trim_blanks(type.substr(0, type.find(';'))));
 }
 
 bool starts_with(std::string_view text, std::string_view prefix) {

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/scheme.hpp"
+#include "framework/scheme.hpp"
 
 namespace velmo {
 

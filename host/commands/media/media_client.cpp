@@ -3,11 +3,11 @@
 #include <functional>
 #include <mutex>
 
-#include "commands/auth/credential_store.hpp"
-#include "commands/auth/service.hpp"
 #include "commands/media/account_media.hpp"
 #include "commands/media/serving_memory.hpp"
-#include "platform/text.hpp"
+#include "framework/text.hpp"
+#include "service/credential_store.hpp"
+#include "service/service.hpp"
 
 namespace velmo {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/http_client.hpp"
-#include "platform/runtime.hpp"
+#include "framework/http_client.hpp"
+#include "framework/runtime.hpp"
 
 namespace velmo {
 

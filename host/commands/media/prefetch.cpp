@@ -8,7 +8,7 @@
 #include "commands/media/file_turns.hpp"
 #include "commands/media/media_client.hpp"
 #include "commands/media/serving_memory.hpp"
-#include "platform/app.hpp"
+#include "os/app.hpp"
 
 namespace velmo {
 

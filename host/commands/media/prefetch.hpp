@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "platform/runtime.hpp"
+#include "framework/runtime.hpp"
 
 namespace velmo {
 

@@ -5,7 +5,6 @@
 #include <limits>
 #include <vector>
 
-#include "commands/auth/api.hpp"
 #include "commands/media/account_media.hpp"
 #include "commands/media/chunk_store.hpp"
 #include "commands/media/disk_cache.hpp"
@@ -14,8 +13,9 @@
 #include "commands/media/media_client.hpp"
 #include "commands/media/prefetch.hpp"
 #include "commands/media/serving_memory.hpp"
-#include "platform/runtime.hpp"
-#include "platform/text.hpp"
+#include "framework/runtime.hpp"
+#include "framework/text.hpp"
+#include "service/api_path.hpp"
 
 namespace velmo {
 namespace {
@@ -27,21 +27,11 @@ SchemeResponse bare(int status) {
   return SchemeResponse{status, {}, {}};
 }
 
-bool is_id_byte(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
-}
-
-std::string_view trim_blank(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 // The header value after the usability checks shared by both range rules:
 // visible ASCII or tabs only, trimmed, beginning with "bytes=".
 std::optional<std::string_view> range_spec(const std::string* header) {
   if (!header || !is_visible_ascii(*header)) return std::nullopt;
-  std::string_view value = trim_blank(*header);
+  std::string_view value = trim_blanks(*header);
   if (value.substr(0, 6) != "bytes=") return std::nullopt;
   return value;
 }
@@ -63,11 +53,6 @@ bool is_passable_header_value(std::string_view value) {
 
 std::uint64_t ByteRange::last_wanted() const {
   return end ? *end : saturating_add(start, OPEN_RANGE_SPAN - 1);
-}
-
-bool is_safe_id(std::string_view id) {
-  if (id.empty() || id.size() > 64) return false;
-  return std::all_of(id.begin(), id.end(), is_id_byte);
 }
 
 bool is_media_route(std::string_view path) {

@@ -8,8 +8,9 @@
 #include <string_view>
 
 #include "commands/media/disk_cache.hpp"
-#include "platform/runtime.hpp"
-#include "platform/scheme.hpp"
+#include "framework/runtime.hpp"
+#include "framework/scheme.hpp"
+#include "framework/text.hpp"
 
 namespace velmo {
 
@@ -27,9 +28,6 @@ struct ByteRange {
   std::uint64_t last_wanted() const;
   bool operator==(const ByteRange&) const = default;
 };
-
-// 1 to 64 bytes, each an ASCII letter, digit or "-".
-bool is_safe_id(std::string_view id);
 
 // "/workspaces/<id>/chat/messages/<id>/file", nothing more or less.
 bool is_media_route(std::string_view media_path);

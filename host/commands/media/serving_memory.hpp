@@ -17,8 +17,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/runtime.hpp"
-#include "platform/scheme.hpp"
+#include "framework/runtime.hpp"
+#include "framework/scheme.hpp"
 
 namespace velmo {
 

@@ -1,7 +1,8 @@
 #include "commands/notify/notification_commands.hpp"
 
-#include "commands/shell/links.hpp"
-#include "commands/shell/window.hpp"
+#include "context/message_link.hpp"
+#include "framework/deep_links.hpp"
+#include "framework/main_window.hpp"
 
 namespace velmo {
 

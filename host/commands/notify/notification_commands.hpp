@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/app.hpp"
+#include "os/app.hpp"
 
 namespace velmo {
 

@@ -1,9 +1,9 @@
 #include "commands/shell/commands.hpp"
 
 #include "commands/auth/auth_flow.hpp"
-#include "commands/auth/credential_store.hpp"
-#include "commands/shell/window.hpp"
 #include "context/constants.hpp"
+#include "framework/main_window.hpp"
+#include "service/credential_store.hpp"
 
 namespace velmo {
 namespace {

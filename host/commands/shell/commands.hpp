@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/app.hpp"
-#include "platform/command.hpp"
+#include "framework/command.hpp"
+#include "os/app.hpp"
 
 namespace velmo {
 

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "platform/app.hpp"
+#include "os/app.hpp"
 
 namespace velmo {
 

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "framework/text.hpp"
+
 // A state machine after the browsers' URL parser, for absolute URLs only.
 // Text is handled as UTF-8 bytes: every byte above 0x7E is percent-encoded
 // where a code point would be, which gives the same result.
@@ -24,13 +26,6 @@ bool is_digit(int c) {
 }
 bool is_hex(int c) {
   return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-int hex_value(int c) {
-  if (is_digit(c)) return c - '0';
-  return (c | 0x20) - 'a' + 10;
-}
-char lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
 }
 
 enum class EncodeSet { c0, fragment, query, special_query, path, userinfo };
@@ -300,7 +295,7 @@ std::optional<std::string> parse_host(std::string_view input, bool special) {
   bool is_ascii = true;
   for (unsigned char c : domain) is_ascii = is_ascii && c < 0x80;
   if (is_ascii) {
-    for (char c : domain) ascii += lower(c);
+    for (char c : domain) ascii += ascii_lower(c);
   } else {
     // International names go through the system's IDNA conversion.
     gchar* converted = g_hostname_to_ascii(domain.c_str());
@@ -333,7 +328,7 @@ bool is_drive_letter(std::string_view s, bool normalised) {
 bool ascii_iequals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
   return true;
 }
 
@@ -433,12 +428,12 @@ std::optional<std::string> parse_url(std::string_view raw) {
       case State::scheme_start:
         // Without a base URL, text that does not start with a scheme is no URL.
         if (!is_alpha(c)) return std::nullopt;
-        buffer += lower(static_cast<char>(c));
+        buffer += ascii_lower(static_cast<char>(c));
         state = State::scheme;
         break;
       case State::scheme:
         if (is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.') {
-          buffer += lower(static_cast<char>(c));
+          buffer += ascii_lower(static_cast<char>(c));
         } else if (c == ':') {
           url.scheme = std::exchange(buffer, {});
           if (url.scheme == "file") {

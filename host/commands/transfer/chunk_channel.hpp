@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/runtime.hpp"
+#include "framework/runtime.hpp"
 
 namespace velmo::transfer {
 

@@ -13,51 +13,27 @@
 #include <mutex>
 #include <set>
 
-#include "commands/auth/api.hpp"
-#include "commands/auth/credential_store.hpp"
-#include "commands/auth/service.hpp"
 #include "commands/transfer/progress.hpp"
 #include "commands/transfer/saved_file.hpp"
 #include "commands/transfer/transfer_client.hpp"
-#include "platform/app.hpp"
-#include "platform/body_inbox.hpp"
-#include "platform/encoding.hpp"
-#include "platform/text.hpp"
+#include "framework/body_inbox.hpp"
+#include "framework/encoding.hpp"
+#include "framework/file_io.hpp"
+#include "framework/text.hpp"
+#include "os/app.hpp"
+#include "service/api_path.hpp"
+#include "service/credential_store.hpp"
+#include "service/service.hpp"
 
 namespace velmo::transfer {
 namespace {
 
-constexpr char NOT_AN_API_PATH[] = "Not a Torvane API path.";
-constexpr char UNREACHABLE[] = "Could not reach Torvane. Check your connection.";
 constexpr char NOT_AVAILABLE[] = "That file is not available.";
 constexpr char NO_DOWNLOADS[] = "No Downloads folder.";
 constexpr char DOWNLOAD_CUT_OFF[] = "The download was cut off. Try again.";
 constexpr char PART_SUFFIX[] = "braskvelmo-part";
 // Saved files never carry an execute bit (the umask may take more away).
 constexpr mode_t FILE_MODE = 0666;
-
-bool is_forbidden(char32_t c) {
-  switch (c) {
-    case '/':
-    case '\\':
-    case ':':
-    case '*':
-    case '?':
-    case '"':
-    case '<':
-    case '>':
-    case '|':
-      return true;
-    default:
-      return false;
-  }
-}
-
-// Marks that reorder text: kept, "\u202Egnp.exe" would show as "exe.png".
-bool is_bidi_control(char32_t c) {
-  return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E ||
-         c == 0x200F || c == 0x061C;
-}
 
 // The longest file name the file systems take, in bytes.
 constexpr std::size_t NAME_MAX_BYTES = 255;
@@ -70,28 +46,6 @@ std::string cut_utf8(const std::string& text, std::size_t max) {
   std::size_t end = max;
   while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
   return text.substr(0, end);
-}
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-std::string os_error(int error) {
-  return std::strerror(error) + std::string(" (os error ") + std::to_string(error) + ")";
 }
 
 // The names this process's downloads hold until their files are in place.
@@ -210,34 +164,7 @@ int rename_no_replace(const std::filesystem::path& from, const std::filesystem::
   return 0;
 }
 
-bool write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 }  // namespace
-
-std::string safe_file_name(const std::string& given) {
-  std::string replaced;
-  for (char32_t c : code_points(utf8_lossy(given))) {
-    if (is_bidi_control(c)) continue;
-    if (is_control(c) || is_forbidden(c))
-      replaced += '_';
-    else
-      append_utf8(replaced, c);
-  }
-  std::size_t dots = replaced.find_first_not_of('.');
-  replaced.erase(0, dots == std::string::npos ? replaced.size() : dots);
-  std::string name = trim_white_space(replaced);
-  return name.empty() ? "file" : name;
-}
 
 DownloadTarget::DownloadTarget(std::filesystem::path folder, std::string stem, std::string tail,
                                std::uint64_t number, std::filesystem::path part, int fd)
@@ -335,7 +262,7 @@ Task<Reply> file_save(App& app, Invocation inv) {
   auto transfer = std::make_shared<HttpExchange>("GET", service_config(app).api_base + path);
   if (std::optional<std::string> token = co_await read_token(app)) {
     // A token that cannot be a header value is not sent as one.
-    if (!is_visible_ascii(*token)) co_return Reply::failure(UNREACHABLE);
+    if (!is_visible_ascii(*token)) co_return Reply::failure(UNREACHABLE_MESSAGE);
     transfer->set_bearer(*token);
   }
   auto inbox = std::make_shared<BodyInbox>();
@@ -350,7 +277,7 @@ Task<Reply> file_save(App& app, Invocation inv) {
   // The head comes before any piece of the body, and before the end.
   BodyInbox::Batch batch = co_await inbox->next(control);
   const std::optional<HttpHead>& head = transfer->head();
-  if (!head) co_return Reply::failure(UNREACHABLE);
+  if (!head) co_return Reply::failure(UNREACHABLE_MESSAGE);
   if (head->status < 200 || head->status > 299) co_return Reply::failure(NOT_AVAILABLE);
   const std::uint64_t total = head->content_length().value_or(0);
   std::optional<std::filesystem::path> folder = app.folders().downloads();

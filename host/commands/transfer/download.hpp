@@ -4,18 +4,16 @@
 #include <optional>
 #include <string>
 
-#include "platform/command.hpp"
-#include "platform/result.hpp"
-#include "platform/runtime.hpp"
+#include "commands/transfer/file_name.hpp"
+#include "framework/command.hpp"
+#include "framework/result.hpp"
+#include "framework/runtime.hpp"
 
 namespace velmo {
 class App;
 }
 
 namespace velmo::transfer {
-
-// The file name made safe for the Downloads folder (before numbering).
-std::string safe_file_name(const std::string& given);
 
 // A chosen name, held by this process and a part file created exclusively
 // beside it, so no other download can choose the name meanwhile, and nothing

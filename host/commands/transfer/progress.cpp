@@ -1,6 +1,6 @@
 #include "commands/transfer/progress.hpp"
 
-#include "platform/app.hpp"
+#include "os/app.hpp"
 
 namespace velmo::transfer {
 

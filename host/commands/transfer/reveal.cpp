@@ -5,7 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/app.hpp"
+#include "framework/file_io.hpp"
+#include "os/app.hpp"
 
 namespace velmo::transfer {
 namespace {
@@ -36,8 +37,7 @@ void file_reveal(App& app, const Invocation& inv, Responder respond) {
   if (!entry) {
     int error = errno;
     if (error == ENOENT) return respond(Reply::failure("That file is no longer there."));
-    return respond(Reply::failure(std::strerror(error) + std::string(" (os error ") +
-                                  std::to_string(error) + ")"));
+    return respond(Reply::failure(os_error(error)));
   }
   std::filesystem::path base = resolve_entry(*folder).value_or(*folder);
   if (!is_within(*entry, base)) return respond(Reply::failure("Not a file Brask Velmo saved."));

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "platform/command.hpp"
+#include "framework/command.hpp"
 
 namespace velmo {
 class App;

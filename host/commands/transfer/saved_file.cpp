@@ -5,7 +5,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/app.hpp"
+#include "framework/text.hpp"
+#include "os/app.hpp"
 
 namespace velmo::transfer {
 namespace {
@@ -46,9 +47,7 @@ bool has_installer_extension(const std::string& name) {
       ".flatpakrepo", ".xdgapp", ".snap", ".run", ".appimage", ".xbps",
       ".ipk",         ".opk",    ".apk",  ".pkg", ".msi",      ".msix",
       ".appx",        ".xpi",    ".iso",  ".img", ".dmg"};
-  std::string lower = name;
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  std::string lower = ascii_lower(name);
   for (std::string_view tail : EXTENSIONS) {
     if (lower.size() >= tail.size() &&
         lower.compare(lower.size() - tail.size(), tail.size(), tail) == 0)

@@ -1,7 +1,7 @@
 #include "commands/transfer/transfer_client.hpp"
 
-#include "commands/auth/service.hpp"
-#include "platform/app.hpp"
+#include "os/app.hpp"
+#include "service/service.hpp"
 
 namespace velmo::transfer {
 

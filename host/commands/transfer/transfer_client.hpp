@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "platform/http_client.hpp"
+#include "framework/http_client.hpp"
 
 namespace velmo {
 class App;

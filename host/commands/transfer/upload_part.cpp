@@ -7,8 +7,8 @@
 #include "commands/transfer/transfer_client.hpp"
 #include "commands/transfer/upload_registry.hpp"
 #include "commands/transfer/upload_stream.hpp"
-#include "platform/app.hpp"
-#include "platform/text.hpp"
+#include "framework/text.hpp"
+#include "os/app.hpp"
 
 namespace velmo::transfer {
 namespace {

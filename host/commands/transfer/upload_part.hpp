@@ -4,8 +4,8 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/command.hpp"
-#include "platform/runtime.hpp"
+#include "framework/command.hpp"
+#include "framework/runtime.hpp"
 
 namespace velmo {
 class App;

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "commands/auth/api.hpp"
 #include "commands/transfer/chunk_channel.hpp"
-#include "platform/http_client.hpp"
-#include "platform/runtime.hpp"
+#include "framework/http_client.hpp"
+#include "framework/runtime.hpp"
+#include "service/api_reply.hpp"
 
 namespace velmo::transfer {
 

@@ -5,16 +5,17 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "commands/auth/api.hpp"
-#include "commands/auth/credential_store.hpp"
-#include "commands/auth/service.hpp"
 #include "commands/transfer/progress.hpp"
 #include "commands/transfer/transfer_client.hpp"
 #include "commands/transfer/upload_registry.hpp"
-#include "platform/app.hpp"
-#include "platform/memory_return.hpp"
-#include "platform/runtime.hpp"
-#include "platform/text.hpp"
+#include "framework/memory_return.hpp"
+#include "framework/runtime.hpp"
+#include "framework/text.hpp"
+#include "os/app.hpp"
+#include "service/api_path.hpp"
+#include "service/api_reply.hpp"
+#include "service/credential_store.hpp"
+#include "service/service.hpp"
 
 namespace velmo::transfer {
 namespace {

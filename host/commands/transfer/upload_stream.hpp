@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/command.hpp"
-#include "platform/runtime.hpp"
+#include "framework/command.hpp"
+#include "framework/runtime.hpp"
 
 namespace velmo {
 class App;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/command.hpp"
-#include "platform/runtime.hpp"
+#include "framework/command.hpp"
+#include "framework/runtime.hpp"
 
 namespace velmo {
 class App;

@@ -2,8 +2,9 @@
 
 #include <memory>
 
-#include "platform/body_inbox.hpp"
-#include "platform/http_client.hpp"
+#include "framework/body_inbox.hpp"
+#include "framework/http_client.hpp"
+#include "framework/text.hpp"
 
 namespace velmo::updates {
 namespace {
@@ -25,22 +26,9 @@ HttpSettings client_settings(const FeedRequest& how) {
 
 }  // namespace
 
-bool web_address(std::string_view url) {
-  auto starts = [&](std::string_view scheme) {
-    if (url.size() < scheme.size()) return false;
-    for (std::size_t i = 0; i < scheme.size(); ++i) {
-      char c = url[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (c != scheme[i]) return false;
-    }
-    return true;
-  };
-  return starts("http://") || starts("https://");
-}
-
 Task<FeedReply> fetch_feed_file(std::string url, FeedRequest how) {
   FeedReply reply;
-  if (!web_address(url)) co_return reply;
+  if (!is_http_url(url)) co_return reply;
   auto exchange = std::make_shared<HttpExchange>("GET", url);
   auto body = std::make_shared<std::string>();
   exchange->on_data([body, max = how.max_bytes](std::string_view piece) {
@@ -76,7 +64,7 @@ Task<PackageDownload> download_package(
     std::function<void(std::uint64_t, std::optional<std::uint64_t>)> progress) {
   using End = PackageDownload::End;
   PackageDownload result;
-  if (!web_address(url)) {
+  if (!is_http_url(url)) {
     result.end = End::refused_url;
     co_return result;
   }

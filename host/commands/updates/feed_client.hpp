@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/runtime.hpp"
+#include "framework/runtime.hpp"
 
 namespace velmo::updates {
 
@@ -64,8 +64,5 @@ struct PackageDownload {
 Task<PackageDownload> download_package(
     std::string url, FeedRequest how, std::function<bool(std::string_view)> keep,
     std::function<void(std::uint64_t got, std::optional<std::uint64_t> total)> progress);
-
-// Whether `url` is an http or https address.
-bool web_address(std::string_view url);
 
 }  // namespace velmo::updates

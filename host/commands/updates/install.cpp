@@ -1,11 +1,12 @@
 #include "commands/updates/install.hpp"
 
-#include "commands/auth/service.hpp"
 #include "commands/updates/feed_client.hpp"
 #include "commands/updates/minisign.hpp"
 #include "commands/updates/package.hpp"
 #include "commands/updates/texts.hpp"
-#include "platform/staged_files.hpp"
+#include "framework/text.hpp"
+#include "os/staged_files.hpp"
+#include "service/service.hpp"
 
 namespace velmo::updates {
 namespace {
@@ -59,7 +60,7 @@ Task<std::optional<std::string>> install_release(OfferedRelease offer, UpdaterSe
   const std::filesystem::path program = settings.program->file();
   const std::filesystem::path folder = program.parent_path();
   if (program.empty()) co_return texts::kFolderLocked;
-  if (!web_address(offer.url)) co_return texts::kNotWebAddress;
+  if (!is_http_url(offer.url)) co_return texts::kNotWebAddress;
 
   const std::string expected_name = settings.package_name(offer.version.to_string());
   auto key = read_public_key(trust.public_key);

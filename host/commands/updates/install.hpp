@@ -7,7 +7,7 @@
 
 #include "commands/updates/offered_release.hpp"
 #include "commands/updates/settings.hpp"
-#include "platform/runtime.hpp"
+#include "framework/runtime.hpp"
 
 namespace velmo::updates {
 

@@ -6,6 +6,7 @@
 
 #include "commands/updates/feed_json.hpp"
 #include "commands/updates/texts.hpp"
+#include "framework/command.hpp"
 
 namespace velmo::updates {
 namespace {
@@ -121,7 +122,7 @@ std::string update_info_text(const OfferedRelease& offer, const SemVer& current)
   info["currentVersion"] = current.to_string();
   info["notes"] = offer.notes ? nlohmann::ordered_json(*offer.notes) : nullptr;
   info["date"] = offer.date ? nlohmann::ordered_json(*offer.date) : nullptr;
-  return info.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  return to_json_text(info);
 }
 
 }  // namespace velmo::updates

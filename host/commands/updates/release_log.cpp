@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/updates/feed_json.hpp"
+#include "framework/command.hpp"
 
 namespace velmo::updates {
 
@@ -26,7 +27,7 @@ std::optional<std::string> read_release_log(std::string_view text) {
     }
     out.push_back(std::move(release));
   }
-  return out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  return to_json_text(out);
 }
 
 }  // namespace velmo::updates

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/program_image.hpp"
+#include "os/program_image.hpp"
 
 namespace velmo::updates {
 

@@ -6,8 +6,6 @@
 
 #include <chrono>
 
-#include "commands/auth/http_status_text.hpp"
-#include "commands/auth/service.hpp"
 #include "commands/shell/quit.hpp"
 #include "commands/updates/commands.hpp"
 #include "commands/updates/feed_client.hpp"
@@ -19,6 +17,8 @@
 #include "commands/updates/texts.hpp"
 #include "commands/updates/update_source.hpp"
 #include "context/app_context.hpp"
+#include "service/http_status_text.hpp"
+#include "service/service.hpp"
 
 namespace velmo::updates {
 namespace {

@@ -3,6 +3,8 @@
 #include <array>
 #include <string>
 
+#include "framework/text.hpp"
+
 namespace velmo::updates {
 namespace {
 
@@ -10,19 +12,9 @@ namespace {
 constexpr std::array<unsigned char, 8> kStandInTestKeyId = {0x64, 0x9e, 0x45, 0x6c,
                                                             0x14, 0xe4, 0x5d, 0x8b};
 
-bool starts_with_scheme(std::string_view url, std::string_view scheme) {
-  if (url.size() < scheme.size()) return false;
-  for (std::size_t i = 0; i < scheme.size(); ++i) {
-    char c = url[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != scheme[i]) return false;
-  }
-  return true;
-}
-
 // "<scheme>://<host>.../": a host, and a folder the feed's files go after.
 bool web_folder(std::string_view url, std::string_view scheme) {
-  if (!starts_with_scheme(url, scheme)) return false;
+  if (!starts_with_ascii_ci(url, scheme)) return false;
   std::string_view rest = url.substr(scheme.size());
   if (rest.empty() || rest.front() == '/' || url.back() != '/') return false;
   for (unsigned char c : url)

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "commands/auth/api.hpp"
-#include "commands/auth/api_client.hpp"
-#include "commands/auth/credential_store.hpp"
-#include "commands/auth/service.hpp"
+#include "service/api_client.hpp"
+#include "service/credential_store.hpp"
+#include "service/service.hpp"
 #include "tests/auth/support/loopback_server.hpp"
 #include "tests/fake_app.hpp"
 #include "tests/support/command_calls.hpp"

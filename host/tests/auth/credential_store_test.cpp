@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "commands/auth/credential_store.hpp"
-#include "dispatch.hpp"
+#include "framework/dispatch.hpp"
+#include "service/credential_store.hpp"
 #include "tests/fake_app.hpp"
 #include "tests/support/command_calls.hpp"
 

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "commands/auth/credential_store.hpp"
-#include "platform/ipc_protocol.hpp"
-#include "platform/json_read.hpp"
+#include "framework/ipc_protocol.hpp"
+#include "framework/json_read.hpp"
 #include "plugins.hpp"
+#include "service/credential_store.hpp"
 #include "tests/auth/support/loopback_server.hpp"
 #include "tests/fake_app.hpp"
 #include "tests/support/command_calls.hpp"

@@ -6,10 +6,10 @@
 #include <regex>
 
 #include "commands/auth/browser_sign_in.hpp"
-#include "commands/auth/credential_store.hpp"
-#include "commands/auth/service.hpp"
-#include "platform/linux/secret_store.hpp"
-#include "platform/text.hpp"
+#include "framework/text.hpp"
+#include "os/linux/secret_store.hpp"
+#include "service/credential_store.hpp"
+#include "service/service.hpp"
 #include "tests/auth/support/loopback_server.hpp"
 #include "tests/fake_app.hpp"
 #include "tests/support/command_calls.hpp"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "commands/auth/credential_store.hpp"
-#include "commands/auth/service.hpp"
+#include "service/credential_store.hpp"
+#include "service/service.hpp"
 #include "tests/auth/support/loopback_server.hpp"
 #include "tests/fake_app.hpp"
 #include "tests/support/command_calls.hpp"

@@ -8,8 +8,8 @@
 
 #include "commands/auth/auth_flow.hpp"
 #include "commands/auth/browser_sign_in.hpp"
-#include "commands/auth/credential_store.hpp"
-#include "commands/auth/service.hpp"
+#include "service/credential_store.hpp"
+#include "service/service.hpp"
 #include "tests/auth/support/loopback_server.hpp"
 #include "tests/fake_app.hpp"
 #include "tests/support/command_calls.hpp"

@@ -4,10 +4,10 @@
 
 #include "commands/auth/api.hpp"
 #include "commands/auth/browser_sign_in.hpp"
-#include "commands/auth/http_status_text.hpp"
-#include "commands/auth/service.hpp"
-#include "platform/encoding.hpp"
-#include "platform/text.hpp"
+#include "framework/encoding.hpp"
+#include "framework/text.hpp"
+#include "service/http_status_text.hpp"
+#include "service/service.hpp"
 
 namespace velmo {
 namespace {

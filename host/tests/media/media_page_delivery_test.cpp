@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/delivery_window.hpp"
-#include "platform/linux/body_input.hpp"
+#include "framework/delivery_window.hpp"
+#include "os/linux/body_input.hpp"
 #include "tests/media/support/devserver.hpp"
 
 namespace velmo {

@@ -12,7 +12,7 @@
 #include "commands/media/media_client.hpp"
 #include "commands/media/prefetch.hpp"
 #include "commands/media/scheme.hpp"
-#include "dispatch.hpp"
+#include "framework/dispatch.hpp"
 #include "plugins.hpp"
 #include "support/devserver.hpp"
 #include "support/loopback_server.hpp"

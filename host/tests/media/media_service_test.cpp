@@ -7,7 +7,6 @@
 #include <future>
 #include <thread>
 
-#include "commands/auth/credential_store.hpp"
 #include "commands/media/chunk_store.hpp"
 #include "commands/media/disk_cache.hpp"
 #include "commands/media/file_turns.hpp"
@@ -15,6 +14,7 @@
 #include "commands/media/prefetch.hpp"
 #include "commands/media/scheme.hpp"
 #include "commands/media/serving_memory.hpp"
+#include "service/credential_store.hpp"
 #include "support/devserver.hpp"
 #include "support/media_dir_fixture.hpp"
 #include "tests/support/command_calls.hpp"

@@ -10,8 +10,8 @@
 
 #include "commands/media/account_media.hpp"
 #include "commands/media/disk_cache.hpp"
+#include "framework/runtime.hpp"
 #include "lib.hpp"
-#include "platform/runtime.hpp"
 #include "support/media_dir_fixture.hpp"
 
 namespace fs = std::filesystem;

@@ -4,7 +4,7 @@
 
 #include "commands/notify/notification_commands.hpp"
 #include "commands/shell/links.hpp"
-#include "dispatch.hpp"
+#include "framework/dispatch.hpp"
 #include "tests/fake_app.hpp"
 #include "tests/support/command_calls.hpp"
 

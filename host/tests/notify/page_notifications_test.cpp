@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "platform/page_notifications.hpp"
+#include "framework/page_notifications.hpp"
 
 namespace velmo {
 namespace {

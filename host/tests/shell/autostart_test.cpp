@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/linux/xdg_autostart.hpp"
+#include "os/linux/xdg_autostart.hpp"
 
 namespace velmo::linux_host {
 namespace {

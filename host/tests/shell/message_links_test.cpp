@@ -6,10 +6,10 @@
 #include "commands/shell/commands.hpp"
 #include "commands/shell/links.hpp"
 #include "commands/shell/tray.hpp"
-#include "dispatch.hpp"
-#include "tests/support/command_calls.hpp"
+#include "framework/dispatch.hpp"
 #include "lib.hpp"
 #include "tests/fake_app.hpp"
+#include "tests/support/command_calls.hpp"
 
 namespace velmo {
 namespace {

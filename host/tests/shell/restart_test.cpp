@@ -2,7 +2,7 @@
 // first start, but for the message links, which its page had already.
 #include <gtest/gtest.h>
 
-#include "platform/program_image.hpp"
+#include "os/program_image.hpp"
 
 namespace velmo {
 namespace {

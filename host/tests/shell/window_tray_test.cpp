@@ -6,7 +6,7 @@
 #include "commands/shell/commands.hpp"
 #include "commands/shell/links.hpp"
 #include "commands/shell/tray.hpp"
-#include "commands/shell/window.hpp"
+#include "framework/main_window.hpp"
 #include "lib.hpp"
 #include "tests/fake_app.hpp"
 

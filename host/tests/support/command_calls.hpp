@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
-#include "dispatch.hpp"
-#include "platform/runtime.hpp"
+#include "framework/dispatch.hpp"
+#include "framework/runtime.hpp"
 
 namespace velmo::testing {
 
@@ -15,8 +15,7 @@ namespace velmo::testing {
 // task or a media request runs.
 template <typename T>
 T run(Task<T> task) {
-  return boost::asio::co_spawn(Runtime::get().executor(), std::move(task),
-                               boost::asio::use_future)
+  return boost::asio::co_spawn(Runtime::get().executor(), std::move(task), boost::asio::use_future)
       .get();
 }
 inline void run(Task<void> task) {

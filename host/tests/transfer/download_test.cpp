@@ -10,14 +10,14 @@
 #include <sstream>
 #include <thread>
 
-#include "commands/auth/credential_store.hpp"
-#include "commands/auth/service.hpp"
 #include "commands/shell/quit.hpp"
 #include "commands/shell/tray.hpp"
 #include "commands/transfer/download.hpp"
 #include "commands/transfer/saved_file.hpp"
-#include "platform/linux/desktop.hpp"
-#include "platform/text.hpp"
+#include "framework/text.hpp"
+#include "os/linux/desktop.hpp"
+#include "service/credential_store.hpp"
+#include "service/service.hpp"
 #include "support/harness.hpp"
 #include "support/stand_in.hpp"
 #include "support/temp_dir.hpp"

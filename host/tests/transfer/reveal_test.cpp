@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "commands/transfer/reveal.hpp"
-#include "platform/linux/desktop.hpp"
+#include "os/linux/desktop.hpp"
 #include "support/file_manager_stub.hpp"
 #include "support/harness.hpp"
 #include "support/temp_dir.hpp"

@@ -7,10 +7,10 @@
 #include <chrono>
 #include <thread>
 
-#include "commands/auth/credential_store.hpp"
 #include "commands/transfer/upload_part.hpp"
 #include "commands/transfer/upload_registry.hpp"
 #include "commands/transfer/upload_stream.hpp"
+#include "service/credential_store.hpp"
 #include "support/harness.hpp"
 #include "support/stand_in.hpp"
 

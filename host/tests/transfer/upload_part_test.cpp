@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "commands/auth/service.hpp"
 #include "commands/transfer/upload_part.hpp"
 #include "commands/transfer/upload_registry.hpp"
+#include "service/service.hpp"
 #include "support/harness.hpp"
 #include "support/stand_in.hpp"
 #include "support/test_server.hpp"
@@ -54,10 +54,12 @@ TEST(UploadPart, ChecksItsHeadersBeforeItsBody) {
       {part_call("u", "1", "", "x"), "Not somewhere a file may be sent."},
       {part_call("u", "1", "https://127.0.0.1/\x81", "x"), "No part URL."},
   };
-  for (const auto& c : cases) EXPECT_EQ(outcome(velmo::testing::run(upload_part(app, c.inv))), "error: " + c.error);
+  for (const auto& c : cases)
+    EXPECT_EQ(outcome(velmo::testing::run(upload_part(app, c.inv))), "error: " + c.error);
   Invocation json_with_headers = part_call("u", "1", "https://127.0.0.1/p", "");
   json_with_headers.raw = false;
-  EXPECT_EQ(outcome(velmo::testing::run(upload_part(app, json_with_headers))), "error: Expected the file's bytes.");
+  EXPECT_EQ(outcome(velmo::testing::run(upload_part(app, json_with_headers))),
+            "error: Expected the file's bytes.");
   EXPECT_TRUE(app.events.empty());
 }
 
@@ -79,7 +81,8 @@ class UploadPartTest : public ::testing::Test {
 
 TEST_F(UploadPartTest, SendsSlicesWithProgressAndAnswersTheETag) {
   std::string bytes(600000, 'p');
-  EXPECT_EQ(outcome(velmo::testing::run(upload_part(app, part_call(id, "3", storage.url("/s/3?sig=1"), bytes)))),
+  EXPECT_EQ(outcome(velmo::testing::run(
+                upload_part(app, part_call(id, "3", storage.url("/s/3?sig=1"), bytes)))),
             "ok \"\\\"abc\\\"\"");
   EXPECT_EQ(part_events(app, 3), (std::vector<std::uint64_t>{262144, 524288, 600000}));
   auto seen = storage.requests().at(0);
@@ -92,8 +95,9 @@ TEST_F(UploadPartTest, SendsSlicesWithProgressAndAnswersTheETag) {
 }
 
 TEST_F(UploadPartTest, AnEmptyPartSendsNoEvent) {
-  EXPECT_EQ(outcome(velmo::testing::run(upload_part(app, part_call(id, "1", storage.url("/s/1"), "")))),
-            "ok \"\\\"abc\\\"\"");
+  EXPECT_EQ(
+      outcome(velmo::testing::run(upload_part(app, part_call(id, "1", storage.url("/s/1"), "")))),
+      "ok \"\\\"abc\\\"\"");
   EXPECT_TRUE(testing::events_named(app, "upload:part").empty());
   EXPECT_EQ(*storage.requests().at(0).header("content-length"), "0");
 }
@@ -110,7 +114,9 @@ TEST_F(UploadPartTest, StorageAnswersBecomeTheirTexts) {
   };
   for (const auto& c : cases) {
     storage.answer_with([&](const SeenRequest&) { return c.answer; });
-    EXPECT_EQ(outcome(velmo::testing::run(upload_part(app, part_call(id, "1", storage.url("/s"), "data")))), c.result);
+    EXPECT_EQ(outcome(velmo::testing::run(
+                  upload_part(app, part_call(id, "1", storage.url("/s"), "data")))),
+              c.result);
   }
 }
 
@@ -138,19 +144,22 @@ TEST_F(UploadPartTest, AnAbortStopsThePartAtItsNextSlice) {
   AbortingApp aborting;
   testing::use_test_settings(aborting, std::nullopt);
   std::string bytes(1 << 20, 'q');
-  EXPECT_EQ(outcome(velmo::testing::run(upload_part(aborting, part_call(id, "1", storage.url("/s"), bytes)))),
+  EXPECT_EQ(outcome(velmo::testing::run(
+                upload_part(aborting, part_call(id, "1", storage.url("/s"), bytes)))),
             "error: cancelled");
   EXPECT_EQ(part_events(aborting, 1), (std::vector<std::uint64_t>{262144}));
 }
 
 TEST_F(UploadPartTest, AMarkedUploadAnswersCancelledUntilForgotten) {
   mark_aborted(id);
-  EXPECT_EQ(outcome(velmo::testing::run(upload_part(app, part_call(id, "1", storage.url("/s"), "data")))),
-            "error: cancelled");
+  EXPECT_EQ(
+      outcome(velmo::testing::run(upload_part(app, part_call(id, "1", storage.url("/s"), "data")))),
+      "error: cancelled");
   EXPECT_TRUE(testing::events_named(app, "upload:part").empty());
   forget_aborted(id);
-  EXPECT_EQ(outcome(velmo::testing::run(upload_part(app, part_call(id, "1", storage.url("/s"), "data")))),
-            "ok \"\\\"abc\\\"\"");
+  EXPECT_EQ(
+      outcome(velmo::testing::run(upload_part(app, part_call(id, "1", storage.url("/s"), "data")))),
+      "ok \"\\\"abc\\\"\"");
 }
 
 // The stand-in's own presigned storage over its https listener.
@@ -189,9 +198,9 @@ TEST(UploadPartStandIn, PartsReachStorageAndCompleteTheUpload) {
   stand_in.fault({{"path", "/storage/*"}, {"stripHeaders", {"etag"}}, {"times", 1}});
   Json again = stand_in.data("POST", "/api/workspaces/ws-harbour/chat/channels/c-general/uploads",
                              {{"name", "big.pdf"}, {"size", 1500000}}, token);
-  EXPECT_EQ(
-      outcome(velmo::testing::run(upload_part(app, part_call("up-2", "1", again["parts"][0], file.substr(0, 600000))))),
-      "error: Storage did not confirm the part.");
+  EXPECT_EQ(outcome(velmo::testing::run(upload_part(
+                app, part_call("up-2", "1", again["parts"][0], file.substr(0, 600000))))),
+            "error: Storage did not confirm the part.");
 }
 
 }  // namespace

@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <thread>
 
-#include "commands/auth/credential_store.hpp"
-#include "commands/auth/service.hpp"
 #include "commands/transfer/upload_registry.hpp"
 #include "commands/transfer/upload_stream.hpp"
-#include "platform/memory_return.hpp"
+#include "framework/memory_return.hpp"
+#include "service/credential_store.hpp"
+#include "service/service.hpp"
 #include "support/harness.hpp"
 #include "support/test_server.hpp"
 

@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "commands/updates/feed_client.hpp"
-#include "platform/http_client.hpp"
-#include "platform/runtime.hpp"
+#include "framework/http_client.hpp"
+#include "framework/runtime.hpp"
 #include "support/test_server.hpp"
 #include "support/update_rig.hpp"
 #include "tests/support/command_calls.hpp"

@@ -12,9 +12,9 @@
 
 #include "commands/updates/pending_update.hpp"
 #include "commands/updates/texts.hpp"
-#include "dispatch.hpp"
+#include "framework/dispatch.hpp"
 #include "lib.hpp"
-#include "platform/staged_files.hpp"
+#include "os/staged_files.hpp"
 #include "support/package_kit.hpp"
 #include "support/update_rig.hpp"
 #include "tests/support/command_calls.hpp"

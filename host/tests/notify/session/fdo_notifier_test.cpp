@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/fdo_notifier.hpp"
+#include "os/linux/fdo_notifier.hpp"
 #include "tests/shell/notification_server.hpp"
 #include "tests/shell/session.hpp"
 

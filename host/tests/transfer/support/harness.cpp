@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "platform/http_client.hpp"
+#include "framework/http_client.hpp"
 
 namespace velmo::transfer::testing {
 

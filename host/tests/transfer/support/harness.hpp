@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/app.hpp"
-#include "platform/command.hpp"
+#include "framework/command.hpp"
+#include "os/app.hpp"
 #include "tests/fake_app.hpp"
 #include "tests/support/command_calls.hpp"
 

@@ -4,7 +4,7 @@
 #include <future>
 
 #include "commands/shell/quit.hpp"
-#include "dispatch.hpp"
+#include "framework/dispatch.hpp"
 
 #include "support/package_kit.hpp"
 #include "tests/support/command_calls.hpp"
