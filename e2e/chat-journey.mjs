@@ -254,8 +254,14 @@ export const waitForMessage = (session, text, { timeout = 30000, where = "true" 
   );
 
 /** Types `text` into the open conversation's composer and sends it with Enter. */
+/** The open conversation's composer field, once it is there (it comes with the conversation's first page). */
+async function composerField(session) {
+  await session.waitFor("return !!document.querySelector('.bv-main .bv-composer-input');");
+  return session.find(".bv-main .bv-composer-input");
+}
+
 export async function sendMessage(session, text) {
-  const field = await session.find(".bv-main .bv-composer-input");
+  const field = await composerField(session);
   await session.click(field);
   await session.type(field, text);
   await session.chord("Enter");
@@ -263,7 +269,7 @@ export async function sendMessage(session, text) {
 
 /** Types `text` into the composer without sending it. */
 export async function typeDraft(session, text) {
-  const field = await session.find(".bv-main .bv-composer-input");
+  const field = await composerField(session);
   await session.click(field);
   await session.type(field, text);
 }

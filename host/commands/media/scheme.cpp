@@ -15,6 +15,7 @@
 #include "commands/media/serving_memory.hpp"
 #include "framework/runtime.hpp"
 #include "framework/text.hpp"
+#include "os/app.hpp"
 #include "service/api_path.hpp"
 
 namespace velmo {
