@@ -36,7 +36,7 @@ while IFS=: read -r _ name; do
   echo "  $name"
   awk -v name="$name" '
     $0 ~ "^[0-9]+/[0-9]+ Test: " { inside = ($3 == name) }
-    inside && /✖|Error|Timeout|Exception|timed out/ && !seen[$0]++ { print "    " $0; if (++n == 8) exit }
+    inside && !/^dbus-daemon/ && /✖|Error|Timeout|Exception|timed out/ && !seen[$0]++ { print "    " $0; if (++n == 8) exit }
   ' "$first_run"
 done <Testing/first-run-failed.log
 echo "(the first run's whole log: $build/$first_run)"
