@@ -7,49 +7,11 @@
 // Usage (inside a private session, see run.sh): node commands_bench.mjs
 // [arguments] [within] [aborts], the bursts to run (default: all three).
 
-import { readdir, readFile } from "node:fs/promises";
 
 import { startSignedIn } from "../../e2e/harness.mjs";
-import { descendants } from "../processes.mjs";
+import { CHAT, MiB, SETTLE_MS, figures, hostPid, peakDuring } from "./host_figures.mjs";
 import { uploadsFromPage } from "./page_uploads.mjs";
 
-const MiB = 1024 * 1024;
-const CHAT = "/workspaces/ws-harbour/chat";
-// Long enough for the pools' idle threads to leave and freed memory to go back.
-const SETTLE_MS = 35_000;
-
-async function hostPid(driverPid) {
-  const host = (await descendants(driverPid)).find((p) => p.name === "brask-velmo");
-  if (!host) throw new Error("the host process was not found");
-  return host.pid;
-}
-
-async function figures(pid) {
-  const status = await readFile(`/proc/${pid}/status`, "utf8");
-  const field = (name) => Number(status.match(new RegExp(`^${name}:\\s+(\\d+)`, "m"))[1]);
-  const fds = (await readdir(`/proc/${pid}/fd`)).length;
-  return { rss: field("VmRSS") * 1024, threads: field("Threads"), fds };
-}
-
-/** Samples the process while `work` runs; answers the highest figures seen. */
-async function peakDuring(pid, work) {
-  const peak = await figures(pid);
-  let running = true;
-  const sampler = (async () => {
-    while (running) {
-      const now = await figures(pid).catch(() => peak);
-      for (const key of Object.keys(peak)) peak[key] = Math.max(peak[key], now[key]);
-      await new Promise((r) => setTimeout(r, 20));
-    }
-  })();
-  try {
-    await work();
-  } finally {
-    running = false;
-    await sampler;
-  }
-  return peak;
-}
 
 const line = (label, idle, peak, after) =>
   console.log(

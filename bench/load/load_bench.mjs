@@ -10,54 +10,14 @@
 
 import { randomBytes } from "node:crypto";
 import { mkdirSync } from "node:fs";
-import { readFile, readdir } from "node:fs/promises";
 import path from "node:path";
 
 import { startSignedIn } from "../../e2e/harness.mjs";
-import { descendants } from "../processes.mjs";
+import { CHAT, MiB, SETTLE_MS, figures, hostPid, peakDuring } from "./host_figures.mjs";
 import { uploadsFromPage } from "./page_uploads.mjs";
 
-const MiB = 1024 * 1024;
-const CHAT = "/workspaces/ws-harbour/chat";
-// Idle threads of the host's pools leave after 30 s without work.
-const SETTLE_MS = 35_000;
 // Only the cases whose label holds this text, when given.
 const ONLY = process.env.VELMO_LOAD_ONLY;
-
-async function hostPid(driverPid) {
-  const host = (await descendants(driverPid)).find((p) => p.name === "brask-velmo");
-  if (!host) throw new Error("the host process was not found");
-  return host.pid;
-}
-
-async function figures(pid) {
-  const status = await readFile(`/proc/${pid}/status`, "utf8");
-  const field = (name) => Number(status.match(new RegExp(`^${name}:\\s+(\\d+)`, "m"))[1]);
-  const fds = (await readdir(`/proc/${pid}/fd`)).length;
-  return { rss: field("VmRSS") * 1024, threads: field("Threads"), fds };
-}
-
-/** Samples the process while `work` runs; answers the highest figures seen. */
-async function peakDuring(pid, work) {
-  const peak = await figures(pid);
-  let running = true;
-  const sampler = (async () => {
-    while (running) {
-      const now = await figures(pid).catch(() => peak);
-      peak.rss = Math.max(peak.rss, now.rss);
-      peak.threads = Math.max(peak.threads, now.threads);
-      peak.fds = Math.max(peak.fds, now.fds);
-      await new Promise((r) => setTimeout(r, 20));
-    }
-  })();
-  try {
-    await work();
-  } finally {
-    running = false;
-    await sampler;
-  }
-  return peak;
-}
 
 async function api(devserver, token, method, path, body, type = "application/json") {
   const r = await fetch(devserver.base + "/api" + path, {
