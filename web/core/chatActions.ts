@@ -58,7 +58,8 @@ export type ChatAction =
   | { type: "thread"; parent: Message; replies: readonly Message[]; hasMore?: boolean; older?: boolean }
   | { type: "pending"; message: Message }
   | { type: "unpend"; clientId: string }
-  | { type: "upsert"; message: Message }
+  /** `at`: when a frame brought it (ms), so that a latest page asked for before does not undo it. */
+  | { type: "upsert"; message: Message; at?: number }
   | {
       type: "reactions";
       messageId: string;

@@ -289,6 +289,42 @@ describe("chatReducer: pages", () => {
     expect(gap.hasMore.c1).toBe(true);
   });
 
+  it("a latest page made before a frame that came on its way does not undo the frame", () => {
+    // The conversation is not loaded yet: its page is on its way when Ben replies in a
+    // thread (the parent's count goes up) and posts; the page was made before both.
+    const state = base({ channels: { c1: aChannel({ id: "c1" }) }, active: "c1" });
+    const asked = 1_000;
+    const framed = run(
+      state,
+      { type: "upsert", message: msg("p", 2, { replyCount: 3 }), at: asked + 5 },
+      { type: "upsert", message: msg("new", 9), at: asked + 6 },
+      // An edit of a message older than the page, and a frame from before the ask.
+      { type: "upsert", message: msg("old", 0, { body: "edited" }), at: asked + 7 },
+      { type: "upsert", message: msg("q", 3, { body: "before" }), at: asked - 1 },
+    );
+    const stale = [msg("p", 2, { replyCount: 2 }), msg("q", 3, { body: "in page" })];
+    const paged = run(framed, { type: "page", channelId: "c1", messages: stale, hasMore: true, older: false, asked });
+    expect(ids(paged.messages.c1)).toEqual(["p", "q", "new"]);
+    expect(paged.messages.c1![0].replyCount).toBe(3);
+    expect(paged.messages.c1![1].body).toBe("in page");
+    // A second page of that moment, answered later, is just as stale.
+    const again = run(paged, { type: "page", channelId: "c1", messages: stale, hasMore: true, older: false, asked });
+    expect(again.messages.c1![0].replyCount).toBe(3);
+    // A page asked for after the frames holds them: it is taken as it is.
+    const later = run(again, { type: "page", channelId: "c1", messages: [msg("p", 2, { replyCount: 4 })], hasMore: true, older: false, asked: asked + 10 });
+    expect(later.messages.c1![0].replyCount).toBe(4);
+    expect(later.arrivals.c1).toBeUndefined();
+  });
+
+  it("a conversation keeps its latest frames only, and not for long", () => {
+    let state = base({ channels: { c1: aChannel({ id: "c1" }) } });
+    for (let i = 0; i < 80; i++) state = run(state, { type: "upsert", message: msg(`m${i}`, i % 60), at: i });
+    expect(state.arrivals.c1!.length).toBe(50);
+    expect(state.arrivals.c1!.at(-1)!.message.id).toBe("m79");
+    state = run(state, { type: "upsert", message: msg("late", 59), at: 79 + 120_000 });
+    expect(ids(state.arrivals.c1!.map((a) => a.message))).toEqual(["late"]);
+  });
+
   it("an empty latest page keeps only what arrived after it was asked for", () => {
     const state = withConversation([msg("stale", 1), msg("arrived", 9)]);
     const asked = Date.parse(at(5));

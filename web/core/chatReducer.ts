@@ -4,7 +4,7 @@
 // changes nothing.
 
 import type { ChatAction } from "./chatActions";
-import type { ChatState, Cursors } from "./chatState";
+import type { Arrival, ChatState, Cursors } from "./chatState";
 import { mapBy, own, owns, withEntry, withoutEntry, type IdMap } from "./idMap";
 import type { Channel, ChannelKind, Message, Person, PollPayload } from "./records";
 import { isMessage, isObject, validChannels, validMessages, validPeople } from "./recordChecks";
@@ -241,12 +241,45 @@ function page(state: ChatState, action: Extract<ChatAction, { type: "page" }>): 
     list = later.length || earlier.length ? [...earlier, ...given, ...later] : given;
     keptOlder = earlier.length > 0;
   }
-  return {
+  const next: ChatState = {
     ...state,
     messages: withEntry(state.messages, channelId, list),
     hasMore: withEntry(state.hasMore, channelId, keptOlder ? own(state.hasMore, channelId) === true : action.hasMore === true),
     fresh: fromCache ? state.fresh : withId(state.fresh, channelId, true),
   };
+  return action.older || fromCache ? next : replayArrivals(next, channelId, given, action.asked);
+}
+
+// A frame keeps a conversation's messages this long, and at most this many,
+// for the latest pages asked for before it came.
+const ARRIVAL_MS = 120_000;
+const ARRIVALS_KEPT = 50;
+
+function remember(state: ChatState, m: Message, at: number): ChatState {
+  const kept = (own(state.arrivals, m.channelId) ?? []).filter((a) => a.message.id !== m.id && at - a.at < ARRIVAL_MS);
+  const arrivals = [...kept.slice(-(ARRIVALS_KEPT - 1)), { message: m, at }];
+  return { ...state, arrivals: withEntry(state.arrivals, m.channelId, arrivals) };
+}
+
+/**
+ * A latest page was made after it was asked for, maybe before a frame that came
+ * while it was on its way: that frame's copy of a message the page holds, or of
+ * one newer than the page, wins. Frames that came before the ask are in the page.
+ */
+function replayArrivals(state: ChatState, channelId: string, given: readonly Message[], asked: number | undefined): ChatState {
+  const arrivals = own(state.arrivals, channelId);
+  if (!arrivals) return state;
+  const later: readonly Arrival[] = asked === undefined ? [] : arrivals.filter((a) => a.at >= asked);
+  let next: ChatState = {
+    ...state,
+    arrivals: later.length ? withEntry(state.arrivals, channelId, later) : withoutEntry(state.arrivals, channelId),
+  };
+  const newest = given.length ? given[given.length - 1].createdAt : "";
+  const inPage = new Set(given.map((m) => m.id));
+  for (const { message } of later) {
+    if (inPage.has(message.id) || message.createdAt > newest) next = upsertTopLevel(next, message);
+  }
+  return next;
 }
 
 function thread(state: ChatState, action: Extract<ChatAction, { type: "thread" }>): ChatState {
@@ -285,7 +318,7 @@ function unpend(state: ChatState, clientId: string): ChatState {
   return next.length === state.pending.length ? state : { ...state, pending: next };
 }
 
-function upsert(state: ChatState, incoming: Message): ChatState {
+function upsert(state: ChatState, incoming: Message, arrivedAt?: number): ChatState {
   if (!isMessage(incoming)) return state;
   let m = incoming;
   let next = state;
@@ -335,7 +368,10 @@ function upsert(state: ChatState, incoming: Message): ChatState {
     }
   }
 
-  if (parent === null) return upsertTopLevel(next, m);
+  if (parent === null) {
+    const placed = upsertTopLevel(next, m);
+    return arrivedAt === undefined ? placed : remember(placed, m, arrivedAt);
+  }
 
   // 5. A reply lands in its thread when that thread is loaded.
   const replies = own(next.threads, parent);
@@ -490,7 +526,7 @@ export function chatReducer(state: ChatState, action: ChatAction): ChatState {
     case "unpend":
       return unpend(state, action.clientId);
     case "upsert":
-      return upsert(state, action.message);
+      return upsert(state, action.message, action.at);
     case "reactions":
       return reactions(state, action);
     case "typing":

@@ -657,7 +657,7 @@ export class ChatSession {
         if (isMessage(f.message)) this.message(f.message, f.notify === true);
         return;
       case "chat.message.updated":
-        if (isMessage(f.message)) this.dispatch({ type: "upsert", message: f.message });
+        if (isMessage(f.message)) this.dispatch({ type: "upsert", message: f.message, at: Date.now() });
         return;
       case "chat.reaction": {
         const messageId = text("messageId");
@@ -701,7 +701,7 @@ export class ChatSession {
     const { me } = this.state;
     const mine = m.senderId === me;
     if (mine && m.file && this.o.page.deferUpload(m)) return;
-    this.dispatch({ type: "upsert", message: m });
+    this.dispatch({ type: "upsert", message: m, at: Date.now() });
     this.endTyping(scopeKey(m.channelId, m.threadId), m.senderId);
     if (mine) return;
 

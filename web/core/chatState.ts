@@ -41,6 +41,12 @@ export interface Focus {
   at: number;
 }
 
+/** A message as a frame brought it, and when (ms). */
+export interface Arrival {
+  message: Message;
+  at: number;
+}
+
 /** Next-page cursors of the two conversation lists; null once a list is complete. */
 export interface Cursors {
   channel?: string | null;
@@ -80,6 +86,11 @@ export interface ChatState {
   threadMore: IdMap<boolean>;
   /** The loaded window ends before the conversation's newest message. */
   newer: IdMap<boolean>;
+  /**
+   * Top-level messages that came by frame lately, per conversation, with when
+   * they came: a latest page asked for before one came was made before it too.
+   */
+  arrivals: IdMap<readonly Arrival[]>;
   focus: Focus | null;
   activityUnread: number | null;
   activityMore: boolean;
@@ -116,6 +127,7 @@ export function initialChatState(me: string, workspace: Workspace): ChatState {
     peopleTotal: null,
     threadMore: EMPTY_MAP,
     newer: EMPTY_MAP,
+    arrivals: EMPTY_MAP,
     focus: null,
     activityUnread: null,
     activityMore: false,
