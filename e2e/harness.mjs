@@ -185,6 +185,11 @@ export class Session {
   url() {
     return this.call("GET", "/url");
   }
+  // Answers once the new document has loaded: the old one stays "complete"
+  // until the reload commits, so its ready state says nothing.
+  reload() {
+    return this.call("POST", "/refresh", {});
+  }
   execute(script, args = []) {
     return this.call("POST", "/execute/sync", { script, args });
   }

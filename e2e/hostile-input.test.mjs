@@ -65,8 +65,7 @@ test("the automation seam answers bad arguments as failures", async () => {
 test("a session answer nested 100,000 deep is unreadable, not fatal, on every reload", async () => {
   const deepUser = `{"user":${"{\"a\":".repeat(100000)}1${"}".repeat(100000)}}`;
   await devserver.control("/faults", { path: "/api/auth/get-session", status: 200, body: deepUser });
-  await session.execute("location.reload()");
-  await session.waitFor("return document.readyState === 'complete'");
+  await session.reload();
   const checked = await session.invoke("auth_session");
   assert.deepEqual(checked, { ok: false, status: 400, body: "The session check did not answer in JSON." });
   await devserver.control("/faults", undefined, "DELETE");
@@ -102,8 +101,7 @@ test("a reload lets go of the old page's uploads", async () => {
     total: 10,
   });
   assert.equal(opened.ok, true, JSON.stringify(opened));
-  await session.execute("location.reload()");
-  await session.waitFor("return document.readyState === 'complete'");
+  await session.reload();
   const chunk = await session.executeAsync(
     `fetch("ipc://localhost/upload_chunk", { method: "POST",
        headers: { "Content-Type": "application/octet-stream", "x-upload-id": "old-page" }, body: "abc" })
