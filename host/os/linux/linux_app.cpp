@@ -5,8 +5,8 @@
 #include <stdexcept>
 
 #include "framework/ipc_protocol.hpp"
-#include "framework/media_permission.hpp"
 #include "framework/navigation.hpp"
+#include "framework/page_permissions.hpp"
 #include "framework/page_scripts.hpp"
 #include "os/linux/developer_tools.hpp"
 #include "os/linux/main_thread.hpp"
@@ -241,7 +241,10 @@ gboolean LinuxApp::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failin
 gboolean LinuxApp::on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
                                          gpointer) {
   if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) {
-    webkit_permission_request_allow(request);
+    if (grant_notifications())
+      webkit_permission_request_allow(request);
+    else
+      webkit_permission_request_deny(request);
     return TRUE;
   }
   if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {

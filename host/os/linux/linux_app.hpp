@@ -94,8 +94,6 @@ class LinuxApp final : public App {
   void handle_scheme(const std::string& scheme, WebKitURISchemeRequest* request);
   void serve_scheme(const std::string& scheme, WebKitURISchemeRequest* request, SchemeRequest req,
                     SchemeResponder respond);
-  void serve_shared_scheme(const SchemeHandler& handler, SchemeRequest req,
-                           SchemeResponder respond);
 
   // ipc.cpp: commands from the page.
   IpcCaller caller_of(WebKitURISchemeRequest* request) const;
