@@ -118,8 +118,9 @@ Task<Reply> update_install(App& app, Invocation) {
   InstallProgress progress = [&app](std::uint64_t got, std::optional<std::uint64_t> total) {
     app.emit("update:progress", Json{{"got", got}, {"total", total ? Json(*total) : Json()}});
   };
+  const InstallPlace place{app.program_image(), &app.staged_files()};
   std::optional<std::string> refusal =
-      co_await install_release(std::move(*offer), settings, std::move(trust), progress);
+      co_await install_release(std::move(*offer), settings, place, std::move(trust), progress);
   if (refusal) co_return Reply::failure(*refusal);
   // The new program is in place: it starts once the program has quit.
   slot.restarting();

@@ -10,6 +10,7 @@
 #include "framework/page_scripts.hpp"
 #include "os/linux/developer_tools.hpp"
 #include "os/linux/main_thread.hpp"
+#include "os/linux/program_image.hpp"
 #ifdef VELMO_TEST_BUILD
 #include "os/linux/bench_hooks.hpp"
 #include "os/linux/command_probe.hpp"
@@ -52,7 +53,8 @@ LinuxApp::LinuxApp(HostBuilder builder, std::shared_ptr<const AppContext> contex
     : builder_(std::move(builder)),
       context_(std::move(context)),
       options_(std::move(options)),
-      autostart_(context_->identifier, context_->package.product_name) {
+      autostart_(context_->identifier, context_->package.product_name),
+      program_image_(running_program_image(context_->identifier)) {
   for (auto& register_state : builder_.managed) register_state(state_);
 }
 
