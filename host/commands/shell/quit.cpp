@@ -1,6 +1,6 @@
 #include "commands/shell/quit.hpp"
 
-#include "commands/transfer/download.hpp"
+#include "commands/transfer/running_downloads.hpp"
 
 namespace velmo {
 

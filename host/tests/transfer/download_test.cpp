@@ -13,6 +13,7 @@
 #include "commands/shell/quit.hpp"
 #include "commands/shell/tray.hpp"
 #include "commands/transfer/download.hpp"
+#include "commands/transfer/file_name.hpp"
 #include "commands/transfer/saved_file.hpp"
 #include "framework/text.hpp"
 #include "os/linux/desktop.hpp"
