@@ -14,8 +14,8 @@
 #include "commands/media/prefetch.hpp"
 #include "commands/media/serving_memory.hpp"
 #include "commands/shell/links.hpp"
-#include "commands/shell/quit.hpp"
 #include "commands/shell/tray.hpp"
+#include "commands/transfer/running_downloads.hpp"
 #include "commands/transfer/upload_stream.hpp"
 #include "commands/updates/pending_update.hpp"
 #include "commands/updates/settings.hpp"
@@ -23,6 +23,7 @@
 #include "framework/dispatch.hpp"
 #include "framework/http_client.hpp"
 #include "framework/main_window.hpp"
+#include "framework/quit.hpp"
 #include "os/host.hpp"
 #include "plugins.hpp"
 #include "service/credential_store.hpp"
@@ -75,6 +76,10 @@ std::shared_ptr<AppContext> materialise_context(const std::string& version) {
 }  // namespace
 
 void manage_state(ManagedState& state) {
+  auto quitting = std::make_shared<QuitHooks>();
+  // Downloads in flight stop and let go of their part files.
+  quitting->add(transfer::end_every_download);
+  state.manage(quitting);
   state.manage(std::make_shared<PendingUpdate>());
   state.manage(std::make_shared<RestartAfterQuit>());
   state.manage(std::make_shared<AuthFlow>());

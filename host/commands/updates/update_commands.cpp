@@ -6,7 +6,6 @@
 
 #include <chrono>
 
-#include "commands/shell/quit.hpp"
 #include "commands/updates/commands.hpp"
 #include "commands/updates/feed_client.hpp"
 #include "commands/updates/install.hpp"
@@ -17,6 +16,7 @@
 #include "commands/updates/texts.hpp"
 #include "commands/updates/update_source.hpp"
 #include "context/app_context.hpp"
+#include "framework/quit.hpp"
 #include "service/http_status_text.hpp"
 #include "service/service.hpp"
 

@@ -3,8 +3,8 @@
 #include <fstream>
 #include <future>
 
-#include "commands/shell/quit.hpp"
 #include "framework/dispatch.hpp"
+#include "framework/quit.hpp"
 
 #include "support/package_kit.hpp"
 #include "tests/support/command_calls.hpp"
