@@ -25,12 +25,12 @@ const CommandTable& command_table() {
     t.add("forget_session", forget_session);
     t.add("app_environment", app_environment);
     t.add("open_notification_settings", open_notification_settings);
-    t.add("auth_browser_cancel", auth_browser_cancel);
     t.add("deep_link_take", [](App&, const Invocation&) { return Reply::of(deep_link_take()); });
     // Sign-in and API bridge.
     t.add_task("auth_session", auth_session);
     t.add_task("auth_sign_out", auth_sign_out);
     t.add_task("auth_browser_start", auth_browser_start);
+    t.add("auth_browser_cancel", auth_browser_cancel);
     t.add_task("api_request", api_request);
     t.add_task("api_form_upload", api_form_upload);
     // Notifications.

@@ -14,8 +14,8 @@
 #include "commands/media/prefetch.hpp"
 #include "commands/media/serving_memory.hpp"
 #include "commands/shell/links.hpp"
-#include "commands/shell/quit.hpp"
 #include "commands/shell/tray.hpp"
+#include "commands/transfer/running_downloads.hpp"
 #include "commands/transfer/upload_stream.hpp"
 #include "commands/updates/pending_update.hpp"
 #include "commands/updates/settings.hpp"
@@ -23,8 +23,8 @@
 #include "framework/dispatch.hpp"
 #include "framework/http_client.hpp"
 #include "framework/main_window.hpp"
+#include "framework/quit.hpp"
 #include "os/host.hpp"
-#include "os/staged_files.hpp"
 #include "plugins.hpp"
 #include "service/credential_store.hpp"
 #include "service/service.hpp"
@@ -76,6 +76,10 @@ std::shared_ptr<AppContext> materialise_context(const std::string& version) {
 }  // namespace
 
 void manage_state(ManagedState& state) {
+  auto quitting = std::make_shared<QuitHooks>();
+  // Downloads in flight stop and let go of their part files.
+  quitting->add(transfer::end_every_download);
+  state.manage(quitting);
   state.manage(std::make_shared<PendingUpdate>());
   state.manage(std::make_shared<RestartAfterQuit>());
   state.manage(std::make_shared<AuthFlow>());
@@ -105,9 +109,9 @@ void setup_app(App& app) {
   }
 
   // An install killed before its new program took its place left it beside it.
-  if (app.state().has<updates::UpdaterSettings>())
-    if (auto program = app.state().get<updates::UpdaterSettings>().program)
-      Runtime::get().spawn_blocking([file = program->file()] { remove_staged_leftovers(file); });
+  if (auto program = app.program_image())
+    Runtime::get().spawn_blocking(
+        [&files = app.staged_files(), file = program->file()] { files.remove_leftovers(file); });
 
   bool login = launch_on_login(app);
 
@@ -135,7 +139,6 @@ int run(const std::vector<std::string>& args, const std::string& version) {
     invoke_handler(app, command_table(), std::move(inv), std::move(respond));
   };
   builder.plugin_handler = plugin_handler;
-  builder.setup = setup_app;
   builder.window_event = hide_on_close;
   builder.on_notification_chosen = [](App& app, const std::string& token) {
     show_main_window(app, token);
@@ -176,14 +179,19 @@ int run(const std::vector<std::string>& args, const std::string& version) {
   }
 
   std::shared_ptr<const AppContext> context = materialise_context(version);
-  // The program file is fixed now, before an update can replace it.
-  auto updater = std::make_shared<updates::UpdaterSettings>(
-      updates::program_updater_settings(context->identifier));
+  auto updater = std::make_shared<updates::UpdaterSettings>(updates::program_updater_settings());
   auto restart = std::make_shared<RestartAfterQuit>();
   builder.managed.push_back([updater, restart](ManagedState& s) {
     s.manage(updater);
     s.manage(restart);
   });
+  // The program file the app read as it was made: what an update's restart
+  // starts once the app is gone.
+  auto program = std::make_shared<std::shared_ptr<ProgramImage>>();
+  builder.setup = [program](App& app) {
+    *program = app.program_image();
+    setup_app(app);
+  };
   int code = 0;
   try {
     code = run_host(std::move(builder), std::move(context), options);
@@ -193,8 +201,8 @@ int run(const std::vector<std::string>& args, const std::string& version) {
   }
   // An update put a new program in place and quit as "Quit Velmo" does: it
   // starts now, on this thread, with every window and the tray gone.
-  if (restart->asked() && updater->program) {
-    std::string error = updater->program->start_again();
+  if (restart->asked() && *program) {
+    std::string error = (*program)->start_again();
     std::cerr << "could not start the updated program: " << error << "\n";
     return 1;
   }

@@ -14,10 +14,10 @@
 #include <future>
 #include <optional>
 
-#include "commands/shell/quit.hpp"
 #include "commands/updates/pending_update.hpp"
 #include "commands/updates/settings.hpp"
 #include "framework/dispatch.hpp"
+#include "framework/quit.hpp"
 #include "support/package_kit.hpp"
 #include "support/stand_in.hpp"
 #include "support/temp_dir.hpp"
@@ -100,8 +100,8 @@ int run(int argc, char** argv) {
   auto image = std::make_shared<kit::FakeProgramImage>(file);
   auto settings = std::make_shared<velmo::updates::UpdaterSettings>();
   settings->release_dir = stand_in.origin() + "/releases/velmo/dev/";
-  settings->program = image;
   app.state().manage(settings);
+  app.program = image;
 
   double best_install = 1e9, best_plain = 1e9;
   for (int round = 0; round < 3; ++round) {

@@ -38,4 +38,12 @@ std::vector<std::string> deep_link_take() {
   return std::exchange(pending.links, {});
 }
 
+std::vector<std::string> restart_arguments(const std::vector<std::string>& args) {
+  std::vector<std::string> kept;
+  for (std::size_t i = 0; i < args.size(); ++i)
+    // The same test as for the links of a start (the program's name stays).
+    if (i == 0 || args[i].rfind("velmo:", 0) != 0) kept.push_back(args[i]);
+  return kept;
+}
+
 }  // namespace velmo

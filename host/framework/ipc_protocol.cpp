@@ -107,20 +107,4 @@ void route_page_command(App& app, const HostBuilder& builder, Invocation inv, Re
     reply(Reply::failure("Command " + inv.name + " not found"));
 }
 
-std::optional<SchemeResponse> shared_scheme_preflight(const SchemeRequest& request) {
-  if (request.method != "OPTIONS" || !from_app_origin(request)) return std::nullopt;
-  return SchemeResponse{204,
-                        {{"Access-Control-Allow-Origin", APP_ORIGIN},
-                         {"Access-Control-Allow-Methods", "GET"},
-                         {"Access-Control-Allow-Headers", "range"},
-                         {"Access-Control-Max-Age", "600"}},
-                        {}};
-}
-
-void allow_app_origin(SchemeResponse& response) {
-  response.headers.emplace_back("Access-Control-Allow-Origin", APP_ORIGIN);
-  response.headers.emplace_back("Access-Control-Expose-Headers",
-                                "Content-Range, Accept-Ranges, Content-Length");
-}
-
 }  // namespace velmo

@@ -79,11 +79,4 @@ void read_ipc_request_off_main(SchemeRequest request, IpcCaller caller,
 // "Command <name> not found".
 void route_page_command(App& app, const HostBuilder& builder, Invocation inv, Responder reply);
 
-// The page reads the program's other schemes (media) across origins: the
-// preflight answer of such a scheme, or nothing when the request is no
-// preflight of the app origin.
-std::optional<SchemeResponse> shared_scheme_preflight(const SchemeRequest& request);
-// Lets the app origin read an answer of such a scheme.
-void allow_app_origin(SchemeResponse& response);
-
 }  // namespace velmo

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,8 @@
 #include "framework/managed_state.hpp"
 #include "framework/result.hpp"
 #include "os/notifier.hpp"
+#include "os/program_image.hpp"
+#include "os/staged_files.hpp"
 
 namespace velmo {
 
@@ -145,6 +148,10 @@ class App {
   virtual KnownFolders& folders() = 0;
   // The desktop's notification service (main thread only).
   virtual Notifier& notifier() = 0;
+  // The program file this process started from; nullptr when unknown.
+  virtual std::shared_ptr<ProgramImage> program_image() = 0;
+  // The files a self-update puts beside the program.
+  virtual StagedFiles& staged_files() = 0;
 
   // Sends an event to every web view and every host listener; failures are ignored.
   virtual void emit(const std::string& event, const Json& payload) = 0;

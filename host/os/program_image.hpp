@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace velmo {
 
@@ -18,14 +17,5 @@ class ProgramImage {
   // Answers only when that fails: the system's text.
   virtual std::string start_again() = 0;
 };
-
-// The arguments a restart passes on: the first start's, without the message
-// links it was given, which were handed to the page once already.
-std::vector<std::string> restart_arguments(const std::vector<std::string>& args);
-
-// The running program. `bus_name` is the single-instance name, which is
-// given up before the new image starts, or it would hand over to its own
-// vanished self and exit.
-std::shared_ptr<ProgramImage> running_program_image(const std::string& bus_name);
 
 }  // namespace velmo

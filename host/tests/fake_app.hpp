@@ -8,6 +8,7 @@
 
 #include "context/app_context.hpp"
 #include "os/app.hpp"
+#include "os/linux/staged_files.hpp"
 
 namespace velmo::testing {
 
@@ -178,6 +179,8 @@ class FakeApp : public App {
   Desktop& desktop() override { return *desktop_in_use; }
   KnownFolders& folders() override { return desktop_; }
   Notifier& notifier() override { return notifier_; }
+  std::shared_ptr<ProgramImage> program_image() override { return program; }
+  StagedFiles& staged_files() override { return *staged_files_in_use; }
   void emit(const std::string& event, const Json& payload) override {
     std::lock_guard lock(mutex_);
     events.emplace_back(event, payload);
@@ -201,7 +204,10 @@ class FakeApp : public App {
   FakeAutostart autostart_;
   FakeDesktop desktop_;
   FakeNotifier notifier_;
-  Desktop* desktop_in_use = &desktop_;  // tests may put a real desktop here
+  Desktop* desktop_in_use = &desktop_;    // tests may put a real desktop here
+  std::shared_ptr<ProgramImage> program;  // none unless a test gives one
+  linux_host::LinuxStagedFiles staged_files_;
+  StagedFiles* staged_files_in_use = &staged_files_;  // tests may put a fake here
   bool has_window = true, has_tray = true;
   std::optional<TraySpec> tray_spec;
   std::mutex mutex_;

@@ -468,4 +468,11 @@ Task<Reply> auth_browser_start(App& app, Invocation inv) {
   co_return Reply::of(url);
 }
 
+Reply auth_browser_cancel(App& app, const Invocation&) {
+  auto& flow = app.state().get<AuthFlow>();
+  std::lock_guard lock(flow.mutex);
+  flow.end_pending();
+  return Reply::null();
+}
+
 }  // namespace velmo

@@ -78,4 +78,7 @@ bool matches_pending_sign_in(App& app, const std::string& state);
 // current flow, starts its task and answers the sign-in page's URL.
 Task<Reply> auth_browser_start(App& app, Invocation inv);
 
+// Ends the pending browser sign-in, if any; runs on the main thread.
+Reply auth_browser_cancel(App& app, const Invocation& inv);
+
 }  // namespace velmo

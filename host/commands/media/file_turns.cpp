@@ -6,52 +6,26 @@ namespace velmo {
 
 Task<std::unique_ptr<MediaFileTurns::Turn>> MediaFileTurns::enter(
     std::string media_path, std::shared_ptr<RequestLife> life) {
-  if (life && life->gone()) co_return nullptr;
   auto self = shared_from_this();
   auto waiter = std::make_shared<Waiter>();
   waiter->path = media_path;
-  std::uint64_t gone_id = 0;
-  // Nothing of this frame may be touched once the resume is called: the
-  // coroutine may already run on another thread.
-  auto initiation = [&](auto handler) {
-    auto waiting = std::make_shared<decltype(handler)>(std::move(handler));
-    waiter->resume = [waiting](bool entered) { resume_with(waiting, entered); };
-    if (life) {
-      std::weak_ptr<Waiter> weak = waiter;
-      gone_id = life->on_gone([self, weak] {
-        auto gone = weak.lock();
-        if (!gone) return;
-        std::function<void(bool)> left;
-        {
-          std::lock_guard lock(self->mutex_);
-          gone->gone = true;
-          auto it = std::find(self->waiters_.begin(), self->waiters_.end(), gone);
-          if (it == self->waiters_.end()) return;
-          left = std::move(gone->resume);
-          self->waiters_.erase(it);
-        }
-        left(false);
-      });
-    }
-    std::function<void(bool)> now;
-    bool entered = false;
-    {
-      std::lock_guard lock(mutex_);
-      if (waiter->gone) {
-        now = std::move(waiter->resume);
-      } else if (busy_.insert(waiter->path).second) {
-        entered = true;
-        now = std::move(waiter->resume);
-      } else {
-        waiters_.push_back(waiter);
-      }
-    }
-    if (now) now(entered);
+  LineRules rules;
+  rules.join = [this, waiter](LineResumes& granted) {
+    if (busy_.insert(waiter->path).second)
+      granted.push_back(std::move(waiter->resume));
+    else
+      waiters_.push_back(waiter);
   };
-  const bool entered =
-      co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable), void(bool)>(
-          initiation, boost::asio::use_awaitable);
-  if (life) life->forget(gone_id);
+  rules.drop = [self](const std::shared_ptr<LineWaiter>& gone, LineResumes&) {
+    auto it = std::find(self->waiters_.begin(), self->waiters_.end(), gone);
+    if (it == self->waiters_.end()) return false;
+    self->waiters_.erase(it);
+    return true;
+  };
+  // Named: a converted argument is a temporary, which a coroutine must not take.
+  std::shared_ptr<void> owner = self;
+  std::shared_ptr<LineWaiter> in_line = waiter;
+  const bool entered = co_await wait_in_line(owner, mutex_, in_line, life, rules);
   if (!entered) co_return nullptr;
   co_return std::make_unique<Turn>(std::move(self), std::move(media_path));
 }

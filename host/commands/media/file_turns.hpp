@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "commands/media/waiting_line.hpp"
 #include "framework/runtime.hpp"
 #include "framework/scheme.hpp"
 
@@ -46,10 +47,8 @@ class MediaFileTurns : public std::enable_shared_from_this<MediaFileTurns> {
   bool busy(const std::string& media_path) const;
 
  private:
-  struct Waiter {
+  struct Waiter : LineWaiter {
     std::string path;
-    bool gone = false;  // its request was let go of
-    std::function<void(bool)> resume;
   };
   void leave(const std::string& media_path);
 

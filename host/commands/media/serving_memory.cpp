@@ -10,60 +10,31 @@ namespace velmo {
 Task<std::shared_ptr<MediaBudget::Reservation>> MediaBudget::reserve(
     std::uint64_t bytes, std::shared_ptr<RequestLife> life) {
   bytes = std::min(bytes, capacity_);
-  if (life && life->gone()) co_return nullptr;
   auto self = shared_from_this();
   auto waiter = std::make_shared<Waiter>();
   waiter->bytes = bytes;
-  std::uint64_t gone_id = 0;
-  // Nothing of this frame may be touched once a resume is called: the
-  // coroutine may already run on another thread.
-  auto initiation = [&](auto handler) {
-    auto waiting = std::make_shared<decltype(handler)>(std::move(handler));
-    waiter->resume = [waiting](bool granted) { resume_with(waiting, granted); };
-    if (life) {
-      // A request the web view let go of leaves the queue at once.
-      std::weak_ptr<Waiter> weak = waiter;
-      gone_id = life->on_gone([self, weak] {
-        auto gone = weak.lock();
-        if (!gone) return;
-        std::function<void(bool)> left;
-        std::list<std::function<void(bool)>> granted;
-        {
-          std::lock_guard lock(self->mutex_);
-          gone->gone = true;
-          auto it = std::find(self->queue_.begin(), self->queue_.end(), gone);
-          if (it == self->queue_.end()) return;
-          left = std::move(gone->resume);
-          self->queue_.erase(it);
-          self->grant_locked(granted);
-        }
-        left(false);
-        for (auto& resume : granted) resume(true);
-      });
-    }
-    std::function<void(bool)> refused;
-    std::list<std::function<void(bool)>> granted;
-    {
-      std::lock_guard lock(mutex_);
-      if (waiter->gone) {
-        refused = std::move(waiter->resume);
-      } else {
-        queue_.push_back(waiter);
-        grant_locked(granted);
-      }
-    }
-    if (refused) refused(false);
-    for (auto& resume : granted) resume(true);
+  LineRules rules;
+  rules.join = [this, waiter](LineResumes& granted) {
+    queue_.push_back(waiter);
+    grant_locked(granted);
   };
-  const bool granted =
-      co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable), void(bool)>(
-          initiation, boost::asio::use_awaitable);
-  if (life) life->forget(gone_id);
+  // Whoever waited behind the one that left may fit now.
+  rules.drop = [self](const std::shared_ptr<LineWaiter>& gone, LineResumes& granted) {
+    auto it = std::find(self->queue_.begin(), self->queue_.end(), gone);
+    if (it == self->queue_.end()) return false;
+    self->queue_.erase(it);
+    self->grant_locked(granted);
+    return true;
+  };
+  // Named: a converted argument is a temporary, which a coroutine must not take.
+  std::shared_ptr<void> owner = self;
+  std::shared_ptr<LineWaiter> in_line = waiter;
+  const bool granted = co_await wait_in_line(owner, mutex_, in_line, life, rules);
   if (!granted) co_return nullptr;
   co_return std::make_shared<Reservation>(std::move(self), bytes);
 }
 
-void MediaBudget::grant_locked(std::list<std::function<void(bool)>>& out) {
+void MediaBudget::grant_locked(LineResumes& out) {
   while (!queue_.empty() && in_use_ + queue_.front()->bytes <= capacity_) {
     in_use_ += queue_.front()->bytes;
     peak_ = std::max(peak_, in_use_);
@@ -73,7 +44,7 @@ void MediaBudget::grant_locked(std::list<std::function<void(bool)>>& out) {
 }
 
 void MediaBudget::release(std::uint64_t bytes) {
-  std::list<std::function<void(bool)>> granted;
+  LineResumes granted;
   {
     std::lock_guard lock(mutex_);
     in_use_ -= std::min(in_use_, bytes);

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "commands/media/waiting_line.hpp"
 #include "framework/runtime.hpp"
 #include "framework/scheme.hpp"
 
@@ -64,14 +65,12 @@ class MediaBudget : public std::enable_shared_from_this<MediaBudget> {
   std::size_t waiting() const;
 
  private:
-  struct Waiter {
+  struct Waiter : LineWaiter {
     std::uint64_t bytes = 0;
-    bool gone = false;  // its request was let go of
-    std::function<void(bool granted)> resume;
   };
   void release(std::uint64_t bytes);
   // Grants the waiters at the front that fit; their resumes go to `out`.
-  void grant_locked(std::list<std::function<void(bool)>>& out);
+  void grant_locked(LineResumes& out);
 
   const std::uint64_t capacity_;
   mutable std::mutex mutex_;

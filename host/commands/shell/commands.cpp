@@ -1,6 +1,5 @@
 #include "commands/shell/commands.hpp"
 
-#include "commands/auth/auth_flow.hpp"
 #include "context/constants.hpp"
 #include "framework/main_window.hpp"
 #include "service/credential_store.hpp"
@@ -49,13 +48,6 @@ Reply app_environment(App&, const Invocation&) {
 
 Reply open_notification_settings(App& app, const Invocation&) {
   if (auto error = app.desktop().open_notification_settings()) return Reply::failure(*error);
-  return Reply::null();
-}
-
-Reply auth_browser_cancel(App& app, const Invocation&) {
-  auto& flow = app.state().get<AuthFlow>();
-  std::lock_guard lock(flow.mutex);
-  flow.end_pending();
   return Reply::null();
 }
 

@@ -15,7 +15,6 @@ Reply focus_window(App& app, const Invocation& inv);
 Reply forget_session(App& app, const Invocation& inv);
 Reply app_environment(App& app, const Invocation& inv);
 Reply open_notification_settings(App& app, const Invocation& inv);
-Reply auth_browser_cancel(App& app, const Invocation& inv);
 
 // Tooltip text for an unread count.
 std::string unread_tooltip(std::uint32_t count);

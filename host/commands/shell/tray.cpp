@@ -1,7 +1,7 @@
 #include "commands/shell/tray.hpp"
 
-#include "commands/shell/quit.hpp"
 #include "framework/main_window.hpp"
+#include "framework/quit.hpp"
 
 namespace velmo {
 

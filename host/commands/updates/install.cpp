@@ -5,7 +5,6 @@
 #include "commands/updates/package.hpp"
 #include "commands/updates/texts.hpp"
 #include "framework/text.hpp"
-#include "os/staged_files.hpp"
 #include "service/service.hpp"
 
 namespace velmo::updates {
@@ -55,9 +54,11 @@ std::string download_refusal(const PackageDownload& d) {
 }  // namespace
 
 Task<std::optional<std::string>> install_release(OfferedRelease offer, UpdaterSettings settings,
-                                                 InstallTrust trust, InstallProgress progress) {
-  if (!settings.program) co_return texts::kFolderLocked;
-  const std::filesystem::path program = settings.program->file();
+                                                 InstallPlace place, InstallTrust trust,
+                                                 InstallProgress progress) {
+  if (!place.program || !place.files) co_return texts::kFolderLocked;
+  StagedFiles& files = *place.files;
+  const std::filesystem::path program = place.program->file();
   const std::filesystem::path folder = program.parent_path();
   if (program.empty()) co_return texts::kFolderLocked;
   if (!is_http_url(offer.url)) co_return texts::kNotWebAddress;
@@ -70,8 +71,8 @@ Task<std::optional<std::string>> install_release(OfferedRelease offer, UpdaterSe
 
   auto open_scratch = [&]() -> std::unique_ptr<ScratchFile> {
     std::string error;
-    if (!folder_writable(folder)) return nullptr;
-    return ScratchFile::open_in(folder, error);
+    if (!files.folder_writable(folder)) return nullptr;
+    return files.scratch_in(folder, error);
   };
   std::unique_ptr<ScratchFile> scratch = co_await on_blocking_pool(open_scratch);
   if (!scratch) co_return texts::kFolderLocked;
@@ -93,7 +94,7 @@ Task<std::optional<std::string>> install_release(OfferedRelease offer, UpdaterSe
 
   auto put_in_place = [&]() -> std::optional<std::string> {
     std::string error;
-    auto staged = StagedFile::beside(program, error);
+    auto staged = files.stage_beside(program, error);
     if (!staged || !scratch->rewind()) return texts::kFolderLocked;
     Unpacked unpacked =
         unpack_program([&](char* out, std::size_t max) { return scratch->read(out, max); },

@@ -2,10 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
-#include <memory>
 #include <string>
-
-#include "os/program_image.hpp"
 
 namespace velmo::updates {
 
@@ -25,15 +22,13 @@ struct UpdaterSettings {
   // The whole manifest exchange, and the whole change-log exchange.
   std::chrono::seconds manifest_limit{30};
   std::chrono::seconds changelog_limit{15};
-  std::shared_ptr<ProgramImage> program;
 
   std::string manifest_url() const { return release_dir + "latest.json"; }
   // "velmo_<version>_<platform>.tar.gz"
   std::string package_name(const std::string& version) const;
 };
 
-// The running program's settings: this channel's release directory and the
-// program file it was started from.
-UpdaterSettings program_updater_settings(const std::string& bus_name);
+// The running program's settings: this channel's release directory.
+UpdaterSettings program_updater_settings();
 
 }  // namespace velmo::updates

@@ -6,7 +6,6 @@
 
 #include <chrono>
 
-#include "commands/shell/quit.hpp"
 #include "commands/updates/commands.hpp"
 #include "commands/updates/feed_client.hpp"
 #include "commands/updates/install.hpp"
@@ -17,6 +16,7 @@
 #include "commands/updates/texts.hpp"
 #include "commands/updates/update_source.hpp"
 #include "context/app_context.hpp"
+#include "framework/quit.hpp"
 #include "service/http_status_text.hpp"
 #include "service/service.hpp"
 
@@ -118,8 +118,9 @@ Task<Reply> update_install(App& app, Invocation) {
   InstallProgress progress = [&app](std::uint64_t got, std::optional<std::uint64_t> total) {
     app.emit("update:progress", Json{{"got", got}, {"total", total ? Json(*total) : Json()}});
   };
+  const InstallPlace place{app.program_image(), &app.staged_files()};
   std::optional<std::string> refusal =
-      co_await install_release(std::move(*offer), settings, std::move(trust), progress);
+      co_await install_release(std::move(*offer), settings, place, std::move(trust), progress);
   if (refusal) co_return Reply::failure(*refusal);
   // The new program is in place: it starts once the program has quit.
   slot.restarting();

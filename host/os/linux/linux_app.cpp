@@ -5,11 +5,12 @@
 #include <stdexcept>
 
 #include "framework/ipc_protocol.hpp"
-#include "framework/media_permission.hpp"
 #include "framework/navigation.hpp"
+#include "framework/page_permissions.hpp"
 #include "framework/page_scripts.hpp"
 #include "os/linux/developer_tools.hpp"
 #include "os/linux/main_thread.hpp"
+#include "os/linux/program_image.hpp"
 #ifdef VELMO_TEST_BUILD
 #include "os/linux/bench_hooks.hpp"
 #include "os/linux/command_probe.hpp"
@@ -52,7 +53,8 @@ LinuxApp::LinuxApp(HostBuilder builder, std::shared_ptr<const AppContext> contex
     : builder_(std::move(builder)),
       context_(std::move(context)),
       options_(std::move(options)),
-      autostart_(context_->identifier, context_->package.product_name) {
+      autostart_(context_->identifier, context_->package.product_name),
+      program_image_(running_program_image(context_->identifier)) {
   for (auto& register_state : builder_.managed) register_state(state_);
 }
 
@@ -241,7 +243,10 @@ gboolean LinuxApp::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failin
 gboolean LinuxApp::on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
                                          gpointer) {
   if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) {
-    webkit_permission_request_allow(request);
+    if (grant_notifications())
+      webkit_permission_request_allow(request);
+    else
+      webkit_permission_request_deny(request);
     return TRUE;
   }
   if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {

@@ -22,6 +22,7 @@
 #include "os/linux/desktop.hpp"
 #include "os/linux/secret_store.hpp"
 #include "os/linux/sni_tray.hpp"
+#include "os/linux/staged_files.hpp"
 #include "os/linux/xdg_autostart.hpp"
 #include "os/notifier.hpp"
 
@@ -64,6 +65,8 @@ class LinuxApp final : public App {
   Desktop& desktop() override { return desktop_; }
   KnownFolders& folders() override { return desktop_; }
   Notifier& notifier() override { return *notifier_; }
+  std::shared_ptr<ProgramImage> program_image() override { return program_image_; }
+  StagedFiles& staged_files() override { return staged_files_; }
   void emit(const std::string& event, const Json& payload) override;  // events.cpp
   void listen(const std::string& event, std::function<void(const Json&)> handler) override;
   // Hands an event to the host's own listeners only, not to the page.
@@ -94,8 +97,6 @@ class LinuxApp final : public App {
   void handle_scheme(const std::string& scheme, WebKitURISchemeRequest* request);
   void serve_scheme(const std::string& scheme, WebKitURISchemeRequest* request, SchemeRequest req,
                     SchemeResponder respond);
-  void serve_shared_scheme(const SchemeHandler& handler, SchemeRequest req,
-                           SchemeResponder respond);
 
   // ipc.cpp: commands from the page.
   IpcCaller caller_of(WebKitURISchemeRequest* request) const;
@@ -144,6 +145,9 @@ class LinuxApp final : public App {
   std::unique_ptr<PageNotifications> page_notices_;
   XdgAutostart autostart_;
   LinuxDesktop desktop_;
+  // Read as the app is made, before an update can replace the file.
+  std::shared_ptr<ProgramImage> program_image_;
+  LinuxStagedFiles staged_files_;
   std::mutex listeners_mutex_;
   std::multimap<std::string, std::function<void(const Json&)>> listeners_;
   std::vector<std::string> launch_links_;

@@ -1,7 +1,7 @@
 // The running program's file and its restart in place: the same process,
 // a new image, the same arguments and environment.
 
-#include "os/program_image.hpp"
+#include "os/linux/program_image.hpp"
 
 #include <fcntl.h>
 #include <gio/gio.h>
@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
-namespace velmo {
+#include "framework/deep_links.hpp"
+
+namespace velmo::linux_host {
 namespace {
 
 std::vector<std::string> own_arguments() {
@@ -93,16 +95,8 @@ class RunningImage final : public ProgramImage {
 
 }  // namespace
 
-std::vector<std::string> restart_arguments(const std::vector<std::string>& args) {
-  std::vector<std::string> kept;
-  for (std::size_t i = 0; i < args.size(); ++i)
-    // The same test as for the links of a start (the program's name stays).
-    if (i == 0 || args[i].rfind("velmo:", 0) != 0) kept.push_back(args[i]);
-  return kept;
-}
-
 std::shared_ptr<ProgramImage> running_program_image(const std::string& bus_name) {
   return std::make_shared<RunningImage>(bus_name);
 }
 
-}  // namespace velmo
+}  // namespace velmo::linux_host

@@ -12,6 +12,9 @@
 #include "framework/app_origin.hpp"
 #include "framework/delivery_window.hpp"
 #include "framework/ipc_protocol.hpp"
+#include "framework/page_permissions.hpp"
+#include "framework/request_body.hpp"
+#include "framework/shared_scheme.hpp"
 #include "os/linux/body_input.hpp"
 #include "os/linux/linux_app.hpp"
 #include "os/linux/main_thread.hpp"
@@ -45,25 +48,18 @@ SchemeRequest read_request(WebKitURISchemeRequest* request) {
   return req;
 }
 
-// The largest request body the page may send: an upload's chunk or a photo
-// is far smaller. A command's JSON arguments have a much lower limit of their
-// own, and reading stops there.
-constexpr gsize kMaxRequestBody = 64u << 20;
-constexpr gsize kBodyReadSize = 256u << 10;
-
 // A request body being read off the main thread, a piece at a time; `done`
-// hears the whole request, or the status of the failure.
+// hears the whole request, or the answer to a body that could not be read.
 struct BodyRead {
-  SchemeRequest req;
-  gsize limit;
+  RequestBodyReader body;
   GInputStream* stream;
   std::function<void(SchemeRequest)> done;
-  std::function<void(int)> failed;
+  std::function<void(SchemeResponse)> failed;
 };
 
 void read_body_piece(BodyRead* read) {
   g_input_stream_read_bytes_async(
-      read->stream, kBodyReadSize, G_PRIORITY_DEFAULT, nullptr,
+      read->stream, REQUEST_BODY_PIECE, G_PRIORITY_DEFAULT, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<BodyRead> read(static_cast<BodyRead*>(data));
         GError* error = nullptr;
@@ -71,20 +67,17 @@ void read_body_piece(BodyRead* read) {
         if (!piece) {
           g_clear_error(&error);
           g_object_unref(read->stream);
-          return read->failed(400);
+          return read->failed(read->body.unread(false));
         }
         gsize size = 0;
         const auto* bytes = static_cast<const char*>(g_bytes_get_data(piece, &size));
-        const bool too_large = read->req.body.size() + size > read->limit;
-        if (!too_large) read->req.body.append(bytes, size);
+        const RequestBodyReader::Step step = read->body.add(std::string_view(bytes, size));
         g_bytes_unref(piece);
-        if (too_large) {
-          g_object_unref(read->stream);
-          return read->failed(413);
-        }
-        if (size > 0) return read_body_piece(read.release());
+        if (step == RequestBodyReader::Step::more) return read_body_piece(read.release());
         g_object_unref(read->stream);
-        read->done(std::move(read->req));
+        if (step == RequestBodyReader::Step::too_large)
+          return read->failed(read->body.unread(true));
+        read->done(read->body.take());
       },
       read);
 }
@@ -196,12 +189,12 @@ void LinuxApp::create_web_context() {
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
     register_scheme(scheme);
   }
-  // The page's notifications are allowed without asking.
-  WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(APP_ORIGIN);
-  GList* allowed = g_list_append(nullptr, origin);
+  // The page's notifications need no asking.
+  GList* allowed = nullptr;
+  for (const auto& uri : notification_origins())
+    allowed = g_list_append(allowed, webkit_security_origin_new_for_uri(uri.c_str()));
   webkit_web_context_initialize_notification_permissions(web_context_, allowed, nullptr);
-  g_list_free(allowed);
-  webkit_security_origin_unref(origin);
+  g_list_free_full(allowed, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
 #ifdef VELMO_TEST_BUILD
   if (options_.automation) allow_automation();
 #endif
@@ -250,23 +243,17 @@ void LinuxApp::handle_scheme(const std::string& scheme, WebKitURISchemeRequest* 
   };
   GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
   if (!body) return serve_scheme(scheme, request, std::move(req), std::move(respond));
-  const gsize limit = scheme == "ipc" && has_json_args(req) ? COMMAND_ARGS_MAX : kMaxRequestBody;
   // Held while its body is read.
   g_object_ref(request);
-  read_body_piece(new BodyRead{
-      std::move(req), limit, body,
-      [this, scheme, request, respond](SchemeRequest whole) {
-        serve_scheme(scheme, request, std::move(whole), respond);
-        g_object_unref(request);
-      },
-      [scheme, request, respond](int status) {
-        g_object_unref(request);
-        // The page reads an ipc failure's text.
-        if (scheme != "ipc") return respond(SchemeResponse{status, {}, {}});
-        respond(ipc_answer(status,
-                           to_json_text(Json(status == 413 ? REQUEST_TOO_LARGE
-                                                           : "The request could not be read."))));
-      }});
+  read_body_piece(new BodyRead{RequestBodyReader(scheme, std::move(req)), body,
+                               [this, scheme, request, respond](SchemeRequest whole) {
+                                 serve_scheme(scheme, request, std::move(whole), respond);
+                                 g_object_unref(request);
+                               },
+                               [request, respond](SchemeResponse answer) {
+                                 g_object_unref(request);
+                                 respond(std::move(answer));
+                               }});
 }
 
 void LinuxApp::serve_scheme(const std::string& scheme, WebKitURISchemeRequest* request,
@@ -284,28 +271,10 @@ void LinuxApp::serve_scheme(const std::string& scheme, WebKitURISchemeRequest* r
   } else if (scheme == "ipc") {
     serve_ipc(std::move(req), caller_of(request), std::move(respond));
   } else if (auto it = builder_.schemes.find(scheme); it != builder_.schemes.end()) {
-    serve_shared_scheme(it->second, std::move(req), std::move(respond));
+    serve_shared_scheme(*this, it->second, std::move(req), std::move(respond));
   } else {
     respond(SchemeResponse{404, {}, {}});
   }
-}
-
-// The page reads the other schemes (media) across origins: the host answers
-// the preflight itself and lets the page's own origin read the answer; the
-// handler still sees only the requests it serves.
-void LinuxApp::serve_shared_scheme(const SchemeHandler& handler, SchemeRequest req,
-                                   SchemeResponder respond) {
-  if (auto preflight = shared_scheme_preflight(req)) {
-    respond(std::move(*preflight));
-    return;
-  }
-  if (from_app_origin(req)) {
-    respond = [inner = std::move(respond)](SchemeResponse response) {
-      allow_app_origin(response);
-      inner(std::move(response));
-    };
-  }
-  handler(*this, std::move(req), std::move(respond));
 }
 
 }  // namespace velmo::linux_host

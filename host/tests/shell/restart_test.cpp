@@ -2,7 +2,7 @@
 // first start, but for the message links, which its page had already.
 #include <gtest/gtest.h>
 
-#include "os/program_image.hpp"
+#include "framework/deep_links.hpp"
 
 namespace velmo {
 namespace {

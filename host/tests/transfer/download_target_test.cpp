@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "commands/transfer/download.hpp"
+#include "commands/transfer/download_target.hpp"
 #include "support/temp_dir.hpp"
 #include "tests/support/command_calls.hpp"
 

@@ -10,10 +10,11 @@
 #include <sstream>
 #include <thread>
 
-#include "commands/shell/quit.hpp"
 #include "commands/shell/tray.hpp"
 #include "commands/transfer/download.hpp"
+#include "commands/transfer/file_name.hpp"
 #include "commands/transfer/saved_file.hpp"
+#include "framework/quit.hpp"
 #include "framework/text.hpp"
 #include "os/linux/desktop.hpp"
 #include "service/credential_store.hpp"

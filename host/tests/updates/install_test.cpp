@@ -235,6 +235,78 @@ TEST_F(Install, AFolderThatCannotBeWrittenIsRefusedBeforeDownloading) {
   expect_untouched();
 }
 
+// The system's files but for one step, which fails: a folder that turns
+// read-only or full between the check and the new program's staging.
+class FilesFailingAt : public StagedFiles {
+ public:
+  enum class Step { writable, stage, write, put_in_place };
+  FilesFailingAt(StagedFiles& system, Step step) : system_(system), step_(step) {}
+
+  bool folder_writable(const fs::path& folder) override {
+    return step_ != Step::writable && system_.folder_writable(folder);
+  }
+  std::unique_ptr<ScratchFile> scratch_in(const fs::path& folder, std::string& error) override {
+    return system_.scratch_in(folder, error);
+  }
+  std::unique_ptr<StagedFile> stage_beside(const fs::path& target, std::string& error) override {
+    if (step_ == Step::stage) {
+      error = "No space left on device";
+      return nullptr;
+    }
+    auto staged = system_.stage_beside(target, error);
+    if (!staged) return nullptr;
+    return std::make_unique<Staged>(std::move(staged), step_);
+  }
+  void remove_leftovers(const fs::path& target) override { system_.remove_leftovers(target); }
+
+ private:
+  struct Staged : StagedFile {
+    Staged(std::unique_ptr<StagedFile> system, Step step) : system(std::move(system)), step(step) {}
+    bool write(std::string_view bytes) override {
+      return step != Step::write && system->write(bytes);
+    }
+    std::optional<std::string> put_in_place() override {
+      if (step == Step::put_in_place) return "Read-only file system";
+      return system->put_in_place();
+    }
+    std::unique_ptr<StagedFile> system;
+    Step step;
+  };
+  StagedFiles& system_;
+  Step step_;
+};
+
+TEST_F(Install, AFolderThatFailsAtAnyStepLeavesTheProgramAsItWas) {
+  using Step = FilesFailingAt::Step;
+  const std::string package = program_package(this_machines_program(50000, 13));
+  offer("0.5.0", &package);
+  struct Case {
+    const char* what;
+    Step fails;
+    bool downloaded;
+  } cases[] = {
+      {"the folder cannot be written", Step::writable, false},
+      {"the new program cannot be made", Step::stage, true},
+      {"the new program cannot be written", Step::write, true},
+      {"the new program cannot be put in place", Step::put_in_place, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      std::lock_guard lock(app.mutex_);
+      app.events.clear();
+    }
+    ASSERT_TRUE(check().value.is_object());
+    FilesFailingAt files(app.staged_files_, c.fails);
+    app.staged_files_in_use = &files;
+    Reply r = install();
+    app.staged_files_in_use = &app.staged_files_;
+    EXPECT_EQ(r.error, texts::kFolderLocked);
+    EXPECT_EQ(!progress().empty(), c.downloaded);
+    expect_untouched();
+  }
+}
+
 // One install at a time: a second one, asked while the first downloads,
 // is refused and leaves the update a check found meanwhile for later.
 TEST_F(Install, ASecondInstallWhileOneRunsIsRefused) {
@@ -279,11 +351,12 @@ TEST_F(Install, AStagedProgramLeftByAKilledInstallGoesAtTheNextStart) {
                                       folder.path() / ".other.update-Ab12Cd"};
   for (const auto& file : kept) std::ofstream(file) << "kept";
   std::string error;
-  auto held = StagedFile::beside(program, error);
+  auto held = app.staged_files().stage_beside(program, error);
   ASSERT_TRUE(held) << error;
 
   velmo::testing::FakeApp started;
   started.state().manage(std::make_shared<UpdaterSettings>(*settings));
+  started.program = image;
   setup_app(started);
   EXPECT_TRUE(wait_until([&] { return !fs::exists(left); }));
   for (const auto& file : kept) EXPECT_TRUE(fs::exists(file)) << file;

@@ -3,8 +3,8 @@
 #include <fstream>
 #include <future>
 
-#include "commands/shell/quit.hpp"
 #include "framework/dispatch.hpp"
+#include "framework/quit.hpp"
 
 #include "support/package_kit.hpp"
 #include "tests/support/command_calls.hpp"
@@ -22,9 +22,9 @@ void UpdateRig::SetUp() {
   image = std::make_shared<FakeProgramImage>(program);
   auto own = std::make_shared<UpdaterSettings>();
   own->release_dir = stand_in.origin() + "/releases/velmo/dev/";
-  own->program = image;
   settings = own.get();
   app.state().manage(own);
+  app.program = image;
 }
 
 nlohmann::json UpdateRig::offer(const std::string& version, const std::string* package, bool tamper,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace velmo {
 
@@ -16,5 +17,12 @@ struct CaptureRequest {
 // own page gets the microphone alone; a camera, the screen and every other
 // page are refused.
 bool grant_capture(const CaptureRequest& request);
+
+// The page's notification permission reads as granted without asking: the
+// origins granted before any page loads (the application's own), and
+// whether a page that asks anyway is granted (it is; the user is never
+// asked).
+std::vector<std::string> notification_origins();
+bool grant_notifications();
 
 }  // namespace velmo

@@ -1,7 +1,7 @@
-// Which capture requests of a page the host grants.
+// Which capture requests of a page the host grants, and its notifications.
 #include <gtest/gtest.h>
 
-#include "framework/media_permission.hpp"
+#include "framework/page_permissions.hpp"
 
 namespace velmo {
 namespace {
@@ -29,6 +29,12 @@ TEST(CapturePermission, OnlyTheMicrophoneOfTheAppsOwnPage) {
       {"no page", {"", true, false, false}, false},
   };
   for (const auto& c : cases) EXPECT_EQ(grant_capture(c.request), c.granted) << c.what;
+}
+
+// The page's own origin shows notifications without asking.
+TEST(NotificationPermission, TheAppOriginIsGrantedBeforeAnyPageLoads) {
+  EXPECT_EQ(notification_origins(), std::vector<std::string>{"app://localhost"});
+  EXPECT_TRUE(grant_notifications());
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
+#include <mutex>
+#include <vector>
 
 #include "os/app.hpp"
 
@@ -17,9 +20,22 @@ class RestartAfterQuit {
   std::atomic<bool> asked_{false};
 };
 
-// "Quit Velmo": downloads in flight stop and let go of their part files,
-// then the event loop ends and the process exits with 0. Waits for no
-// transfer.
+// What the command families end when the program quits (the downloads in
+// flight, say), each registered at start-up; run once quitting starts, in
+// the order they were added.
+class QuitHooks {
+ public:
+  void add(std::function<void()> hook);
+  void run();
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::function<void()>> hooks_;
+};
+
+// "Quit Velmo": what the families registered ends (downloads in flight stop
+// and let go of their part files), then the event loop ends and the process
+// exits with 0. Waits for no transfer.
 void quit_velmo(App& app);
 
 // The same quit, after which the program file starts again in this process

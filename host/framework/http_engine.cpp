@@ -1,0 +1,414 @@
+// The network thread: libcurl's side of every exchange of the process.
+#include "framework/http_engine.hpp"
+
+#include "framework/text.hpp"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace velmo {
+namespace {
+
+// A stated length is reserved at once (within reason): growing a large body
+// step by step costs more than the transfer itself.
+constexpr std::uint64_t BODY_RESERVE_MAX = 64ull << 20;
+
+void curl_init_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// Optional white space around a field, and the line end libcurl leaves on it.
+std::string_view trim_field(std::string_view text) {
+  while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
+  return trim_blanks(text);
+}
+
+// Whether a redirect target is an http or https address, or one relative
+// to the current address (which has no scheme of its own).
+bool stays_on_the_web(std::string_view location) {
+  size_t end = location.find_first_of(":/?#");
+  if (end == std::string_view::npos || location[end] != ':' || end == 0) return true;
+  std::string scheme = ascii_lower(location.substr(0, end));
+  return scheme == "http" || scheme == "https";
+}
+
+struct EasyDeleter {
+  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct MultiDeleter {
+  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+struct ListDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+struct MimeDeleter {
+  void operator()(curl_mime* mime) const { curl_mime_free(mime); }
+};
+
+std::chrono::milliseconds effective_stall_limit(const HttpSettings& settings) {
+#ifdef VELMO_TEST_BUILD
+  // Test builds: a test may shorten every stall limit instead of waiting a minute.
+  if (const char* ms = std::getenv("VELMO_TEST_STALL_MS"))
+    return std::chrono::milliseconds(std::atol(ms));
+#endif
+  return settings.stall_limit;
+}
+
+}  // namespace
+
+// libcurl's callbacks, each given the exchange.
+struct HttpExchange::Callbacks {
+  static size_t read(char* out, size_t size, size_t n, void* self) {
+    auto* x = static_cast<HttpExchange*>(self);
+    if (!x->source_) return 0;
+    BodySource::Pull pull = x->source_->pull(out, size * n);
+    switch (pull.status) {
+      case BodySource::Status::data:
+        return pull.size;
+      case BodySource::Status::end:
+        return 0;
+      case BodySource::Status::wait:
+        x->source_paused_ = true;
+        return CURL_READFUNC_PAUSE;
+      case BodySource::Status::fail:
+        break;
+    }
+    return CURL_READFUNC_ABORT;
+  }
+
+  // A head ends at its empty line; interim (1xx) heads are passed over.
+  static size_t header(char* line, size_t size, size_t n, void* self) {
+    auto* x = static_cast<HttpExchange*>(self);
+    std::string_view text(line, size * n);
+    if (text.rfind("HTTP/", 0) == 0) {
+      x->pending_ = HttpHead{};
+      size_t space = text.find(' ');
+      if (space != std::string_view::npos) x->pending_.status = std::atol(line + space + 1);
+      return size * n;
+    }
+    if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+      if (x->pending_.status < 200) return size * n;
+      // A redirect that libcurl follows is not the answer either; one to
+      // another scheme is, as libcurl refuses to follow it.
+      if (x->follows_redirects_ && x->pending_.status >= 300 && x->pending_.status < 400)
+        if (const std::string* to = x->pending_.header("location"); to && stays_on_the_web(*to))
+          return size * n;
+      x->head_ = x->pending_;
+      if (!x->data_handler_)
+        if (auto length = x->head_->content_length())
+          x->body_.reserve(static_cast<size_t>(std::min(*length, BODY_RESERVE_MAX)));
+      if (x->head_handler_ && !x->head_handler_(*x->head_)) return 0;
+      return size * n;
+    }
+    size_t colon = text.find(':');
+    if (colon != std::string_view::npos)
+      x->pending_.headers.emplace_back(ascii_lower(trim_field(text.substr(0, colon))),
+                                       std::string(trim_field(text.substr(colon + 1))));
+    return size * n;
+  }
+
+  static size_t write(char* data, size_t size, size_t n, void* self) {
+    auto* x = static_cast<HttpExchange*>(self);
+    std::string_view piece(data, size * n);
+    if (!x->data_handler_) {
+      x->body_.append(piece);
+      return size * n;
+    }
+    switch (x->data_handler_(piece)) {
+      case Take::take:
+        return size * n;
+      case Take::pause:
+        x->sink_paused_ = true;
+        return CURL_WRITEFUNC_PAUSE;
+      case Take::stop:
+        break;
+    }
+    return 0;
+  }
+};
+
+// One libcurl multi handle drives every exchange of the process. Other
+// threads hand it work through its queue and wake it up.
+class HttpEngine {
+ public:
+  static HttpEngine& get() {
+    // Never destroyed: exchanges may still run while the process exits.
+    static HttpEngine* engine = new HttpEngine();
+    return *engine;
+  }
+
+  void start(const HttpSettings& settings, std::shared_ptr<HttpExchange> exchange,
+             std::function<void(HttpExchange::Outcome)> done);
+
+ private:
+  struct Running {
+    std::shared_ptr<HttpExchange> exchange;
+    std::function<void(HttpExchange::Outcome)> done;
+    std::unique_ptr<CURL, EasyDeleter> easy;
+    std::unique_ptr<curl_slist, ListDeleter> headers;
+    std::unique_ptr<curl_mime, MimeDeleter> mime;
+    std::string authorization;
+    char error_text[CURL_ERROR_SIZE] = {0};
+    // No byte moved for stall_limit ends the exchange; waiting on the
+    // exchange's own owner (a paused body either way) is no stall.
+    std::chrono::milliseconds stall_limit{0};
+    std::chrono::steady_clock::time_point last_progress;
+    curl_off_t moved = 0;
+  };
+  struct Command {
+    std::uint64_t id;
+    bool cancel;
+  };
+
+  HttpEngine() : multi_(curl_multi_init()) {
+    if (multi_) curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, HTTP_IDLE_CONNECTIONS_MAX);
+    std::thread([this] { run(); }).detach();
+  }
+
+  void notify(std::uint64_t id, bool cancel) {
+    std::lock_guard lock(mutex_);
+    commands_.push_back({id, cancel});
+    curl_multi_wakeup(multi_);
+  }
+
+  void run();
+  // Ends the exchanges that moved nothing for their stall limit.
+  void end_stalled();
+  void finish(std::uint64_t id, HttpExchange::Outcome outcome, CURLcode result);
+  // Fills the easy handle from the client's settings and the exchange.
+  static void prepare(Running& entry, const HttpSettings& s, HttpExchange& x);
+
+  CURLM* multi_;
+  std::mutex mutex_;  // guards the two queues below
+  std::vector<std::pair<std::uint64_t, std::unique_ptr<Running>>> added_;
+  std::vector<Command> commands_;
+  std::uint64_t next_id_ = 1;
+  // Only the network thread touches these.
+  std::map<std::uint64_t, std::unique_ptr<Running>> running_;
+};
+
+void HttpEngine::start(const HttpSettings& settings, std::shared_ptr<HttpExchange> exchange,
+                       std::function<void(HttpExchange::Outcome)> done) {
+  auto entry = std::make_unique<Running>();
+  entry->easy.reset(curl_easy_init());
+  if (!multi_ || !entry->easy) {
+    exchange->error_ = "could not create an HTTP client";
+    done(HttpExchange::Outcome::failed);
+    return;
+  }
+  prepare(*entry, settings, *exchange);
+  entry->stall_limit = effective_stall_limit(settings);
+  entry->last_progress = std::chrono::steady_clock::now();
+  // The entry joins the added queue under the same lock as its cancel hook
+  // is set: a cancel queued through the hook then always finds the entry
+  // added before it. (Added later, the network thread could take the cancel
+  // first, skip it as unknown and run the request to its end.)
+  {
+    std::lock_guard lock(mutex_);
+    std::uint64_t id = next_id_++;
+    std::lock_guard control_lock(exchange->control_->mutex_);
+    if (!exchange->control_->cancelled_) {
+      exchange->control_->notify_ = [this, id](bool cancel) { notify(id, cancel); };
+      curl_easy_setopt(entry->easy.get(), CURLOPT_PRIVATE, reinterpret_cast<void*>(id));
+      entry->exchange = std::move(exchange);
+      entry->done = std::move(done);
+      added_.emplace_back(id, std::move(entry));
+      curl_multi_wakeup(multi_);
+      return;
+    }
+  }
+  done(HttpExchange::Outcome::cancelled);
+}
+
+void HttpEngine::finish(std::uint64_t id, HttpExchange::Outcome outcome, CURLcode result) {
+  auto it = running_.find(id);
+  if (it == running_.end()) return;
+  std::unique_ptr<Running> entry = std::move(it->second);
+  running_.erase(it);
+  curl_multi_remove_handle(multi_, entry->easy.get());
+  HttpExchange& x = *entry->exchange;
+  {
+    std::lock_guard lock(x.control_->mutex_);
+    x.control_->notify_ = nullptr;
+    if (x.control_->cancelled_) outcome = HttpExchange::Outcome::cancelled;
+  }
+  if (!x.head_ && outcome != HttpExchange::Outcome::cancelled)
+    x.error_ = entry->error_text[0] ? entry->error_text : curl_easy_strerror(result);
+  // The request lets go of its body as soon as it ends.
+  x.source_.reset();
+  auto done = std::move(entry->done);
+  entry.reset();
+  done(outcome);
+}
+
+void HttpEngine::end_stalled() {
+  auto now = std::chrono::steady_clock::now();
+  std::vector<std::uint64_t> stalled;
+  for (auto& [id, entry] : running_) {
+    curl_off_t up = 0, down = 0;
+    curl_easy_getinfo(entry->easy.get(), CURLINFO_SIZE_UPLOAD_T, &up);
+    curl_easy_getinfo(entry->easy.get(), CURLINFO_SIZE_DOWNLOAD_T, &down);
+    const HttpExchange& x = *entry->exchange;
+    if (up + down != entry->moved || x.source_paused_ || x.sink_paused_) {
+      entry->moved = up + down;
+      entry->last_progress = now;
+    } else if (now - entry->last_progress > entry->stall_limit) {
+      std::snprintf(entry->error_text, sizeof entry->error_text, "no data moved for %lld ms",
+                    static_cast<long long>(entry->stall_limit.count()));
+      stalled.push_back(id);
+    }
+  }
+  for (std::uint64_t id : stalled)
+    finish(id, HttpExchange::Outcome::failed, CURLE_OPERATION_TIMEDOUT);
+}
+
+void HttpEngine::run() {
+  for (;;) {
+    std::vector<std::pair<std::uint64_t, std::unique_ptr<Running>>> added;
+    std::vector<Command> commands;
+    {
+      std::lock_guard lock(mutex_);
+      added.swap(added_);
+      commands.swap(commands_);
+    }
+    for (auto& [id, entry] : added) {
+      curl_multi_add_handle(multi_, entry->easy.get());
+      running_.emplace(id, std::move(entry));
+    }
+    for (const Command& c : commands) {
+      auto it = running_.find(c.id);
+      if (it == running_.end()) continue;
+      if (c.cancel)
+        finish(c.id, HttpExchange::Outcome::cancelled, CURLE_ABORTED_BY_CALLBACK);
+      else {
+        it->second->exchange->sink_paused_ = false;
+        curl_easy_pause(it->second->easy.get(), CURLPAUSE_CONT);
+      }
+    }
+    int active = 0;
+    curl_multi_perform(multi_, &active);
+    int queued = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi_, &queued)) {
+      if (msg->msg != CURLMSG_DONE) continue;
+      void* id = nullptr;
+      curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &id);
+      CURLcode result = msg->data.result;
+      finish(reinterpret_cast<std::uint64_t>(id),
+             result == CURLE_OK ? HttpExchange::Outcome::complete : HttpExchange::Outcome::failed,
+             result);
+    }
+    end_stalled();
+    // A paused request body is asked again now and then, in case a wake-up
+    // came before it paused.
+    int wait_ms = 1000;
+    long timeout = -1;
+    curl_multi_timeout(multi_, &timeout);
+    if (timeout >= 0) wait_ms = static_cast<int>(std::min<long>(timeout, wait_ms));
+    curl_multi_poll(multi_, nullptr, 0, wait_ms, nullptr);
+    for (auto& [id, entry] : running_) {
+      if (entry->exchange->source_paused_) {
+        entry->exchange->source_paused_ = false;
+        curl_easy_pause(entry->easy.get(), CURLPAUSE_CONT);
+      }
+    }
+  }
+}
+
+void HttpEngine::prepare(Running& entry, const HttpSettings& s, HttpExchange& x) {
+  CURL* h = entry.easy.get();
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, entry.error_text);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_URL, x.url_.c_str());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &HttpExchange::Callbacks::header);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &x);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &HttpExchange::Callbacks::write);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &x);
+
+  if (s.user_agent) curl_easy_setopt(h, CURLOPT_USERAGENT, s.user_agent->c_str());
+  if (s.connect_limit)
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s.connect_limit->count()));
+  std::optional<std::chrono::milliseconds> limit = s.total_limit;
+  if (x.deadline_) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        *x.deadline_ - std::chrono::steady_clock::now());
+    left = std::max(left, std::chrono::milliseconds(1));
+    limit = limit ? std::min(*limit, left) : left;
+  }
+  if (limit) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(limit->count()));
+  if (s.max_redirects > 0) {
+    x.follows_redirects_ = true;
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, s.max_redirects);
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  }
+  if (s.receive_buffer) curl_easy_setopt(h, CURLOPT_BUFFERSIZE, s.receive_buffer);
+  if (s.send_buffer) curl_easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, s.send_buffer);
+  if (!s.reuse_connections) {
+    // A connection of its own, closed when the exchange ends.
+    curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+  }
+#ifdef VELMO_TEST_BUILD
+  if (!s.extra_ca_file.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, s.extra_ca_file.c_str());
+#endif
+
+  // Only what the request names is sent: no Accept of libcurl's own, and no
+  // wait for a "100 Continue" the server may never send.
+  curl_slist* raw = curl_slist_append(nullptr, "Accept:");
+  raw = curl_slist_append(raw, "Expect:");
+  for (const auto& line : x.header_lines_) raw = curl_slist_append(raw, line.c_str());
+  if (x.fixed_body_ && x.body_type_ && x.method_ != "HEAD")
+    raw = curl_slist_append(raw, ("Content-Type: " + *x.body_type_).c_str());
+  if (x.bearer_) {
+    entry.authorization = "Authorization: Bearer " + *x.bearer_;
+    raw = curl_slist_append(raw, entry.authorization.c_str());
+  }
+  entry.headers.reset(raw);
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, entry.headers.get());
+
+  const std::string& method = x.method_;
+  if (method == "HEAD") {
+    // A HEAD answer never has a body, whatever its length says; and a body
+    // sent with one would only make the peer wait for it.
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  } else if (x.form_) {
+    entry.mime.reset(curl_mime_init(h));
+    curl_mimepart* part = curl_mime_addpart(entry.mime.get());
+    curl_mime_name(part, x.form_->field.c_str());
+    curl_mime_filename(part, x.form_->filename.c_str());
+    curl_mime_type(part, x.form_->content_type.c_str());
+    curl_mime_data(part, x.form_->bytes.data(), x.form_->bytes.size());
+    curl_easy_setopt(h, CURLOPT_MIMEPOST, entry.mime.get());
+    if (method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+  } else if (x.source_) {
+    curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(x.source_length_));
+    curl_easy_setopt(h, CURLOPT_READFUNCTION, &HttpExchange::Callbacks::read);
+    curl_easy_setopt(h, CURLOPT_READDATA, &x);
+    if (method != "PUT") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+  } else if (x.fixed_body_) {
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(x.fixed_body_->size()));
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, x.fixed_body_->data());
+    if (method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+  } else if (method != "GET") {
+    // No body, so no Content-Type or Content-Length either.
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+  }
+}
+
+void start_on_network_thread(const HttpSettings& settings, std::shared_ptr<HttpExchange> exchange,
+                             std::function<void(HttpExchange::Outcome)> done) {
+  curl_init_once();
+  HttpEngine::get().start(settings, std::move(exchange), std::move(done));
+}
+
+}  // namespace velmo
