@@ -16,10 +16,12 @@ endif()
 # How many cores the tests may use in all (`make test` passes its JOBS).
 cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
 set(VELMO_TEST_JOBS ${cores} CACHE STRING "Cores the whole test run may use")
-# The trees are built once the end-to-end journeys are over: those wait on
-# a live page, and compilers beside them starve it of frames until steps
-# time out. Then the address tree takes every core and the thread tree
-# half, side by side; the other C++ suites are long done by then.
+# Compilers beside the end-to-end journeys starve their live pages of frames
+# until steps time out: `make test` builds the trees early, at idle priority,
+# in the time the journeys leave (scripts/early.sh), and the build tests come
+# after the journeys and finish what is left, the address tree on every core
+# and the thread tree on half, side by side; the other C++ suites are long
+# done by then.
 set(asan_jobs ${VELMO_TEST_JOBS})
 math(EXPR tsan_jobs "(${VELMO_TEST_JOBS} + 1) / 2")
 file(GLOB journeys CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/e2e/*.test.mjs)
@@ -38,8 +40,11 @@ foreach(kind address thread)
     set(tree ${CMAKE_BINARY_DIR}-tsan)
     set(jobs ${tsan_jobs})
   endif()
+  # The builds start early, beside the journeys (scripts/early.sh); their
+  # tests wait for them once the journeys are over.
   add_test(NAME sanitize.${kind}.build
-           COMMAND ${runs} build ${kind} ${PROJECT_SOURCE_DIR} ${tree} ${jobs}
+           COMMAND ${PROJECT_SOURCE_DIR}/scripts/early.sh take ${CMAKE_BINARY_DIR}/early sanitize.${kind}.build
+                   ${CMAKE_BINARY_DIR} ${runs} build ${kind} ${PROJECT_SOURCE_DIR} ${tree} ${jobs}
                    -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE} -DCMAKE_C_COMPILER=${VELMO_CLANG}
                    -DCMAKE_CXX_COMPILER=${VELMO_CLANGXX} -DVELMO_WEB_DIST_FROM=${CMAKE_BINARY_DIR}/web-dist)
   add_test(NAME sanitize.${kind} COMMAND ${runs} test ${kind} ${PROJECT_SOURCE_DIR} ${tree} ${jobs})
@@ -49,7 +54,7 @@ foreach(kind address thread)
   # before those suites as soon as the journeys are over.
   set_tests_properties(sanitize.${kind}.build PROPERTIES
     FIXTURES_SETUP ${kind}_tree DEPENDS "${journey_tests}" PROCESSORS 1 COST 100000
-    TIMEOUT 2400 LABELS sanitize)
+    TIMEOUT 2400 LABELS "sanitize;early")
   set_tests_properties(sanitize.${kind} PROPERTIES
     FIXTURES_REQUIRED ${kind}_tree PROCESSORS 1 COST 50000 TIMEOUT 1200 LABELS sanitize)
 endforeach()

@@ -9,7 +9,13 @@
 # Usage: test.sh BUILD_DIR JOBS
 set -uo pipefail
 build=$1 jobs=$2
+scripts=$(cd "$(dirname "$0")" && pwd)
 cd "$build"
+
+# The long checks that need only the processor start now, at idle priority,
+# and fill the time the journeys leave (scripts/early.sh).
+early=$(ctest --show-only=json-v1 -L '^early$' | node "$scripts/early-checks.mjs" | "$scripts/early.sh" chain)
+trap '[[ -n $early ]] && kill -- "-$early" 2>/dev/null' EXIT
 
 ctest --output-on-failure -j "$jobs" --timeout 900 && exit 0
 

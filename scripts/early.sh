@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Long checks that need no desktop session, only the processor (the sanitizer
+# trees' builds, the web client's unit tests), start at the beginning of a
+# test run, one after another at idle priority, beside the end-to-end
+# journeys: they take only the time the journeys leave, never a journey's.
+# Their tests come later, wait for that early run and answer as it did. A
+# test whose check did not start early (a plain `ctest`, a rerun, the cost
+# table) runs it itself.
+#   early.sh take DIR NAME WORKDIR CMD...  a test's command
+#   early.sh chain                         runs, in the background, the checks
+#                                          whose take arguments come on standard
+#                                          input, one a line, shell-quoted
+#                                          (scripts/early-checks.mjs); prints
+#                                          the runner's process id
+# DIR holds NAME.pending (the early run's process, until NAME.rc), NAME.log
+# and NAME.rc.
+set -uo pipefail
+step=${1:-}
+
+case $step in
+take)
+  dir=$2 name=$3 workdir=$4
+  shift 4
+  pending=$dir/$name.pending rc=$dir/$name.rc log=$dir/$name.log
+  if [[ -e $pending ]]; then
+    runner=$(<"$pending")
+    # Checks take minutes: a look a second costs nothing.
+    while [[ ! -s $rc ]] && kill -0 "$runner" 2>/dev/null; do sleep 1; done
+    if [[ -s $rc ]]; then
+      status=$(<"$rc")
+      cat "$log"
+      rm -f "$pending" "$log" "$rc"
+      exit "$status"
+    fi
+    # The early run was stopped before this check ended: run it here.
+    rm -f "$pending" "$log" "$rc"
+  fi
+  cd "$workdir" && exec "$@"
+  ;;
+chain)
+  mapfile -t checks
+  ((${#checks[@]})) || exit 0
+  eval "first=(${checks[0]})"
+  claimed=${first[0]}/.claimed
+  rm -f "$claimed"
+  # The runner leads a process group of its own, which the caller stops whole.
+  set -m
+  (
+    # Every check is claimed before the tests start, so none runs twice.
+    for line in "${checks[@]}"; do
+      eval "args=($line)"
+      mkdir -p "${args[0]}"
+      rm -f "${args[0]}/${args[1]}".{log,rc}
+      echo "$BASHPID" >"${args[0]}/${args[1]}.pending"
+    done
+    touch "$claimed"
+    for line in "${checks[@]}"; do
+      eval "args=($line)"
+      dir=${args[0]} name=${args[1]} workdir=${args[2]}
+      (cd "$workdir" && exec chrt --idle 0 "${args[@]:3}") >"$dir/$name.log" 2>&1
+      echo $? >"$dir/$name.rc"
+    done
+  ) >/dev/null 2>&1 &
+  runner=$!
+  until [[ -e $claimed ]]; do
+    kill -0 "$runner" 2>/dev/null || exit 1
+    sleep 0.1
+  done
+  # The caller stops the chain (kill -- -PID) when its run ends first.
+  echo "$runner"
+  ;;
+*)
+  echo "usage: early.sh take DIR NAME WORKDIR CMD... | early.sh chain" >&2
+  exit 2
+  ;;
+esac
