@@ -19,7 +19,7 @@ import {
   AlertDialogTitle,
 } from "../../ui/primitives/dialog";
 import { DropdownMenu, DropdownMenuTrigger } from "../../ui/primitives/menu";
-import { Hint, Popover, PopoverContent, PopoverTrigger } from "../../ui/primitives/overlays";
+import { LazyHint, Popover, PopoverContent, PopoverTrigger } from "../../ui/primitives/overlays";
 import { EmojiView, isEmojiOnly, reactionLabel } from "../markup/EmojiView";
 import { QUICK_REACTIONS } from "../markup/emoji";
 import { displayName, formatFullTime, formatTime, formatTimeShort, relativeTime } from "../markup/formats";
@@ -212,7 +212,7 @@ export const MessageRow = memo(function MessageRow({ m, compact, inThread = fals
         {m.reactions.length > 0 && (
           <div className="bv-reactions">
             {m.reactions.map((r) => (
-              <Hint key={r.emoji} label={r.users.map((id) => own(people, id)?.name ?? "someone").join(", ")}>
+              <LazyHint key={r.emoji} label={r.users.map((id) => own(people, id)?.name ?? "someone").join(", ")}>
                 <button
                   type="button"
                   className="bv-reaction"
@@ -221,7 +221,7 @@ export const MessageRow = memo(function MessageRow({ m, compact, inThread = fals
                 >
                   <EmojiView e={r.emoji} size={24} /> {r.count}
                 </button>
-              </Hint>
+              </LazyHint>
             ))}
           </div>
         )}
