@@ -4,7 +4,7 @@ import { useRow, useRowServices } from "../../core/useRow";
 import { prefFlag } from "../../prefs/preferences";
 import { failureMessage } from "../../shell/people/openDm";
 import { whenText } from "../../shell/time/time";
-import { Popover, PopoverContent, PopoverTrigger, useWakeOnInterest } from "../../ui/primitives/overlays";
+import { Popover, PopoverContent, PopoverTrigger } from "../../ui/primitives/overlays";
 import { renderMessageText } from "../markup/render";
 
 /** The "(edited)" mark of an own message, opening the versions before each edit. */
@@ -13,8 +13,6 @@ export function EditHistory({ messageId }: { messageId: string }) {
   const [entries, setEntries] = useState<EditEntry[] | null>(null);
   const [error, setError] = useState<string | null>(null);
   const asked = useRef(false);
-  // Most rows' marks are never opened: the popover is made once the pointer or the focus comes.
-  const { awake, wake, target } = useWakeOnInterest();
 
   const onOpenChange = (open: boolean) => {
     if (!open || asked.current) return;
@@ -25,16 +23,12 @@ export function EditHistory({ messageId }: { messageId: string }) {
     );
   };
 
-  const mark = (
-    <button type="button" className="bv-edited" aria-label="Edit history">
-      (edited)
-    </button>
-  );
-  if (!awake) return wake(mark);
   return (
     <Popover onOpenChange={onOpenChange}>
-      <PopoverTrigger asChild ref={target}>
-        {mark}
+      <PopoverTrigger asChild>
+        <button type="button" className="bv-edited" aria-label="Edit history">
+          (edited)
+        </button>
       </PopoverTrigger>
       <PopoverContent className="bv-edit-history">
         <h4>Before each edit</h4>
