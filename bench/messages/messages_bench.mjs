@@ -12,7 +12,8 @@
 //     untimed climb after the timed scrolls.
 // (c) The web process's resident memory with the 10,000 rows loaded, against
 //     a fresh program window holding the same rows as static HTML.
-// Usage (inside a private session, see run.sh): node messages_bench.mjs [runs] [minutes]
+// Usage (inside a private session, see run.sh): node messages_bench.mjs [runs] [minutes] [switch]
+// With "switch" only (a) runs: #general is filled with a short history, not 10,000 rows.
 // Each scroll up of the list stops after `minutes` (default 10), each scroll down after half that.
 // The static copy of every loaded row scrolls for two minutes each way at most:
 // its frames cost the same all the way, and a whole scroll of it takes longer
@@ -25,6 +26,7 @@ import { descendants } from "../processes.mjs";
 
 const runs = Number(process.argv[2] ?? 5);
 const climbMs = Number(process.argv[3] ?? 10) * 60 * 1000;
+const switchOnly = process.argv[4] === "switch";
 const STEP_PX = 240;
 const STATIC_MS = 2 * 60 * 1000;
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
@@ -178,7 +180,7 @@ const frameFigures = (xs) => `p50 ${pct(xs, 0.5).toFixed(1)} ms, p95 ${pct(xs, 0
 async function main() {
   const { devserver, driver } = await startChat({
     before: async (d) => {
-      await d.control("/fill", { channelId: "c-general", count: 10000 });
+      if (!switchOnly) await d.control("/fill", { channelId: "c-general", count: 10000 });
       await d.control("/fill", { channelId: "c-design", count: 200 });
     },
   });
@@ -204,6 +206,7 @@ async function main() {
       console.log(`switch run ${run + 1}: view ${view.toFixed(1)} ms, static ${still.toFixed(1)} ms`);
     }
     console.log(`(a) switching to 120 rows: median ratio ${median(ratios).toFixed(2)}`);
+    if (switchOnly) return;
 
     // (b) the 10,000 messages of #general, up with pages loading, then down.
     await openRow(session, "c-general");

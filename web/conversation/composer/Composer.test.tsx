@@ -147,6 +147,26 @@ describe("Composer drafts", () => {
     expect(caretOf(t.field)).toBe(14);
   });
 
+  it("renders once as it opens, with its draft or with a text handed back meanwhile", () => {
+    const drafts = new Drafts();
+    drafts.set("c-general:", "hello there");
+    // The composer takes its services on every render.
+    let renders = 0;
+    const services = { outbox: { send: vi.fn() }, uploads: new UploadQueueModel() };
+    const counted = Object.defineProperty({ ...services }, "drafts", { get: () => (renders++, drafts), enumerable: true });
+    const t = setup({ services: counted as unknown as ComposerServices }, {}, drafts);
+    expect(valueOf(t.field)).toBe("hello there");
+    expect(renders).toBe(1);
+    cleanup();
+
+    const uploads = new UploadQueueModel();
+    const api = { shareFile: () => new Promise(() => {}) } as unknown as ApiClient;
+    const [id] = uploads.start(api, "c-design", null, [new File(["x"], "x.txt")], "the note");
+    uploads.dismiss(id);
+    const u = setup({ channelId: "c-design", services: { drafts: new Drafts(), outbox: { send: vi.fn() }, uploads } });
+    expect(valueOf(u.field)).toBe("the note");
+  });
+
   it("fills an empty field with a draft that loads late, and leaves a typed one alone", () => {
     const t = setup();
     act(() => t.services.drafts.set("c-general:", "from the cache"));

@@ -169,19 +169,26 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
   // A new scope takes its draft (and any text the upload queue handed back).
   useLayoutEffect(() => {
     if (heldScope.current !== scope) {
+      // The first scope starts from its draft with nothing else held: only text handed back changes it,
+      // so opening a conversation renders the composer once.
+      const first = heldScope.current === null;
       heldScope.current = scope;
       const back = uploads.takeText(scope);
       const draft = drafts.get(scope);
       const next = back === null ? draft : withTextBack(back, draft);
       if (back !== null) drafts.set(scope, next);
-      setText(next);
-      setFiles([]);
-      setExisting([]);
-      setDismissedPreviews(new Set());
-      setMention(null);
-      setCalculation(null);
+      if (!first || next !== textRef.current) {
+        setText(next);
+        setSettleReset((n) => n + 1);
+      }
+      if (!first) {
+        setFiles([]);
+        setExisting([]);
+        setDismissedPreviews(new Set());
+        setMention(null);
+        setCalculation(null);
+      }
       listFlag.current = next === "" ? false : listFlag.current;
-      setSettleReset((n) => n + 1);
     }
     caretToEndNextFrame();
   }, [scope, drafts, uploads, setText, setFiles, setExisting, caretToEndNextFrame]);

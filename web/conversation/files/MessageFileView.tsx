@@ -89,6 +89,11 @@ function InlineMedia({ kind, src, file, onView, onFail }: { kind: "audio" | "vid
 
 /** The file of a message: pictures, playable videos and audio inline, anything else as a card. */
 export function MessageFileView({ m }: { m: Message }) {
+  // Most rows have no file: only those that do follow the preference.
+  return m.file ? <FileOfMessage m={m} /> : null;
+}
+
+function FileOfMessage({ m }: { m: Message }) {
   const { api } = useRowServices();
   const inlineMedia = useRowSelect((s) => prefFlag(s.prefs?.prefs ?? {}, "messages", "inlineMedia"));
   const [failed, setFailed] = useState(false);

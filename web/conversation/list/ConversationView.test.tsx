@@ -1,4 +1,5 @@
 import { act, cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
+import { Profiler } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ChatState } from "../../core/chatState";
 import type { Message } from "../../core/records";
@@ -70,10 +71,12 @@ function seeded(messages: Message[], over: Partial<ChatState> = {}, channel = aC
   });
 }
 
-const view = (options: Parameters<typeof renderInChat>[1]) =>
+const view = (options: Parameters<typeof renderInChat>[1], commits: string[] = []) =>
   renderInChat(
     <TooltipProvider>
-      <ConversationView channelId="c1" />
+      <Profiler id="view" onRender={(_id, phase) => commits.push(phase)}>
+        <ConversationView channelId="c1" />
+      </Profiler>
     </TooltipProvider>,
     options,
   );
@@ -83,8 +86,8 @@ const rendered = () => document.querySelectorAll(".bv-msg").length;
  * A 50-row view followed to the bottom after the user's own post, with a layout of its own:
  * jsdom has none, and setting the scroll top there fires no scroll event.
  */
-async function atTheBottom() {
-  const r = view({ state: seeded(history(50)) });
+async function atTheBottom(commits?: string[]) {
+  const r = view({ state: seeded(history(50)) }, commits);
   const box = document.querySelector<HTMLElement>(".bv-messages")!;
   let at = 0;
   Object.defineProperty(box, "scrollHeight", { configurable: true, get: () => 5000 });
@@ -288,6 +291,25 @@ describe("ConversationView", () => {
     }
     expect(screen.getByRole("button", { name: "2 new messages" })).toBeTruthy();
     expect(top.get()).toBe(1000);
+  });
+
+  it("scrolls at the bottom render the view again only when the count below or the unread marker changes", async () => {
+    const commits: string[] = [];
+    const { r, box, top } = await atTheBottom(commits);
+    await act(() => new Promise((resolve) => setTimeout(resolve, 100)));
+    commits.length = 0;
+    for (let i = 0; i < 3; i++) fireEvent.scroll(box);
+    await act(() => new Promise((resolve) => setTimeout(resolve, 100)));
+    expect(commits).toEqual([]);
+    // The count still comes and goes: up, a row from someone else, back down.
+    top.set(1000);
+    fireEvent.scroll(box);
+    await r.dispatch({ type: "upsert", message: aMessage({ id: "b1", senderId: "u2", body: "b1", createdAt: new Date(T + 51 * 60_000).toISOString() }) });
+    expect(screen.getByRole("button", { name: "1 new message" })).toBeTruthy();
+    top.set(4500);
+    fireEvent.scroll(box);
+    await act(() => Promise.resolve());
+    expect(screen.queryByRole("button", { name: "1 new message" })).toBeNull();
   });
 
   it("a reader at the bottom stays there when the list gets lower (the composer grows)", async () => {

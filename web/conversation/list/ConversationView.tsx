@@ -80,8 +80,22 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
 
   const [win, setWin] = useState<RowWindow>(BOTTOM_WINDOW);
   const [loadingOlder, setLoadingOlder] = useState(false);
-  const [newBelow, setNewBelow] = useState(0);
-  const [markerAbove, setMarkerAbove] = useState(false);
+  const [newBelow, setNewBelowState] = useState(0);
+  // The count as last set, ahead of the render: every scroll at the bottom clears it.
+  const newBelowCount = useRef(0);
+  const setNewBelow = useCallback((count: number) => {
+    if (newBelowCount.current === count) return;
+    newBelowCount.current = count;
+    setNewBelowState(count);
+  }, []);
+  const [markerAbove, setMarkerAboveState] = useState(false);
+  // Asked after every scroll and step: the view renders again only when the answer changes.
+  const markerShown = useRef(false);
+  const setMarkerAbove = useCallback((above: boolean) => {
+    if (markerShown.current === above) return;
+    markerShown.current = above;
+    setMarkerAboveState(above);
+  }, []);
   const [bannerDismissed, setBannerDismissed] = useState(false);
   const [tab, setTab] = useState<ConversationTab>("messages");
   const [editingId, setEditingId] = useState<string | null>(null);
@@ -218,8 +232,8 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
     if (stuck.current || busyNewer.current || newerMode) return;
     const from = rows.findIndex((m) => m.id === before);
     const added = rows.slice(from + 1).filter((m) => m.senderId !== me).length;
-    if (added > 0) setNewBelow((n) => n + added);
-  }, [rows, me, newerMode, scrollToBottom, toBottomWindow]);
+    if (added > 0) setNewBelow(newBelowCount.current + added);
+  }, [rows, me, newerMode, scrollToBottom, toBottomWindow, setNewBelow]);
 
   // After every render of the window: restore a held anchor, place the first unread, or follow the bottom.
   const placedFirst = useRef(false);
@@ -291,7 +305,7 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
     const first = under > 0 ? firstNewId(now, unreadStart, me) : null;
     const index = first ? now.findIndex((m) => m.id === first) : -1;
     setMarkerAbove(index >= now.length - under ? false : unreadFromOthers(now, unreadStart, me));
-  }, [unreadStart, me]);
+  }, [unreadStart, me, setMarkerAbove]);
 
   useEffect(() => {
     const timer = setTimeout(checkMarker, 60);

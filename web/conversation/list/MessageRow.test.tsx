@@ -115,11 +115,25 @@ describe("MessageRow", () => {
   it("toggles a reaction and marks the user's own", async () => {
     const api = fakeApi({ react: async () => {} });
     row(aMessage({ id: "m1", senderId: "u2", reactions: [{ emoji: "🎉", count: 2, users: ["u1", "u2"] }] }), false, api);
-    const reaction = document.querySelector<HTMLElement>(".bv-reaction")!;
-    expect(reaction).toHaveAttribute("data-mine");
-    expect(reaction.textContent).toBe("🎉 2");
-    await userEvent.click(reaction);
+    const reaction = () => document.querySelector<HTMLElement>(".bv-reaction")!;
+    expect(reaction()).toHaveAttribute("data-mine");
+    expect(reaction().textContent).toBe("🎉 2");
+    // Its hint is made when the pointer comes, before the press: the click goes to the button then under it.
+    const user = userEvent.setup();
+    await user.hover(reaction());
+    await user.click(reaction());
     expect(api.react).toHaveBeenCalledWith("m1", "🎉");
+  });
+
+  it("opens the own edited message's history from the keyboard: the mark keeps the focus when its popover is made", async () => {
+    const api = fakeApi({ edits: async () => ({ previous: [{ editedAt: "2026-03-02T09:00:00Z", body: "first words" }] }) });
+    row(aMessage({ id: "m1", senderId: "u1", body: "second words", editedAt: "2026-03-02T10:00:00Z" }), false, api);
+    act(() => screen.getByRole("button", { name: "Edit history" }).focus());
+    expect(document.activeElement).toBe(screen.getByRole("button", { name: "Edit history" }));
+    expect(api.edits).not.toHaveBeenCalled();
+    await userEvent.keyboard("{Enter}");
+    await waitFor(() => expect(document.querySelector(".bv-edit-history li")?.textContent).toContain("first words"));
+    expect(api.edits).toHaveBeenCalledWith("m1");
   });
 
   it("makes the action bar on first hover only, never for pending rows", async () => {

@@ -19,10 +19,10 @@ import {
   AlertDialogTitle,
 } from "../../ui/primitives/dialog";
 import { DropdownMenu, DropdownMenuTrigger } from "../../ui/primitives/menu";
-import { Hint, Popover, PopoverContent, PopoverTrigger } from "../../ui/primitives/overlays";
+import { LazyHint, Popover, PopoverContent, PopoverTrigger } from "../../ui/primitives/overlays";
 import { EmojiView, isEmojiOnly, reactionLabel } from "../markup/EmojiView";
 import { QUICK_REACTIONS } from "../markup/emoji";
-import { displayName, formatTime, formatTimeShort, relativeTime } from "../markup/formats";
+import { displayName, formatFullTime, formatTime, formatTimeShort, relativeTime } from "../markup/formats";
 import { renderMessageText } from "../markup/render";
 import { CallCard, EmojiPicker, ForwardDialog, ForwardedCard, MessageFileView, MessagePreviews, PickTimeDialog, PollCard } from "../slots";
 import { actionBarOffset } from "./anchor";
@@ -56,11 +56,6 @@ function factsOf(s: RowState, messageId: string): RowFacts {
     clock24: prefFlag(s.prefs?.prefs ?? {}, "appearance", "clock24"),
     saved: s.saved?.has(messageId) ?? false,
   };
-}
-
-function fullDate(iso: string): string {
-  const d = new Date(iso);
-  return Number.isNaN(d.getTime()) ? "" : d.toLocaleString();
 }
 
 /** One message: gutter, header, body, file, reactions, thread link, and its actions. */
@@ -205,7 +200,7 @@ export const MessageRow = memo(function MessageRow({ m, compact, inThread = fals
               {name}
             </button>
             <StatusBadge person={sender} />
-            <time className="bv-msg-time" dateTime={m.createdAt} title={fullDate(m.createdAt)}>
+            <time className="bv-msg-time" dateTime={m.createdAt} title={formatFullTime(m.createdAt)}>
               {formatTime(m.createdAt)}
             </time>
           </div>
@@ -217,7 +212,7 @@ export const MessageRow = memo(function MessageRow({ m, compact, inThread = fals
         {m.reactions.length > 0 && (
           <div className="bv-reactions">
             {m.reactions.map((r) => (
-              <Hint key={r.emoji} label={r.users.map((id) => own(people, id)?.name ?? "someone").join(", ")}>
+              <LazyHint key={r.emoji} label={r.users.map((id) => own(people, id)?.name ?? "someone").join(", ")}>
                 <button
                   type="button"
                   className="bv-reaction"
@@ -226,7 +221,7 @@ export const MessageRow = memo(function MessageRow({ m, compact, inThread = fals
                 >
                   <EmojiView e={r.emoji} size={24} /> {r.count}
                 </button>
-              </Hint>
+              </LazyHint>
             ))}
           </div>
         )}

@@ -11,6 +11,7 @@ import {
   displayName,
   displayPrefs,
   formatSize,
+  formatFullTime,
   formatTime,
   formatTimeShort,
   ordinal,
@@ -76,6 +77,16 @@ describe("formatTime", () => {
     expect(formatTime(t, true, "Asia/Tokyo")).toBe("03:05");
     expect(formatTime(t, true, "UTC")).toBe("18:05");
     for (const zone of ["Mars/Olympus_Mons", "", "constructor"]) expect(formatTime(t, true, zone)).toBe("");
+  });
+});
+
+describe("formatFullTime", () => {
+  it("writes what toLocaleString writes, and nothing for a time that is none", () => {
+    for (const t of ["2024-03-12T18:05:09.000Z", "2023-12-31T23:59:59.000Z", "2026-07-01T00:00:00.000Z"]) {
+      expect(formatFullTime(t)).toBe(new Date(t).toLocaleString());
+    }
+    expect(formatFullTime(Date.parse("2024-03-12T18:05:09.000Z"))).toBe(formatFullTime("2024-03-12T18:05:09.000Z"));
+    for (const t of ["", "later", "2026-02-31T10:00:00Z", null, undefined]) expect(formatFullTime(t)).toBe("");
   });
 });
 

@@ -85,6 +85,19 @@ export function formatTime(t: TimeInput, clock24: boolean = displayPrefs.clock24
   return localised(d, clockOptions(clock24)) ?? numericTime(d, clock24);
 }
 
+const FULL_TIME: Intl.DateTimeFormatOptions = { year: "numeric", month: "numeric", day: "numeric", hour: "numeric", minute: "numeric", second: "numeric" };
+
+/**
+ * The date and time to the second as the view's locale writes them, as
+ * `toLocaleString()` does; through a kept formatter, which the web view's
+ * engine does not keep for `toLocaleString()` and every row shows one.
+ */
+export function formatFullTime(t: TimeInput): string {
+  const d = readTime(t);
+  if (!d) return "";
+  return localised(d, FULL_TIME) ?? d.toLocaleString();
+}
+
 // A trailing AM/PM marker; the web view puts U+202F before it, so the
 // optional spaces take any space character.
 const DAY_PERIOD_RE = /\s?[AaPp]\.?\s?[Mm]\.?$/;

@@ -22,7 +22,7 @@ import {
   DialogTitle,
 } from "./dialog";
 import { DropdownMenu, DropdownMenuTrigger } from "./menu";
-import { Hint, TooltipProvider } from "./overlays";
+import { Hint, LazyHint, TooltipProvider } from "./overlays";
 import { Select, SelectTrigger, SelectValue } from "./select";
 import { Progress, Tabs, TabsContent, TabsList, TabsTrigger } from "./tabs";
 import { stubResizeObserver } from "../testing/resizeObserver";
@@ -163,6 +163,41 @@ describe("primitives", () => {
     expect(screen.getByRole("button", { name: "Hinted" }).dataset.slot).toBe("button");
     expect(screen.getByRole("button", { name: "Menu" }).dataset).toMatchObject({ slot: "button", variant: "outline" });
     expect(screen.getByRole("button", { name: "Plain" }).dataset.slot).toBe("dropdown-menu-trigger");
+  });
+
+  it("a lazy hint makes its tooltip only once the pointer or the focus reaches the button, which keeps working", async () => {
+    stubResizeObserver();
+    const clicks = vi.fn();
+    render(
+      <TooltipProvider>
+        {["One", "Two", "Three"].map((name) => (
+          <LazyHint key={name} label={`${name} hint`}>
+            <button type="button" onClick={() => clicks(name)}>
+              {name}
+            </button>
+          </LazyHint>
+        ))}
+      </TooltipProvider>,
+    );
+    // The tooltip's trigger carries its state; a hint not reached has none.
+    const made = () => [...document.querySelectorAll("button[data-state]")].map((b) => b.textContent);
+    expect(made()).toEqual([]);
+    const user = userEvent.setup();
+    await user.hover(screen.getByRole("button", { name: "Two" }));
+    expect(made()).toEqual(["Two"]);
+    await user.pointer({ target: screen.getByRole("button", { name: "Two" }), coords: { x: 2, y: 2 } });
+    expect((await screen.findByRole("tooltip")).textContent).toContain("Two hint");
+    await user.click(screen.getByRole("button", { name: "Two" }));
+    expect(clicks).toHaveBeenCalledWith("Two");
+    await user.unhover(screen.getByRole("button", { name: "Two" }));
+
+    // The keyboard's focus stays on the button made anew, which shows its hint.
+    act(() => screen.getByRole("button", { name: "Three" }).focus());
+    expect(made()).toEqual(["Two", "Three"]);
+    expect(document.activeElement?.textContent).toBe("Three");
+    expect((await screen.findByRole("tooltip")).textContent).toContain("Three hint");
+    await user.keyboard("{Enter}");
+    expect(clicks).toHaveBeenLastCalledWith("Three");
   });
 
   it("the command dialog carries its hidden title and description", async () => {
