@@ -16,7 +16,10 @@ build)
   mkdir -p "$tree"
   cmake -S "$source" -B "$tree" -G Ninja -DVELMO_TEST_BUILD=ON -DVELMO_SANITIZE="$kind" "$@" \
     >"$tree/configure.log" 2>&1 || { cat "$tree/configure.log"; exit 1; }
-  exec cmake --build "$tree" -j "$jobs"
+  # No new compiler while the machine is busier than its cores: started
+  # early beside the journeys (scripts/early.sh), a tree compiles a file or
+  # two at a time, not JOBS compilers of up to 3 GB each waiting for a turn.
+  exec cmake --build "$tree" -j "$jobs" -- -l "$jobs"
   ;;
 test)
   reports=$tree/sanitizer-reports
