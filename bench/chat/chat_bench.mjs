@@ -7,7 +7,7 @@
 // the same style sheet, and timed from insertion to its first frame.
 // Usage (inside a private session, see run.sh): node chat_bench.mjs [runs]
 
-import { Driver, startDevserver, storeSignedInToken } from "../../e2e/harness.mjs";
+import { Driver, startDevserver, storeSignedInToken, waitUntil } from "../../e2e/harness.mjs";
 import { accountItem, waitForSidebar } from "../../e2e/chat-journey.mjs";
 
 const runs = Number(process.argv[2] ?? 5);
@@ -34,6 +34,20 @@ const TIME_STATIC = `
   document.body.appendChild(host);
   requestAnimationFrame(() => requestAnimationFrame(() => { const t = performance.now() - start; host.remove(); done(t); }));`;
 
+// Whether this page's cache holds a snapshot: a session left within a second
+// of its last change has not stored one yet.
+const HAS_SNAPSHOT = `
+  const r = indexedDB.open("velmo-cache");
+  r.onerror = r.onblocked = () => done(false);
+  r.onsuccess = () => {
+    const db = r.result;
+    try {
+      const keys = db.transaction("kv").objectStore("kv").getAllKeys();
+      keys.onsuccess = () => { db.close(); done(keys.result.some((k) => String(k).endsWith(":snapshot"))); };
+      keys.onerror = () => { db.close(); done(false); };
+    } catch { db.close(); done(false); }
+  };`;
+
 const EMPTY_CACHE = `
   const r = indexedDB.deleteDatabase("velmo-cache");
   r.onsuccess = r.onerror = r.onblocked = () => done(true);`;
@@ -49,6 +63,8 @@ async function main() {
     for (const snapshot of [false, true]) {
       const ratios = [];
       for (let run = 0; run < runs; run++) {
+        // A run "with the snapshot" must have one to start from.
+        if (snapshot) await waitUntil(() => session.executeAsync(HAS_SNAPSHOT), { timeout: 30000, what: "the stored snapshot" });
         await accountItem(session, "Switch workspace");
         await session.waitFor("return !!document.querySelector('button.bv-ws-row')");
         if (!snapshot) await session.executeAsync(EMPTY_CACHE);

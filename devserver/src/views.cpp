@@ -108,6 +108,14 @@ std::map<std::string, std::vector<const Message*>> replies_by_parent(Store& s, c
 
 }  // namespace
 
+std::string last_top_level_at(Store& s, const Channel& c) {
+  for (auto id = c.message_ids.rbegin(); id != c.message_ids.rend(); ++id) {
+    const Message* m = s.message(*id);
+    if (m && m->thread_id.empty() && !m->deleted) return m->created_at;
+  }
+  return "";
+}
+
 json channel_json(App& app, const Channel& c, const std::string& viewer) {
   Store& s = app.store;
   auto mem = c.members.find(viewer);
@@ -356,7 +364,7 @@ int limit_param(const Request& req, int fallback, int max) {
   }
 }
 
-json list_page(const json& all, const Request& req, int default_limit, bool with_total) {
+PageWindow page_window(std::size_t size, const Request& req, int default_limit) {
   int limit = limit_param(req, default_limit);
   std::size_t offset = 0;
   if (auto c = req.q("cursor")) {
@@ -366,15 +374,23 @@ json list_page(const json& all, const Request& req, int default_limit, bool with
       bad_request("That cursor is not valid.");
     }
   }
-  json items = json::array();
-  for (std::size_t i = offset; i < all.size() && items.size() < static_cast<std::size_t>(limit);
-       ++i)
-    items.push_back(all[i]);
-  std::size_t next = offset + items.size();
-  json page{{"items", items},
-            {"nextCursor", next < all.size() ? json(std::to_string(next)) : json()}};
-  if (with_total) page["total"] = all.size();
+  std::size_t end =
+      offset < size ? std::min(size, offset + static_cast<std::size_t>(limit)) : offset;
+  return {offset, end, size};
+}
+
+json window_page(const PageWindow& w, json items, bool with_total) {
+  json page{{"items", std::move(items)},
+            {"nextCursor", w.end < w.size ? json(std::to_string(w.end)) : json()}};
+  if (with_total) page["total"] = w.size;
   return page;
+}
+
+json list_page(const json& all, const Request& req, int default_limit, bool with_total) {
+  PageWindow w = page_window(all.size(), req, default_limit);
+  json items = json::array();
+  for (std::size_t i = w.first; i < w.end; ++i) items.push_back(all[i]);
+  return window_page(w, std::move(items), with_total);
 }
 
 }  // namespace devserver

@@ -35,6 +35,16 @@ void broadcast_new_message(App& app, const Message& m);
 void broadcast_updated(App& app, const Message& m);
 // "chat.channels" to the given users.
 void announce_channels(App& app, const std::string& ws, const std::vector<std::string>& users);
+// The items [first, end) of a list of `size` that one page shows, from the request's
+// offset cursor and limit.
+struct PageWindow {
+  std::size_t first, end, size;
+};
+PageWindow page_window(std::size_t size, const Request& req, int default_limit);
+// The page {items, nextCursor[, total]} of a window whose items were built alone.
+json window_page(const PageWindow& w, json items, bool with_total);
+// The time of the last top-level message that is not deleted, "" with none.
+std::string last_top_level_at(Store& s, const Channel& c);
 // A list page {items, nextCursor[, total]} over `all`, paged by offset cursors.
 json list_page(const json& all, const Request& req, int default_limit, bool with_total);
 int limit_param(const Request& req, int fallback, int max = 200);

@@ -71,7 +71,7 @@ void add_channel_routes(App& app) {
     auto ids = req.q("ids");
     bool archived = req.q("archived").has_value();
     std::vector<std::string> wanted = ids ? split_ids(*ids) : std::vector<std::string>{};
-    json all = json::array();
+    std::vector<const Channel*> shown;
     for (const auto& cid : ctx.ws.channel_ids) {
       const Channel& c = app.store.channels.at(cid);
       if (!app.store.can_see(c, ctx.user.id)) continue;
@@ -83,19 +83,34 @@ void add_channel_routes(App& app) {
         if (!app.store.is_member(c, ctx.user.id) || c.archived) continue;
         if (kind && c.kind != *kind) continue;
       }
-      all.push_back(channel_json(app, c, ctx.user.id));
+      shown.push_back(&c);
     }
-    if (!kind && !ids && !archived && !req.q("limit") && !req.q("cursor"))
-      return data_response(all);  // the plain list
-    if (ids) return data_response({{"items", all}, {"nextCursor", nullptr}});
-    // Pages run newest activity first, so a first page holds everything that moved lately.
-    auto activity = [](const json& c) {
-      return c["lastMessageAt"].is_string() ? c["lastMessageAt"].get<std::string>()
-                                            : c["createdAt"].get<std::string>();
+    auto as_json = [&](auto first, auto last) {
+      json out = json::array();
+      for (auto it = first; it != last; ++it) out.push_back(channel_json(app, **it, ctx.user.id));
+      return out;
     };
-    std::stable_sort(all.begin(), all.end(),
-                     [&](const json& a, const json& b) { return activity(a) > activity(b); });
-    return data_response(list_page(all, req, 50, false));
+    if (!kind && !ids && !archived && !req.q("limit") && !req.q("cursor"))
+      return data_response(as_json(shown.begin(), shown.end()));  // the plain list
+    if (ids)
+      return data_response(
+          {{"items", as_json(shown.begin(), shown.end())}, {"nextCursor", nullptr}});
+    // Pages run newest activity first, so a first page holds everything that moved lately.
+    // Only the page's own conversations are written out: a large workspace's member lists
+    // would otherwise be built for every conversation it has.
+    std::vector<std::pair<std::string, const Channel*>> by_activity;
+    by_activity.reserve(shown.size());
+    for (const Channel* c : shown) {
+      std::string last = last_top_level_at(app.store, *c);
+      by_activity.emplace_back(last.empty() ? c->created_at : std::move(last), c);
+    }
+    std::stable_sort(by_activity.begin(), by_activity.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    PageWindow w = page_window(by_activity.size(), req, 50);
+    json items = json::array();
+    for (std::size_t i = w.first; i < w.end; ++i)
+      items.push_back(channel_json(app, *by_activity[i].second, ctx.user.id));
+    return data_response(window_page(w, std::move(items), false));
   });
 
   app.router.add("GET", chat + "/channels/browse", [&app](Request& req) {

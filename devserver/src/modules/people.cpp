@@ -22,23 +22,34 @@ void add_people_routes(App& app) {
         pos = comma + 1;
       }
     }
-    std::vector<std::string> order = ctx.ws.member_ids;
-    std::stable_sort(order.begin(), order.end(), [&](const std::string& a, const std::string& b) {
-      return to_lower(app.store.users[a].name) < to_lower(app.store.users[b].name);
-    });
-    json all = json::array();
-    for (const auto& uid : order) {
+    std::vector<std::pair<std::string, std::string>> by_name;  // lower-case name, user id
+    by_name.reserve(ctx.ws.member_ids.size());
+    for (const auto& uid : ctx.ws.member_ids)
+      by_name.emplace_back(to_lower(app.store.users[uid].name), uid);
+    std::stable_sort(by_name.begin(), by_name.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> kept;
+    for (const auto& [name, uid] : by_name) {
       const User* u = app.store.user(uid);
       if (!u) continue;
       if (ids && std::find(wanted.begin(), wanted.end(), uid) == wanted.end()) continue;
       if (q && !contains_ci(u->name, *q)) continue;
-      all.push_back(person_json(app, ctx.ws, uid));
+      kept.push_back(uid);
     }
-    if (!q && !ids && !req.q("limit") && !req.q("cursor")) return data_response(all);
+    auto as_json = [&](std::size_t first, std::size_t end) {
+      json out = json::array();
+      for (std::size_t i = first; i < end; ++i) out.push_back(person_json(app, ctx.ws, kept[i]));
+      return out;
+    };
+    if (!q && !ids && !req.q("limit") && !req.q("cursor"))
+      return data_response(as_json(0, kept.size()));
     // A look-up by ids answers every id it names, whatever the limit.
     if (ids && !q)
-      return data_response({{"items", all}, {"nextCursor", nullptr}, {"total", all.size()}});
-    return data_response(list_page(all, req, 50, true));
+      return data_response(
+          {{"items", as_json(0, kept.size())}, {"nextCursor", nullptr}, {"total", kept.size()}});
+    // Only the page's own people are written out.
+    PageWindow w = page_window(kept.size(), req, 50);
+    return data_response(window_page(w, as_json(w.first, w.end), true));
   });
 
   app.router.add("GET", chat + "/people/{user}", [&app](Request& req) {
