@@ -289,40 +289,77 @@ describe("chatReducer: pages", () => {
     expect(gap.hasMore.c1).toBe(true);
   });
 
-  it("a latest page made before a frame that came on its way does not undo the frame", () => {
-    // The conversation is not loaded yet: its page is on its way when Ben replies in a
-    // thread (the parent's count goes up) and posts; the page was made before both.
-    const state = base({ channels: { c1: aChannel({ id: "c1" }) }, active: "c1" });
-    const asked = 1_000;
-    const framed = run(
-      state,
-      { type: "upsert", message: msg("p", 2, { replyCount: 3 }), at: asked + 5 },
-      { type: "upsert", message: msg("new", 9), at: asked + 6 },
-      // An edit of a message older than the page, and a frame from before the ask.
-      { type: "upsert", message: msg("old", 0, { body: "edited" }), at: asked + 7 },
-      { type: "upsert", message: msg("q", 3, { body: "before" }), at: asked - 1 },
-    );
-    const stale = [msg("p", 2, { replyCount: 2 }), msg("q", 3, { body: "in page" })];
-    const paged = run(framed, { type: "page", channelId: "c1", messages: stale, hasMore: true, older: false, asked });
-    expect(ids(paged.messages.c1)).toEqual(["p", "q", "new"]);
-    expect(paged.messages.c1![0].replyCount).toBe(3);
-    expect(paged.messages.c1![1].body).toBe("in page");
-    // A second page of that moment, answered later, is just as stale.
-    const again = run(paged, { type: "page", channelId: "c1", messages: stale, hasMore: true, older: false, asked });
-    expect(again.messages.c1![0].replyCount).toBe(3);
-    // A page asked for after the frames holds them: it is taken as it is.
-    const later = run(again, { type: "page", channelId: "c1", messages: [msg("p", 2, { replyCount: 4 })], hasMore: true, older: false, asked: asked + 10 });
-    expect(later.messages.c1![0].replyCount).toBe(4);
-    expect(later.arrivals.c1).toBeUndefined();
+  describe("a latest page made before a frame that came on its way does not undo the frame", () => {
+    // The conversation is not loaded yet when its page is asked for, at 9:05.
+    const asked = Date.parse(at(5));
+    const unloaded = base({ channels: { c1: aChannel({ id: "c1" }) }, active: "c1" });
+    const latest = (messages: Message[], when = asked): ChatAction => ({ type: "page", channelId: "c1", messages, hasMore: true, older: false, asked: when });
+    const poll = (mine: string[] | null, votes: number) =>
+      msg("p", 2, { kind: "poll", payload: { question: "Lunch?", options: [{ id: "a", text: "Soup", votes }], mine, closed: false } as never });
+    const mineOf = (m: Message | undefined) => (m?.payload as { mine?: unknown } | null)?.mine;
+
+    it("a thread's count, a new message and a deletion come through; an older edit and a frame from before the ask do not", () => {
+      const framed = run(
+        unloaded,
+        { type: "upsert", message: msg("p", 2, { replyCount: 3 }), at: asked + 5 },
+        { type: "upsert", message: msg("new", 9), at: asked + 6 },
+        { type: "upsert", message: msg("old", 0, { body: "edited" }), at: asked + 7 },
+        { type: "upsert", message: msg("gone", 4, { deleted: true }), at: asked + 8 },
+        { type: "upsert", message: msg("q", 3, { body: "before" }), at: asked - 1 },
+      );
+      const stale = [msg("p", 2, { replyCount: 2 }), msg("q", 3, { body: "in page" }), msg("gone", 4)];
+      const paged = run(framed, latest(stale));
+      expect(ids(paged.messages.c1)).toEqual(["p", "q", "new"]);
+      expect(paged.messages.c1![0].replyCount).toBe(3);
+      expect(paged.messages.c1![1].body).toBe("in page");
+      // A page asked for after the frames holds them: it is taken as it is.
+      const later = run(paged, latest([msg("p", 2, { replyCount: 4 })], asked + 10));
+      expect(later.messages.c1![0].replyCount).toBe(4);
+    });
+
+    it("pages answered out of order: the one asked first is as stale when it comes last", () => {
+      const framed = run(unloaded, { type: "upsert", message: msg("p", 2, { body: "edited" }), at: asked + 5 });
+      const stale = [msg("p", 2, { body: "first" })];
+      const both = run(framed, latest([msg("p", 2, { body: "edited" })], asked + 10), latest(stale));
+      expect(both.messages.c1![0].body).toBe("edited");
+    });
+
+    it("reactions and the user's own vote that came after the frame stay", () => {
+      const framed = run(
+        unloaded,
+        { type: "upsert", message: msg("r", 2), at: asked + 5 },
+        { type: "reactions", channelId: "c1", messageId: "r", threadId: null, reactions: [{ emoji: "👍", count: 1, userIds: ["u2"], mine: false }] as never },
+        { type: "upsert", message: poll(null, 1), at: asked + 6 },
+      );
+      const paged = run(framed, latest([msg("r", 2), poll(["a"], 1)]));
+      expect(paged.messages.c1![0].reactions).toHaveLength(1);
+      // The broadcast carried no choice: the page's is kept.
+      expect(mineOf(paged.messages.c1![1])).toEqual(["a"]);
+      // The user's own answer after the broadcast goes over it.
+      const voted = run(framed, { type: "upsert", message: poll(["a"], 2) }, latest([poll([], 0)]));
+      expect(mineOf(voted.messages.c1!.at(-1))).toEqual(["a"]);
+    });
+
+    it("an empty page takes only messages made after the ask", () => {
+      const framed = run(
+        unloaded,
+        { type: "upsert", message: msg("old", 0, { body: "edited" }), at: asked + 5 },
+        { type: "upsert", message: msg("new", 9), at: asked + 6 },
+      );
+      expect(ids(run(framed, latest([])).messages.c1)).toEqual(["new"]);
+    });
   });
 
-  it("a conversation keeps its latest frames only, and not for long", () => {
+  it("frames are kept for a while and in a bounded number, over all conversations", () => {
     let state = base({ channels: { c1: aChannel({ id: "c1" }) } });
-    for (let i = 0; i < 80; i++) state = run(state, { type: "upsert", message: msg(`m${i}`, i % 60), at: i });
-    expect(state.arrivals.c1!.length).toBe(50);
-    expect(state.arrivals.c1!.at(-1)!.message.id).toBe("m79");
-    state = run(state, { type: "upsert", message: msg("late", 59), at: 79 + 120_000 });
-    expect(ids(state.arrivals.c1!.map((a) => a.message))).toEqual(["late"]);
+    for (let i = 0; i < 300; i++) state = run(state, { type: "upsert", message: msg(`m${i}`, i % 60, { channelId: `c${i}` }), at: i });
+    expect(state.arrivals.length).toBe(200);
+    expect(state.arrivals.at(-1)!.message.id).toBe("m299");
+    // The same message again replaces its entry.
+    state = run(state, { type: "upsert", message: msg("m299", 1, { channelId: "c299", body: "again" }), at: 300 });
+    expect(state.arrivals.length).toBe(200);
+    state = run(state, { type: "upsert", message: msg("late", 59), at: 300 + 120_000 });
+    expect(state.arrivals.map((a) => a.message.id)).toEqual(["late"]);
   });
 
   it("an empty latest page keeps only what arrived after it was asked for", () => {

@@ -241,45 +241,74 @@ function page(state: ChatState, action: Extract<ChatAction, { type: "page" }>): 
     list = later.length || earlier.length ? [...earlier, ...given, ...later] : given;
     keptOlder = earlier.length > 0;
   }
-  const next: ChatState = {
+  if (!action.older && !fromCache && action.asked !== undefined) list = replayArrivals(state, list, given, channelId, action.asked);
+  return {
     ...state,
     messages: withEntry(state.messages, channelId, list),
     hasMore: withEntry(state.hasMore, channelId, keptOlder ? own(state.hasMore, channelId) === true : action.hasMore === true),
     fresh: fromCache ? state.fresh : withId(state.fresh, channelId, true),
   };
-  return action.older || fromCache ? next : replayArrivals(next, channelId, given, action.asked);
 }
 
-// A frame keeps a conversation's messages this long, and at most this many,
-// for the latest pages asked for before it came.
+// Frames are kept this long, and at most this many of all conversations, for
+// the latest pages asked for before they came.
 const ARRIVAL_MS = 120_000;
-const ARRIVALS_KEPT = 50;
+const ARRIVALS_KEPT = 200;
 
+const sameMessage = (a: Arrival, m: Message) => a.message.id === m.id && a.message.channelId === m.channelId;
+
+/** Keeps a top-level message as a frame brought it. */
 function remember(state: ChatState, m: Message, at: number): ChatState {
-  const kept = (own(state.arrivals, m.channelId) ?? []).filter((a) => a.message.id !== m.id && at - a.at < ARRIVAL_MS);
-  const arrivals = [...kept.slice(-(ARRIVALS_KEPT - 1)), { message: m, at }];
-  return { ...state, arrivals: withEntry(state.arrivals, m.channelId, arrivals) };
+  const kept = state.arrivals.filter((a) => !sameMessage(a, m) && at - a.at < ARRIVAL_MS);
+  return { ...state, arrivals: [...kept.slice(-(ARRIVALS_KEPT - 1)), { message: m, at }] };
+}
+
+/** A kept frame's message follows what changed it since (an answer, reactions). */
+function refreshArrival(state: ChatState, m: Message): ChatState {
+  const at = state.arrivals.findIndex((a) => sameMessage(a, m));
+  if (at < 0) return state;
+  const arrivals = state.arrivals.slice();
+  arrivals[at] = { ...arrivals[at], message: m };
+  return { ...state, arrivals };
+}
+
+/** A poll broadcast does not carry the user's own choice: the stored copy's stays. */
+function withOwnChoice(m: Message, stored: Message | undefined): Message {
+  if (m.kind !== "poll" || !isObject(m.payload) || (m.payload as PollPayload).mine !== null) return m;
+  const kept = stored?.payload as PollPayload | null | undefined;
+  return { ...m, payload: { ...(m.payload as PollPayload), mine: Array.isArray(kept?.mine) ? kept.mine : [] } };
+}
+
+/** What a broadcast leaves out (the poll choice, the thread count), taken from the stored copy. */
+function withStoredMarks(m: Message, stored: Message | undefined): Message {
+  const next = withOwnChoice(m, stored);
+  // An absent count reads as 0, so only a stored count needs copying.
+  return next.threadUnread === undefined && stored?.threadUnread ? { ...next, threadUnread: stored.threadUnread } : next;
 }
 
 /**
- * A latest page was made after it was asked for, maybe before a frame that came
- * while it was on its way: that frame's copy of a message the page holds, or of
- * one newer than the page, wins. Frames that came before the ask are in the page.
+ * A latest page is made after it was asked for, maybe before a frame that came
+ * while it was on its way: that frame's message, when the page holds it or it
+ * is newer than the page, goes over the page's copy. Frames that came before
+ * the ask are in the page.
  */
-function replayArrivals(state: ChatState, channelId: string, given: readonly Message[], asked: number | undefined): ChatState {
-  const arrivals = own(state.arrivals, channelId);
-  if (!arrivals) return state;
-  const later: readonly Arrival[] = asked === undefined ? [] : arrivals.filter((a) => a.at >= asked);
-  let next: ChatState = {
-    ...state,
-    arrivals: later.length ? withEntry(state.arrivals, channelId, later) : withoutEntry(state.arrivals, channelId),
-  };
-  const newest = given.length ? given[given.length - 1].createdAt : "";
+function replayArrivals(state: ChatState, list: readonly Message[], given: readonly Message[], channelId: string, asked: number): readonly Message[] {
+  const newest = given.length ? given[given.length - 1].createdAt : null;
   const inPage = new Set(given.map((m) => m.id));
-  for (const { message } of later) {
-    if (inPage.has(message.id) || message.createdAt > newest) next = upsertTopLevel(next, message);
+  let out = list;
+  for (const { message, at } of state.arrivals) {
+    if (message.channelId !== channelId || at < asked) continue;
+    const covered = inPage.has(message.id) || (newest !== null ? message.createdAt > newest : Date.parse(message.createdAt) >= asked);
+    if (!covered) continue;
+    const i = indexOfId(out, message.id);
+    const m = withStoredMarks(message, i >= 0 ? out[i] : undefined);
+    if (m.deleted && !m.replyCount) {
+      if (i >= 0) out = out.filter((_, j) => j !== i);
+    } else {
+      out = insertSorted(out, m, i);
+    }
   }
-  return next;
+  return out;
 }
 
 function thread(state: ChatState, action: Extract<ChatAction, { type: "thread" }>): ChatState {
@@ -339,12 +368,10 @@ function upsert(state: ChatState, incoming: Message, arrivedAt?: number): ChatSt
     }
   }
 
+  const arrived = m;
+
   // 2. A poll broadcast does not carry the user's own choice.
-  if (m.kind === "poll" && isObject(m.payload) && (m.payload as PollPayload).mine === null) {
-    const stored = storedCopy(next, m)?.payload as PollPayload | null | undefined;
-    const mine = Array.isArray(stored?.mine) ? stored.mine : [];
-    m = { ...m, payload: { ...(m.payload as PollPayload), mine } };
-  }
+  m = withOwnChoice(m, storedCopy(next, m));
 
   // 3. A booked call shows on its conversation.
   if (parent === null && m.kind === "call" && !m.deleted && isObject(m.payload)) {
@@ -370,7 +397,8 @@ function upsert(state: ChatState, incoming: Message, arrivedAt?: number): ChatSt
 
   if (parent === null) {
     const placed = upsertTopLevel(next, m);
-    return arrivedAt === undefined ? placed : remember(placed, m, arrivedAt);
+    // A frame is kept as it came: what it leaves out is taken again when it is replayed.
+    return arrivedAt === undefined ? refreshArrival(placed, m) : remember(placed, arrived, arrivedAt);
   }
 
   // 5. A reply lands in its thread when that thread is loaded.
@@ -425,6 +453,8 @@ function reactions(state: ChatState, action: Extract<ChatAction, { type: "reacti
   }
   const parent = own(state.parents, messageId);
   if (parent) next = { ...next, parents: withEntry(next.parents, messageId, set(parent)) };
+  const kept = state.arrivals.find((a) => a.message.id === messageId && a.message.channelId === channelId);
+  if (kept) next = refreshArrival(next, set(kept.message));
   return next;
 }
 

@@ -87,10 +87,10 @@ export interface ChatState {
   /** The loaded window ends before the conversation's newest message. */
   newer: IdMap<boolean>;
   /**
-   * Top-level messages that came by frame lately, per conversation, with when
-   * they came: a latest page asked for before one came was made before it too.
+   * Top-level messages that came by frame lately, oldest first, with when they
+   * came: a latest page asked for before one came was made before it too.
    */
-  arrivals: IdMap<readonly Arrival[]>;
+  arrivals: readonly Arrival[];
   focus: Focus | null;
   activityUnread: number | null;
   activityMore: boolean;
@@ -127,7 +127,7 @@ export function initialChatState(me: string, workspace: Workspace): ChatState {
     peopleTotal: null,
     threadMore: EMPTY_MAP,
     newer: EMPTY_MAP,
-    arrivals: EMPTY_MAP,
+    arrivals: [],
     focus: null,
     activityUnread: null,
     activityMore: false,
