@@ -11,9 +11,11 @@
 #                                          whose take arguments come on standard
 #                                          input, one a line, shell-quoted
 #                                          (scripts/early-checks.mjs); prints
-#                                          the runner's process id
+#                                          the runner's process id and DIR
+#   early.sh finish PID DIR                stops the chain if it still runs,
+#                                          and removes what it left
 # DIR holds NAME.pending (the early run's process, until NAME.rc), NAME.log
-# and NAME.rc.
+# and NAME.rc; the checks see VELMO_EARLY=1.
 set -uo pipefail
 step=${1:-}
 
@@ -24,8 +26,10 @@ take)
   pending=$dir/$name.pending rc=$dir/$name.rc log=$dir/$name.log
   if [[ -e $pending ]]; then
     runner=$(<"$pending")
-    # Checks take minutes: a look a second costs nothing.
-    while [[ ! -s $rc ]] && kill -0 "$runner" 2>/dev/null; do sleep 1; done
+    # Checks take minutes: a look a second costs nothing. A runner that is
+    # gone (its number may be another process's by now) leaves it to us.
+    running() { grep -qs early.sh "/proc/$runner/cmdline"; }
+    while [[ ! -s $rc ]] && running; do sleep 1; done
     if [[ -s $rc ]]; then
       status=$(<"$rc")
       cat "$log"
@@ -57,20 +61,27 @@ chain)
     for line in "${checks[@]}"; do
       eval "args=($line)"
       dir=${args[0]} name=${args[1]} workdir=${args[2]}
-      (cd "$workdir" && exec chrt --idle 0 "${args[@]:3}") >"$dir/$name.log" 2>&1
+      (cd "$workdir" && VELMO_EARLY=1 exec chrt --idle 0 "${args[@]:3}") >"$dir/$name.log" 2>&1
       echo $? >"$dir/$name.rc"
     done
+    touch "$dir/.done"
   ) >/dev/null 2>&1 &
   runner=$!
   until [[ -e $claimed ]]; do
     kill -0 "$runner" 2>/dev/null || exit 1
     sleep 0.1
   done
-  # The caller stops the chain (kill -- -PID) when its run ends first.
-  echo "$runner"
+  # The caller stops the chain (kill -- -PID) if its run ends first, and
+  # then removes DIR (early.sh finish).
+  echo "$runner ${first[0]}"
+  ;;
+finish)
+  runner=$2 dir=$3
+  [[ -e $dir/.done ]] || kill -- "-$runner" 2>/dev/null
+  rm -rf "$dir"
   ;;
 *)
-  echo "usage: early.sh take DIR NAME WORKDIR CMD... | early.sh chain" >&2
+  echo "usage: early.sh take DIR NAME WORKDIR CMD... | early.sh chain | early.sh finish PID DIR" >&2
   exit 2
   ;;
 esac

@@ -15,7 +15,8 @@ cd "$build"
 # The long checks that need only the processor start now, at idle priority,
 # and fill the time the journeys leave (scripts/early.sh).
 early=$(ctest --show-only=json-v1 -L '^early$' | node "$scripts/early-checks.mjs" | "$scripts/early.sh" chain)
-trap '[[ -n $early ]] && kill -- "-$early" 2>/dev/null' EXIT
+# When the run ends, so does the chain, and nothing of it is left to answer a later ctest.
+trap '[[ -n $early ]] && "$scripts/early.sh" finish $early' EXIT
 
 ctest --output-on-failure -j "$jobs" --timeout 900 && exit 0
 
