@@ -58,6 +58,10 @@ struct Reply {
     Json parsed = Json::parse(json);
     return Reply{true, std::move(parsed), {}, std::move(json)};
   }
+  // JSON text the host wrote itself, answered as it stands: read back into a
+  // value it would cost as much again (a reply can be megabytes), and only
+  // its text goes to the page.
+  static Reply written(std::string json) { return Reply{true, nullptr, {}, std::move(json)}; }
   static Reply failure(std::string message) {
     return Reply{false, nullptr, std::move(message), {}};
   }

@@ -21,8 +21,9 @@ SchemeResponse ipc_answer(int status, std::string json_body) {
   return response;
 }
 
-SchemeResponse ipc_reply(const Reply& reply) {
-  if (reply.ok) return ipc_answer(200, reply.dump());
+SchemeResponse ipc_reply(Reply reply) {
+  if (reply.ok)
+    return ipc_answer(200, reply.json_text.empty() ? reply.dump() : std::move(reply.json_text));
   return ipc_answer(400, reply.failure_text());
 }
 

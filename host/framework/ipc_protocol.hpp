@@ -34,7 +34,7 @@ bool from_app_origin(const SchemeRequest& request);
 // The answer of the ipc scheme: a command's value (200) or its message (400),
 // readable by the app origin only.
 SchemeResponse ipc_answer(int status, std::string json_body);
-SchemeResponse ipc_reply(const Reply& reply);
+SchemeResponse ipc_reply(Reply reply);
 
 // The most a command's JSON arguments may hold. They are parsed whole, into
 // a value many times their size, so the limit lies far below that of a raw

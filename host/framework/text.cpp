@@ -1,5 +1,7 @@
 #include "framework/text.hpp"
 
+#include <cstring>
+
 namespace velmo {
 namespace {
 
@@ -45,6 +47,12 @@ size_t sequence_at(std::string_view s, size_t i, bool& ok, char32_t& cp) {
   return k;
 }
 
+bool ascii_word(const char* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  return (word & 0x8080808080808080ull) == 0;
+}
+
 }  // namespace
 
 std::string utf8_lossy(std::string_view bytes) {
@@ -62,6 +70,11 @@ std::string utf8_lossy(std::string_view bytes) {
     i += n;
   }
   return out;
+}
+
+std::string utf8_lossy_taken(std::string bytes) {
+  if (is_utf8(bytes)) return bytes;
+  return utf8_lossy(bytes);
 }
 
 std::vector<char32_t> code_points(std::string_view text) {
@@ -117,6 +130,9 @@ std::optional<std::uint64_t> parse_decimal(std::string_view text) {
 
 bool is_utf8(std::string_view bytes) {
   for (size_t i = 0; i < bytes.size();) {
+    // Runs of ASCII, the bulk of most text, eight bytes at a time.
+    while (i + 8 <= bytes.size() && ascii_word(bytes.data() + i)) i += 8;
+    if (i == bytes.size()) break;
     bool ok;
     char32_t cp;
     i += sequence_at(bytes, i, ok, cp);

@@ -11,6 +11,9 @@ namespace velmo {
 
 // Bytes as UTF-8 text: every maximal ill-formed subsequence becomes U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
+// The same for bytes the caller gives up: well-formed ones come back as they
+// are, without a copy (a large reply is mostly that).
+std::string utf8_lossy_taken(std::string bytes);
 
 // The code points of valid UTF-8 text (run utf8_lossy first on bytes from outside).
 std::vector<char32_t> code_points(std::string_view text);

@@ -20,7 +20,11 @@ class JsonObjectWriter {
   void raw_value(std::string_view json_text) { text_ += json_text; }
   void string_value(std::string_view value);
   bool has_members() const { return members_ > 0; }
-  std::string finish() { return text_ + "}"; }
+  // Ends the object and hands its text over; the writer is spent.
+  std::string finish() {
+    text_ += '}';
+    return std::move(text_);
+  }
 
  private:
   std::string text_ = "{";

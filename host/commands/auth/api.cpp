@@ -26,8 +26,8 @@ Task<Reply> send_and_reply(App& app, std::shared_ptr<HttpExchange> request) {
   if (auto token = co_await read_token(app)) request->set_bearer(*token);
   ApiResult result = co_await send_api_call(app, request);
   if (!result.response) co_return Reply::failure(UNREACHABLE_MESSAGE);
-  ApiReply reply{result.response->status, utf8_lossy(result.response->body)};
-  co_return Reply::text(reply_json(reply));
+  ApiReply reply{result.response->status, utf8_lossy_taken(std::move(result.response->body))};
+  co_return Reply::written(reply_json(reply));
 }
 
 }  // namespace

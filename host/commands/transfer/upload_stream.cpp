@@ -279,7 +279,7 @@ Task<Reply> upload_finish(App&, Invocation inv) {
     case UploadResult::Kind::reply:
       break;
   }
-  co_return Reply::text(reply_json(result.reply));
+  co_return Reply::written(reply_json(result.reply));
 }
 
 Reply upload_abort(App&, const Invocation& inv) {

@@ -32,7 +32,7 @@ void LinuxApp::serve_ipc(SchemeRequest req, const IpcCaller& caller, SchemeRespo
         respond(std::move(*answer));
       } else {
         run_command(std::get<Invocation>(std::move(*request)), [respond, large](Reply r) {
-          respond(ipc_reply(r));
+          respond(ipc_reply(std::move(r)));
           if (large) return_freed_memory();
         });
       }

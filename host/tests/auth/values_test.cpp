@@ -6,6 +6,7 @@
 #include "commands/auth/browser_sign_in.hpp"
 #include "framework/encoding.hpp"
 #include "framework/text.hpp"
+#include "service/api_reply.hpp"
 #include "service/http_status_text.hpp"
 #include "service/service.hpp"
 
@@ -111,6 +112,25 @@ TEST(ApiReplyJson, StatusFirstAndStandardEscapes) {
   EXPECT_EQ(writer.finish(), R"({"uploadId":"u1","status":200})");
 }
 
+// The reply's own writer must write every body exactly as the JSON library
+// would: each byte alone, runs of plain bytes around escapes, and text that
+// is not UTF-8 (which becomes U+FFFD).
+TEST(ApiReplyJson, BodyTextAsTheJsonLibraryWritesIt) {
+  std::vector<std::string> bodies;
+  for (int b = 0; b < 256; ++b) bodies.emplace_back(1, static_cast<char>(b));
+  bodies.insert(bodies.end(),
+                {"", std::string(40, 'x') + "\"" + std::string(40, 'y'),
+                 R"({"data":[{"name":"a\"b","t":"\u00e9"}]})", "\x7F\u00e9\u20ac\U0001F600 end",
+                 std::string("tab\there\0nul", 13), "\x1F\x08\x0C\r\n", "bad \xC3 tail",
+                 std::string(20, 'a') + "\xED\xA0\x80" + std::string(20, 'b')});
+  for (const std::string& body : bodies) {
+    Json expected = {{"status", 200}, {"body", body}};
+    EXPECT_EQ(reply_json({200, body}),
+              "{\"status\":200,\"body\":" + to_json_text(expected["body"]) + "}")
+        << testing::PrintToString(body);
+  }
+}
+
 TEST(ApiMime, WellFormedTypesOnly) {
   for (const char* ok : {"image/png", "text/plain", "application/octet-stream",
                          "text/plain; charset=utf-8", "multipart/x;a=\"b c\"", "x/y;"})
@@ -137,6 +157,24 @@ TEST(Utf8, LossyDecodingReplacesEachMaximalBadRun) {
   EXPECT_EQ(utf8_lossy("\xED\xA0\x80"), "\uFFFD\uFFFD\uFFFD");  // surrogate: three
   EXPECT_EQ(utf8_lossy(std::string("a\0b", 3)), std::string("a\0b", 3));
   EXPECT_EQ(trim_white_space("\u00A0 \tAna@X.io \u3000\n"), "Ana@X.io");
+}
+
+// A bad byte anywhere, inside or after a long run of ASCII, is found.
+TEST(Utf8, TakenBytesAreReadLikeAnyOthers) {
+  const std::string ascii(19, 'a');
+  for (const char* bad : {"\xFF", "\xC3", "\xE2\x82", "\xED\xA0\x80", "\xF4\x90\x80\x80"}) {
+    for (size_t at = 0; at <= ascii.size(); ++at) {
+      std::string bytes = ascii.substr(0, at) + bad + ascii.substr(at);
+      EXPECT_FALSE(is_utf8(bytes)) << at;
+      EXPECT_EQ(utf8_lossy_taken(bytes), utf8_lossy(bytes)) << at;
+    }
+  }
+  for (const std::string& good :
+       {ascii, ascii + "\u00e9" + ascii, std::string("\U0001F600") + ascii,
+        std::string(ascii.data(), 8), std::string()}) {
+    EXPECT_TRUE(is_utf8(good));
+    EXPECT_EQ(utf8_lossy_taken(good), good);
+  }
 }
 
 TEST(SignIn, UrlEncode) {
