@@ -52,8 +52,11 @@ void WsSession::write_next() {
   ws_.async_write(asio::buffer(outbox_.front()),
                   [self = shared_from_this()](beast::error_code ec, std::size_t) {
                     if (ec) return self->finish();
+                    if (self->finished_) return;
                     self->outbox_.pop_front();
-                    if (!self->outbox_.empty() && self->open_) self->write_next();
+                    // Frames sent before a close still go out, then the close.
+                    if (!self->outbox_.empty()) return self->write_next();
+                    if (!self->open_) self->close_now();
                   });
 }
 
@@ -82,9 +85,15 @@ void WsSession::close() {
     if (!self->open_) return;
     self->open_ = false;
     self->ping_timer_.cancel();
-    self->ws_.async_close(websocket::close_code::normal,
-                          [self](beast::error_code) { self->finish(); });
+    // A write on its way closes when the outbox is empty: closing now would
+    // drop the frames queued behind it (the "access" frame of a removal).
+    if (self->outbox_.empty()) self->close_now();
   });
+}
+
+void WsSession::close_now() {
+  ws_.async_close(websocket::close_code::normal,
+                  [self = shared_from_this()](beast::error_code) { self->finish(); });
 }
 
 void WsSession::finish() {

@@ -41,6 +41,7 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
 
  private:
   void write_next();
+  void close_now();
   void read_next();
   void schedule_ping();
   void finish();

@@ -102,6 +102,24 @@ TEST(Realtime, ReactionsAndReadsAndRemoval) {
   EXPECT_EQ(a2.next("access")["reason"], "removed");
 }
 
+TEST(Realtime, FramesSentBeforeACloseAllGoOutFirst) {
+  TestServer s;
+  WsClient ana(s.port, ticket(s, s.token_for("ana@velmo.test")));
+  ana.next("ready");
+  // Queued at once, the close behind them: a write is still on its way when it comes.
+  for (int n = 0; n < 50; ++n)
+    s.app->hub.send_to_user("ws-harbour", "u-ana", {{"type", "chat.note"}, {"n", n}});
+  s.app->hub.send_to_user("ws-harbour", "u-ana", {{"type", "access"}, {"reason", "removed"}});
+  s.app->hub.close_user("ws-harbour", "u-ana");
+  auto heard = ana.listen(15000);
+  EXPECT_TRUE(heard.closed);
+  int notes = 0;
+  for (auto& text : heard.texts) notes += json::parse(text).value("type", "") == "chat.note";
+  EXPECT_EQ(notes, 50);
+  ASSERT_FALSE(heard.texts.empty());
+  EXPECT_EQ(json::parse(heard.texts.back())["type"], "access");
+}
+
 bool any_of_type(const std::vector<std::string>& texts, const std::string& type) {
   for (const auto& t : texts)
     if (json::parse(t, nullptr, false).value("type", "") == type) return true;
