@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
-import { CHAT, openRow, requests, rows, withChat } from "./chat-journey.mjs";
+import { CHAT, composerField, openRow, requests, rows, withChat } from "./chat-journey.mjs";
 import { dialogGone, settled, xpathShown } from "./dialog-steps.mjs";
 
 let devserver, driver, session;
@@ -13,7 +13,7 @@ withChat((started) => ({ devserver, driver, session } = started));
 
 /** Types a command into the open conversation's composer and runs it with Enter from its list. */
 async function runCommand(name) {
-  const field = await session.find(".bv-main .bv-composer-input");
+  const field = await composerField(session);
   await session.click(field);
   await session.type(field, `/${name}`);
   await session.waitFor(

@@ -253,13 +253,13 @@ export const waitForMessage = (session, text, { timeout = 30000, where = "true" 
     { args: [text], timeout },
   );
 
-/** Types `text` into the open conversation's composer and sends it with Enter. */
 /** The open conversation's composer field, once it is there (it comes with the conversation's first page). */
-async function composerField(session) {
+export async function composerField(session) {
   await session.waitFor("return !!document.querySelector('.bv-main .bv-composer-input');");
   return session.find(".bv-main .bv-composer-input");
 }
 
+/** Types `text` into the open conversation's composer and sends it with Enter. */
 export async function sendMessage(session, text) {
   const field = await composerField(session);
   await session.click(field);
