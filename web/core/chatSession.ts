@@ -84,8 +84,6 @@ export interface ChatSessionSocket {
 export interface ChatSessionCache {
   /** The snapshot whose channels may lack their member lists (see `snapshotMembers`). */
   firstSnapshot(): Promise<Snapshot | undefined>;
-  /** The same, when it was read ahead and is there already (undefined: none stored); else null. */
-  readySnapshot(): Snapshot | undefined | null;
   snapshotMembers(): Promise<IdMap<string[]> | undefined>;
   saveSnapshot(value: Snapshot): Promise<void>;
   saveMessages(lists: Map<string, readonly Message[]>): Promise<void>;
@@ -229,8 +227,7 @@ export class ChatSession {
     this.cleanups.push(this.store.subscribe((state, before) => this.changed(state, before)));
 
     void this.load();
-    const ready = this.o.cache.readySnapshot();
-    if (ready === null) void this.readSnapshot();
+    void this.readSnapshot();
     page.onUploadLand((m) => this.dispatch({ type: "upsert", message: m }));
     page.bindOutbox();
     page.bindDrafts();
@@ -270,8 +267,6 @@ export class ChatSession {
       page.doc.removeEventListener("visibilitychange", recheck);
     });
     void this.loadSaved();
-    // Read ahead of the mount: shown with no wait, so the first frame is the workspace.
-    if (ready) this.applySnapshot(ready);
   }
 
   stop(): void {

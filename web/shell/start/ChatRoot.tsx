@@ -1,4 +1,4 @@
-import { useLayoutEffect, useMemo, useState, useSyncExternalStore } from "react";
+import { useEffect, useMemo, useState, useSyncExternalStore } from "react";
 import { createApiClient } from "../../core/apiClient";
 import { Chat, Row, type ChatContextValue, type RowContextValue } from "../../core/chatContext";
 import { ChatSession, type AccessReason } from "../../core/chatSession";
@@ -49,8 +49,7 @@ export function ChatRoot({ user, workspace, onSwitch, onSignOut }: ChatRootProps
   const [loaded, setLoaded] = useState(false);
   const [reason, setReason] = useState<AccessReason | null>(null);
 
-  // Before the first paint: a snapshot read ahead shows in place of the loading view.
-  useLayoutEffect(() => {
+  useEffect(() => {
     session.start({ onLoaded: () => setLoaded(true), onReason: setReason });
     return () => session.stop();
   }, [session]);
