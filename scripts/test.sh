@@ -12,9 +12,14 @@ build=$1 jobs=$2
 scripts=$(cd "$(dirname "$0")" && pwd)
 cd "$build"
 
-# The long checks that need only the processor start now, at idle priority,
-# and fill the time the journeys leave (scripts/early.sh).
-early=$(ctest --show-only=json-v1 -L '^early$' | node "$scripts/early-checks.mjs" | "$scripts/early.sh" chain)
+# On a machine of few cores, the long checks that need only the processor
+# start now, at idle priority, and fill the time the journeys leave
+# (scripts/early.sh). With more cores the journeys leave less of it than the
+# builds need, and those finish sooner at full width once the journeys are over.
+early=""
+if ((jobs <= 4)); then
+  early=$(ctest --show-only=json-v1 -L '^early$' | node "$scripts/early-checks.mjs" | "$scripts/early.sh" chain)
+fi
 # When the run ends, so does the chain, and nothing of it is left to answer a later ctest.
 trap '[[ -n $early ]] && "$scripts/early.sh" finish $early' EXIT
 
