@@ -17,9 +17,10 @@ endif()
 cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
 set(VELMO_TEST_JOBS ${cores} CACHE STRING "Cores the whole test run may use")
 # Compilers beside the end-to-end journeys starve their live pages of frames
-# until steps time out. `make test` builds the trees early, one after the
-# other at idle priority, in the time the journeys leave (scripts/early.sh);
-# the build tests come after the journeys and wait for that. Run on their own
+# until steps time out. On up to four cores, `make test` builds the trees
+# early, one after the other at idle priority, in the time the journeys leave
+# (scripts/early.sh); the build tests come after the journeys and wait for
+# that. Run on their own
 # (a plain ctest), the build tests compile the address tree on every core and
 # the thread tree on half, side by side; the other C++ suites are long done
 # by then.
