@@ -337,8 +337,14 @@ export class Session {
   }
   // Element screenshots come back black here: take the whole window.
   async screenshot(name) {
-    // Let the page paint what the test just changed.
-    await this.executeAsync("requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 300)));");
+    // Let the page paint what the test just changed. A page that draws no
+    // frame at all says so, with what it believes of its window, rather
+    // than leaving the driver to time out.
+    const stalled = await this.executeAsync(
+      `const late = setTimeout(() => done({ visibility: document.visibilityState, focus: document.hasFocus() }), 15000);
+       requestAnimationFrame(() => requestAnimationFrame(() => { clearTimeout(late); setTimeout(() => done(null), 300); }));`,
+    );
+    if (stalled) throw new Error(`the page drew no frame for ${name} in 15 s: ${JSON.stringify(stalled)}`);
     const b64 = await this.call("GET", "/screenshot");
     mkdirSync(OUT_DIR, { recursive: true });
     const file = path.join(OUT_DIR, name);

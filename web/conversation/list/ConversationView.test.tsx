@@ -296,6 +296,8 @@ describe("ConversationView", () => {
   it("scrolls at the bottom render the view again only when the count below or the unread marker changes", async () => {
     const commits: string[] = [];
     const { r, box, top } = await atTheBottom(commits);
+    // The new row has the pins asked for again, a moment later: that answer is not the scrolls' doing.
+    await waitFor(() => expect(r.api.pins).toHaveBeenCalledTimes(2));
     await act(() => new Promise((resolve) => setTimeout(resolve, 100)));
     commits.length = 0;
     for (let i = 0; i < 3; i++) fireEvent.scroll(box);
