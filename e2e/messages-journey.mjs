@@ -59,9 +59,21 @@ export async function hoverRow(session, id) {
   }
 }
 
-/** Clicks a button of a row's action bar, which shows only while the row is hovered. */
+/**
+ * Clicks a button of a row's action bar, which shows only while the row is
+ * hovered. Toasts show at the top right, over the bar of a row near the top:
+ * the pointer's click would land on them, so it waits until none covers the
+ * button.
+ */
 export async function clickBar(session, id, css) {
   await hoverRow(session, id);
+  await session.waitFor(
+    `const button = document.querySelector(arguments[0]);
+     if (!button) return true;
+     const box = button.getBoundingClientRect();
+     return button.contains(document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2));`,
+    { args: [`#msg-${id} .bv-msg-actions ${css}`] },
+  );
   await session.again(async () => session.clickHovered(await session.find(`#msg-${id}`), await session.find(`#msg-${id} .bv-msg-actions ${css}`)));
 }
 
