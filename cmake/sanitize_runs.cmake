@@ -20,10 +20,9 @@ set(VELMO_TEST_JOBS ${cores} CACHE STRING "Cores the whole test run may use")
 # until steps time out. On up to four cores, `make test` builds the trees
 # early, one after the other at idle priority, in the time the journeys leave
 # (scripts/early.sh); the build tests come after the journeys and wait for
-# that. Run on their own
-# (a plain ctest), the build tests compile the address tree on every core and
-# the thread tree on half, side by side; the other C++ suites are long done
-# by then.
+# that. Run on their own (a plain ctest), the build tests compile the address
+# tree on every core and the thread tree on half, side by side; the other C++
+# suites are long done by then.
 set(asan_jobs ${VELMO_TEST_JOBS})
 math(EXPR tsan_jobs "(${VELMO_TEST_JOBS} + 1) / 2")
 file(GLOB journeys CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/e2e/*.test.mjs)
