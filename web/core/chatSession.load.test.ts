@@ -139,6 +139,44 @@ describe("ChatSession load", () => {
     expect(Object.keys(d.store.state.channels)).toEqual(["c-general", "d-1", "d-2", "c-old"]);
   });
 
+  it("shows the snapshot's channels without their member lists first and puts the lists back after that frame", async () => {
+    const lean = aChannel({ id: "c-old", memberIds: [], memberCount: 3 });
+    const d = chatSessionDriver({
+      snapshot: { people: [], channels: [lean, dm], prefs: null, saved: [], active: "c-old" },
+      members: { "c-old": [ME, "u2", "u3"] },
+    });
+    d.api.preferences.mockRejectedValue(new ApiError(0, "Offline"));
+    d.start();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(d.view.loaded).toBe(true);
+    expect(d.of("load")[0].channels?.find((c) => c.id === "c-old")?.memberIds).toEqual([]);
+    await settle();
+    expect(d.store.state.channels["c-old"]).toEqual({ ...lean, memberIds: [ME, "u2", "u3"] });
+    expect(d.store.state.channels["d-1"]).toBe(dm);
+    expect(d.store.state.active).toBe("c-old");
+    expect(d.of("load").at(-1)).toMatchObject({ fromCache: true, keepActive: "c-old" });
+  });
+
+  it("leaves the member lists of a snapshot alone once the service has answered", async () => {
+    const members = deferred<Record<string, string[]> | undefined>();
+    const d = chatSessionDriver({
+      snapshot: { people: [], channels: [aChannel({ id: "c-general", memberIds: [] })], prefs: null, saved: [], active: null },
+    });
+    d.cache.snapshotMembers.mockReturnValue(members.promise);
+    const prefs = deferred<ReturnType<typeof somePrefs>>();
+    serve(d);
+    d.api.preferences.mockReturnValue(prefs.promise);
+    d.start();
+    await settle();
+    expect(d.store.state.channels["c-general"].memberIds).toEqual([]);
+    prefs.resolve(somePrefs());
+    await settle();
+    members.resolve({ "c-general": ["u9"] });
+    await settle();
+    expect(d.store.state.channels["c-general"]).toBe(general);
+    expect(d.of("load").filter((a) => a.fromCache)).toHaveLength(1);
+  });
+
   it.each([
     ["the snapshot comes while the load asks for what it misses", "c-design"],
     ["the user opens a conversation meanwhile", "c-far"],
@@ -146,8 +184,8 @@ describe("ChatSession load", () => {
     const design = aChannel({ id: "c-design" });
     const far = aChannel({ id: "c-far" });
     const d = chatSessionDriver({ snapshot: { people: [], channels: [general, design, far], prefs: null, saved: [], active: "c-design" } });
-    const snapshot = deferred<Awaited<ReturnType<typeof d.cache.snapshot>>>();
-    d.cache.snapshot.mockReturnValue(snapshot.promise);
+    const snapshot = deferred<Awaited<ReturnType<typeof d.cache.firstSnapshot>>>();
+    d.cache.firstSnapshot.mockReturnValue(snapshot.promise);
     serve(d, { starred: ["c-star"] });
     const missing = deferred<ReturnType<typeof aPage<Channel>>>();
     const byIds = d.api.conversations.getMockImplementation()!;

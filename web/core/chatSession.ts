@@ -29,8 +29,8 @@ import {
 import type { ChatState } from "./chatState";
 import { threadReadTimes } from "./chatState";
 import type { ChatStore } from "./chatStore";
-import { own, owns } from "./idMap";
-import type { Snapshot } from "./localCache";
+import { own, owns, type IdMap } from "./idMap";
+import { withMembers, type Snapshot } from "./localCache";
 import type { IncomingFrame } from "./realtimeFrames";
 import type { Channel, ChannelKind, Message, Person, Preferences, User, Workspace } from "./records";
 import { isMessage, isObject, validChannels, validPeople } from "./recordChecks";
@@ -82,7 +82,9 @@ export interface ChatSessionSocket {
 }
 
 export interface ChatSessionCache {
-  snapshot(): Promise<Snapshot | undefined>;
+  /** The snapshot whose channels may lack their member lists (see `snapshotMembers`). */
+  firstSnapshot(): Promise<Snapshot | undefined>;
+  snapshotMembers(): Promise<IdMap<string[]> | undefined>;
   saveSnapshot(value: Snapshot): Promise<void>;
   saveMessages(lists: Map<string, readonly Message[]>): Promise<void>;
 }
@@ -378,7 +380,7 @@ export class ChatSession {
       if (unreachable(failure)) {
         let snapshot: Snapshot | undefined;
         if (Object.keys(this.state.channels).length === 0) {
-          snapshot = await this.o.cache.snapshot();
+          snapshot = await this.o.cache.firstSnapshot();
           if (stale()) return;
           if (snapshot && Object.keys(this.state.channels).length === 0) this.applySnapshot(snapshot);
         }
@@ -413,7 +415,7 @@ export class ChatSession {
 
   /** Read beside the first load: shows the last session when it comes before anything else. */
   private async readSnapshot(): Promise<void> {
-    const snapshot = await this.o.cache.snapshot();
+    const snapshot = await this.o.cache.firstSnapshot();
     if (!this.alive || !snapshot || this.fetchedOnce) return;
     if (Object.keys(this.state.channels).length > 0) return;
     this.applySnapshot(snapshot);
@@ -430,6 +432,28 @@ export class ChatSession {
     if (snapshot.prefs) this.dispatch({ type: "prefs", prefs: snapshot.prefs });
     this.dispatch({ type: "saved", ids: snapshot.saved });
     this.setLoaded();
+    // Read and decoded only once the snapshot's first frame is drawn.
+    this.afterFirstFrame(() => void this.restoreMembers());
+  }
+
+  /** Runs once the frame after this moment has been drawn (a frame callback runs before its frame). */
+  private afterFirstFrame(run: () => void): void {
+    const frame = globalThis.requestAnimationFrame;
+    if (typeof frame !== "function") {
+      this.later(0, run);
+      return;
+    }
+    frame(() => frame(() => this.alive && run()));
+  }
+
+  /** Puts back the member lists the snapshot's channels were shown without, unless the service answered first. */
+  private async restoreMembers(): Promise<void> {
+    const members = await this.o.cache.snapshotMembers();
+    if (!this.alive || !members || this.fetchedOnce) return;
+    const channels = Object.values(this.state.channels);
+    const restored = withMembers(channels, members);
+    if (restored.every((c, i) => c === channels[i])) return;
+    this.dispatch({ type: "load", people: [], channels: restored, keepActive: this.state.active, fromCache: true });
   }
 
   private async loadSaved(): Promise<void> {

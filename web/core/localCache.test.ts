@@ -52,11 +52,11 @@ const entry = (over: Partial<OutboxEntry> = {}): OutboxEntry => ({
 describe("LocalCache", () => {
   it("keeps each name under <userId>:<workspaceId>:<name> and reads it back", async () => {
     const cache = new LocalCache("u1", "w1", db);
-    const snapshot: Snapshot = { people: [aPerson()], channels: [aChannel()], prefs: null, saved: ["m1"], active: "c1" };
+    const snapshot: Snapshot = { people: [aPerson()], channels: [aChannel({ memberCount: 1 })], prefs: null, saved: ["m1"], active: "c1" };
     await cache.saveSnapshot(snapshot);
     await cache.saveOutbox([entry()]);
     await cache.saveDrafts({ "c1:": "half a thought" });
-    expect(Object.keys(await dump()).sort()).toEqual(["u1:w1:drafts", "u1:w1:outbox", "u1:w1:snapshot"]);
+    expect(Object.keys(await dump()).sort()).toEqual(["u1:w1:drafts", "u1:w1:outbox", "u1:w1:snapshot", "u1:w1:snapshot-members"]);
     expect(await cache.snapshot()).toEqual(snapshot);
     expect(await cache.outbox()).toEqual([entry()]);
     expect(await cache.drafts()).toEqual({ "c1:": "half a thought" });
@@ -65,6 +65,31 @@ describe("LocalCache", () => {
       expect(await other.snapshot()).toBeUndefined();
       expect(await other.outbox()).toBeUndefined();
     }
+  });
+
+  it("keeps the channels' member lists apart from the snapshot's first part, and the whole snapshot has them", async () => {
+    const cache = new LocalCache("u1", "w1", db);
+    const counted = aChannel({ id: "c1", memberIds: ["u1", "u2"], memberCount: 40 });
+    const uncounted = aChannel({ id: "c2", memberIds: ["u1", "u2", "u3"] });
+    const direct = aChannel({ id: "d1", kind: "dm", memberIds: ["u1", "u4"] });
+    const snapshot: Snapshot = { people: [aPerson()], channels: [counted, uncounted, direct], prefs: null, saved: [], active: "c1" };
+    await cache.saveSnapshot(snapshot);
+    expect((await cache.firstSnapshot())?.channels).toEqual([
+      { ...counted, memberIds: [] },
+      { ...uncounted, memberIds: [], memberCount: 3 },
+      direct,
+    ]);
+    expect(await cache.snapshotMembers()).toEqual({ c1: ["u1", "u2"], c2: ["u1", "u2", "u3"] });
+    expect(await cache.snapshot()).toEqual({ ...snapshot, channels: [counted, { ...uncounted, memberCount: 3 }, direct] });
+  });
+
+  it("reads a snapshot stored whole, and member lists that are not lists of ids lose what is broken", async () => {
+    await put({
+      "u1:w1:snapshot": { people: [], channels: [aChannel({ id: "c1" })], prefs: null, saved: [], active: null },
+      "u2:w1:snapshot-members": { c1: ["u1", 5], c2: "nope", __proto__: ["x"] },
+    });
+    expect((await new LocalCache("u1", "w1", db).snapshot())?.channels).toEqual([aChannel({ id: "c1" })]);
+    expect(await new LocalCache("u2", "w1", db).snapshotMembers()).toEqual({ c1: ["u1"] });
   });
 
   it("checks what it reads: broken values answer nothing or lose their broken parts", async () => {

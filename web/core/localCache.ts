@@ -4,6 +4,7 @@
 // database every read answers nothing and every write does nothing.
 
 import { invoke } from "./bridge";
+import { own, type IdMap } from "./idMap";
 import { isMessage, isObject } from "./recordChecks";
 import type { Channel, Message, Person, Preferences } from "./records";
 
@@ -13,6 +14,12 @@ export const CACHE_STORE = "kv";
 export const MESSAGES_KEPT = 50;
 /** Conversations whose messages are kept. */
 export const MESSAGE_INDEX_LIMIT = 120;
+
+/**
+ * The channels' member lists, stored apart from the snapshot: in a large
+ * workspace they are most of its weight, and the first frame shows none of them.
+ */
+const SNAPSHOT_MEMBERS = "snapshot-members";
 
 /** The last session's lists, shown at once on the next start. */
 export interface Snapshot {
@@ -178,6 +185,38 @@ function asSnapshot(value: unknown): Snapshot | undefined {
   };
 }
 
+/** Channel id → member ids, for channels only (a direct message keeps its members: they name it). */
+function asMembers(value: unknown): IdMap<string[]> | undefined {
+  if (!isObject(value)) return undefined;
+  return Object.fromEntries(
+    Object.entries(value)
+      .filter((entry): entry is [string, unknown[]] => Array.isArray(entry[1]))
+      .map(([id, list]) => [id, list.filter((m): m is string => typeof m === "string")]),
+  );
+}
+
+/** Whether the channel's member list is kept apart. */
+const listKeptApart = (c: Channel) => c.kind !== "dm" && Array.isArray(c.memberIds);
+
+/** The snapshot without the channels' member lists (each keeps its member count), and those lists. */
+function splitSnapshot(value: Snapshot): { first: Snapshot; members: IdMap<string[]> } {
+  const members: Array<[string, string[]]> = [];
+  const channels = value.channels.map((c) => {
+    if (!listKeptApart(c)) return c;
+    members.push([c.id, c.memberIds]);
+    return { ...c, memberIds: [], memberCount: typeof c.memberCount === "number" ? c.memberCount : c.memberIds.length };
+  });
+  return { first: { ...value, channels }, members: Object.fromEntries(members) };
+}
+
+/** Puts the member lists back into the channels that were stored without theirs. */
+export function withMembers(channels: readonly Channel[], members: IdMap<string[]>): Channel[] {
+  return channels.map((c) => {
+    const list = own(members, c.id);
+    return list && c.kind !== "dm" && (c.memberIds?.length ?? 0) === 0 && list.length > 0 ? { ...c, memberIds: list } : c;
+  });
+}
+
 function isOutboxEntry(value: unknown): value is OutboxEntry {
   return (
     isObject(value) &&
@@ -235,12 +274,31 @@ export class LocalCache {
     return this.write((store) => store.put(value, this.key(name)));
   }
 
+  /** The whole snapshot, member lists included. */
   async snapshot(): Promise<Snapshot | undefined> {
+    const values = await this.db.read([this.key("snapshot"), this.key(SNAPSHOT_MEMBERS)]);
+    const snapshot = asSnapshot(values?.[0]);
+    const members = asMembers(values?.[1]);
+    return snapshot && members ? { ...snapshot, channels: withMembers(snapshot.channels, members) } : snapshot;
+  }
+
+  /** What the first frame needs: the snapshot whose channels may lack their member lists. */
+  async firstSnapshot(): Promise<Snapshot | undefined> {
     return asSnapshot(await this.get("snapshot"));
   }
 
+  /** The member lists that `firstSnapshot` leaves out, by channel id. */
+  async snapshotMembers(): Promise<IdMap<string[]> | undefined> {
+    return asMembers(await this.get(SNAPSHOT_MEMBERS));
+  }
+
+  /** Both parts in one transaction, so they never come from two different saves. */
   saveSnapshot(value: Snapshot): Promise<void> {
-    return this.put("snapshot", value);
+    const { first, members } = splitSnapshot(value);
+    return this.write((store) => {
+      store.put(first, this.key("snapshot"));
+      store.put(members, this.key(SNAPSHOT_MEMBERS));
+    });
   }
 
   async outbox(): Promise<OutboxEntry[] | undefined> {

@@ -8,6 +8,7 @@ import type { ChatNotification } from "../notification";
 import { ChatSession, type AccessReason, type ChatApi, type ChatSessionPage } from "../chatSession";
 import { initialChatState } from "../chatState";
 import { ChatStore } from "../chatStore";
+import type { IdMap } from "../idMap";
 import type { Snapshot } from "../localCache";
 import type { IncomingFrame } from "../realtimeFrames";
 import type { Channel, Message, Person, Preferences } from "../records";
@@ -136,9 +137,11 @@ export function fakePage(focused = true) {
 export interface DriverOptions {
   focused?: boolean;
   snapshot?: Snapshot;
+  /** The channels' member lists stored apart from the snapshot. */
+  members?: IdMap<string[]>;
 }
 
-export function chatSessionDriver({ focused = true, snapshot }: DriverOptions = {}) {
+export function chatSessionDriver({ focused = true, snapshot, members }: DriverOptions = {}) {
   const store = new ChatStore(initialChatState(ME, aWorkspace({ id: WS, name: "Harbour" })));
   const actions: ChatAction[] = [];
   const dispatch = store.dispatch;
@@ -149,7 +152,8 @@ export function chatSessionDriver({ focused = true, snapshot }: DriverOptions = 
   };
   const api = fakeChatApi();
   const cache = {
-    snapshot: vi.fn(async () => snapshot),
+    firstSnapshot: vi.fn(async () => snapshot),
+    snapshotMembers: vi.fn(async () => members),
     saveSnapshot: vi.fn(async (_s: Snapshot) => {}),
     saveMessages: vi.fn(async (_m: Map<string, readonly Message[]>) => {}),
   };

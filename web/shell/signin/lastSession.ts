@@ -15,7 +15,7 @@ export async function lastSession(): Promise<LastSession | null> {
   const remembered = readRememberedSession();
   if (!remembered) return null;
   const { userId, workspace } = remembered;
-  const snapshot = await new LocalCache(userId, workspace.id).snapshot();
+  const snapshot = await new LocalCache(userId, workspace.id).firstSnapshot();
   if (!snapshot || snapshot.channels.length === 0) return null;
   // The snapshot knows the user's name; the address comes with the session check.
   const me = snapshot.people.find((p) => p.userId === userId);
