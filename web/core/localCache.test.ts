@@ -92,6 +92,19 @@ describe("LocalCache", () => {
     expect(await new LocalCache("u2", "w1", db).snapshotMembers()).toEqual({ c1: ["u1"] });
   });
 
+  it("answers a snapshot read ahead once, as it was when the reading began, and never after a clear", async () => {
+    const cache = new LocalCache("u1", "w1", db);
+    const saved = (ids: string[]): Snapshot => ({ people: [], channels: [aChannel({ memberCount: 1 })], prefs: null, saved: ids, active: null });
+    await cache.saveSnapshot(saved(["m1"]));
+    cache.readAheadSnapshot();
+    await cache.saveSnapshot(saved(["m2"]));
+    expect((await new LocalCache("u1", "w1", db).firstSnapshot())?.saved).toEqual(["m1"]);
+    expect((await cache.firstSnapshot())?.saved).toEqual(["m2"]);
+    cache.readAheadSnapshot();
+    await clearLocalCache({ reason: "signOut", userId: "u1" }, db);
+    expect(await cache.firstSnapshot()).toBeUndefined();
+  });
+
   it("checks what it reads: broken values answer nothing or lose their broken parts", async () => {
     await put({
       "u1:w1:snapshot": { people: "nope", channels: [aChannel(), 5], prefs: 3, saved: ["m1", 2], active: 7 },

@@ -241,6 +241,16 @@ function asDrafts(value: unknown): Record<string, string> | undefined {
 
 // ---- one user's workspace ------------------------------------------------------------
 
+/**
+ * Snapshots whose reading started before their workspace opened (while the
+ * picker or the session check runs), by key; the opening takes its own once.
+ * A snapshot is written only while its workspace is open, so what was read
+ * ahead is still current when it opens; a clear makes it void.
+ */
+const readAhead = new Map<string, { db: CacheDatabase; generation: number; value: Promise<unknown> }>();
+/** Snapshots read ahead and not yet taken, at most. */
+export const READ_AHEAD_KEPT = 8;
+
 /** The cache of one user in one workspace. */
 export class LocalCache {
   readonly userId: string;
@@ -284,7 +294,20 @@ export class LocalCache {
 
   /** What the first frame needs: the snapshot whose channels may lack their member lists. */
   async firstSnapshot(): Promise<Snapshot | undefined> {
-    return asSnapshot(await this.get("snapshot"));
+    const key = this.key("snapshot");
+    const early = readAhead.get(key);
+    readAhead.delete(key);
+    const current = early !== undefined && early.db === this.db && early.generation === this.db.generation;
+    return asSnapshot(current ? await early.value : await this.get("snapshot"));
+  }
+
+  /** Starts reading what `firstSnapshot` will answer, for a workspace likely to open soon. */
+  readAheadSnapshot(): void {
+    const key = this.key("snapshot");
+    if (readAhead.has(key)) return;
+    const oldest = readAhead.keys().next();
+    if (readAhead.size >= READ_AHEAD_KEPT && !oldest.done) readAhead.delete(oldest.value);
+    readAhead.set(key, { db: this.db, generation: this.db.generation, value: this.get("snapshot") });
   }
 
   /** The member lists that `firstSnapshot` leaves out, by channel id. */

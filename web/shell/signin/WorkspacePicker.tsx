@@ -2,6 +2,7 @@ import { useEffect, useRef, useState } from "react";
 import { LogOut, Users } from "lucide-react";
 import { listWorkspaces, UNREACHABLE } from "../../core/api";
 import { failureText } from "../../core/failure";
+import { LocalCache, READ_AHEAD_KEPT } from "../../core/localCache";
 import type { User, Workspace } from "../../core/records";
 import { HudScreen } from "../../ui/HudScreen";
 import { MascotView } from "../../ui/brand/MascotView";
@@ -40,7 +41,7 @@ export function automaticChoice(workspaces: Workspace[], remembered: string | nu
 export function WorkspacePicker({ user, remembered, autoPick = true, onPick, onSignOut }: WorkspacePickerProps) {
   const [listing, setListing] = useState<Listing>({ state: "loading" });
   // The mount's own values decide the automatic choice; later renders do not re-run it.
-  const first = useRef({ remembered, autoPick, onPick });
+  const first = useRef({ remembered, autoPick, onPick, userId: user.id });
   first.current.onPick = onPick;
 
   useEffect(() => {
@@ -50,7 +51,11 @@ export function WorkspacePicker({ user, remembered, autoPick = true, onPick, onS
         if (!open) return;
         const workspaces = Array.isArray(answer) ? answer : [];
         setListing({ state: "ready", workspaces });
-        const { autoPick: auto, remembered: id } = first.current;
+        const { autoPick: auto, remembered: id, userId } = first.current;
+        // A chosen workspace shows its snapshot first thing: its reading starts now.
+        for (const w of workspaces.slice(0, READ_AHEAD_KEPT)) {
+          if (typeof w?.id === "string") new LocalCache(userId, w.id).readAheadSnapshot();
+        }
         const choice = auto ? automaticChoice(workspaces, id) : null;
         if (choice) first.current.onPick(choice);
       },

@@ -3,7 +3,7 @@ import { listWorkspaces, UNAUTHORIZED_EVENT } from "../../core/api";
 import { drafts } from "../../core/drafts";
 import { failureText } from "../../core/failure";
 import { authSession, authSignOut } from "../../core/host";
-import { clearLocalCache } from "../../core/localCache";
+import { clearLocalCache, LocalCache } from "../../core/localCache";
 import { outbox } from "../../core/outbox";
 import type { User, Workspace } from "../../core/records";
 import { TooltipProvider } from "../../ui/primitives/overlays";
@@ -11,7 +11,14 @@ import { AccessScreen } from "../signin/AccessScreen";
 import { ChatLoadBoundary, LazyChatRoot, loadChat } from "./chatLoader";
 import { lastSession } from "../signin/lastSession";
 import { OfflineScreen } from "../signin/OfflineScreen";
-import { forgetWorkspaceObject, readRememberedId, readRememberedWorkspace, rememberWorkspace, WORKSPACE_OBJECT_KEY } from "../signin/remembered";
+import {
+  forgetWorkspaceObject,
+  readRememberedId,
+  readRememberedSession,
+  readRememberedWorkspace,
+  rememberWorkspace,
+  WORKSPACE_OBJECT_KEY,
+} from "../signin/remembered";
 import { readStored } from "../../ui/storage";
 import { SignInScreen } from "../signin/SignInScreen";
 import { WorkspacePicker } from "../signin/WorkspacePicker";
@@ -217,6 +224,8 @@ export function AppRoot() {
       loadChat().catch(() => {
         // The chat's own mount tries again and shows the failure.
       });
+      const last = readRememberedSession();
+      if (last) new LocalCache(last.userId, last.workspace.id).readAheadSnapshot();
     }
   }, [likelySignedIn]);
 
