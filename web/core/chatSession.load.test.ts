@@ -157,6 +157,16 @@ describe("ChatSession load", () => {
     expect(d.of("load").at(-1)).toMatchObject({ fromCache: true, keepActive: "c-old" });
   });
 
+  it("shows a snapshot read ahead of the mount as it starts, with no wait, and reads none again", () => {
+    const d = chatSessionDriver();
+    d.cache.readySnapshot.mockReturnValue({ people: [], channels: [general], prefs: null, saved: ["m-1"], active: "c-general" });
+    d.start();
+    expect(d.view.loaded).toBe(true);
+    expect(d.store.state.active).toBe("c-general");
+    expect(d.store.state.saved).toEqual(new Set(["m-1"]));
+    expect(d.cache.firstSnapshot).not.toHaveBeenCalled();
+  });
+
   it("leaves the member lists of a snapshot alone once the service has answered", async () => {
     const members = deferred<Record<string, string[]> | undefined>();
     const d = chatSessionDriver({

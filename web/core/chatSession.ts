@@ -84,6 +84,8 @@ export interface ChatSessionSocket {
 export interface ChatSessionCache {
   /** The snapshot whose channels may lack their member lists (see `snapshotMembers`). */
   firstSnapshot(): Promise<Snapshot | undefined>;
+  /** The same, when it was read ahead and is there already (undefined: none stored); else null. */
+  readySnapshot(): Snapshot | undefined | null;
   snapshotMembers(): Promise<IdMap<string[]> | undefined>;
   saveSnapshot(value: Snapshot): Promise<void>;
   saveMessages(lists: Map<string, readonly Message[]>): Promise<void>;
@@ -227,7 +229,8 @@ export class ChatSession {
     this.cleanups.push(this.store.subscribe((state, before) => this.changed(state, before)));
 
     void this.load();
-    void this.readSnapshot();
+    const ready = this.o.cache.readySnapshot();
+    if (ready === null) void this.readSnapshot();
     page.onUploadLand((m) => this.dispatch({ type: "upsert", message: m }));
     page.bindOutbox();
     page.bindDrafts();
@@ -267,6 +270,8 @@ export class ChatSession {
       page.doc.removeEventListener("visibilitychange", recheck);
     });
     void this.loadSaved();
+    // Read ahead of the mount: shown with no wait, so the first frame is the workspace.
+    if (ready) this.applySnapshot(ready);
   }
 
   stop(): void {

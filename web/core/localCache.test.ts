@@ -97,9 +97,15 @@ describe("LocalCache", () => {
     const saved = (ids: string[]): Snapshot => ({ people: [], channels: [aChannel({ memberCount: 1 })], prefs: null, saved: ids, active: null });
     await cache.saveSnapshot(saved(["m1"]));
     cache.readAheadSnapshot();
+    expect(cache.readySnapshot()).toBeNull();
     await cache.saveSnapshot(saved(["m2"]));
     expect((await new LocalCache("u1", "w1", db).firstSnapshot())?.saved).toEqual(["m1"]);
     expect((await cache.firstSnapshot())?.saved).toEqual(["m2"]);
+    // Once its reading is over, it is there without a wait, once.
+    cache.readAheadSnapshot();
+    await cache.snapshotMembers();
+    expect(cache.readySnapshot()?.saved).toEqual(["m2"]);
+    expect(cache.readySnapshot()).toBeNull();
     cache.readAheadSnapshot();
     await clearLocalCache({ reason: "signOut", userId: "u1" }, db);
     expect(await cache.firstSnapshot()).toBeUndefined();

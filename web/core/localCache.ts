@@ -247,7 +247,8 @@ function asDrafts(value: unknown): Record<string, string> | undefined {
  * A snapshot is written only while its workspace is open, so what was read
  * ahead is still current when it opens; a clear makes it void.
  */
-const readAhead = new Map<string, { db: CacheDatabase; generation: number; value: Promise<unknown> }>();
+type ReadAhead = { db: CacheDatabase; generation: number; value: Promise<unknown>; settled: boolean; result: unknown };
+const readAhead = new Map<string, ReadAhead>();
 /** Snapshots read ahead and not yet taken, at most. */
 export const READ_AHEAD_KEPT = 8;
 
@@ -297,8 +298,23 @@ export class LocalCache {
     const key = this.key("snapshot");
     const early = readAhead.get(key);
     readAhead.delete(key);
-    const current = early !== undefined && early.db === this.db && early.generation === this.db.generation;
-    return asSnapshot(current ? await early.value : await this.get("snapshot"));
+    return asSnapshot(early && this.owns(early) ? await early.value : await this.get("snapshot"));
+  }
+
+  /**
+   * The snapshot read ahead, taken at once when its reading is over (undefined
+   * when none is stored); null when there is none ready, for `firstSnapshot`.
+   */
+  readySnapshot(): Snapshot | undefined | null {
+    const key = this.key("snapshot");
+    const early = readAhead.get(key);
+    if (!early?.settled || !this.owns(early)) return null;
+    readAhead.delete(key);
+    return asSnapshot(early.result);
+  }
+
+  private owns(early: ReadAhead): boolean {
+    return early.db === this.db && early.generation === this.db.generation;
   }
 
   /** Starts reading what `firstSnapshot` will answer, for a workspace likely to open soon. */
@@ -307,7 +323,12 @@ export class LocalCache {
     if (readAhead.has(key)) return;
     const oldest = readAhead.keys().next();
     if (readAhead.size >= READ_AHEAD_KEPT && !oldest.done) readAhead.delete(oldest.value);
-    readAhead.set(key, { db: this.db, generation: this.db.generation, value: this.get("snapshot") });
+    const early: ReadAhead = { db: this.db, generation: this.db.generation, value: this.get("snapshot"), settled: false, result: undefined };
+    void early.value.then((value) => {
+      early.result = value;
+      early.settled = true;
+    });
+    readAhead.set(key, early);
   }
 
   /** The member lists that `firstSnapshot` leaves out, by channel id. */

@@ -153,6 +153,7 @@ export function chatSessionDriver({ focused = true, snapshot, members }: DriverO
   const api = fakeChatApi();
   const cache = {
     firstSnapshot: vi.fn(async () => snapshot),
+    readySnapshot: vi.fn((): Snapshot | undefined | null => null),
     snapshotMembers: vi.fn(async () => members),
     saveSnapshot: vi.fn(async (_s: Snapshot) => {}),
     saveMessages: vi.fn(async (_m: Map<string, readonly Message[]>) => {}),

@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useState, useSyncExternalStore } from "react";
+import { useLayoutEffect, useMemo, useState, useSyncExternalStore } from "react";
 import { createApiClient } from "../../core/apiClient";
 import { Chat, Row, type ChatContextValue, type RowContextValue } from "../../core/chatContext";
 import { ChatSession, type AccessReason } from "../../core/chatSession";
@@ -49,7 +49,8 @@ export function ChatRoot({ user, workspace, onSwitch, onSignOut }: ChatRootProps
   const [loaded, setLoaded] = useState(false);
   const [reason, setReason] = useState<AccessReason | null>(null);
 
-  useEffect(() => {
+  // Before the first paint: a snapshot read ahead shows in place of the loading view.
+  useLayoutEffect(() => {
     session.start({ onLoaded: () => setLoaded(true), onReason: setReason });
     return () => session.stop();
   }, [session]);
