@@ -1,11 +1,14 @@
 // @vitest-environment jsdom
 import { act, renderHook } from "@testing-library/react";
+import { IDBFactory } from "fake-indexeddb";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { DRAFT_SAVE_DELAY_MS, Drafts } from "./drafts";
-import type { LocalCache } from "./localCache";
+import { CacheDatabase, clearLocalCache, LocalCache } from "./localCache";
 import { deferred } from "./testing/deferred";
 import { useDraftList } from "./useDraftList";
 import { useHasDraft } from "./useHasDraft";
+
+vi.mock("./bridge", async () => (await import("./testing/fakeBridge")).fakeBridgeModule);
 
 /** A cache holding one drafts entry in memory; its read can be held back. */
 class FakeCache {
@@ -15,6 +18,9 @@ class FakeCache {
   holdRead() {
     this.held = deferred<void>();
     return () => this.held!.resolve();
+  }
+  readyDrafts() {
+    return null;
   }
   async drafts() {
     if (this.held) await this.held.promise;
@@ -123,6 +129,64 @@ describe("Drafts", () => {
     release();
     await settle();
     expect(drafts.list()).toEqual([]);
+  });
+});
+
+describe("Drafts read ahead with the workspace's snapshot", () => {
+  const stored = { "c1:": "stored one", "c2:p1": "in a thread" };
+  const listed = [
+    { channelId: "c1", threadId: null, text: "stored one" },
+    { channelId: "c2", threadId: "p1", text: "in a thread" },
+  ];
+  let db: CacheDatabase;
+  const cacheOf = () => new LocalCache("u1", "w1", db);
+  /** The snapshot comes from the same reading as the drafts; past the next task, all that waited on it has run. */
+  const readAheadOver = async () => {
+    await cacheOf().firstSnapshot();
+    await new Promise((next) => setTimeout(next, 0));
+  };
+
+  beforeEach(async () => {
+    vi.useRealTimers();
+    const factory = new IDBFactory();
+    db = new CacheDatabase(() => factory);
+    await cacheOf().saveDrafts(stored);
+  });
+
+  it("are there as the binding happens, with no wait, and are taken once", async () => {
+    cacheOf().readAhead();
+    await readAheadOver();
+    const drafts = new Drafts();
+    drafts.bind(cacheOf());
+    expect(drafts.list()).toEqual(listed);
+    expect(cacheOf().readyDrafts()).toBeNull();
+  });
+
+  it("still being read as the binding happens: what is typed meanwhile wins, the rest comes in", async () => {
+    cacheOf().readAhead();
+    const drafts = new Drafts();
+    drafts.bind(cacheOf());
+    expect(drafts.list()).toEqual([]);
+    drafts.set("c1:", "typed now");
+    await vi.waitFor(() => expect(drafts.list()).toHaveLength(2));
+    expect(drafts.list()).toEqual([{ channelId: "c1", threadId: null, text: "typed now" }, listed[1]]);
+  });
+
+  it.each<[string, () => Promise<void>, typeof listed]>([
+    ["a clear", () => clearLocalCache({ reason: "signOut", userId: "u1" }, db), []],
+    [
+      "drafts written after the reading",
+      () => cacheOf().saveDrafts({ "c3:": "written later" }),
+      [{ channelId: "c3", threadId: null, text: "written later" }],
+    ],
+  ])("%s voids what was read ahead", async (_, change, after) => {
+    cacheOf().readAhead();
+    await readAheadOver();
+    await change();
+    const drafts = new Drafts();
+    drafts.bind(cacheOf());
+    expect(drafts.list()).not.toEqual(listed);
+    await vi.waitFor(() => expect(drafts.list()).toEqual(after));
   });
 });
 

@@ -67,23 +67,31 @@ export class Drafts {
     return () => this.listeners.delete(listener);
   }
 
-  /** Binds a workspace's cache: its own drafts replace the ones in memory. */
+  /**
+   * Binds a workspace's cache: its own drafts replace the ones in memory, at
+   * once when they were read ahead with its snapshot (the first frame shows
+   * them), else once they are read.
+   */
   bind(cache: LocalCache): void {
     if (cache === this.cache) return;
     this.release(true);
     this.cache = cache;
     this.texts.clear();
     this.typed.clear();
-    this.loading = true;
     this.saveAfterLoad = false;
+    const ready = cache.readyDrafts();
+    if (ready !== null) {
+      this.loading = false;
+      this.restore(ready);
+      this.changed();
+      return;
+    }
+    this.loading = true;
     this.changed();
     void cache.drafts().then((stored) => {
       if (this.cache !== cache) return;
       this.loading = false;
-      for (const [key, text] of Object.entries(stored ?? {}).slice(0, MAX_STORED_DRAFTS)) {
-        if (this.typed.has(key) || !key.includes(":") || text.trim() === "") continue;
-        this.texts.set(key, text);
-      }
+      this.restore(stored);
       this.typed.clear();
       this.changed();
       if (this.saveAfterLoad) {
@@ -91,6 +99,14 @@ export class Drafts {
         this.scheduleSave();
       }
     });
+  }
+
+  /** Puts the stored drafts in, but for the keys typed meanwhile. */
+  private restore(stored: Record<string, string> | undefined): void {
+    for (const [key, text] of Object.entries(stored ?? {}).slice(0, MAX_STORED_DRAFTS)) {
+      if (this.typed.has(key) || !key.includes(":") || text.trim() === "") continue;
+      this.texts.set(key, text);
+    }
   }
 
   /**

@@ -96,17 +96,17 @@ describe("LocalCache", () => {
     const cache = new LocalCache("u1", "w1", db);
     const saved = (ids: string[]): Snapshot => ({ people: [], channels: [aChannel({ memberCount: 1 })], prefs: null, saved: ids, active: null });
     await cache.saveSnapshot(saved(["m1"]));
-    cache.readAheadSnapshot();
+    cache.readAhead();
     expect(cache.readySnapshot()).toBeNull();
     await cache.saveSnapshot(saved(["m2"]));
     expect((await new LocalCache("u1", "w1", db).firstSnapshot())?.saved).toEqual(["m1"]);
     expect((await cache.firstSnapshot())?.saved).toEqual(["m2"]);
     // Once its reading is over, it is there without a wait, once.
-    cache.readAheadSnapshot();
+    cache.readAhead();
     await cache.snapshotMembers();
     expect(cache.readySnapshot()?.saved).toEqual(["m2"]);
     expect(cache.readySnapshot()).toBeNull();
-    cache.readAheadSnapshot();
+    cache.readAhead();
     await clearLocalCache({ reason: "signOut", userId: "u1" }, db);
     expect(await cache.firstSnapshot()).toBeUndefined();
   });

@@ -242,14 +242,17 @@ function asDrafts(value: unknown): Record<string, string> | undefined {
 // ---- one user's workspace ------------------------------------------------------------
 
 /**
- * Snapshots whose reading started before their workspace opened (while the
- * picker or the session check runs), by key; the opening takes its own once.
- * A snapshot is written only while its workspace is open, so what was read
- * ahead is still current when it opens; a clear makes it void.
+ * What a workspace's first frame shows, read before the workspace opens
+ * (while the picker or the session check runs), by key; the opening takes
+ * each once. A snapshot is written only while its workspace is open, so what
+ * was read ahead is still current when it opens; drafts written after their
+ * reading began make it void, and so does a clear.
  */
 type ReadAhead = { db: CacheDatabase; generation: number; value: Promise<unknown>; settled: boolean; result: unknown };
 const readAhead = new Map<string, ReadAhead>();
-/** Snapshots read ahead and not yet taken, at most. */
+/** The names read ahead, in one transaction: the first frame shows both. */
+const READ_AHEAD_NAMES = ["snapshot", "drafts"] as const;
+/** Workspaces read ahead and not yet taken, at most. */
 export const READ_AHEAD_KEPT = 8;
 
 /** The cache of one user in one workspace. */
@@ -295,10 +298,7 @@ export class LocalCache {
 
   /** What the first frame needs: the snapshot whose channels may lack their member lists. */
   async firstSnapshot(): Promise<Snapshot | undefined> {
-    const key = this.key("snapshot");
-    const early = readAhead.get(key);
-    readAhead.delete(key);
-    return asSnapshot(early && this.owns(early) ? await early.value : await this.get("snapshot"));
+    return asSnapshot(await this.getTakingReadAhead("snapshot"));
   }
 
   /**
@@ -306,29 +306,56 @@ export class LocalCache {
    * when none is stored); null when there is none ready, for `firstSnapshot`.
    */
   readySnapshot(): Snapshot | undefined | null {
-    const key = this.key("snapshot");
-    const early = readAhead.get(key);
-    if (!early?.settled || !this.owns(early)) return null;
-    readAhead.delete(key);
-    return asSnapshot(early.result);
+    const ready = this.takeReady("snapshot");
+    return ready ? asSnapshot(ready.value) : null;
+  }
+
+  /** The drafts read ahead, as `readySnapshot` answers; null when none are ready, for `drafts`. */
+  readyDrafts(): Record<string, string> | undefined | null {
+    const ready = this.takeReady("drafts");
+    return ready ? asDrafts(ready.value) : null;
+  }
+
+  /** Starts reading what the first frame shows, for a workspace likely to open soon. */
+  readAhead(): void {
+    const names = READ_AHEAD_NAMES.filter((name) => !readAhead.has(this.key(name)));
+    if (names.length === 0) return;
+    while (readAhead.size + names.length > READ_AHEAD_KEPT * READ_AHEAD_NAMES.length) {
+      const oldest = readAhead.keys().next();
+      if (oldest.done) break;
+      readAhead.delete(oldest.value);
+    }
+    const reading = this.db.read(names.map((name) => this.key(name)));
+    names.forEach((name, i) => {
+      const value = reading.then((values) => values?.[i]);
+      const early: ReadAhead = { db: this.db, generation: this.db.generation, value, settled: false, result: undefined };
+      void value.then((result) => {
+        early.result = result;
+        early.settled = true;
+      });
+      readAhead.set(this.key(name), early);
+    });
   }
 
   private owns(early: ReadAhead): boolean {
     return early.db === this.db && early.generation === this.db.generation;
   }
 
-  /** Starts reading what `firstSnapshot` will answer, for a workspace likely to open soon. */
-  readAheadSnapshot(): void {
-    const key = this.key("snapshot");
-    if (readAhead.has(key)) return;
-    const oldest = readAhead.keys().next();
-    if (readAhead.size >= READ_AHEAD_KEPT && !oldest.done) readAhead.delete(oldest.value);
-    const early: ReadAhead = { db: this.db, generation: this.db.generation, value: this.get("snapshot"), settled: false, result: undefined };
-    void early.value.then((value) => {
-      early.result = value;
-      early.settled = true;
-    });
-    readAhead.set(key, early);
+  /** The name's value, from its reading ahead when there is one (taken, whether it is this cache's or void). */
+  private async getTakingReadAhead(name: string): Promise<unknown> {
+    const key = this.key(name);
+    const early = readAhead.get(key);
+    readAhead.delete(key);
+    return early && this.owns(early) ? early.value : this.get(name);
+  }
+
+  /** The name's value read ahead, taken, when its reading is over; else null. */
+  private takeReady(name: string): { value: unknown } | null {
+    const key = this.key(name);
+    const early = readAhead.get(key);
+    if (!early?.settled || !this.owns(early)) return null;
+    readAhead.delete(key);
+    return { value: early.result };
   }
 
   /** The member lists that `firstSnapshot` leaves out, by channel id. */
@@ -355,10 +382,12 @@ export class LocalCache {
   }
 
   async drafts(): Promise<Record<string, string> | undefined> {
-    return asDrafts(await this.get("drafts"));
+    return asDrafts(await this.getTakingReadAhead("drafts"));
   }
 
   saveDrafts(drafts: Readonly<Record<string, string>>): Promise<void> {
+    // Unlike the snapshot, drafts are written after their workspace closes (the last pending save).
+    readAhead.delete(this.key("drafts"));
     return this.put("drafts", drafts);
   }
 

@@ -52,9 +52,9 @@ export function WorkspacePicker({ user, remembered, autoPick = true, onPick, onS
         const workspaces = Array.isArray(answer) ? answer : [];
         setListing({ state: "ready", workspaces });
         const { autoPick: auto, remembered: id, userId } = first.current;
-        // A chosen workspace shows its snapshot first thing: its reading starts now.
+        // A chosen workspace shows its snapshot and drafts first thing: their reading starts now.
         for (const w of workspaces.slice(0, READ_AHEAD_KEPT)) {
-          if (typeof w?.id === "string") new LocalCache(userId, w.id).readAheadSnapshot();
+          if (typeof w?.id === "string") new LocalCache(userId, w.id).readAhead();
         }
         const choice = auto ? automaticChoice(workspaces, id) : null;
         if (choice) first.current.onPick(choice);

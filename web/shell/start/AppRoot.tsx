@@ -225,7 +225,7 @@ export function AppRoot() {
         // The chat's own mount tries again and shows the failure.
       });
       const last = readRememberedSession();
-      if (last) new LocalCache(last.userId, last.workspace.id).readAheadSnapshot();
+      if (last) new LocalCache(last.userId, last.workspace.id).readAhead();
     }
   }, [likelySignedIn]);
 
