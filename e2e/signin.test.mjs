@@ -55,6 +55,8 @@ test("signing in through the browser lands in the workspace", async () => {
     await session.click(await session.find("button.bv-ws-row"));
     await session.waitFor("return !!document.querySelector('.bv-app[data-workspace]')");
   }
+  // The open conversation mounts a frame after the sidebar.
+  await session.waitFor("return !!document.querySelector('.bv-main .bv-composer-input')");
   await session.screenshot("e2e-workspace.png");
   const token = storedToken();
   assert.notEqual(token, "");
