@@ -7,8 +7,6 @@
 #   TEST_PER_CASE    when true, one test per case instead (cases that must
 #                    not share a session: each starts the single-instance
 #                    program on the session's bus)
-#   TEST_CASE_SUITES suites registered one test per case all the same: long
-#                    suites, whose cases then run side by side
 #   TEST_WORKING_DIR where the tests run
 #   TEST_PROPERTIES  properties of every test, as set_tests_properties takes them
 #   CTEST_FILE       the file to write
@@ -36,36 +34,27 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 list(REMOVE_DUPLICATES suites)
-# Each entry is a suite ("Suite.*") or a single case ("Suite.Case").
-set(entries)
-foreach(suite IN LISTS suites)
-  string(REGEX REPLACE "^[^/]*/" "" bare "${suite}")
-  if(TEST_PER_CASE OR bare IN_LIST TEST_CASE_SUITES)
-    foreach(case IN LISTS cases)
-      if(case MATCHES "^${suite}\\.")
-        list(APPEND entries ${case})
-      endif()
-    endforeach()
-  else()
-    list(APPEND entries "${suite}.*")
-  endif()
-endforeach()
+if(TEST_PER_CASE)
+  set(suites ${cases})
+  set(wildcard "")
+else()
+  set(wildcard ".*")
+endif()
 
 set(bracket_launcher)
 foreach(part IN LISTS TEST_LAUNCHER)
   string(APPEND bracket_launcher " [==[${part}]==]")
 endforeach()
 set(script "")
-foreach(entry IN LISTS entries)
-  string(REGEX REPLACE "^[^/]*/" "" bare "${entry}")
+foreach(suite IN LISTS suites)
+  string(REGEX REPLACE "^[^/]*/" "" bare "${suite}")
   string(REGEX REPLACE "\\..*" "" bare "${bare}")
   if(TEST_SUITES AND NOT bare IN_LIST TEST_SUITES)
     continue()
   endif()
-  string(REGEX REPLACE "\\.\\*$" "" shown "${entry}")
-  string(REPLACE "/" "." name "${TEST_PREFIX}${shown}")
+  string(REPLACE "/" "." name "${TEST_PREFIX}${suite}")
   string(APPEND script
-    "add_test([==[${name}]==]${bracket_launcher} [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${entry}]==])\n"
+    "add_test([==[${name}]==]${bracket_launcher} [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}${wildcard}]==])\n"
     "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==] ${TEST_PROPERTIES})\n")
 endforeach()
 file(WRITE ${CTEST_FILE} "${script}")

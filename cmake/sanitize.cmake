@@ -73,12 +73,11 @@ endif()
 # needs a private session (a bus, a loopback of its own) starts it once, and
 # a sanitizer tree starts its heavy runtime once per suite rather than once
 # per case (PER_CASE keeps a test per case, for cases that must not share a
-# session; CASE_SUITES names long suites whose cases run as tests of their
-# own, side by side, rather than hold up the end of a run). The suites are listed from the executable once it is linked, so
+# session). The suites are listed from the executable once it is linked, so
 # what runs is always what was built. In the thread tree only the suites
 # named in TSAN_SUITES run, and an executable with none is not even built.
 function(velmo_discover_tests target)
-  cmake_parse_arguments(arg "PER_CASE" "PREFIX" "TSAN_SUITES;CASE_SUITES;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(arg "PER_CASE" "PREFIX" "TSAN_SUITES;PROPERTIES" ${ARGN})
   # Test files keep file-local helpers under common names (kPath, get):
   # batched together they would collide, so each compiles on its own.
   set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
@@ -108,7 +107,7 @@ function(velmo_discover_tests target)
     COMMAND ${CMAKE_COMMAND} -DTEST_EXECUTABLE=$<TARGET_FILE:${target}>
             "-DTEST_LAUNCHER=${launcher}" -DTEST_PREFIX=${arg_PREFIX} "-DTEST_SUITES=${suites}"
             -DTEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR} "-DTEST_PROPERTIES=${properties}"
-            -DTEST_PER_CASE=${arg_PER_CASE} "-DTEST_CASE_SUITES=${arg_CASE_SUITES}" -DCTEST_FILE=${ctest_file} -P ${PROJECT_SOURCE_DIR}/cmake/gtest_suites_add.cmake
+            -DTEST_PER_CASE=${arg_PER_CASE} -DCTEST_FILE=${ctest_file} -P ${PROJECT_SOURCE_DIR}/cmake/gtest_suites_add.cmake
     BYPRODUCTS ${ctest_file}
     VERBATIM)
   # Until the executable is built, a test that says so stands in its place.

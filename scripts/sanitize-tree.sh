@@ -21,12 +21,7 @@ build)
   # JOBS compilers of up to 3 GB each waiting for a turn.
   load=()
   [[ -n ${VELMO_EARLY:-} ]] && load=(-- -l "$jobs")
-  # Built side by side after the journeys, the address tree takes the lead:
-  # its suites and the fuzzers wait for it, and run longer than the thread
-  # tree's few suites.
-  lead=()
-  [[ -z ${VELMO_EARLY:-} && $kind == thread ]] && lead=(nice -n 5)
-  exec "${lead[@]}" cmake --build "$tree" -j "$jobs" "${load[@]}"
+  exec cmake --build "$tree" -j "$jobs" "${load[@]}"
   ;;
 test)
   reports=$tree/sanitizer-reports
