@@ -85,6 +85,15 @@ function(velmo_discover_tests target)
   # the libraries, built as they ship, and optimising the test bodies (large
   # expansions of test and asio templates) took half of the test build's time.
   target_compile_options(${target} PRIVATE -O0)
+  # Every test file parses GoogleTest, and most asio and the JSON library
+  # through the headers they test: seconds each, once per target instead
+  # under clang (the sanitizer trees), a third of their test files' time.
+  # GCC's precompiled header of these is 250 MB and took longer to load
+  # than the headers to parse.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>
+                              <boost/asio.hpp> <nlohmann/json.hpp>)
+  endif()
   set(suites)
   if(VELMO_SANITIZE STREQUAL "thread")
     if(NOT arg_TSAN_SUITES)

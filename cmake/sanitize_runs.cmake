@@ -37,9 +37,11 @@ foreach(kind address thread)
   if(kind STREQUAL "address")
     set(tree ${CMAKE_BINARY_DIR}-asan)
     set(jobs ${asan_jobs})
+    set(borrowed)
   else()
     set(tree ${CMAKE_BINARY_DIR}-tsan)
     set(jobs ${tsan_jobs})
+    set(borrowed -DVELMO_DEVSERVER_FROM=$<TARGET_FILE:velmo-devserver>)
   endif()
   # The builds start early, beside the journeys (scripts/early.sh); their
   # tests wait for them once the journeys are over.
@@ -47,7 +49,7 @@ foreach(kind address thread)
            COMMAND ${PROJECT_SOURCE_DIR}/scripts/early.sh take ${CMAKE_BINARY_DIR}/early sanitize.${kind}.build
                    ${CMAKE_BINARY_DIR} ${runs} build ${kind} ${PROJECT_SOURCE_DIR} ${tree} ${jobs}
                    -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE} -DCMAKE_C_COMPILER=${VELMO_CLANG}
-                   -DCMAKE_CXX_COMPILER=${VELMO_CLANGXX} -DVELMO_WEB_DIST_FROM=${CMAKE_BINARY_DIR}/web-dist)
+                   -DCMAKE_CXX_COMPILER=${VELMO_CLANGXX} -DVELMO_WEB_DIST_FROM=${CMAKE_BINARY_DIR}/web-dist ${borrowed})
   add_test(NAME sanitize.${kind} COMMAND ${runs} test ${kind} ${PROJECT_SOURCE_DIR} ${tree} ${jobs})
   # The builds and runs claim one slot each though they use many: a test
   # that needs several free slots at once waits until the short suites are
