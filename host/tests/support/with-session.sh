@@ -5,9 +5,9 @@
 # Safe to run many at once.
 #
 # The desktop asks for reduced motion (GTK's animations setting, which the
-# web view answers prefers-reduced-motion from), so nothing on a page moves
-# or repaints while a test waits: a session that tests motion itself says
-# --motion. Web views paint on the CPU: this display has no GPU, and
+# web view answers prefers-reduced-motion from) and a steady caret, so
+# nothing on a page moves or repaints while a test waits: a session that
+# tests motion itself says --motion. Web views paint on the CPU: this display has no GPU, and
 # emulating one in software (shader compiles in every new web process, GL
 # in the X server) cost more than the painting it stood in for.
 # Usage: with-session.sh [--no-x] [--no-keyring] [--motion] CMD ARGS...
@@ -39,13 +39,16 @@ fi
 if [[ -z ${VELMO_INNER_SESSION:-} ]]; then
   export VELMO_INNER_SESSION=1
   ip link set lo up
+  # GStreamer's list of plugins stays the user's own: built afresh in every
+  # new home, it cost each session's first web view seconds of scanning.
+  export GST_REGISTRY=${GST_REGISTRY:-${XDG_CACHE_HOME:-$HOME/.cache}/gstreamer-1.0/registry.$(uname -m).bin}
   home=$(mktemp -d)
   export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data \
     XDG_CACHE_HOME=$home/cache XDG_RUNTIME_DIR=$home/run
   mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
   if ! ((motion)); then
     mkdir -p "$XDG_CONFIG_HOME/gtk-3.0"
-    printf '[Settings]\ngtk-enable-animations=false\n' >"$XDG_CONFIG_HOME/gtk-3.0/settings.ini"
+    printf '[Settings]\ngtk-enable-animations=false\ngtk-cursor-blink=false\n' >"$XDG_CONFIG_HOME/gtk-3.0/settings.ini"
   fi
   export WEBKIT_SKIA_ENABLE_CPU_RENDERING=1
   xvfb_pid=""
