@@ -158,10 +158,24 @@ export async function settledToast(session, also = "", timeout = 30000) {
   }
 }
 
-/** Rests the pointer on the newest toast, as a reader's does: it stays while the pointer is there. */
+/**
+ * Rests the pointer on the newest toast, as a reader's does: it stays while the
+ * pointer is there. The page may move a new stack off the control just pressed
+ * a frame after it shows, leaving a pointer rested before that behind and the
+ * toast's time running: the pointer rests again until the toast is under it.
+ */
 export async function holdToast(session) {
-  await session.waitFor("return !!document.querySelector('[data-sonner-toast][data-mounted=true]')");
-  await session.again(async () => session.hover(await session.find("[data-sonner-toast][data-mounted=true]")));
+  const toast = "[data-sonner-toast][data-mounted=true]";
+  await session.waitFor(`return !!document.querySelector(${JSON.stringify(toast)})`);
+  for (let tries = 0; ; tries++) {
+    await session.again(async () => session.hover(await session.find(toast)));
+    const held = await session.executeAsync(
+      `requestAnimationFrame(() => requestAnimationFrame(() => done(!!document.querySelector(arguments[0])?.matches(":hover"))));`,
+      [toast],
+    );
+    if (held) return;
+    if (tries === 5) throw new Error("the pointer could not rest on the toast");
+  }
 }
 
 /**
