@@ -11,6 +11,7 @@ import type { Channel, Preferences } from "../../core/records";
 import { aChannel, aPerson, aWorkspace } from "../../core/testing/builders";
 import { fakeBridge } from "../../core/testing/fakeBridge";
 import { TooltipProvider } from "../../ui/primitives/overlays";
+import { stubLayoutObservers } from "../testing/layoutObservers";
 import { toast } from "../../ui/toast";
 import { findDm, openDm } from "../people/openDm";
 import { WorkspaceLayout } from "./WorkspaceLayout";
@@ -22,17 +23,7 @@ vi.mock("../../ui/brand/MascotView", async () => (await import("../testing/scree
 const ME = "u1";
 
 beforeAll(() => {
-  const inert = class {
-    observe() {}
-    unobserve() {}
-    disconnect() {}
-    takeRecords() {
-      return [];
-    }
-  };
-  Element.prototype.scrollIntoView ??= () => {};
-  globalThis.ResizeObserver ??= inert as unknown as typeof ResizeObserver;
-  globalThis.IntersectionObserver ??= inert as unknown as typeof IntersectionObserver;
+  stubLayoutObservers();
   window.matchMedia ??= ((query: string) => ({
     matches: false,
     media: query,

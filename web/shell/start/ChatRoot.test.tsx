@@ -5,6 +5,7 @@ import { LocalCache, pageDatabase } from "../../core/localCache";
 import { aChannel, aPerson, aUser, aWorkspace } from "../../core/testing/builders";
 import { fakeBridge } from "../../core/testing/fakeBridge";
 import { TooltipProvider } from "../../ui/primitives/overlays";
+import { stubLayoutObservers } from "../testing/layoutObservers";
 import { ChatRoot } from "./ChatRoot";
 
 vi.mock("../../core/bridge", async () => (await import("../../core/testing/fakeBridge")).fakeBridgeModule);
@@ -13,19 +14,7 @@ vi.mock("../../ui/brand/MascotView", async () => (await import("../testing/scree
 const ana = aUser({ id: "u1", name: "Ana Ito" });
 const harbour = aWorkspace({ id: "w1", name: "Harbour" });
 
-beforeAll(() => {
-  const inert = class {
-    observe() {}
-    unobserve() {}
-    disconnect() {}
-    takeRecords() {
-      return [];
-    }
-  };
-  Element.prototype.scrollIntoView ??= () => {};
-  globalThis.ResizeObserver ??= inert as unknown as typeof ResizeObserver;
-  globalThis.IntersectionObserver ??= inert as unknown as typeof IntersectionObserver;
-});
+beforeAll(stubLayoutObservers);
 
 beforeEach(async () => {
   fakeBridge.reset();
