@@ -7,9 +7,10 @@
 # The desktop asks for reduced motion (GTK's animations setting, which the
 # web view answers prefers-reduced-motion from) and a steady caret, so
 # nothing on a page moves or repaints while a test waits: a session that
-# tests motion itself says --motion. Web views paint on the CPU: this display has no GPU, and
-# emulating one in software (shader compiles in every new web process, GL
-# in the X server) cost more than the painting it stood in for.
+# tests motion itself says --motion. Web views paint on the CPU: this
+# display has no GPU, and emulating one in software (shader compiles in
+# every new web process, GL in the X server) cost more than the painting it
+# stood in for.
 # Usage: with-session.sh [--no-x] [--no-keyring] [--motion] CMD ARGS...
 set -euo pipefail
 use_x=1 use_keyring=1 motion=0
