@@ -64,8 +64,14 @@ if [[ -z ${VELMO_INNER_SESSION:-} ]]; then
     # On a machine busy with other sessions starting, Xvfb can take seconds,
     # and now and then it fails to compile its keymap and exits: it gets
     # three tries.
+    # Every frame the toolkit draws gets a fresh window-sized back buffer in
+    # the server. Past glibc's mmap threshold each one came straight from the
+    # kernel and was faulted in page by page: a tall window of live scenes
+    # spent a third of the server's time there. Kept in the heap, the
+    # buffers are reused.
+    xvfb_malloc=glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=1073741824
     for _ in 1 2 3; do
-      Xvfb -displayfd 1 -screen 0 1600x1000x24 -nolisten tcp -auth /dev/null >"$home/display" 2>"$home/xvfb.log" &
+      GLIBC_TUNABLES=$xvfb_malloc Xvfb -displayfd 1 -screen 0 1600x1000x24 -nolisten tcp -auth /dev/null >"$home/display" 2>"$home/xvfb.log" &
       xvfb_pid=$!
       for _ in $(seq 600); do
         [[ -s $home/display ]] && break
