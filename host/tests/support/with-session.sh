@@ -52,6 +52,12 @@ if [[ -z ${VELMO_INNER_SESSION:-} ]]; then
     printf '[Settings]\ngtk-enable-animations=false\ngtk-cursor-blink=false\n' >"$XDG_CONFIG_HOME/gtk-3.0/settings.ini"
   fi
   export WEBKIT_SKIA_ENABLE_CPU_RENDERING=1
+  # The web view still composites its layers with GL, here the software
+  # rasterizer. Split across a thread per core, every frame of every session
+  # waited at the rasterizer's barrier for threads that other sessions held
+  # off the cores: one thread each took an eighth less CPU for the same
+  # journeys run eight side by side.
+  export LP_NUM_THREADS=1
   xvfb_pid=""
   cleanup() {
     [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
