@@ -21,6 +21,52 @@ after(async () => {
   parts?.devserver.stop();
 });
 
+const FIND_PERSON = "input[aria-label='Find a person']";
+
+/**
+ * Picks a person in the search's From filter and waits until its button
+ * names them. On a starved page the list can still be narrowing to the name
+ * when it is clicked: the click then lands where the name was and picks
+ * nobody (the list closes on a click beside it), so, as a person would, the
+ * pick is made again until the button says it took.
+ */
+async function pickFrom(name) {
+  const picked = `return [...document.querySelectorAll('.bv-filter-from button')].some((b) => b.textContent.trim().startsWith(arguments[0]));`;
+  for (let tries = 0; ; tries++) {
+    if (!(await session.execute(`return !!document.querySelector(${JSON.stringify(FIND_PERSON)});`))) {
+      // The update's toast may sit over the pane's filter row.
+      await clickPastToasts(session, () => session.find(".bv-filter-from button[title=From]"));
+    }
+    // The person list opens and fills a moment after the press.
+    await session.again(async () => session.fill(await session.find(FIND_PERSON), name));
+    // The list is done narrowing once it shows the name and stays as it is.
+    let last = null;
+    await session.waitFor(
+      `const field = document.querySelector(${JSON.stringify(FIND_PERSON)});
+       const names = [...document.querySelectorAll('.bv-filter-person b')].map((b) => b.textContent.trim());
+       return field?.value === arguments[0] && names.some((n) => n.startsWith(arguments[0])) && names.join("|");`,
+      { args: [name] },
+    );
+    for (;;) {
+      await new Promise((r) => setTimeout(r, 300));
+      const names = await session.execute(
+        "return [...document.querySelectorAll('.bv-filter-person b')].map((b) => b.textContent.trim()).join('|');",
+      );
+      if (names === last) break;
+      last = names;
+    }
+    await session.again(async () =>
+      session.click(await session.findXPath(`//button[contains(@class,'bv-filter-person')][.//b[starts-with(normalize-space(),'${name}')]]`)),
+    );
+    try {
+      await session.waitFor(picked, { args: [`From ${name}`], timeout: 10000 });
+      return;
+    } catch (e) {
+      if (tries === 2) throw e;
+    }
+  }
+}
+
 const searchCalls = async () => (await requests(parts.devserver, `${CHAT}/search`)).map((r) => r.target);
 
 test("search narrows by person and day, swaps reversed days, and clears its filters", async () => {
@@ -43,11 +89,7 @@ test("search narrows by person and day, swaps reversed days, and clears its filt
   await session.type(field, "\uE007");
   await session.waitFor(`return [...document.querySelectorAll('.bv-pane[data-kind=search] .bv-pane-item')].some((b) => b.textContent.includes('candidate'));`, { timeout: 60000 });
 
-  // The update's toast may sit over the pane's filter row.
-  await clickPastToasts(session, () => session.findXPath("//div[@aria-label='Narrow the search']//button[normalize-space()='From anyone']"));
-  // The person list opens and fills a moment after the press.
-  await session.again(async () => session.type(await session.find("input[aria-label='Find a person']"), "Ben"));
-  await session.again(async () => session.click(await session.findXPath("//button[contains(@class,'bv-filter-person')][.//b[starts-with(normalize-space(),'Ben')]]")));
+  await pickFrom("Ben");
   await session.execute(`const s = document.querySelector("select[aria-label=When]");
     s.value = "today"; s.dispatchEvent(new Event("change", { bubbles: true })); return true;`);
   await session.waitFor(`return document.querySelectorAll('.bv-pane[data-kind=search] .bv-pane-item').length > 0 && !document.body.textContent.includes('Narrowing');`, { timeout: 20000 });

@@ -147,6 +147,29 @@ describe("Composer drafts", () => {
     expect(caretOf(t.field)).toBe(14);
   });
 
+  // The app opens its first conversation a moment after the rest of the window.
+  it.each([
+    { where: "the search field", markup: '<input aria-label="Search">', keeps: true },
+    { where: "a dialog's field", markup: '<div role="dialog"><input aria-label="Search"></div>', keeps: false },
+    { where: "a button", markup: '<button aria-label="Search">go</button>', keeps: false },
+  ])("as it appears, leaves the focus in $where: $keeps", ({ markup, keeps }) => {
+    const outside = document.createElement("div");
+    outside.innerHTML = markup;
+    document.body.append(outside);
+    const other = outside.querySelector<HTMLElement>("[aria-label=Search]")!;
+    other.focus();
+    const t = setup();
+    nextFrame();
+    expect(document.activeElement).toBe(keeps ? other : t.field);
+
+    // A switch made from that field takes the focus to the new conversation's composer.
+    other.focus();
+    t.rerender({ channelId: "c-design" });
+    nextFrame();
+    expect(document.activeElement).toBe(t.field);
+    outside.remove();
+  });
+
   it("renders once as it opens, with its draft or with a text handed back meanwhile", () => {
     const drafts = new Drafts();
     drafts.set("c-general:", "hello there");

@@ -95,12 +95,30 @@ const COMMAND_WORD = /^\/([a-z]*)$/i;
 
 const now = () => performance.now();
 
+/**
+ * True while a field of the page itself, outside `own`, has the focus: the
+ * user is typing there. A dialog's field does not count: a dialog that opened
+ * the conversation is on its way out.
+ */
+function typingOutside(own: HTMLElement | null): boolean {
+  const active = document.activeElement;
+  if (!(active instanceof HTMLElement) || own?.contains(active)) return false;
+  if (active.closest("[role=dialog], [role=alertdialog]")) return false;
+  return (
+    active instanceof HTMLInputElement ||
+    active instanceof HTMLTextAreaElement ||
+    active instanceof HTMLSelectElement ||
+    active.isContentEditable
+  );
+}
+
 export function Composer({ channelId, threadId, placeholder, onEditLast, dropped, avatar, services = pageServices, onDialog }: ComposerProps) {
   const { state, dispatch, api, socket } = useChat();
   const { drafts, outbox, uploads } = services;
   const scope = scopeKey(channelId, threadId);
 
   const field = useRef<RichInputHandle>(null);
+  const root = useRef<HTMLDivElement>(null);
   const [text, setTextState] = useState(() => drafts.get(scope));
   const textRef = useRef(text);
   const [files, setFilesState] = useState<readonly File[]>([]);
@@ -156,10 +174,14 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
   const candidates = useMemo(() => (mention ? mentionCandidates(people, mention.q) : []), [mention, people]);
   usePeopleLookup(mention?.q ?? "");
 
-  const caretToEndNextFrame = useCallback(() => {
+  // `unlessTypingElsewhere`: a composer that only just appeared leaves the
+  // focus where the user has put it meanwhile (the search field, say, while
+  // the app was still opening its first conversation).
+  const caretToEndNextFrame = useCallback((unlessTypingElsewhere = false) => {
     requestAnimationFrame(() => {
       const h = field.current;
       if (!h) return;
+      if (unlessTypingElsewhere && typingOutside(root.current)) return;
       const end = h.value.length;
       h.focus();
       h.setSelectionRange(end, end);
@@ -168,10 +190,10 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
 
   // A new scope takes its draft (and any text the upload queue handed back).
   useLayoutEffect(() => {
+    const first = heldScope.current === null;
     if (heldScope.current !== scope) {
       // The first scope starts from its draft with nothing else held: only text handed back changes it,
       // so opening a conversation renders the composer once.
-      const first = heldScope.current === null;
       heldScope.current = scope;
       const back = uploads.takeText(scope);
       const draft = drafts.get(scope);
@@ -190,7 +212,7 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
       }
       listFlag.current = next === "" ? false : listFlag.current;
     }
-    caretToEndNextFrame();
+    caretToEndNextFrame(first);
   }, [scope, drafts, uploads, setText, setFiles, setExisting, caretToEndNextFrame]);
 
   // Drafts load from the local cache after start: an empty field takes its own.
@@ -578,7 +600,7 @@ export function Composer({ channelId, threadId, placeholder, onEditLast, dropped
           onPick={pick}
         />
       )}
-      <div className="bv-composer" data-settled={settled === text ? "" : undefined}>
+      <div ref={root} className="bv-composer" data-settled={settled === text ? "" : undefined}>
         <div className="bv-composer-tools" role="toolbar" aria-label="Formatting">
           <ToolButton label="Bold" onPress={tool((t, s, e) => wrapSelection(t, s, e, "*"))} icon={<BoldIcon />} />
           <ToolButton label="Italic" onPress={tool((t, s, e) => wrapSelection(t, s, e, "_"))} icon={<ItalicIcon />} />
