@@ -26,39 +26,38 @@ const FIND_PERSON = "input[aria-label='Find a person']";
 /**
  * Picks a person in the search's From filter and waits until its button
  * names them. On a starved page the list can still be narrowing to the name
- * when it is clicked: the click then lands where the name was and picks
- * nobody (the list closes on a click beside it), so, as a person would, the
- * pick is made again until the button says it took.
+ * when it is clicked, and the click lands where the name was; or the list
+ * closes before the click. Either way nobody is picked, so, as a person
+ * would, the pick is made again until the button says it took.
  */
 async function pickFrom(name) {
   const picked = `return [...document.querySelectorAll('.bv-filter-from button')].some((b) => b.textContent.trim().startsWith(arguments[0]));`;
+  const names = "return [...document.querySelectorAll('.bv-filter-person b')].map((b) => b.textContent.trim()).join('|');";
   for (let tries = 0; ; tries++) {
-    if (!(await session.execute(`return !!document.querySelector(${JSON.stringify(FIND_PERSON)});`))) {
-      // The update's toast may sit over the pane's filter row.
-      await clickPastToasts(session, () => session.find(".bv-filter-from button[title=From]"));
-    }
-    // The person list opens and fills a moment after the press.
-    await session.again(async () => session.fill(await session.find(FIND_PERSON), name));
-    // The list is done narrowing once it shows the name and stays as it is.
-    let last = null;
-    await session.waitFor(
-      `const field = document.querySelector(${JSON.stringify(FIND_PERSON)});
-       const names = [...document.querySelectorAll('.bv-filter-person b')].map((b) => b.textContent.trim());
-       return field?.value === arguments[0] && names.some((n) => n.startsWith(arguments[0])) && names.join("|");`,
-      { args: [name] },
-    );
-    for (;;) {
-      await new Promise((r) => setTimeout(r, 300));
-      const names = await session.execute(
-        "return [...document.querySelectorAll('.bv-filter-person b')].map((b) => b.textContent.trim()).join('|');",
-      );
-      if (names === last) break;
-      last = names;
-    }
-    await session.again(async () =>
-      session.click(await session.findXPath(`//button[contains(@class,'bv-filter-person')][.//b[starts-with(normalize-space(),'${name}')]]`)),
-    );
     try {
+      if (!(await session.execute(`return !!document.querySelector(${JSON.stringify(FIND_PERSON)});`))) {
+        // The update's toast may sit over the pane's filter row.
+        await clickPastToasts(session, () => session.find(".bv-filter-from button[title=From]"));
+      }
+      // The person list opens and fills a moment after the press.
+      await session.again(async () => session.fill(await session.find(FIND_PERSON), name), 5000);
+      // The list is done narrowing once it shows the name and stays as it is.
+      let last = await session.waitFor(
+        `const field = document.querySelector(${JSON.stringify(FIND_PERSON)});
+         const names = [...document.querySelectorAll('.bv-filter-person b')].map((b) => b.textContent.trim());
+         return field?.value === arguments[0] && names.some((n) => n.startsWith(arguments[0])) && names.join("|");`,
+        { args: [name], timeout: 10000 },
+      );
+      for (;;) {
+        await new Promise((r) => setTimeout(r, 300));
+        const now = await session.execute(names);
+        if (now === last) break;
+        last = now;
+      }
+      await session.again(
+        async () => session.click(await session.findXPath(`//button[contains(@class,'bv-filter-person')][.//b[starts-with(normalize-space(),'${name}')]]`)),
+        5000,
+      );
       await session.waitFor(picked, { args: [`From ${name}`], timeout: 10000 });
       return;
     } catch (e) {

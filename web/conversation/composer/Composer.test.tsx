@@ -150,7 +150,8 @@ describe("Composer drafts", () => {
   // The app opens its first conversation a moment after the rest of the window.
   it.each([
     { where: "the search field", markup: '<input aria-label="Search">', keeps: true },
-    { where: "a dialog's field", markup: '<div role="dialog"><input aria-label="Search"></div>', keeps: false },
+    { where: "an open popover's field", markup: '<div role="dialog" data-state="open"><input aria-label="Search"></div>', keeps: true },
+    { where: "a closing dialog's field", markup: '<div role="dialog" data-state="closed"><input aria-label="Search"></div>', keeps: false },
     { where: "a button", markup: '<button aria-label="Search">go</button>', keeps: false },
   ])("as it appears, leaves the focus in $where: $keeps", ({ markup, keeps }) => {
     const outside = document.createElement("div");

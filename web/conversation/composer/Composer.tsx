@@ -96,14 +96,14 @@ const COMMAND_WORD = /^\/([a-z]*)$/i;
 const now = () => performance.now();
 
 /**
- * True while a field of the page itself, outside `own`, has the focus: the
- * user is typing there. A dialog's field does not count: a dialog that opened
- * the conversation is on its way out.
+ * True while a field outside `own` has the focus: the user is typing there.
+ * A field of an overlay on its way out does not count (the switcher that
+ * opened the conversation, say): it gives up the focus as it goes.
  */
 function typingOutside(own: HTMLElement | null): boolean {
   const active = document.activeElement;
   if (!(active instanceof HTMLElement) || own?.contains(active)) return false;
-  if (active.closest("[role=dialog], [role=alertdialog]")) return false;
+  if (active.closest("[data-state=closed]")) return false;
   return (
     active instanceof HTMLInputElement ||
     active instanceof HTMLTextAreaElement ||
