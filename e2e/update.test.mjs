@@ -16,6 +16,7 @@ import os from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
+import { pressToastButton } from "./chat-journey.mjs";
 import { BIN, Driver, startDevserver, startInspectable, storeSignedInToken } from "./harness.mjs";
 import { openPrefs, prefTab } from "./prefs-steps.mjs";
 
@@ -198,9 +199,6 @@ test("a tampered package is refused and the program runs on unchanged", async ()
   if (!PILL) assert.deepEqual((await session.invoke("update_install")).body, "No update to install. Check again.");
 });
 
-// The "What's new" button of the toast that greets a new version.
-const WHATS_NEW = `[...document.querySelectorAll("[data-sonner-toast] button")].find((b) => b.textContent.trim() === "What's new")`;
-
 test("the signed package replaces the program and the same process restarts as 0.5.0", async () => {
   const oldFile = statSync(program);
   await control("/release", { version: "0.5.0", notes: NOTES, package: packagePath });
@@ -258,19 +256,8 @@ test("the signed package replaces the program and the same process restarts as 0
     // The conversation mounts a moment after the window and the toasts make
     // way for its header: a press aimed at the toast before then lands on the
     // header. Press once the conversation is there and the button stays put.
-    await session.waitFor(`return !!document.querySelector(".bv-main .bv-composer") && !!(${WHATS_NEW});`);
-    await session.executeAsync(`
-      let last = "", still = 0;
-      const step = () => {
-        const r = (${WHATS_NEW})?.getBoundingClientRect();
-        const now = r ? r.x + "," + r.y : "";
-        still = now !== "" && now === last ? still + 1 : 0;
-        last = now;
-        if (still >= 2) done(true);
-        else requestAnimationFrame(step);
-      };
-      requestAnimationFrame(step);`);
-    await session.clickButton("What's new");
+    await session.waitFor(`return !!document.querySelector(".bv-main .bv-composer")`);
+    await pressToastButton(session, "Updated to Velmo 0.5.0", "What's new");
     await session.waitFor(
       `return [...document.querySelectorAll(".bv-changelog-entry[data-current]")].some((e) => e.textContent.includes("0.5.0") && e.textContent.includes("Installed"))`,
     );
