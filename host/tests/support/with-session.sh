@@ -59,8 +59,27 @@ if [[ -z ${VELMO_INNER_SESSION:-} ]]; then
   # journeys run eight side by side.
   export LP_NUM_THREADS=1
   xvfb_pid=""
+  # Nothing of the session outlives it. A service the bus started on demand
+  # (the keyring, in a session without one of its own) now and then stayed
+  # after its bus had gone, holding the test's output open, so the test
+  # runner waited for it until the test's time ran out. Every process of the
+  # session shares its network namespace.
+  end_leftovers() {
+    local own pid left=()
+    own=$(readlink /proc/$$/ns/net)
+    for pid in /proc/[0-9]*; do
+      pid=${pid#/proc/}
+      [[ $pid != "$$" && $(readlink "/proc/$pid/ns/net" 2>/dev/null) == "$own" ]] && left+=("$pid")
+    done
+    ((${#left[@]} == 0)) || kill -KILL "${left[@]}" 2>/dev/null
+  }
   cleanup() {
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+    # The display server ends first, and on its own: it takes its lock away.
+    if [[ -n $xvfb_pid ]]; then
+      kill "$xvfb_pid" 2>/dev/null || true
+      wait "$xvfb_pid" 2>/dev/null || true
+    fi
+    end_leftovers
     rm -rf "$home"
   }
   trap cleanup EXIT
