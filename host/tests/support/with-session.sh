@@ -64,12 +64,13 @@ if [[ -z ${VELMO_INNER_SESSION:-} ]]; then
   # after its bus had gone, holding the test's output open, so the test
   # runner waited for it until the test's time ran out. Every process of the
   # session shares its network namespace.
+  # The comparison is the shell's own (same file): a command per process
+  # would fork thousands of times at the end of every session.
   end_leftovers() {
-    local own pid left=()
-    own=$(readlink /proc/$$/ns/net)
+    local pid left=()
     for pid in /proc/[0-9]*; do
       pid=${pid#/proc/}
-      [[ $pid != "$$" && $(readlink "/proc/$pid/ns/net" 2>/dev/null) == "$own" ]] && left+=("$pid")
+      [[ $pid != "$$" && /proc/$pid/ns/net -ef /proc/$$/ns/net ]] && left+=("$pid")
     done
     ((${#left[@]} == 0)) || kill -KILL "${left[@]}" 2>/dev/null
   }
