@@ -63,9 +63,8 @@ if [[ -z ${VELMO_INNER_SESSION:-} ]]; then
   # (the keyring, in a session without one of its own) now and then stayed
   # after its bus had gone, holding the test's output open, so the test
   # runner waited for it until the test's time ran out. Every process of the
-  # session shares its network namespace.
-  # The comparison is the shell's own (same file): a command per process
-  # would fork thousands of times at the end of every session.
+  # session shares its network namespace; the shell's own comparison (-ef)
+  # finds them without a command per process.
   end_leftovers() {
     local pid left=()
     for pid in /proc/[0-9]*; do
