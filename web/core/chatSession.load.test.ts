@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ApiError } from "./api";
-import { OFFLINE_RETRY_MS, PREFETCH_AFTER_MS, REFRESH_AFTER_MS } from "./chatSession";
+import { OFFLINE_RETRY_MS, PREFETCH_AFTER_MS, REFRESH_AFTER_MS, SNAPSHOT_FRAME_WAIT_MS } from "./chatSession";
 import type { Channel, Person } from "./records";
 import { aChannel, aMessage, aPage, aPerson } from "./testing/builders";
 import { chatSessionDriver, ME, somePrefs } from "./testing/chatSessionDriver";
@@ -165,6 +165,38 @@ describe("ChatSession load", () => {
     expect(d.store.state.active).toBe("c-general");
     expect(d.store.state.saved).toEqual(new Set(["m-1"]));
     expect(d.cache.firstSnapshot).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ["its first frame is drawn", true],
+    ["no frame comes, as in a hidden window, a while passes", false],
+  ])("holds the service's first answer until the snapshot is on the screen: %s", async (_, drawn) => {
+    const frames: FrameRequestCallback[] = [];
+    vi.stubGlobal("requestAnimationFrame", (run: FrameRequestCallback) => frames.push(run));
+    try {
+      const d = chatSessionDriver();
+      d.cache.readySnapshot.mockReturnValue({ people: [], channels: [aChannel({ id: "c-old" })], prefs: null, saved: [], active: "c-old" });
+      serve(d);
+      d.start();
+      await settle();
+      expect(d.api.preferences).toHaveBeenCalled();
+      expect(Object.keys(d.store.state.channels)).toEqual(["c-old"]);
+      if (drawn) {
+        // The second callback runs once the first frame is over.
+        for (const run of frames.splice(0)) run(0);
+        await settle();
+        expect(Object.keys(d.store.state.channels)).toEqual(["c-old"]);
+        for (const run of frames.splice(0)) run(16);
+      } else {
+        await vi.advanceTimersByTimeAsync(SNAPSHOT_FRAME_WAIT_MS - 1);
+        expect(Object.keys(d.store.state.channels)).toEqual(["c-old"]);
+        await vi.advanceTimersByTimeAsync(1);
+      }
+      await settle();
+      expect(Object.keys(d.store.state.channels)).toEqual(["c-general", "d-1", "d-2", "c-old"]);
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 
   it("leaves the member lists of a snapshot alone once the service has answered", async () => {

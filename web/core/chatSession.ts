@@ -45,6 +45,8 @@ export const SNAPSHOT_SAVE_MS = 1_000;
 export const MESSAGES_SAVE_MS = 800;
 export const REFRESH_AFTER_MS = 1_000;
 export const PEOPLE_FILL_MS = 150;
+/** How long the service's first answer waits for the snapshot's frame: a hidden window draws none. */
+export const SNAPSHOT_FRAME_WAIT_MS = 100;
 export const TYPING_SHOWN_MS = 5_000;
 
 export const CHAT_FAILED_TEXT = "Could not open chat.";
@@ -157,6 +159,8 @@ export class ChatSession {
   private alive = false;
   private loaded = false;
   private fetchedOnce = false;
+  /** Set once a snapshot is shown: settles when its first frame is on the screen. */
+  private snapshotDrawn: Promise<void> | null = null;
   private focused = false;
   private readonly timers = new Set<Timer>();
   private readonly cleanups: Array<() => void> = [];
@@ -367,6 +371,12 @@ export class ChatSession {
       const looking = await this.conversationOnScreen(found);
       if (stale()) return;
       this.fetchedOnce = true;
+      // The snapshot's frame goes to the screen first: drawing the answer in the same
+      // frame would hold the snapshot back by a whole render of the workspace.
+      if (this.snapshotDrawn) {
+        await this.snapshotDrawn;
+        if (stale()) return;
+      }
       this.dispatch({
         type: "load",
         people: [...validPeople(people.items), ...validPeople(morePeople?.items)],
@@ -437,18 +447,22 @@ export class ChatSession {
     if (snapshot.prefs) this.dispatch({ type: "prefs", prefs: snapshot.prefs });
     this.dispatch({ type: "saved", ids: snapshot.saved });
     this.setLoaded();
+    this.snapshotDrawn ??= this.frameDrawn();
     // Read and decoded only once the snapshot's first frame is drawn.
-    this.afterFirstFrame(() => void this.restoreMembers());
+    void this.snapshotDrawn.then(() => this.alive && this.restoreMembers());
   }
 
-  /** Runs once the frame after this moment has been drawn (a frame callback runs before its frame). */
-  private afterFirstFrame(run: () => void): void {
-    const frame = globalThis.requestAnimationFrame;
-    if (typeof frame !== "function") {
-      this.later(0, run);
-      return;
-    }
-    frame(() => frame(() => this.alive && run()));
+  /**
+   * Settles once the frame after this moment has been drawn (a frame callback
+   * runs before its frame), or after a while when no frame comes.
+   */
+  private frameDrawn(): Promise<void> {
+    return new Promise((drawn) => {
+      this.later(SNAPSHOT_FRAME_WAIT_MS, drawn);
+      const frame = globalThis.requestAnimationFrame;
+      if (typeof frame === "function") frame(() => frame(() => drawn()));
+      else this.later(0, drawn);
+    });
   }
 
   /** Puts back the member lists the snapshot's channels were shown without, unless the service answered first. */
