@@ -14,15 +14,21 @@ const runs = Number(process.argv[2] ?? 5);
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 // In the page: the pick, then rows in the sidebar, then two frames (the
-// first callback runs before the frame that shows them is presented).
+// first callback runs before the frame that shows them is presented). The
+// rows are seen as the change that adds them ends: a timer that looks for
+// them could wait behind the page's own tasks and see them a frame late.
 const TIME_PICK = `
   const row = document.querySelector("button.bv-ws-row");
-  const start = performance.now();
-  row.click();
   const ready = () => document.querySelectorAll(".bv-sidebar .bv-row[data-conversation]").length >= 50;
   const frame = () => requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now() - start)));
-  const watch = () => (ready() ? frame() : setTimeout(watch, 0));
-  watch();`;
+  const rows = new MutationObserver(() => {
+    if (!ready()) return;
+    rows.disconnect();
+    frame();
+  });
+  rows.observe(document.body, { childList: true, subtree: true });
+  const start = performance.now();
+  row.click();`;
 
 const TIME_STATIC = `
   const html = arguments[0];
@@ -48,6 +54,20 @@ const HAS_SNAPSHOT = `
     } catch { db.close(); done(false); }
   };`;
 
+// Until ten frames in a row come on time: each side is timed on a page that
+// is done with what came before (a workspace still drawing its main view
+// and its answers would slow whichever side came next).
+const QUIET = `
+  let last = performance.now();
+  let calm = 0;
+  const tick = (now) => {
+    calm = now - last < 20 ? calm + 1 : 0;
+    last = now;
+    if (calm >= 10) done(true);
+    else requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);`;
+
 const EMPTY_CACHE = `
   const r = indexedDB.deleteDatabase("velmo-cache");
   r.onsuccess = r.onerror = r.onblocked = () => done(true);`;
@@ -68,9 +88,11 @@ async function main() {
         await accountItem(session, "Switch workspace");
         await session.waitFor("return !!document.querySelector('button.bv-ws-row')");
         if (!snapshot) await session.executeAsync(EMPTY_CACHE);
+        await session.executeAsync(QUIET);
         const chat = await session.executeAsync(TIME_PICK);
         await waitForSidebar(session);
         const html = await session.execute("return document.querySelector('.bv-sidebar').outerHTML");
+        await session.executeAsync(QUIET);
         const still = await session.executeAsync(TIME_STATIC, [html]);
         ratios.push(chat / still);
         console.log(`run ${run + 1}${snapshot ? " (snapshot)" : ""}: chat ${chat.toFixed(1)} ms, static ${still.toFixed(1)} ms`);

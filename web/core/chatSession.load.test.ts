@@ -167,36 +167,60 @@ describe("ChatSession load", () => {
     expect(d.cache.firstSnapshot).not.toHaveBeenCalled();
   });
 
-  it.each([
-    ["its first frame is drawn", true],
-    ["no frame comes, as in a hidden window, a while passes", false],
-  ])("holds the service's first answer until the snapshot is on the screen: %s", async (_, drawn) => {
+  describe("the snapshot's first frame comes before the service's answer", () => {
     const frames: FrameRequestCallback[] = [];
-    vi.stubGlobal("requestAnimationFrame", (run: FrameRequestCallback) => frames.push(run));
-    try {
+    // The second callback runs once the first frame is over.
+    const drawFrame = () => {
+      for (const run of frames.splice(0)) run(0);
+    };
+    beforeEach(() => vi.stubGlobal("requestAnimationFrame", (run: FrameRequestCallback) => frames.push(run)));
+    afterEach(() => {
+      frames.length = 0;
+      vi.unstubAllGlobals();
+    });
+    const old = { people: [], channels: [aChannel({ id: "c-old" })], prefs: null, saved: [], active: "c-old" };
+
+    it.each([
+      ["its first frame is drawn", true],
+      ["no frame comes, as in a hidden window, a while passes", false],
+    ])("asks the service once a snapshot read ahead is on the screen: %s", async (_, drawn) => {
       const d = chatSessionDriver();
-      d.cache.readySnapshot.mockReturnValue({ people: [], channels: [aChannel({ id: "c-old" })], prefs: null, saved: [], active: "c-old" });
+      d.cache.readySnapshot.mockReturnValue(old);
       serve(d);
       d.start();
       await settle();
-      expect(d.api.preferences).toHaveBeenCalled();
-      expect(Object.keys(d.store.state.channels)).toEqual(["c-old"]);
+      expect(d.api.preferences).not.toHaveBeenCalled();
       if (drawn) {
-        // The second callback runs once the first frame is over.
-        for (const run of frames.splice(0)) run(0);
+        drawFrame();
         await settle();
-        expect(Object.keys(d.store.state.channels)).toEqual(["c-old"]);
-        for (const run of frames.splice(0)) run(16);
+        expect(d.api.preferences).not.toHaveBeenCalled();
+        drawFrame();
       } else {
         await vi.advanceTimersByTimeAsync(SNAPSHOT_FRAME_WAIT_MS - 1);
-        expect(Object.keys(d.store.state.channels)).toEqual(["c-old"]);
+        expect(d.api.preferences).not.toHaveBeenCalled();
         await vi.advanceTimersByTimeAsync(1);
       }
       await settle();
+      expect(d.api.preferences).toHaveBeenCalledTimes(1);
       expect(Object.keys(d.store.state.channels)).toEqual(["c-general", "d-1", "d-2", "c-old"]);
-    } finally {
-      vi.unstubAllGlobals();
-    }
+    });
+
+    it("holds an answer that comes before the frame of a snapshot read beside the load", async () => {
+      const d = chatSessionDriver({ snapshot: old });
+      const prefs = deferred<ReturnType<typeof somePrefs>>();
+      serve(d);
+      d.api.preferences.mockReturnValue(prefs.promise);
+      d.start();
+      await settle();
+      expect(Object.keys(d.store.state.channels)).toEqual(["c-old"]);
+      prefs.resolve(somePrefs());
+      await settle();
+      expect(Object.keys(d.store.state.channels)).toEqual(["c-old"]);
+      drawFrame();
+      drawFrame();
+      await settle();
+      expect(Object.keys(d.store.state.channels)).toEqual(["c-general", "d-1", "d-2", "c-old"]);
+    });
   });
 
   it("leaves the member lists of a snapshot alone once the service has answered", async () => {

@@ -45,7 +45,7 @@ export const SNAPSHOT_SAVE_MS = 1_000;
 export const MESSAGES_SAVE_MS = 800;
 export const REFRESH_AFTER_MS = 1_000;
 export const PEOPLE_FILL_MS = 150;
-/** How long the service's first answer waits for the snapshot's frame: a hidden window draws none. */
+/** How long the service waits for the snapshot's first frame: a hidden window draws none. */
 export const SNAPSHOT_FRAME_WAIT_MS = 100;
 export const TYPING_SHOWN_MS = 5_000;
 
@@ -232,7 +232,6 @@ export class ChatSession {
     this.focused = page.doc.hasFocus();
     this.cleanups.push(this.store.subscribe((state, before) => this.changed(state, before)));
 
-    void this.load();
     const ready = this.o.cache.readySnapshot();
     if (ready === null) void this.readSnapshot();
     page.onUploadLand((m) => this.dispatch({ type: "upsert", message: m }));
@@ -276,6 +275,7 @@ export class ChatSession {
     void this.loadSaved();
     // Read ahead of the mount: shown with no wait, so the first frame is the workspace.
     if (ready) this.applySnapshot(ready);
+    void this.load();
   }
 
   stop(): void {
@@ -343,6 +343,12 @@ export class ChatSession {
     this.loadRetry = null;
     const stale = () => !this.alive || run !== this.loadRun;
     const { api, user } = this.o;
+    // The snapshot on the screen is drawn first: the answers, read and parsed
+    // meanwhile, would hold that frame back.
+    if (this.snapshotDrawn) {
+      await this.snapshotDrawn;
+      if (stale()) return;
+    }
     try {
       const [channels, dms, people, prefs] = await Promise.all([
         api.conversations({ kind: "channel", limit: FIRST_PAGE }),
@@ -371,8 +377,8 @@ export class ChatSession {
       const looking = await this.conversationOnScreen(found);
       if (stale()) return;
       this.fetchedOnce = true;
-      // The snapshot's frame goes to the screen first: drawing the answer in the same
-      // frame would hold the snapshot back by a whole render of the workspace.
+      // A snapshot read beside the load may have come first: its frame goes to the
+      // screen before the answer replaces it.
       if (this.snapshotDrawn) {
         await this.snapshotDrawn;
         if (stale()) return;
@@ -460,7 +466,8 @@ export class ChatSession {
     return new Promise((drawn) => {
       this.later(SNAPSHOT_FRAME_WAIT_MS, drawn);
       const frame = globalThis.requestAnimationFrame;
-      if (typeof frame === "function") frame(() => frame(() => drawn()));
+      // What waits for it runs after that frame's callbacks, not among them.
+      if (typeof frame === "function") frame(() => frame(() => this.later(0, drawn)));
       else this.later(0, drawn);
     });
   }
