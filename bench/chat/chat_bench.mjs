@@ -9,26 +9,17 @@
 
 import { Driver, startDevserver, storeSignedInToken, waitUntil } from "../../e2e/harness.mjs";
 import { accountItem, waitForSidebar } from "../../e2e/chat-journey.mjs";
+import { QUIET, WHEN_SHOWN } from "../frames.mjs";
 
 const runs = Number(process.argv[2] ?? 5);
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
-// In the page: the pick, then rows in the sidebar, then two frames (the
-// first callback runs before the frame that shows them is presented). The
-// rows are seen as the change that adds them ends: a timer that looks for
-// them could wait behind the page's own tasks and see them a frame late.
-const TIME_PICK = `
+// In the page: from the pick to the first frame with the sidebar's rows.
+const TIME_PICK = `${WHEN_SHOWN}
   const row = document.querySelector("button.bv-ws-row");
-  const ready = () => document.querySelectorAll(".bv-sidebar .bv-row[data-conversation]").length >= 50;
-  const frame = () => requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now() - start)));
-  const rows = new MutationObserver(() => {
-    if (!ready()) return;
-    rows.disconnect();
-    frame();
-  });
-  rows.observe(document.body, { childList: true, subtree: true });
   const start = performance.now();
-  row.click();`;
+  row.click();
+  whenShown(() => document.querySelectorAll(".bv-sidebar .bv-row[data-conversation]").length >= 50, start);`;
 
 const TIME_STATIC = `
   const html = arguments[0];
@@ -53,20 +44,6 @@ const HAS_SNAPSHOT = `
       keys.onerror = () => { db.close(); done(false); };
     } catch { db.close(); done(false); }
   };`;
-
-// Until ten frames in a row come on time: each side is timed on a page that
-// is done with what came before (a workspace still drawing its main view
-// and its answers would slow whichever side came next).
-const QUIET = `
-  let last = performance.now();
-  let calm = 0;
-  const tick = (now) => {
-    calm = now - last < 20 ? calm + 1 : 0;
-    last = now;
-    if (calm >= 10) done(true);
-    else requestAnimationFrame(tick);
-  };
-  requestAnimationFrame(tick);`;
 
 const EMPTY_CACHE = `
   const r = indexedDB.deleteDatabase("velmo-cache");

@@ -22,6 +22,7 @@
 import { readFile } from "node:fs/promises";
 
 import { openChat, openRow, startChat } from "../../e2e/chat-journey.mjs";
+import { QUIET, WHEN_SHOWN } from "../frames.mjs";
 import { descendants } from "../processes.mjs";
 
 const runs = Number(process.argv[2] ?? 5);
@@ -38,19 +39,16 @@ const STATIC_HOST = `
   host.className = "bv-app";
   host.style.cssText = "position:fixed;inset:0;z-index:9999;display:flex;flex-direction:column;background:var(--background, #fff)";`;
 
-// From the row click to two frames after the list shows its rows at the bottom.
-const TIME_SWITCH = `
+// From the row click to the first frame with the list's rows at the bottom.
+const TIME_SWITCH = `${WHEN_SHOWN}
   const row = document.querySelector('.bv-sidebar .bv-row[data-conversation="' + arguments[0] + '"] .bv-row-main');
   const start = performance.now();
   row.click();
-  const ready = () => {
+  whenShown(() => {
     const main = document.querySelector(".bv-main");
     const box = main?.dataset.conversation === arguments[0] && main.querySelector(".bv-messages");
     return box && box.querySelectorAll(".bv-msg").length >= arguments[1] && box.scrollHeight - box.scrollTop - box.clientHeight < 2;
-  };
-  const frame = () => requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now() - start)));
-  const watch = () => (ready() ? frame() : setTimeout(watch, 0));
-  watch();`;
+  }, start);`;
 
 const TIME_STATIC = `${STATIC_HOST}
   const start = performance.now();
@@ -199,8 +197,10 @@ async function main() {
     for (let run = 0; run < runs; run++) {
       await openRow(session, "c-launch");
       const rows = 120;
+      await session.executeAsync(QUIET);
       const view = await session.executeAsync(TIME_SWITCH, ["c-design", rows]);
       const html = await session.execute("return document.querySelector('.bv-main .bv-messages-frame').outerHTML");
+      await session.executeAsync(QUIET);
       const still = await session.executeAsync(TIME_STATIC, [html]);
       ratios.push(view / still);
       console.log(`switch run ${run + 1}: view ${view.toFixed(1)} ms, static ${still.toFixed(1)} ms`);
