@@ -455,7 +455,9 @@ export class ChatSession {
     this.setLoaded();
     this.snapshotDrawn ??= this.frameDrawn();
     // Read and decoded only once the snapshot's first frame is drawn.
-    void this.snapshotDrawn.then(() => this.alive && this.restoreMembers());
+    void this.snapshotDrawn.then(() => {
+      if (this.alive) void this.restoreMembers();
+    });
   }
 
   /**
