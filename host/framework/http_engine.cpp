@@ -337,8 +337,10 @@ void HttpEngine::prepare(Running& entry, const HttpSettings& s, HttpExchange& x)
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s.connect_limit->count()));
   std::optional<std::chrono::milliseconds> limit = s.total_limit;
   if (x.deadline_) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        *x.deadline_ - std::chrono::steady_clock::now());
+    // Rounded up: a transfer that ends for its deadline ends at it or after, never a
+    // moment before, which the caller would read as some other failure.
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(*x.deadline_ -
+                                                             std::chrono::steady_clock::now());
     left = std::max(left, std::chrono::milliseconds(1));
     limit = limit ? std::min(*limit, left) : left;
   }
