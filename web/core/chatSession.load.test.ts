@@ -62,6 +62,43 @@ describe("ChatSession load", () => {
     expect(d.api.scheduled).toHaveBeenCalledTimes(1);
   });
 
+  it("asks for the people the direct messages name while the channel page is still on its way", async () => {
+    const d = chatSessionDriver();
+    serve(d);
+    const channelPage = deferred<ReturnType<typeof aPage<Channel>>>();
+    const others = d.api.conversations.getMockImplementation()!;
+    d.api.conversations.mockImplementation(async (q) => (q?.kind === "channel" ? channelPage.promise : others(q)));
+    d.start();
+    await settle();
+    expect(d.api.peoplePage.mock.calls.map(([q]) => q)).toEqual([{ limit: 100 }, { ids: [ME, "u3", "u4"], limit: 3 }]);
+    expect(d.view.loaded).toBe(false);
+    channelPage.resolve(aPage([general], { nextCursor: "ch2" }));
+    await settle();
+    expect(d.of("load")[0].people.map((p) => p.userId)).toEqual(["u2", ME, "u3", "u4"]);
+  });
+
+  it.each([
+    ["the channel page", "conversations"],
+    ["the people the direct messages name", "peoplePage"],
+  ] as const)("a failure of %s, while the rest has come, shows the access screen", async (_, failing) => {
+    const d = chatSessionDriver();
+    serve(d);
+    const late = deferred<never>();
+    if (failing === "conversations") {
+      const others = d.api.conversations.getMockImplementation()!;
+      d.api.conversations.mockImplementation(async (q) => (q?.kind === "channel" ? late.promise : others(q)));
+    } else {
+      const others = d.api.peoplePage.getMockImplementation()!;
+      d.api.peoplePage.mockImplementation(async (q) => (q?.ids ? late.promise : others(q)));
+    }
+    d.start();
+    await settle();
+    late.reject(new ApiError(500, "Service down"));
+    await settle();
+    expect(d.view.reason).toEqual({ kind: "error", message: "Service down" });
+    expect(d.of("load")).toEqual([]);
+  });
+
   it("asks for at most 100 missing conversations and people, and nothing when none are missing", async () => {
     const d = chatSessionDriver();
     const many = Array.from({ length: 130 }, (_, i) => `c-${i}`);

@@ -350,25 +350,32 @@ export class ChatSession {
       if (stale()) return;
     }
     try {
-      const [channels, dms, people, prefs] = await Promise.all([
-        api.conversations({ kind: "channel", limit: FIRST_PAGE }),
+      // The channel page is the large one (every channel's member list): the people the
+      // direct messages name are asked for while it is still on its way.
+      const channelPage = api.conversations({ kind: "channel", limit: FIRST_PAGE });
+      // Its failure is read where it is awaited; until then it counts as handled.
+      void channelPage.catch(() => {});
+      const [dms, people, prefs] = await Promise.all([
         api.conversations({ kind: "dm", limit: FIRST_PAGE }),
         api.peoplePage({ limit: PEOPLE_PAGE }),
         api.preferences(),
       ]);
       if (stale()) return;
-      const listed = new Set([...channels.items, ...dms.items].map((c) => c?.id));
       const peopleListed = new Set(validPeople(people.items).map((p) => p.userId));
-      const known = this.state;
+      const dmMembers = validChannels(dms.items).flatMap((c) => (Array.isArray(c.memberIds) ? c.memberIds : []));
+      const missingPeople = missingIds([user.id, ...dmMembers], (id) => peopleListed.has(id) || owns(this.state.people, id));
+      const morePeopleAsked = missingPeople.length ? api.peoplePage({ ids: missingPeople, limit: missingPeople.length }) : null;
+      void morePeopleAsked?.catch(() => {});
+      const channels = await channelPage;
+      if (stale()) return;
+      const listed = new Set([...channels.items, ...dms.items].map((c) => c?.id));
       const missingConversations = missingIds(
-        [...starredIds(prefs), known.active],
+        [...starredIds(prefs), this.state.active],
         (id) => listed.has(id),
       );
-      const dmMembers = validChannels(dms.items).flatMap((c) => (Array.isArray(c.memberIds) ? c.memberIds : []));
-      const missingPeople = missingIds([user.id, ...dmMembers], (id) => peopleListed.has(id) || owns(known.people, id));
       const [moreConversations, morePeople] = await Promise.all([
         missingConversations.length ? api.conversations({ ids: missingConversations }) : null,
-        missingPeople.length ? api.peoplePage({ ids: missingPeople, limit: missingPeople.length }) : null,
+        morePeopleAsked,
       ]);
       if (stale()) return;
       const found = [...validChannels(channels.items), ...validChannels(dms.items), ...validChannels(moreConversations?.items)];
