@@ -9,6 +9,7 @@
 #include "framework/page_permissions.hpp"
 #include "framework/page_scripts.hpp"
 #include "os/linux/developer_tools.hpp"
+#include "os/linux/engine_options.hpp"
 #include "os/linux/main_thread.hpp"
 #include "os/linux/program_image.hpp"
 #ifdef VELMO_TEST_BUILD
@@ -338,6 +339,7 @@ int run_host(HostBuilder builder, std::shared_ptr<const AppContext> context,
   // Before WebKit starts, and before any thread that could read the
   // environment meanwhile.
   linux_host::close_developer_doors(options.automation);
+  linux_host::set_engine_options();
   // Large buffers (media bodies, upload slices) come straight from the
   // system and go back to it when freed: with the allocator's sliding
   // threshold they would stay in its heaps after a burst of media.
