@@ -62,7 +62,9 @@ HttpResponse text_response(int status, std::string body, std::string content_typ
 }
 
 HttpResponse data_response(const json& data, int status) {
-  return text_response(status, json{{"data", data}}.dump(), "application/json; charset=utf-8");
+  // Written around the data rather than copied into an envelope first: a
+  // large workspace's pages run to megabytes.
+  return text_response(status, "{\"data\":" + data.dump() + "}", "application/json; charset=utf-8");
 }
 
 HttpResponse error_response(int status, const std::string& message, const std::string& code) {
