@@ -92,9 +92,10 @@ test("search narrows by person and day, swaps reversed days, and clears its filt
   await session.execute(`const s = document.querySelector("select[aria-label=When]");
     s.value = "today"; s.dispatchEvent(new Event("change", { bubbles: true })); return true;`);
   await session.waitFor(`return document.querySelectorAll('.bv-pane[data-kind=search] .bv-pane-item').length > 0 && !document.body.textContent.includes('Narrowing');`, { timeout: 20000 });
-  const narrowed = (await searchCalls()).at(-1);
-  assert.match(narrowed, /from=u-ben/);
-  assert.match(narrowed, /after=/);
+  // The log keeps requests in the order they were answered, which need not
+  // be the order they went out in: the calls are told apart by what they carry.
+  const narrowed = (await searchCalls()).findLast((target) => /after=/.test(target));
+  assert.match(narrowed ?? "", /from=u-ben/);
   await screenshotBothGrounds(session, "e2e-search-filters.png");
 
   // Days chosen in reverse order go out swapped; days with nothing in them offer to clear.
@@ -107,7 +108,7 @@ test("search narrows by person and day, swaps reversed days, and clears its filt
   await setDay("First day", "2020-03-05");
   await setDay("Last day", "2020-03-01");
   await session.waitFor(`return document.body.textContent.includes('with these filters.');`, { timeout: 20000 });
-  const custom = decodeURIComponent((await searchCalls()).at(-1));
+  const custom = decodeURIComponent((await searchCalls()).findLast((target) => /before=/.test(target)) ?? "");
   const after = /after=([^&]+)/.exec(custom)[1];
   const beforeDay = /before=([^&]+)/.exec(custom)[1];
   assert.ok(after < beforeDay, custom);
