@@ -220,26 +220,49 @@ describe("ChatSession load", () => {
     it.each([
       ["its first frame is drawn", true],
       ["no frame comes, as in a hidden window, a while passes", false],
-    ])("asks the service once a snapshot read ahead is on the screen: %s", async (_, drawn) => {
+    ])("asks the service and opens the stream once a snapshot read ahead is on the screen: %s", async (_, drawn) => {
       const d = chatSessionDriver();
       d.cache.readySnapshot.mockReturnValue(old);
       serve(d);
       d.start();
       await settle();
-      expect(d.api.preferences).not.toHaveBeenCalled();
+      // Nothing of the service yet: not the load, not the saved list, not the stream.
+      const asked = () => [d.api.preferences, d.api.saved, d.socket.connect].map((call) => call.mock.calls.length);
+      expect(asked()).toEqual([0, 0, 0]);
       if (drawn) {
         drawFrame();
         await settle();
-        expect(d.api.preferences).not.toHaveBeenCalled();
+        expect(asked()).toEqual([0, 0, 0]);
         drawFrame();
       } else {
         await vi.advanceTimersByTimeAsync(SNAPSHOT_FRAME_WAIT_MS - 1);
-        expect(d.api.preferences).not.toHaveBeenCalled();
+        expect(asked()).toEqual([0, 0, 0]);
         await vi.advanceTimersByTimeAsync(1);
       }
       await settle();
-      expect(d.api.preferences).toHaveBeenCalledTimes(1);
+      expect(asked()).toEqual([1, 1, 1]);
       expect(Object.keys(d.store.state.channels)).toEqual(["c-general", "d-1", "d-2", "c-old"]);
+    });
+
+    it("opens the stream at once when there is no snapshot to show", () => {
+      const d = chatSessionDriver();
+      serve(d);
+      d.start();
+      expect(d.socket.connect).toHaveBeenCalledTimes(1);
+      expect(d.api.saved).toHaveBeenCalledTimes(1);
+    });
+
+    it("opens no stream when it is left before the snapshot's frame", async () => {
+      const d = chatSessionDriver();
+      d.cache.readySnapshot.mockReturnValue(old);
+      serve(d);
+      d.start();
+      d.session.stop();
+      drawFrame();
+      drawFrame();
+      await vi.advanceTimersByTimeAsync(SNAPSHOT_FRAME_WAIT_MS);
+      expect(d.socket.connect).not.toHaveBeenCalled();
+      expect(d.api.saved).not.toHaveBeenCalled();
     });
 
     it("holds an answer that comes before the frame of a snapshot read beside the load", async () => {

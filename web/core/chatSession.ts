@@ -243,7 +243,6 @@ export class ChatSession {
     socket.onRefused = (reason) => {
       if (reason === "removed" && this.alive) this.view.onReason({ kind: "removed" });
     };
-    socket.connect();
     this.cleanups.push(page.onNotificationLink((link) => this.openLink(link)));
 
     const tickle = () => socket.tickle();
@@ -272,9 +271,19 @@ export class ChatSession {
       page.win.removeEventListener("keydown", recheck, true);
       page.doc.removeEventListener("visibilitychange", recheck);
     });
-    void this.loadSaved();
-    // Read ahead of the mount: shown with no wait, so the first frame is the workspace.
-    if (ready) this.applySnapshot(ready);
+    // Read ahead of the mount: shown with no wait, so the first frame is the
+    // workspace. The stream and the saved list, like the load, start once that
+    // frame is drawn: their answers and the renders they cause would hold it back.
+    const reach = () => {
+      socket.connect();
+      void this.loadSaved();
+    };
+    if (ready) {
+      this.applySnapshot(ready);
+      void this.snapshotDrawn?.then(() => {
+        if (this.alive) reach();
+      });
+    } else reach();
     void this.load();
   }
 
