@@ -50,8 +50,13 @@ export function withChat(ready, options = {}) {
   });
 }
 
+// The workspace is whole once its rows are in and the top bar, which comes a
+// frame after them, is filled.
 export const waitForSidebar = (session, timeout = 60000) =>
-  session.waitFor("return document.querySelectorAll('.bv-sidebar .bv-row[data-conversation]').length > 0", { timeout });
+  session.waitFor(
+    "return document.querySelectorAll('.bv-sidebar .bv-row[data-conversation]').length > 0 && !!document.querySelector('.bv-topbar .bv-search-field')",
+    { timeout },
+  );
 
 /** Every conversation row of the sidebar: id, label and its marks. */
 export const rows = (session) =>

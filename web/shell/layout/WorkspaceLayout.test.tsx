@@ -99,6 +99,25 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
+describe("the first frame", () => {
+  it("holds the sidebar's rows; the top bar, the rail and the open conversation come with the next", async () => {
+    const frames: FrameRequestCallback[] = [];
+    vi.spyOn(window, "requestAnimationFrame").mockImplementation((run) => frames.push(run));
+    mount([aChannel({ id: "c-a", name: "alpha" })], { active: "c-a" });
+    expect(rowOf("c-a")).toHaveTextContent("alpha");
+    // Their places are kept: the sidebar does not move when they come.
+    expect(document.querySelector("header.bv-topbar")).toBeEmptyDOMElement();
+    expect(screen.getByRole("navigation", { name: "Views" })).toBeEmptyDOMElement();
+    expect(document.querySelector(".bv-main")).toBeEmptyDOMElement();
+    await act(async () => {
+      for (let i = 0; i < 2; i++) for (const run of frames.splice(0)) run(0);
+    });
+    expect(screen.getByPlaceholderText("Search Harbour Crew")).toBeInTheDocument();
+    expect(within(screen.getByRole("navigation", { name: "Views" })).getByRole("button", { name: "Home" })).toBeInTheDocument();
+    expect(document.querySelector(".bv-main")).not.toBeEmptyDOMElement();
+  });
+});
+
 describe("conversation rows", () => {
   it("carry active, unread and muted marks with their counts", () => {
     mount(
@@ -182,10 +201,12 @@ describe("window shortcuts", () => {
 
   it("Ctrl+F puts the focus in the search field", async () => {
     mount([aChannel({ id: "c-a" })]);
+    // The top bar's contents come with the frame after the sidebar's.
+    const field = await screen.findByPlaceholderText("Search Harbour Crew");
     await act(async () => {
       fireEvent.keyDown(window, { key: "F", ctrlKey: true });
     });
-    expect(document.activeElement).toBe(screen.getByPlaceholderText("Search Harbour Crew"));
+    expect(document.activeElement).toBe(field);
   });
 
   it("Alt+Shift+↓ says all caught up when only the open conversation has news, else opens the next", async () => {

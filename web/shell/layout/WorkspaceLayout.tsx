@@ -211,13 +211,18 @@ export function WorkspaceLayout({ onSwitch, onSignOut }: WorkspaceLayoutProps) {
   const active = state.active !== null && own(state.channels, state.active) ? state.active : null;
   return (
     <div className="bv-shell" style={{ "--bv-sidebar-w": `${width}px` } as CSSProperties}>
-      <TopBar
-        searchField={searchField}
-        onSearch={(q) => dispatch({ type: "pane", pane: { kind: "search", q } })}
-        onWhatsNew={() => openPrefs("updates")}
-      />
+      {mainShown ? (
+        <TopBar
+          searchField={searchField}
+          onSearch={(q) => dispatch({ type: "pane", pane: { kind: "search", q } })}
+          onWhatsNew={() => openPrefs("updates")}
+        />
+      ) : (
+        <header className="bv-topbar" />
+      )}
       <NotifyBanner />
       <div className="bv-body">
+        {mainShown ? (
         <Rail
           view={view}
           onView={changeView}
@@ -235,6 +240,9 @@ export function WorkspaceLayout({ onSwitch, onSignOut }: WorkspaceLayoutProps) {
             />
           }
         />
+        ) : (
+          <nav className="bv-rail" aria-label="Views" />
+        )}
         <Sidebar
           view={view}
           onOpen={openConversation}
