@@ -109,7 +109,8 @@ function OpenPane({ onSetStatus }: { onSetStatus: () => void }) {
 
 /**
  * False until the layout's first frame is on the screen: the frame and the
- * sidebar come first, the open conversation right after. An animation frame
+ * sidebar come first; what fills the top bar and the rail, and the open
+ * conversation, right after, in places kept for them. An animation frame
  * callback runs before its frame is drawn, so the first one drawn is over
  * when the second callback runs.
  */
@@ -132,7 +133,7 @@ function useAfterFirstFrame(): boolean {
 
 /** The frame of an open workspace: top bar, rail, sidebar, main view, pane and dialogs. */
 export function WorkspaceLayout({ onSwitch, onSignOut }: WorkspaceLayoutProps) {
-  const mainShown = useAfterFirstFrame();
+  const restShown = useAfterFirstFrame();
   const { state, dispatch, prefsSaver } = useChat();
   const [dialog, setDialog] = useState<OpenDialog>(null);
   const [view, setView] = useState<ShellView>("home");
@@ -211,7 +212,7 @@ export function WorkspaceLayout({ onSwitch, onSignOut }: WorkspaceLayoutProps) {
   const active = state.active !== null && own(state.channels, state.active) ? state.active : null;
   return (
     <div className="bv-shell" style={{ "--bv-sidebar-w": `${width}px` } as CSSProperties}>
-      {mainShown ? (
+      {restShown ? (
         <TopBar
           searchField={searchField}
           onSearch={(q) => dispatch({ type: "pane", pane: { kind: "search", q } })}
@@ -222,24 +223,24 @@ export function WorkspaceLayout({ onSwitch, onSignOut }: WorkspaceLayoutProps) {
       )}
       <NotifyBanner />
       <div className="bv-body">
-        {mainShown ? (
-        <Rail
-          view={view}
-          onView={changeView}
-          onDialog={setDialog}
-          theme={ground}
-          onTheme={() => void flipTheme()}
-          bell={<BellMenu onSchedule={() => openPrefs("availability")} />}
-          account={
-            <AccountMenu
-              onProfile={() => dispatch({ type: "pane", pane: { kind: "profile", userId: state.me } })}
-              onStatus={() => setStatusOpen(true)}
-              onPrefs={() => openPrefs()}
-              onSwitch={onSwitch}
-              onSignOut={onSignOut}
-            />
-          }
-        />
+        {restShown ? (
+          <Rail
+            view={view}
+            onView={changeView}
+            onDialog={setDialog}
+            theme={ground}
+            onTheme={() => void flipTheme()}
+            bell={<BellMenu onSchedule={() => openPrefs("availability")} />}
+            account={
+              <AccountMenu
+                onProfile={() => dispatch({ type: "pane", pane: { kind: "profile", userId: state.me } })}
+                onStatus={() => setStatusOpen(true)}
+                onPrefs={() => openPrefs()}
+                onSwitch={onSwitch}
+                onSignOut={onSignOut}
+              />
+            }
+          />
         ) : (
           <nav className="bv-rail" aria-label="Views" />
         )}
@@ -254,7 +255,7 @@ export function WorkspaceLayout({ onSwitch, onSignOut }: WorkspaceLayoutProps) {
           lastReached={lastReached.current}
         />
         <main className="bv-main" data-conversation={active ?? undefined}>
-          {!mainShown ? null : active ? (
+          {!restShown ? null : active ? (
             <ConversationView key={active} channelId={active} onDialog={setDialog} />
           ) : (
             <div className="bv-empty">
