@@ -2,7 +2,7 @@
 // conversation open, and the hover bar and menu of a message row.
 import { after, before } from "node:test";
 
-import { CHAT, openChat, openRow, startChat } from "./chat-journey.mjs";
+import { CHAT, dismissToasts, openChat, openRow, startChat } from "./chat-journey.mjs";
 
 /**
  * Registers the file's before and after: a seeded stand-in (`fill`, when
@@ -77,8 +77,21 @@ export async function clickBar(session, id, css) {
   await session.again(async () => session.clickHovered(await session.find(`#msg-${id}`), await session.find(`#msg-${id} .bv-msg-actions ${css}`)));
 }
 
-/** Opens a row's ⋯ menu from its action bar. */
+/**
+ * Opens a row's ⋯ menu from its action bar. A toast that comes in under the
+ * pointer between the look and the press (the update's, which the host shows
+ * whenever its download ends) takes the press: as a person would, it is
+ * closed and the button pressed again.
+ */
 export async function openMenu(session, id) {
-  await clickBar(session, id, 'button[aria-label="More actions"]');
-  await session.waitFor("return !!document.querySelector('.bv-msg-menu')");
+  for (let attempt = 0; ; attempt++) {
+    await clickBar(session, id, 'button[aria-label="More actions"]');
+    try {
+      await session.waitFor("return !!document.querySelector('.bv-msg-menu')", { timeout: 10000 });
+      return;
+    } catch (e) {
+      if (attempt >= 2) throw e;
+      await dismissToasts(session);
+    }
+  }
 }
