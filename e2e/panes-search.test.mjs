@@ -6,6 +6,7 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
 import { CHAT, as, clickPastToasts, openChat, requests, screenshotBothGrounds, startChat } from "./chat-journey.mjs";
+import { waitUntil } from "./harness.mjs";
 
 let parts, session;
 let post;
@@ -94,8 +95,11 @@ test("search narrows by person and day, swaps reversed days, and clears its filt
   await session.waitFor(`return document.querySelectorAll('.bv-pane[data-kind=search] .bv-pane-item').length > 0 && !document.body.textContent.includes('Narrowing');`, { timeout: 20000 });
   // The log keeps requests in the order they were answered, which need not
   // be the order they went out in: the calls are told apart by what they carry.
-  const narrowed = (await searchCalls()).findLast((target) => /after=/.test(target));
-  assert.match(narrowed ?? "", /from=u-ben/);
+  // The results of the search before the day was chosen can still be on
+  // show, so the wait is for the narrowed search's answer itself.
+  const withDay = async () => (await searchCalls()).findLast((target) => /after=/.test(target));
+  await waitUntil(withDay, { what: "the search narrowed to a day" });
+  assert.match(await withDay(), /from=u-ben/);
   await screenshotBothGrounds(session, "e2e-search-filters.png");
 
   // Days chosen in reverse order go out swapped; days with nothing in them offer to clear.
