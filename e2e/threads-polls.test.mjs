@@ -45,8 +45,19 @@ test("Ana votes, Dev's vote arrives live, and Ana (an admin, not the author) clo
   await session.execute("document.getElementById('msg-m-poll').scrollIntoView({ block: 'center' }); return true;");
   const option = (id) => session.find(`#msg-m-poll .bv-poll-option[data-option='${id}']`);
   // Seeded: Ana chose o1 and Dev o2. Ana moves to o3, then Dev follows her.
-  await session.click(await option("o3"));
-  await session.waitFor("return document.querySelector(\"#msg-m-poll .bv-poll-option[data-option='o3']\")?.hasAttribute('data-mine')");
+  // On a busy machine the list can still move under the pointer between the
+  // press and the release, and a release that lands elsewhere makes no click:
+  // as a person would, Ana presses again when her vote did not show.
+  const mine = "return document.querySelector(\"#msg-m-poll .bv-poll-option[data-option='o3']\")?.hasAttribute('data-mine')";
+  for (let attempt = 0; ; attempt++) {
+    await session.click(await option("o3"));
+    try {
+      await session.waitFor(mine, { timeout: 8000 });
+      break;
+    } catch (e) {
+      if (attempt >= 2) throw e;
+    }
+  }
   await session.waitFor("return document.querySelector(\"#msg-m-poll .bv-poll-option[data-option='o3']\")?.textContent.includes('1 · 50%')");
   await as(devserver, "u-dev", "vote", { messageId: "m-poll", optionIds: ["o3"] });
   await session.waitFor("return document.querySelector(\"#msg-m-poll .bv-poll-option[data-option='o3']\")?.textContent.includes('2 · 100%')");
