@@ -137,7 +137,12 @@ describe("ChannelDetailsDialog", () => {
     await userEvent.click(await screen.findByRole("button", { name: "Leave" }));
     expect(await screen.findByText("You're the last admin of #harbour-ops")).toBeInTheDocument();
     expect(screen.getByRole("alertdialog")).toHaveTextContent("59 people are still in it: Chloé Martin, Dev Rao and 57 more.");
-    const devRow = [...screen.getByRole("alertdialog").querySelectorAll("li")].find((li) => li.textContent?.includes("Dev Rao"))!;
+    // The hand-over list fills once its members are in: on a busy machine, a moment after the text above.
+    const devRow = await waitFor(() => {
+      const row = [...screen.getByRole("alertdialog").querySelectorAll("li")].find((li) => li.textContent?.includes("Dev Rao"));
+      expect(row?.querySelector("button")).toBeTruthy();
+      return row!;
+    });
     await userEvent.click(devRow.querySelector("button")!);
     expect(api.leave).toHaveBeenLastCalledWith("c-ops", "u-dev");
     await waitFor(() => expect(v.onClose).toHaveBeenCalled());
