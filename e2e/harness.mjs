@@ -4,7 +4,7 @@
 
 import { execFileSync, spawn } from "node:child_process";
 import { once } from "node:events";
-import { existsSync, mkdirSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import net from "node:net";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -69,11 +69,12 @@ export class Driver {
     this.proc = proc;
     this.attached = false;
   }
-  async call(method, p, body) {
+  async call(method, p, body, signal) {
     const r = await fetch(this.base + p, {
       method,
       headers: { "Content-Type": "application/json" },
       body: body === undefined ? undefined : JSON.stringify(body),
+      signal,
     });
     const json = await r.json();
     if (json.value && json.value.error) {
@@ -90,12 +91,54 @@ export class Driver {
     // A script may wait for frames of a page that paints tens of thousands
     // of elements: two minutes, not the default thirty seconds.
     browser.timeouts = { script: 120000 };
-    const value = await this.call("POST", "/session", { capabilities: { alwaysMatch: browser } });
+    // The program shows its window within seconds even on a busy machine.
+    // A new session that has not come in two minutes will not come: it
+    // ends with what the session's processes are doing, not at the test's
+    // time limit with nothing said.
+    let value;
+    try {
+      value = await this.call("POST", "/session", { capabilities: { alwaysMatch: browser } }, AbortSignal.timeout(120000));
+    } catch (e) {
+      if (e.name !== "TimeoutError") throw e;
+      throw new Error(`no WebDriver session after 120 s; the session's processes:\n${processReport()}`);
+    }
     return new Session(this, value.sessionId);
   }
   stop() {
     this.proc.kill();
   }
+}
+
+// The program and the web engine's processes of this session: each thread's
+// state and what it waits in, and the ports listening on its loopback.
+function processReport() {
+  const read = (file) => {
+    try {
+      return readFileSync(file, "utf8");
+    } catch {
+      return "";
+    }
+  };
+  const lines = [];
+  for (const pid of readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
+    const args = read(`/proc/${pid}/cmdline`).split("\0").join(" ").trim();
+    if (!/brask-velmo|WebKit/.test(args)) continue;
+    lines.push(`${pid} ${args}`);
+    for (const tid of readdirSync(`/proc/${pid}/task`, { throwIfNoEntry: false }) ?? []) {
+      const stat = read(`/proc/${pid}/task/${tid}/stat`);
+      const state = stat.slice(stat.lastIndexOf(")") + 2).split(" ")[0];
+      lines.push(`  ${tid} ${read(`/proc/${pid}/task/${tid}/comm`).trim()} ${state} ${read(`/proc/${pid}/task/${tid}/wchan`)}`);
+    }
+  }
+  const listening = read("/proc/net/tcp").split("\n").filter((l) => l.split(/\s+/)[4] === "0A");
+  lines.push(`listening: ${listening.map((l) => parseInt(l.split(/\s+/)[2].split(":")[1], 16)).join(", ")}`);
+  return lines.join("\n");
+}
+
+// Runs secret-tool against the session's keyring; a keyring that does not
+// answer in half a minute fails the step rather than the whole file's time.
+export function secretTool(args, input) {
+  return execFileSync("secret-tool", args, { input, encoding: "utf8", timeout: 30000 });
 }
 
 // W3C WebDriver key values.
@@ -466,9 +509,7 @@ export async function storeSignedInToken(devserver, email) {
     headers: { "Content-Type": "application/json" },
     body: JSON.stringify({ email }),
   }).then((r) => r.json());
-  execFileSync("secret-tool", ["store", "--label=Brask Velmo", "service", "BraskVelmo/auth_token"], {
-    input: signIn.data.token,
-  });
+  secretTool(["store", "--label=Brask Velmo", "service", "BraskVelmo/auth_token"], signIn.data.token);
   return signIn.data.token;
 }
 

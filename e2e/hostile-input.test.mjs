@@ -1,10 +1,9 @@
 // Hostile input through the page's own transport and the stand-in's faults:
 // the host refuses it and keeps answering.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { after, before, test } from "node:test";
 
-import { startSignedIn } from "./harness.mjs";
+import { secretTool, startSignedIn } from "./harness.mjs";
 
 let run, session, devserver;
 const CHAT = "/workspaces/ws-harbour/chat";
@@ -111,9 +110,7 @@ test("a reload lets go of the old page's uploads", async () => {
 });
 
 test("a stored token with a line break is never sent", async () => {
-  execFileSync("secret-tool", ["store", "--label=Brask Velmo", "service", "BraskVelmo/auth_token"], {
-    input: "tok\r\nX-Extra: 1",
-  });
+  secretTool(["store", "--label=Brask Velmo", "service", "BraskVelmo/auth_token"], "tok\r\nX-Extra: 1");
   await devserver.control("/requests", undefined, "DELETE");
   const r = await session.invoke("api_request", { method: "GET", path: "/workspaces", body: null });
   assert.equal(r.ok, true, JSON.stringify(r));

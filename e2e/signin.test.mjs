@@ -1,17 +1,16 @@
 // Sign-in, workspace choice, restart, offline and sign-out through the real
 // program, the stand-in and the keyring.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { after, before, test } from "node:test";
 
 import { accountItem, removeIndexedDb, stored } from "./chat-journey.mjs";
-import { followSignIn, startDevserver, startSignedOut, waitUntil } from "./harness.mjs";
+import { followSignIn, secretTool, startDevserver, startSignedOut, waitUntil } from "./harness.mjs";
 
 let driver, session, devserver, browser;
 
 const storedToken = () => {
   try {
-    return execFileSync("secret-tool", ["lookup", "service", "BraskVelmo/auth_token"], { encoding: "utf8" });
+    return secretTool(["lookup", "service", "BraskVelmo/auth_token"]);
   } catch {
     return "";
   }

@@ -126,6 +126,15 @@ fi
 if ((use_keyring)); then
   eval "$(printf 'test' | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)"
   export GNOME_KEYRING_CONTROL
+  # The daemon hands back its environment before it owns its name on the
+  # bus (one session in four, started side by side), and a client that asks
+  # meanwhile makes the bus start another keyring daemon for it. The command
+  # starts once the unlocked keyring answers.
+  for _ in $(seq 500); do
+    gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+      --method org.freedesktop.DBus.NameHasOwner org.freedesktop.secrets 2>/dev/null | grep -q true && break
+    sleep 0.02
+  done
 fi
 # Quieter web views: no accessibility bus, no portals.
 export NO_AT_BRIDGE=1 GTK_USE_PORTAL=0
