@@ -1,9 +1,8 @@
 // The network thread: libcurl's side of every exchange of the process.
 #include "framework/http_engine.hpp"
 
+#include "framework/curl_library.hpp"
 #include "framework/text.hpp"
-
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,9 +18,10 @@ namespace {
 // step by step costs more than the transfer itself.
 constexpr std::uint64_t BODY_RESERVE_MAX = 64ull << 20;
 
-void curl_init_once() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// The library, once an exchange has found it loaded: the engine and its
+// handles exist only then.
+const CurlLibrary& curl() {
+  return *curl_library();
 }
 
 // Optional white space around a field, and the line end libcurl leaves on it.
@@ -40,16 +40,16 @@ bool stays_on_the_web(std::string_view location) {
 }
 
 struct EasyDeleter {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+  void operator()(CURL* easy) const { curl().easy_cleanup(easy); }
 };
 struct MultiDeleter {
-  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+  void operator()(CURLM* multi) const { curl().multi_cleanup(multi); }
 };
 struct ListDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  void operator()(curl_slist* list) const { curl().slist_free_all(list); }
 };
 struct MimeDeleter {
-  void operator()(curl_mime* mime) const { curl_mime_free(mime); }
+  void operator()(curl_mime* mime) const { curl().mime_free(mime); }
 };
 
 std::chrono::milliseconds effective_stall_limit(const HttpSettings& settings) {
@@ -146,6 +146,12 @@ class HttpEngine {
 
   void start(const HttpSettings& settings, std::shared_ptr<HttpExchange> exchange,
              std::function<void(HttpExchange::Outcome)> done);
+  // Fails an exchange before it starts: no engine can run it.
+  static void refuse(HttpExchange& exchange, std::string why,
+                     const std::function<void(HttpExchange::Outcome)>& done) {
+    exchange.error_ = std::move(why);
+    done(HttpExchange::Outcome::failed);
+  }
 
  private:
   struct Running {
@@ -167,15 +173,15 @@ class HttpEngine {
     bool cancel;
   };
 
-  HttpEngine() : multi_(curl_multi_init()) {
-    if (multi_) curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, HTTP_IDLE_CONNECTIONS_MAX);
+  HttpEngine() : multi_(curl().multi_init()) {
+    if (multi_) curl().multi_setopt(multi_, CURLMOPT_MAXCONNECTS, HTTP_IDLE_CONNECTIONS_MAX);
     std::thread([this] { run(); }).detach();
   }
 
   void notify(std::uint64_t id, bool cancel) {
     std::lock_guard lock(mutex_);
     commands_.push_back({id, cancel});
-    curl_multi_wakeup(multi_);
+    curl().multi_wakeup(multi_);
   }
 
   void run();
@@ -197,7 +203,7 @@ class HttpEngine {
 void HttpEngine::start(const HttpSettings& settings, std::shared_ptr<HttpExchange> exchange,
                        std::function<void(HttpExchange::Outcome)> done) {
   auto entry = std::make_unique<Running>();
-  entry->easy.reset(curl_easy_init());
+  entry->easy.reset(curl().easy_init());
   if (!multi_ || !entry->easy) {
     exchange->error_ = "could not create an HTTP client";
     done(HttpExchange::Outcome::failed);
@@ -216,11 +222,11 @@ void HttpEngine::start(const HttpSettings& settings, std::shared_ptr<HttpExchang
     std::lock_guard control_lock(exchange->control_->mutex_);
     if (!exchange->control_->cancelled_) {
       exchange->control_->notify_ = [this, id](bool cancel) { notify(id, cancel); };
-      curl_easy_setopt(entry->easy.get(), CURLOPT_PRIVATE, reinterpret_cast<void*>(id));
+      curl().easy_setopt(entry->easy.get(), CURLOPT_PRIVATE, reinterpret_cast<void*>(id));
       entry->exchange = std::move(exchange);
       entry->done = std::move(done);
       added_.emplace_back(id, std::move(entry));
-      curl_multi_wakeup(multi_);
+      curl().multi_wakeup(multi_);
       return;
     }
   }
@@ -232,7 +238,7 @@ void HttpEngine::finish(std::uint64_t id, HttpExchange::Outcome outcome, CURLcod
   if (it == running_.end()) return;
   std::unique_ptr<Running> entry = std::move(it->second);
   running_.erase(it);
-  curl_multi_remove_handle(multi_, entry->easy.get());
+  curl().multi_remove_handle(multi_, entry->easy.get());
   HttpExchange& x = *entry->exchange;
   {
     std::lock_guard lock(x.control_->mutex_);
@@ -240,7 +246,7 @@ void HttpEngine::finish(std::uint64_t id, HttpExchange::Outcome outcome, CURLcod
     if (x.control_->cancelled_) outcome = HttpExchange::Outcome::cancelled;
   }
   if (!x.head_ && outcome != HttpExchange::Outcome::cancelled)
-    x.error_ = entry->error_text[0] ? entry->error_text : curl_easy_strerror(result);
+    x.error_ = entry->error_text[0] ? entry->error_text : curl().easy_strerror(result);
   // The request lets go of its body as soon as it ends.
   x.source_.reset();
   auto done = std::move(entry->done);
@@ -253,8 +259,8 @@ void HttpEngine::end_stalled() {
   std::vector<std::uint64_t> stalled;
   for (auto& [id, entry] : running_) {
     curl_off_t up = 0, down = 0;
-    curl_easy_getinfo(entry->easy.get(), CURLINFO_SIZE_UPLOAD_T, &up);
-    curl_easy_getinfo(entry->easy.get(), CURLINFO_SIZE_DOWNLOAD_T, &down);
+    curl().easy_getinfo(entry->easy.get(), CURLINFO_SIZE_UPLOAD_T, &up);
+    curl().easy_getinfo(entry->easy.get(), CURLINFO_SIZE_DOWNLOAD_T, &down);
     const HttpExchange& x = *entry->exchange;
     if (up + down != entry->moved || x.source_paused_ || x.sink_paused_) {
       entry->moved = up + down;
@@ -279,7 +285,7 @@ void HttpEngine::run() {
       commands.swap(commands_);
     }
     for (auto& [id, entry] : added) {
-      curl_multi_add_handle(multi_, entry->easy.get());
+      curl().multi_add_handle(multi_, entry->easy.get());
       running_.emplace(id, std::move(entry));
     }
     for (const Command& c : commands) {
@@ -289,16 +295,16 @@ void HttpEngine::run() {
         finish(c.id, HttpExchange::Outcome::cancelled, CURLE_ABORTED_BY_CALLBACK);
       else {
         it->second->exchange->sink_paused_ = false;
-        curl_easy_pause(it->second->easy.get(), CURLPAUSE_CONT);
+        curl().easy_pause(it->second->easy.get(), CURLPAUSE_CONT);
       }
     }
     int active = 0;
-    curl_multi_perform(multi_, &active);
+    curl().multi_perform(multi_, &active);
     int queued = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi_, &queued)) {
+    while (CURLMsg* msg = curl().multi_info_read(multi_, &queued)) {
       if (msg->msg != CURLMSG_DONE) continue;
       void* id = nullptr;
-      curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &id);
+      curl().easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &id);
       CURLcode result = msg->data.result;
       finish(reinterpret_cast<std::uint64_t>(id),
              result == CURLE_OK ? HttpExchange::Outcome::complete : HttpExchange::Outcome::failed,
@@ -309,13 +315,13 @@ void HttpEngine::run() {
     // came before it paused.
     int wait_ms = 1000;
     long timeout = -1;
-    curl_multi_timeout(multi_, &timeout);
+    curl().multi_timeout(multi_, &timeout);
     if (timeout >= 0) wait_ms = static_cast<int>(std::min<long>(timeout, wait_ms));
-    curl_multi_poll(multi_, nullptr, 0, wait_ms, nullptr);
+    curl().multi_poll(multi_, nullptr, 0, wait_ms, nullptr);
     for (auto& [id, entry] : running_) {
       if (entry->exchange->source_paused_) {
         entry->exchange->source_paused_ = false;
-        curl_easy_pause(entry->easy.get(), CURLPAUSE_CONT);
+        curl().easy_pause(entry->easy.get(), CURLPAUSE_CONT);
       }
     }
   }
@@ -323,18 +329,18 @@ void HttpEngine::run() {
 
 void HttpEngine::prepare(Running& entry, const HttpSettings& s, HttpExchange& x) {
   CURL* h = entry.easy.get();
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, entry.error_text);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_URL, x.url_.c_str());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &HttpExchange::Callbacks::header);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, &x);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &HttpExchange::Callbacks::write);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &x);
+  curl().easy_setopt(h, CURLOPT_ERRORBUFFER, entry.error_text);
+  curl().easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl().easy_setopt(h, CURLOPT_URL, x.url_.c_str());
+  curl().easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl().easy_setopt(h, CURLOPT_HEADERFUNCTION, &HttpExchange::Callbacks::header);
+  curl().easy_setopt(h, CURLOPT_HEADERDATA, &x);
+  curl().easy_setopt(h, CURLOPT_WRITEFUNCTION, &HttpExchange::Callbacks::write);
+  curl().easy_setopt(h, CURLOPT_WRITEDATA, &x);
 
-  if (s.user_agent) curl_easy_setopt(h, CURLOPT_USERAGENT, s.user_agent->c_str());
+  if (s.user_agent) curl().easy_setopt(h, CURLOPT_USERAGENT, s.user_agent->c_str());
   if (s.connect_limit)
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s.connect_limit->count()));
+    curl().easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s.connect_limit->count()));
   std::optional<std::chrono::milliseconds> limit = s.total_limit;
   if (x.deadline_) {
     // Rounded up: a transfer that ends for its deadline ends at it or after, never a
@@ -344,72 +350,73 @@ void HttpEngine::prepare(Running& entry, const HttpSettings& s, HttpExchange& x)
     left = std::max(left, std::chrono::milliseconds(1));
     limit = limit ? std::min(*limit, left) : left;
   }
-  if (limit) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(limit->count()));
+  if (limit) curl().easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(limit->count()));
   if (s.max_redirects > 0) {
     x.follows_redirects_ = true;
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, s.max_redirects);
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl().easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl().easy_setopt(h, CURLOPT_MAXREDIRS, s.max_redirects);
+    curl().easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   }
-  if (s.receive_buffer) curl_easy_setopt(h, CURLOPT_BUFFERSIZE, s.receive_buffer);
-  if (s.send_buffer) curl_easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, s.send_buffer);
+  if (s.receive_buffer) curl().easy_setopt(h, CURLOPT_BUFFERSIZE, s.receive_buffer);
+  if (s.send_buffer) curl().easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, s.send_buffer);
   if (!s.reuse_connections) {
     // A connection of its own, closed when the exchange ends.
-    curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
-    curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+    curl().easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+    curl().easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
   }
 #ifdef VELMO_TEST_BUILD
-  if (!s.extra_ca_file.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, s.extra_ca_file.c_str());
+  if (!s.extra_ca_file.empty()) curl().easy_setopt(h, CURLOPT_CAINFO, s.extra_ca_file.c_str());
 #endif
 
   // Only what the request names is sent: no Accept of libcurl's own, and no
   // wait for a "100 Continue" the server may never send.
-  curl_slist* raw = curl_slist_append(nullptr, "Accept:");
-  raw = curl_slist_append(raw, "Expect:");
-  for (const auto& line : x.header_lines_) raw = curl_slist_append(raw, line.c_str());
+  curl_slist* raw = curl().slist_append(nullptr, "Accept:");
+  raw = curl().slist_append(raw, "Expect:");
+  for (const auto& line : x.header_lines_) raw = curl().slist_append(raw, line.c_str());
   if (x.fixed_body_ && x.body_type_ && x.method_ != "HEAD")
-    raw = curl_slist_append(raw, ("Content-Type: " + *x.body_type_).c_str());
+    raw = curl().slist_append(raw, ("Content-Type: " + *x.body_type_).c_str());
   if (x.bearer_) {
     entry.authorization = "Authorization: Bearer " + *x.bearer_;
-    raw = curl_slist_append(raw, entry.authorization.c_str());
+    raw = curl().slist_append(raw, entry.authorization.c_str());
   }
   entry.headers.reset(raw);
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, entry.headers.get());
+  curl().easy_setopt(h, CURLOPT_HTTPHEADER, entry.headers.get());
 
   const std::string& method = x.method_;
   if (method == "HEAD") {
     // A HEAD answer never has a body, whatever its length says; and a body
     // sent with one would only make the peer wait for it.
-    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    curl().easy_setopt(h, CURLOPT_NOBODY, 1L);
   } else if (x.form_) {
-    entry.mime.reset(curl_mime_init(h));
-    curl_mimepart* part = curl_mime_addpart(entry.mime.get());
-    curl_mime_name(part, x.form_->field.c_str());
-    curl_mime_filename(part, x.form_->filename.c_str());
-    curl_mime_type(part, x.form_->content_type.c_str());
-    curl_mime_data(part, x.form_->bytes.data(), x.form_->bytes.size());
-    curl_easy_setopt(h, CURLOPT_MIMEPOST, entry.mime.get());
-    if (method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+    entry.mime.reset(curl().mime_init(h));
+    curl_mimepart* part = curl().mime_addpart(entry.mime.get());
+    curl().mime_name(part, x.form_->field.c_str());
+    curl().mime_filename(part, x.form_->filename.c_str());
+    curl().mime_type(part, x.form_->content_type.c_str());
+    curl().mime_data(part, x.form_->bytes.data(), x.form_->bytes.size());
+    curl().easy_setopt(h, CURLOPT_MIMEPOST, entry.mime.get());
+    if (method != "POST") curl().easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
   } else if (x.source_) {
-    curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(x.source_length_));
-    curl_easy_setopt(h, CURLOPT_READFUNCTION, &HttpExchange::Callbacks::read);
-    curl_easy_setopt(h, CURLOPT_READDATA, &x);
-    if (method != "PUT") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+    curl().easy_setopt(h, CURLOPT_UPLOAD, 1L);
+    curl().easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(x.source_length_));
+    curl().easy_setopt(h, CURLOPT_READFUNCTION, &HttpExchange::Callbacks::read);
+    curl().easy_setopt(h, CURLOPT_READDATA, &x);
+    if (method != "PUT") curl().easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
   } else if (x.fixed_body_) {
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
-                     static_cast<curl_off_t>(x.fixed_body_->size()));
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, x.fixed_body_->data());
-    if (method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+    curl().easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
+                       static_cast<curl_off_t>(x.fixed_body_->size()));
+    curl().easy_setopt(h, CURLOPT_POSTFIELDS, x.fixed_body_->data());
+    if (method != "POST") curl().easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
   } else if (method != "GET") {
     // No body, so no Content-Type or Content-Length either.
-    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+    curl().easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
   }
 }
 
 void start_on_network_thread(const HttpSettings& settings, std::shared_ptr<HttpExchange> exchange,
                              std::function<void(HttpExchange::Outcome)> done) {
-  curl_init_once();
+  std::string why;
+  if (!curl_library(&why)) return HttpEngine::refuse(*exchange, std::move(why), done);
   HttpEngine::get().start(settings, std::move(exchange), std::move(done));
 }
 
