@@ -124,7 +124,13 @@ function processReport() {
     const args = read(`/proc/${pid}/cmdline`).split("\0").join(" ").trim();
     if (!/brask-velmo|WebKit/.test(args)) continue;
     lines.push(`${pid} ${args}`);
-    for (const tid of readdirSync(`/proc/${pid}/task`, { throwIfNoEntry: false }) ?? []) {
+    let threads = [];
+    try {
+      threads = readdirSync(`/proc/${pid}/task`);
+    } catch {
+      // It ended meanwhile.
+    }
+    for (const tid of threads) {
       const stat = read(`/proc/${pid}/task/${tid}/stat`);
       const state = stat.slice(stat.lastIndexOf(")") + 2).split(" ")[0];
       lines.push(`  ${tid} ${read(`/proc/${pid}/task/${tid}/comm`).trim()} ${state} ${read(`/proc/${pid}/task/${tid}/wchan`)}`);
