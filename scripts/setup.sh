@@ -7,7 +7,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 debs=(
   build-essential cmake ninja-build pkg-config clang-format clang libfuzzer-14-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
-  libsecret-1-dev libsecret-tools gnome-keyring dbus dbus-x11 at-spi2-core
+  libsecret-1-dev libsecret-tools gnome-keyring dbus dbus-x11 at-spi2-core libglib2.0-bin
   libcurl4-openssl-dev libssl-dev libboost1.81-dev nlohmann-json3-dev
   libbrotli-dev libsodium-dev zlib1g-dev
   gstreamer1.0-plugins-bad
