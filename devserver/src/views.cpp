@@ -1,6 +1,7 @@
 #include "views.hpp"
 
 #include <cctype>
+#include <cstdio>
 
 namespace devserver {
 
@@ -116,7 +117,28 @@ std::string last_top_level_at(Store& s, const Channel& c) {
   return "";
 }
 
-json channel_json(App& app, const Channel& c, const std::string& viewer) {
+namespace {
+
+// `text` as a JSON string, onto the end of `out`.
+void append_json_string(std::string& out, std::string_view text) {
+  out += '"';
+  for (unsigned char ch : text) {
+    if (ch == '"' || ch == '\\') {
+      out += '\\';
+      out += static_cast<char>(ch);
+    } else if (ch < 0x20) {
+      char escaped[7];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", ch);
+      out += escaped;
+    } else {
+      out += static_cast<char>(ch);
+    }
+  }
+  out += '"';
+}
+
+// Everything of a conversation as the client sees it but its member ids.
+json channel_fields(App& app, const Channel& c, const std::string& viewer) {
   Store& s = app.store;
   auto mem = c.members.find(viewer);
   bool member = mem != c.members.end();
@@ -146,7 +168,6 @@ json channel_json(App& app, const Channel& c, const std::string& viewer) {
          {"isMember", member},
          {"archived", c.archived},
          {"isDefault", c.is_default},
-         {"memberIds", c.member_ids},
          {"memberCount", c.member_ids.size()},
          {"myRole", my_role},
          {"createdById", c.created_by},
@@ -159,6 +180,26 @@ json channel_json(App& app, const Channel& c, const std::string& viewer) {
          {"lastMessageAt", opt_time(last_message_at)},
          {"createdAt", c.created_at}};
   return j;
+}
+
+}  // namespace
+
+json channel_json(App& app, const Channel& c, const std::string& viewer) {
+  json j = channel_fields(app, c, viewer);
+  j["memberIds"] = c.member_ids;
+  return j;
+}
+
+void write_channel(std::string& out, App& app, const Channel& c, const std::string& viewer) {
+  std::string fields = channel_fields(app, c, viewer).dump();
+  fields.pop_back();  // the closing brace: the member ids go in before it
+  out += fields;
+  out += ",\"memberIds\":[";
+  for (std::size_t i = 0; i < c.member_ids.size(); ++i) {
+    if (i > 0) out += ',';
+    append_json_string(out, c.member_ids[i]);
+  }
+  out += "]}";
 }
 
 json message_json(App& app, const Message& m, const std::string& viewer) {

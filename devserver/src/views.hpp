@@ -9,6 +9,10 @@ json user_json(const User& u);
 json person_json(App& app, const Workspace& ws, const std::string& user_id);
 json profile_json(App& app, const User& u);
 json channel_json(App& app, const Channel& c, const std::string& viewer);
+// The same conversation written straight onto `out` as JSON text. A large
+// workspace's page holds a hundred thousand member ids, and making each a
+// JSON value first took most of the answer's time.
+void write_channel(std::string& out, App& app, const Channel& c, const std::string& viewer);
 // `viewer` empty: a broadcast copy (poll `mine` null, no per-user thread counts).
 json message_json(App& app, const Message& m, const std::string& viewer);
 json workspace_json(const Workspace& ws, const std::string& viewer);

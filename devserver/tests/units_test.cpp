@@ -1,6 +1,8 @@
-// Small pieces: times, encodings, the minisign texts.
+// Small pieces: times, encodings, the minisign texts, a conversation's text.
+#include "app.hpp"
 #include "minisign.hpp"
 #include "util.hpp"
+#include "views.hpp"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +54,30 @@ TEST(Units, PublicKeyTextHasTheClientsShape) {
   std::string forged = sig;
   forged.replace(forged.find("timestamp:1"), 11, "timestamp:2");
   EXPECT_FALSE(verify_text(text, "package", forged));  // the trusted comment is signed too
+}
+
+// The page of conversations writes each one's text itself: read back, it is
+// the conversation's JSON, whatever bytes its member ids hold.
+TEST(Units, AConversationWrittenAsTextReadsAsItsJson) {
+  boost::asio::io_context ioc;
+  App app(Config{}, ioc);
+  Channel c;
+  c.id = "c-odd";
+  c.name = "odd \"names\"";
+  c.created_at = "2025-06-01T09:05:00.000Z";
+  c.member_ids = {"u-plain", "u-\"quoted\"", "u-back\\slash", std::string("u-\x01\x1f\n", 5),
+                  "u-\xc3\xa9"};
+  c.members["u-plain"] = Membership{};
+  for (const char* viewer : {"u-plain", "u-other"}) {
+    std::string text = "[";
+    write_channel(text, app, c, viewer);
+    text += ",";
+    write_channel(text, app, c, viewer);
+    text += "]";
+    const json read = json::parse(text);
+    EXPECT_EQ(read[0], channel_json(app, c, viewer)) << viewer;
+    EXPECT_EQ(read[1], read[0]);
+  }
 }
 
 }  // namespace

@@ -107,10 +107,13 @@ void add_channel_routes(App& app) {
     std::stable_sort(by_activity.begin(), by_activity.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
     PageWindow w = page_window(by_activity.size(), req, 50);
-    json items = json::array();
-    for (std::size_t i = w.first; i < w.end; ++i)
-      items.push_back(channel_json(app, *by_activity[i].second, ctx.user.id));
-    return data_response(window_page(w, std::move(items), false));
+    std::string page = "{\"data\":{\"items\":[";
+    for (std::size_t i = w.first; i < w.end; ++i) {
+      if (i > w.first) page += ',';
+      write_channel(page, app, *by_activity[i].second, ctx.user.id);
+    }
+    page += "],\"nextCursor\":" + window_page(w, json::array(), false)["nextCursor"].dump() + "}}";
+    return text_response(200, std::move(page), "application/json; charset=utf-8");
   });
 
   app.router.add("GET", chat + "/channels/browse", [&app](Request& req) {
