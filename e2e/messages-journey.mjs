@@ -63,17 +63,26 @@ export async function hoverRow(session, id) {
  * Clicks a button of a row's action bar, which shows only while the row is
  * hovered. Toasts show at the top right, over the bar of a row near the top:
  * the pointer's click would land on them, so it waits until none covers the
- * button.
+ * button. One that stays (the update's "ready" toast waits for an answer) is
+ * closed, as a person would close it, and the row hovered again.
  */
 export async function clickBar(session, id, css) {
-  await hoverRow(session, id);
-  await session.waitFor(
-    `const button = document.querySelector(arguments[0]);
-     if (!button) return true;
-     const box = button.getBoundingClientRect();
-     return button.contains(document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2));`,
-    { args: [`#msg-${id} .bv-msg-actions ${css}`] },
-  );
+  for (let attempt = 0; ; attempt++) {
+    await hoverRow(session, id);
+    try {
+      await session.waitFor(
+        `const button = document.querySelector(arguments[0]);
+         if (!button) return true;
+         const box = button.getBoundingClientRect();
+         return button.contains(document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2));`,
+        { args: [`#msg-${id} .bv-msg-actions ${css}`], timeout: 10000 },
+      );
+      break;
+    } catch (e) {
+      if (attempt >= 2) throw e;
+      await dismissToasts(session);
+    }
+  }
   await session.again(async () => session.clickHovered(await session.find(`#msg-${id}`), await session.find(`#msg-${id} .bv-msg-actions ${css}`)));
 }
 
