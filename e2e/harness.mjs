@@ -610,6 +610,19 @@ export function windowShown(title = "Velmo") {
   return JSON.parse(execFileSync(DESKTOP_TOOL, ["window-shown", title], { encoding: "utf8" }));
 }
 
+// Runs `step` up to `times` times, as a person tries again: after a failed
+// try, `recover` runs first (a toast closed, say). The last failure is thrown.
+export async function attempts(step, { times = 3, recover = async () => {} } = {}) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await step();
+    } catch (e) {
+      if (attempt >= times) throw e;
+      await recover();
+    }
+  }
+}
+
 export async function waitUntil(check, { timeout = 15000, what = "a condition" } = {}) {
   const end = Date.now() + timeout;
   for (;;) {

@@ -3,6 +3,7 @@
 import { after, before } from "node:test";
 
 import { CHAT, dismissToasts, openChat, openRow, startChat } from "./chat-journey.mjs";
+import { attempts } from "./harness.mjs";
 
 /**
  * Registers the file's before and after: a seeded stand-in (`fill`, when
@@ -67,9 +68,9 @@ export async function hoverRow(session, id) {
  * closed, as a person would close it, and the row hovered again.
  */
 export async function clickBar(session, id, css) {
-  for (let attempt = 0; ; attempt++) {
-    await hoverRow(session, id);
-    try {
+  await attempts(
+    async () => {
+      await hoverRow(session, id);
       await session.waitFor(
         `const button = document.querySelector(arguments[0]);
          if (!button) return true;
@@ -77,12 +78,9 @@ export async function clickBar(session, id, css) {
          return button.contains(document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2));`,
         { args: [`#msg-${id} .bv-msg-actions ${css}`], timeout: 10000 },
       );
-      break;
-    } catch (e) {
-      if (attempt >= 2) throw e;
-      await dismissToasts(session);
-    }
-  }
+    },
+    { recover: () => dismissToasts(session) },
+  );
   await session.again(async () => session.clickHovered(await session.find(`#msg-${id}`), await session.find(`#msg-${id} .bv-msg-actions ${css}`)));
 }
 
@@ -93,14 +91,11 @@ export async function clickBar(session, id, css) {
  * closed and the button pressed again.
  */
 export async function openMenu(session, id) {
-  for (let attempt = 0; ; attempt++) {
-    await clickBar(session, id, 'button[aria-label="More actions"]');
-    try {
+  await attempts(
+    async () => {
+      await clickBar(session, id, 'button[aria-label="More actions"]');
       await session.waitFor("return !!document.querySelector('.bv-msg-menu')", { timeout: 10000 });
-      return;
-    } catch (e) {
-      if (attempt >= 2) throw e;
-      await dismissToasts(session);
-    }
-  }
+    },
+    { recover: () => dismissToasts(session) },
+  );
 }

@@ -3,6 +3,7 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 
 import { as, clickPastToasts, requests } from "./chat-journey.mjs";
+import { attempts } from "./harness.mjs";
 import { withConversation } from "./messages-journey.mjs";
 
 const ctx = withConversation();
@@ -49,15 +50,10 @@ test("Ana votes, Dev's vote arrives live, and Ana (an admin, not the author) clo
   // press and the release, and a release that lands elsewhere makes no click:
   // as a person would, Ana presses again when her vote did not show.
   const mine = "return document.querySelector(\"#msg-m-poll .bv-poll-option[data-option='o3']\")?.hasAttribute('data-mine')";
-  for (let attempt = 0; ; attempt++) {
+  await attempts(async () => {
     await session.click(await option("o3"));
-    try {
-      await session.waitFor(mine, { timeout: 8000 });
-      break;
-    } catch (e) {
-      if (attempt >= 2) throw e;
-    }
-  }
+    await session.waitFor(mine, { timeout: 8000 });
+  });
   await session.waitFor("return document.querySelector(\"#msg-m-poll .bv-poll-option[data-option='o3']\")?.textContent.includes('1 · 50%')");
   await as(devserver, "u-dev", "vote", { messageId: "m-poll", optionIds: ["o3"] });
   await session.waitFor("return document.querySelector(\"#msg-m-poll .bv-poll-option[data-option='o3']\")?.textContent.includes('2 · 100%')");

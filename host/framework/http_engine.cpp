@@ -204,11 +204,7 @@ void HttpEngine::start(const HttpSettings& settings, std::shared_ptr<HttpExchang
                        std::function<void(HttpExchange::Outcome)> done) {
   auto entry = std::make_unique<Running>();
   entry->easy.reset(curl().easy_init());
-  if (!multi_ || !entry->easy) {
-    exchange->error_ = "could not create an HTTP client";
-    done(HttpExchange::Outcome::failed);
-    return;
-  }
+  if (!multi_ || !entry->easy) return refuse(*exchange, "could not create an HTTP client", done);
   prepare(*entry, settings, *exchange);
   entry->stall_limit = effective_stall_limit(settings);
   entry->last_progress = std::chrono::steady_clock::now();
