@@ -122,18 +122,23 @@ namespace {
 // `text` as a JSON string, onto the end of `out`.
 void append_json_string(std::string& out, std::string_view text) {
   out += '"';
-  for (unsigned char ch : text) {
-    if (ch == '"' || ch == '\\') {
-      out += '\\';
-      out += static_cast<char>(ch);
-    } else if (ch < 0x20) {
+  // Runs that need no escape go in whole: a large page is mostly such runs.
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    unsigned char ch = static_cast<unsigned char>(text[i]);
+    if (ch != '"' && ch != '\\' && ch >= 0x20) continue;
+    out.append(text, run, i - run);
+    if (ch < 0x20) {
       char escaped[7];
       std::snprintf(escaped, sizeof escaped, "\\u%04x", ch);
       out += escaped;
     } else {
+      out += '\\';
       out += static_cast<char>(ch);
     }
+    run = i + 1;
   }
+  out.append(text, run);
   out += '"';
 }
 
