@@ -35,6 +35,8 @@ afterEach(() => {
 });
 
 const live = () => FakeRive.instances.filter((r) => !r.cleanedUp);
+/** A scene that goes is torn down once the next frame has been drawn. */
+const frameDrawn = () => act(() => new Promise<void>((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
 
 async function mount(ui: React.ReactElement) {
   const view = render(ui);
@@ -72,6 +74,7 @@ describe("MascotView", () => {
     await mount(<MascotView />);
     act(() => FakeRive.instances[0].load());
     await act(async () => setTheme("sakura"));
+    await frameDrawn();
     expect(FakeRive.instances[0].cleanedUp).toBe(true);
     expect(live().map((r) => r.params.src)).toEqual(["/rive/brask-mascot.riv"]);
   });
@@ -146,6 +149,32 @@ describe("MascotView", () => {
     expect(under.rendering).toBe(true);
   });
 
+  it("a scene that goes stops drawing at once and is torn down after the next frame, or a second without one", async () => {
+    vi.useFakeTimers();
+    const first = await mount(<MascotView />);
+    const shown = FakeRive.instances[0];
+    act(() => shown.load());
+    first.unmount();
+    // The screen that replaces it is drawn before the runtime tears the scene down.
+    expect(shown.rendering).toBe(false);
+    expect(shown.cleanedUp).toBe(false);
+    act(() => vi.advanceTimersToNextFrame());
+    expect(shown.cleanedUp).toBe(false);
+    act(() => vi.advanceTimersByTime(1));
+    expect(shown.cleanedUp).toBe(true);
+
+    // A page out of sight draws no frame.
+    const second = await mount(<MascotView />);
+    const hidden = FakeRive.instances[1];
+    const noFrames = vi.spyOn(window, "requestAnimationFrame").mockReturnValue(0);
+    second.unmount();
+    act(() => vi.advanceTimersByTime(999));
+    expect(hidden.cleanedUp).toBe(false);
+    act(() => vi.advanceTimersByTime(1));
+    expect(hidden.cleanedUp).toBe(true);
+    noFrames.mockRestore();
+  });
+
   it("a view that goes away before the runtime arrives makes no scene", async () => {
     const view = render(<MascotView />);
     view.unmount();
@@ -181,6 +210,7 @@ describe("AvatarFrame", () => {
     await act(async () => setTheme("light"));
     const el = frame(container);
     expect(el.hasAttribute("data-live")).toBe(false);
+    await frameDrawn();
     const [fresh] = live();
     expect(fresh.params.src).toBe("/rive/brask-frame.riv");
     act(() => fresh.load());
@@ -194,6 +224,8 @@ describe("AvatarFrame", () => {
     const el = frame(container);
     expect(el.querySelector(".bv-avatar-frame-scene")).toBeNull();
     expect(el.hasAttribute("data-live")).toBe(false);
+    expect(FakeRive.instances[0].rendering).toBe(false);
+    await frameDrawn();
     expect(FakeRive.instances[0].cleanedUp).toBe(true);
   });
 

@@ -54,6 +54,22 @@ type SceneOptions = {
 };
 
 const RESIZE_AGAIN_MS = 380;
+/** A page out of sight draws no frame: work held for the next one waits at most this long. */
+const NO_FRAME_MS = 1000;
+
+/** Runs `work` once the next frame has been drawn, or after NO_FRAME_MS when none comes. */
+export function afterNextFrame(work: () => void): void {
+  let pending = true;
+  const run = () => {
+    if (!pending) return;
+    pending = false;
+    clearTimeout(timer);
+    work();
+  };
+  const timer = setTimeout(run, NO_FRAME_MS);
+  // A frame callback runs before its frame is drawn; a task queued there runs after it.
+  requestAnimationFrame(() => setTimeout(run, 0));
+}
 
 /**
  * Plays one scene in a canvas for as long as the canvas and its source live.
@@ -110,12 +126,23 @@ export function useRiveScene({ runtime, canvas, src, stateMachine, onLoad }: Sce
       clearTimeout(timer);
       observer?.disconnect();
       setLoaded(null);
+      const leaving = instance;
+      instance = null;
+      if (!leaving) return;
       try {
-        instance?.cleanup();
+        leaving.stopRendering();
       } catch {
         // Already torn down.
       }
-      instance = null;
+      // Tearing a scene down is a few milliseconds of the runtime's work: the
+      // screen that takes its place is drawn first.
+      afterNextFrame(() => {
+        try {
+          leaving.cleanup();
+        } catch {
+          // Already torn down.
+        }
+      });
     };
   }, [runtime, canvas, src, stateMachine]);
 
