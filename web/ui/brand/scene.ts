@@ -58,7 +58,7 @@ const RESIZE_AGAIN_MS = 380;
 const NO_FRAME_MS = 1000;
 
 /** Runs `work` once the next frame has been drawn, or after NO_FRAME_MS when none comes. */
-export function afterNextFrame(work: () => void): void {
+function afterNextFrame(work: () => void): void {
   let pending = true;
   const run = () => {
     if (!pending) return;
