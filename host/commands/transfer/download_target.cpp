@@ -15,6 +15,7 @@
 
 #include "commands/transfer/file_name.hpp"
 #include "framework/file_io.hpp"
+#include "os/files.hpp"
 
 namespace velmo::transfer {
 namespace {
@@ -97,16 +98,6 @@ int create_part_file(const std::filesystem::path& target, std::filesystem::path&
   return -1;
 }
 
-// Renames without ever replacing an entry; EEXIST when one has the name.
-int rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  // A file system without the flag: a hard link never replaces either.
-  if (::link(from.c_str(), to.c_str()) != 0) return errno;
-  ::unlink(from.c_str());
-  return 0;
-}
-
 }  // namespace
 
 DownloadTarget::DownloadTarget(std::filesystem::path folder, std::string stem, std::string tail,
@@ -148,7 +139,7 @@ Failure DownloadTarget::move_into_place() {
     std::filesystem::path candidate = numbered(folder_, stem_, tail_, n);
     // A name another download holds is that download's.
     if (n != number_ && held_names().held(candidate)) continue;
-    int error = rename_no_replace(part_, candidate);
+    int error = os::rename_no_replace(part_, candidate);
     if (error == 0) {
       path_ = candidate;
       return std::nullopt;
