@@ -143,6 +143,7 @@ int run(const std::vector<std::string>& args, const std::string& version) {
   builder.on_notification_chosen = [](App& app, const std::string& token) {
     show_main_window(app, token);
   };
+  builder.on_end_requested = quit_velmo;
 
   HostOptions options;
   for (const auto& a : args) {
@@ -173,6 +174,13 @@ int run(const std::vector<std::string>& args, const std::string& version) {
       // The page shows pictures from the stand-in's https listener too.
       options.trusted_cert = pem;
       continue;
+    }
+#else
+    // Only the test build lets WebDriver drive its page: this one says so
+    // instead of starting as if nothing had been asked.
+    if (a == "--automation") {
+      std::cerr << "this build of Brask Velmo does not allow automation\n";
+      return 2;
     }
 #endif
     options.args.push_back(a);
