@@ -32,8 +32,7 @@ build: setup
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: setup
-	@cmake -S . -B $(RUN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVELMO_TEST_BUILD=OFF >/dev/null
-	@cmake --build $(RUN_BUILD) -j $(JOBS) --target brask-velmo velmo-devserver
+	@scripts/shipped-tree.sh . $(RUN_BUILD) $(JOBS) $(BUILD_TYPE)
 	@scripts/run.sh $(RUN_BUILD)
 
 test: build
