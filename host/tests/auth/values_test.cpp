@@ -277,21 +277,42 @@ TEST(SignIn, CallbackParsing) {
   }
 }
 
+// An answer of the sign-in listener as a browser reads it: the head up to
+// the empty line, and a body of exactly the declared length in bytes.
+struct ListenerAnswer {
+  std::string head, body;
+};
+ListenerAnswer read_answer(const std::string& answer) {
+  const size_t split = answer.find("\r\n\r\n");
+  if (split == std::string::npos) return {};
+  ListenerAnswer read{answer.substr(0, split + 4), answer.substr(split + 4)};
+  std::smatch length;
+  static const std::regex declared("\r\nContent-Length: ([0-9]+)\r\n");
+  if (!std::regex_search(read.head, length, declared) || std::stoul(length[1]) != read.body.size())
+    return {};
+  return read;
+}
+
 TEST(SignIn, PagesAndReplies) {
-  EXPECT_EQ(std::string(SIGN_IN_PAGE).size(), 458u);
-  EXPECT_EQ(std::string(REFUSAL_REPLY).size(), 64u);
-  std::string reply = sign_in_reply_page("T <x>", "B");
-  size_t split = reply.find("\r\n\r\n");
-  ASSERT_NE(split, std::string::npos);
-  std::string head = reply.substr(0, split + 4), page = reply.substr(split + 4);
-  EXPECT_EQ(head, "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
-                      std::to_string(page.size()) +
-                      "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n");
-  EXPECT_NE(page.find("<main><h1>T <x></h1><p>B</p></main>"), std::string::npos);
-  EXPECT_EQ(page.find("TITLE"), std::string::npos);
-  // Multi-byte text counts in bytes.
-  std::string wide = sign_in_reply_page("\u00E9\u00E9", "\u20AC");
-  EXPECT_NE(wide.find("Content-Length: " + std::to_string(458 - 9 + 7)), std::string::npos);
+  // Anything but a callback: a 404 with nothing after its head, and the
+  // connection closes.
+  ListenerAnswer refusal = read_answer(REFUSAL_REPLY);
+  EXPECT_EQ(refusal.head.rfind("HTTP/1.1 404 Not Found\r\n", 0), 0u) << refusal.head;
+  EXPECT_NE(refusal.head.find("\r\nConnection: close\r\n"), std::string::npos);
+  EXPECT_EQ(refusal.body, "");
+
+  ListenerAnswer page = read_answer(sign_in_reply_page("T <x>", "B"));
+  EXPECT_EQ(page.head,
+            "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+                std::to_string(page.body.size()) +
+                "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n");
+  EXPECT_NE(page.body.find("<main><h1>T <x></h1><p>B</p></main>"), std::string::npos);
+  EXPECT_EQ(page.body.find("TITLE"), std::string::npos);
+  EXPECT_EQ(page.body.find("BODY"), std::string::npos);
+  // Text beyond ASCII arrives whole: counted in bytes, read as UTF-8.
+  ListenerAnswer wide = read_answer(sign_in_reply_page("\u00E9\u00E9", "\u20AC"));
+  EXPECT_NE(wide.body.find("<h1>\u00E9\u00E9</h1><p>\u20AC</p>"), std::string::npos);
+  EXPECT_NE(wide.body.find("<meta charset=\"utf-8\">"), std::string::npos);
   EXPECT_EQ(escape_page_text("Code <expired> & \"x\" 'y'"),
             "Code &lt;expired&gt; &amp; &quot;x&quot; 'y'");
 }

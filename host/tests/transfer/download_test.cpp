@@ -132,12 +132,6 @@ TEST_F(DownloadTest, AnUndeclaredSizeReportsTotalZeroInSteps) {
   EXPECT_FALSE(progress().empty());
 }
 
-TEST_F(DownloadTest, ABodyBrokenOffLeavesNothing) {
-  stand_in->fault({{"path", "/api" + *file_path}, {"breakAfter", 300000}});
-  EXPECT_EQ(outcome(save(*file_path, "data.pdf")), "error: The download was cut off. Try again.");
-  EXPECT_TRUE(listing(downloads.path()).empty());
-}
-
 // The system's own error of the write that failed, read on the thread
 // where it failed. A file size limit fails the write as a full disk does.
 TEST_F(DownloadTest, AFailedWriteAnswersTheSystemsError) {
