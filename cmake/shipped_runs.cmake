@@ -21,7 +21,7 @@ set(VELMO_SHIPPED_TREE ${CMAKE_BINARY_DIR}-run)
 add_test(NAME shipped.build
          COMMAND ${PROJECT_SOURCE_DIR}/scripts/early.sh take ${CMAKE_BINARY_DIR}/early shipped.build
                  ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR}/scripts/shipped-tree.sh
-                 ${PROJECT_SOURCE_DIR} ${VELMO_SHIPPED_TREE} ${VELMO_TEST_JOBS} ${CMAKE_BUILD_TYPE})
+                 ${PROJECT_SOURCE_DIR} ${VELMO_SHIPPED_TREE} ${VELMO_TEST_JOBS})
 set_tests_properties(shipped.build PROPERTIES
   FIXTURES_SETUP shipped_tree DEPENDS "${VELMO_JOURNEY_TESTS}" PROCESSORS 1 COST 200000
   TIMEOUT 2400 LABELS "shipped;early")
