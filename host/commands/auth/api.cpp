@@ -26,6 +26,9 @@ Task<Reply> send_and_reply(App& app, std::shared_ptr<HttpExchange> request) {
   if (auto token = co_await read_token(app)) request->set_bearer(*token);
   ApiResult result = co_await send_api_call(app, request);
   if (!result.response) co_return Reply::failure(UNREACHABLE_MESSAGE);
+  // Only a whole answer is one: a part of it would read as the service's word.
+  if (result.response->body_too_large) co_return Reply::failure(ANSWER_TOO_LARGE);
+  if (!result.response->body_complete) co_return Reply::failure(ANSWER_CUT_OFF);
   ApiReply reply{result.response->status, utf8_lossy_taken(std::move(result.response->body))};
   co_return Reply::written(reply_json(reply));
 }
