@@ -337,6 +337,43 @@ TEST_F(DownloadTest, ABodyShorterThanTheMessagesFileIsCutOff) {
   EXPECT_EQ(desktop->calls().size(), 3u);
 }
 
+// A download is whole at its declared size and not a byte past it: more
+// fails it, with nothing left on disk, as soon as it comes.
+TEST_F(DownloadTest, BytesPastTheDeclaredSizeFailTheDownload) {
+  struct Case {
+    const char* how;
+    Json fault;
+    std::optional<std::uint64_t> size;
+  } cases[] = {
+      {"an answer without end", {{"endless", true}}, 1000000},
+      {"an answer without end and a smaller file", {{"endless", true}}, 4096},
+      {"a whole answer without a length, longer than the file",
+       {{"noContentLength", true}},
+       999999},
+      {"a declared length longer than the file", Json::object(), 999999},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    stand_in->request("DELETE", "/_control/faults");
+    if (!c.fault.empty()) {
+      c.fault["path"] = "/api" + *file_path;
+      stand_in->fault(c.fault);
+    }
+    Json args = {
+        {"downloadId", c.how}, {"path", *file_path}, {"fileName", "data.pdf"}, {"open", true}};
+    if (c.size) args["size"] = *c.size;
+    auto run = testing::start(file_save, app, json_call("file_save", args));
+    ASSERT_EQ(run.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+        << "a download without end never ends";
+    EXPECT_EQ(outcome(run.get()), "error: The download was longer than its file. Try again.");
+    EXPECT_TRUE(listing(downloads.path()).empty()) << "neither the part file nor the name";
+    // Nothing past the file was counted as written.
+    for (const Json& e : testing::events_named(app, "download:progress"))
+      if (e["id"] == c.how) EXPECT_LE(e["sent"].get<std::uint64_t>(), *c.size);
+  }
+  EXPECT_TRUE(desktop->calls().empty());
+}
+
 TEST_F(DownloadTest, AStalledBodyEndsTheDownload) {
   ::setenv("VELMO_TEST_STALL_MS", "1000", 1);
   stand_in->fault({{"path", "/api" + *file_path}, {"stallAfter", 300000}});
