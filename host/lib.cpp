@@ -95,9 +95,7 @@ void manage_state(ManagedState& state) {
 }
 
 void setup_app(App& app) {
-  for (const auto& link : app.launch_links()) handle_deep_link(app, link);
-  app.listen("deep-link://new-url",
-             [&app](const Json& payload) { on_new_deep_links(app, payload); });
+  if (auto link = launch_link(app.launch_links(), "velmo:")) handle_deep_link(app, *link);
   // A reloaded page never finishes what the old one started.
   app.listen(PAGE_LOAD, [](const Json&) { transfer::abort_every_upload(); });
 
