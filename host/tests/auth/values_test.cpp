@@ -1,3 +1,4 @@
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -72,6 +73,46 @@ TEST(ApiPath, Guard) {
       {"/files/a%zz", true},
   };
   for (const auto& c : cases) EXPECT_EQ(is_api_path(c.path), c.ok) << c.path;
+}
+
+std::string utf8_of(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+// A server that normalises a path (NFKC) reads every character whose
+// compatibility form holds a full stop as that form: next to a dot, each is
+// refused exactly when the normalised path holds two in a row. (Above the
+// third plane no character has a compatibility form.)
+TEST(ApiPath, EveryCharacterThatNormalisesToAFullStopCounts) {
+  for (char32_t c = 0x80; c <= 0x2FFFF; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    const std::string ch = utf8_of(c);
+    for (const std::string& path : {"/a/" + ch + ".", "/a/." + ch}) {
+      gchar* normal =
+          g_utf8_normalize(path.data(), static_cast<gssize>(path.size()), G_NORMALIZE_NFKC);
+      ASSERT_NE(normal, nullptr);
+      const bool dots = std::string_view(normal).find("..") != std::string_view::npos;
+      g_free(normal);
+      ASSERT_EQ(is_api_path(path), !dots)
+          << "U+" << std::hex << std::uppercase << static_cast<std::uint32_t>(c);
+    }
+  }
 }
 
 TEST(ApiMethod, UpperCasedTokens) {
