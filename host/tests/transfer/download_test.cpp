@@ -227,6 +227,14 @@ TEST_F(DownloadTest, InstallersAndDiskImagesAreShownNotOpened) {
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(desktop->calls().back(), "show " + r.value.get<std::string>()) << name;
   }
+  // Extensions that a program installs into itself when it opens them, and
+  // app bundles.
+  for (const char* name :
+       {"Writer.oxt", "ext.crx", "tool.vsix", "App.msixbundle", "App.AppxBundle"}) {
+    Reply r = save(*file_path, name, true);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(desktop->calls().back(), "show " + r.value.get<std::string>()) << name;
+  }
 }
 
 TEST(InstallerNames, PackagesByTheirExtensionOnly) {
