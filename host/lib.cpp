@@ -81,7 +81,6 @@ void manage_state(ManagedState& state) {
   quitting->add(transfer::end_every_download);
   state.manage(quitting);
   state.manage(std::make_shared<PendingUpdate>());
-  state.manage(std::make_shared<RestartAfterQuit>());
   state.manage(std::make_shared<AuthFlow>());
   state.manage(std::make_shared<CredentialLine>());
   state.manage(std::make_shared<Service>(ServiceConfig::of_this_build()));
