@@ -183,9 +183,31 @@ TEST(ApiMime, WellFormedTypesOnly) {
 
 TEST(Texts, UserAgentAndStatusLines) {
   EXPECT_STREQ(USER_AGENT, "BraskVelmo-Desktop/0.4.1");
-  EXPECT_EQ(http_status_text(503), "HTTP 503 Service Unavailable");
-  EXPECT_EQ(http_status_text(403), "HTTP 403 Forbidden");
-  EXPECT_EQ(http_status_text(599), "HTTP 599 <unknown status code>");
+  struct Case {
+    std::uint16_t status;
+    const char* text;
+  } cases[] = {
+      {503, "HTTP 503 Service Unavailable"},
+      {403, "HTTP 403 Forbidden"},
+      {100, "HTTP 100 Continue"},
+      {103, "HTTP 103 Early Hints"},
+      {226, "HTTP 226 IM Used"},
+      {308, "HTTP 308 Permanent Redirect"},
+      {413, "HTTP 413 Payload Too Large"},
+      {418, "HTTP 418 I'm a teapot"},
+      {421, "HTTP 421 Misdirected Request"},
+      {425, "HTTP 425 Too Early"},
+      {451, "HTTP 451 Unavailable For Legal Reasons"},
+      {511, "HTTP 511 Network Authentication Required"},
+      // Codes of a proxy's or server's own have no standard phrase.
+      {444, "HTTP 444 <unknown status code>"},
+      {499, "HTTP 499 <unknown status code>"},
+      {599, "HTTP 599 <unknown status code>"},
+      {0, "HTTP 0 <unknown status code>"},
+      {306, "HTTP 306 <unknown status code>"},
+      {999, "HTTP 999 <unknown status code>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(http_status_text(c.status), c.text);
 }
 
 TEST(Utf8, LossyDecodingReplacesEachMaximalBadRun) {
