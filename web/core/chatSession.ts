@@ -1004,8 +1004,9 @@ export class ChatSession {
     this.linksStarted = true;
     const { page } = this.o;
     const take = async () => {
-      const links = await page.takeLinks();
-      if (this.alive) for (const link of links) this.openLink(link);
+      // Only the newest link counts: opening each would look up every one.
+      const newest = (await page.takeLinks()).at(-1);
+      if (this.alive && newest !== undefined) this.openLink(newest);
     };
     await take();
     const unlisten = await page.onLinks(() => void take());

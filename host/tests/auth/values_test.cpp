@@ -1,3 +1,4 @@
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -74,6 +75,46 @@ TEST(ApiPath, Guard) {
   for (const auto& c : cases) EXPECT_EQ(is_api_path(c.path), c.ok) << c.path;
 }
 
+std::string utf8_of(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+// A server that normalises a path (NFKC) reads every character whose
+// compatibility form holds a full stop as that form: next to a dot, each is
+// refused exactly when the normalised path holds two in a row. (Above the
+// third plane no character has a compatibility form.)
+TEST(ApiPath, EveryCharacterThatNormalisesToAFullStopCounts) {
+  for (char32_t c = 0x80; c <= 0x2FFFF; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    const std::string ch = utf8_of(c);
+    for (const std::string& path : {"/a/" + ch + ".", "/a/." + ch}) {
+      gchar* normal =
+          g_utf8_normalize(path.data(), static_cast<gssize>(path.size()), G_NORMALIZE_NFKC);
+      ASSERT_NE(normal, nullptr);
+      const bool dots = std::string_view(normal).find("..") != std::string_view::npos;
+      g_free(normal);
+      ASSERT_EQ(is_api_path(path), !dots)
+          << "U+" << std::hex << std::uppercase << static_cast<std::uint32_t>(c);
+    }
+  }
+}
+
 TEST(ApiMethod, UpperCasedTokens) {
   struct Case {
     std::string in;
@@ -142,9 +183,31 @@ TEST(ApiMime, WellFormedTypesOnly) {
 
 TEST(Texts, UserAgentAndStatusLines) {
   EXPECT_STREQ(USER_AGENT, "BraskVelmo-Desktop/0.4.1");
-  EXPECT_EQ(http_status_text(503), "HTTP 503 Service Unavailable");
-  EXPECT_EQ(http_status_text(403), "HTTP 403 Forbidden");
-  EXPECT_EQ(http_status_text(599), "HTTP 599 <unknown status code>");
+  struct Case {
+    std::uint16_t status;
+    const char* text;
+  } cases[] = {
+      {503, "HTTP 503 Service Unavailable"},
+      {403, "HTTP 403 Forbidden"},
+      {100, "HTTP 100 Continue"},
+      {103, "HTTP 103 Early Hints"},
+      {226, "HTTP 226 IM Used"},
+      {308, "HTTP 308 Permanent Redirect"},
+      {413, "HTTP 413 Payload Too Large"},
+      {418, "HTTP 418 I'm a teapot"},
+      {421, "HTTP 421 Misdirected Request"},
+      {425, "HTTP 425 Too Early"},
+      {451, "HTTP 451 Unavailable For Legal Reasons"},
+      {511, "HTTP 511 Network Authentication Required"},
+      // Codes of a proxy's or server's own have no standard phrase.
+      {444, "HTTP 444 <unknown status code>"},
+      {499, "HTTP 499 <unknown status code>"},
+      {599, "HTTP 599 <unknown status code>"},
+      {0, "HTTP 0 <unknown status code>"},
+      {306, "HTTP 306 <unknown status code>"},
+      {999, "HTTP 999 <unknown status code>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(http_status_text(c.status), c.text);
 }
 
 TEST(Utf8, LossyDecodingReplacesEachMaximalBadRun) {
