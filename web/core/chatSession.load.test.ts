@@ -142,6 +142,7 @@ describe("ChatSession load", () => {
     d.start();
     await settle();
     expect(d.view).toEqual({ loaded: true, reason: null });
+    expect(d.page.resumeOutbox).not.toHaveBeenCalled();
     expect(d.store.state.active).toBe("c-design");
     expect(d.of("load")[0]).toMatchObject({ fromCache: true, keepActive: "c-design" });
     expect(d.store.state.prefs).toEqual(somePrefs({ a: {} }));
@@ -154,6 +155,8 @@ describe("ChatSession load", () => {
     expect(d.api.preferences).toHaveBeenCalledTimes(3);
     const live = d.of("load").at(-1)!;
     expect(live.fromCache).toBeUndefined();
+    // The service answers before the stream is back: what waits in the outbox goes now.
+    expect(d.page.resumeOutbox).toHaveBeenCalledTimes(1);
     // The last active conversation stays open: it came with the load as a missing one.
     expect(d.store.state.active).toBe("c-design");
     await vi.advanceTimersByTimeAsync(4 * OFFLINE_RETRY_MS);

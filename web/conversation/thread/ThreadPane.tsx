@@ -22,7 +22,7 @@ const NO_REPLIES: readonly Message[] = [];
 
 /** A thread beside the conversation: its parent, its replies and a composer for more. */
 export function ThreadPane({ parentId, replyId }: { parentId: string; replyId?: string }) {
-  const { state, dispatch, api } = useChat();
+  const { state, dispatch, api, markThreadRead } = useChat();
   const parent = own(state.parents, parentId);
   const loaded = own(state.threads, parentId);
   const replies = loaded ?? NO_REPLIES;
@@ -105,7 +105,7 @@ export function ThreadPane({ parentId, replyId }: { parentId: string; replyId?: 
 
   const unread = (parent?.threadUnread ?? 0) > 0 || (channel?.threadUnreadCount ?? 0) > 0;
   const hasReplies = !!parent && (parent.replyCount > 0 || replies.length > 0);
-  useThreadRead(!!channel && hasReplies && unread, parentId, channel ? channel.id : null, api, dispatch);
+  useThreadRead(!!channel && hasReplies && unread, parentId, channel ? channel.id : null, markThreadRead);
 
   const count = parent ? Math.max(parent.replyCount, replies.length) : 0;
   const where = channel ? (channel.kind === "dm" ? conversationName(channel, state.me, state.people) : "#" + (channel.name || "channel")) : null;

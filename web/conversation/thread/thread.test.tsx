@@ -1,6 +1,5 @@
 import { act, cleanup, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { ChatAction } from "../../core/chatActions";
 import { threadReadTimes, type ChatState } from "../../core/chatState";
 import { aChannel, aMessage, aPerson } from "../../core/testing/builders";
 import { fakeApi, renderInChat } from "../../core/testing/chatView";
@@ -21,29 +20,24 @@ afterEach(() => {
 });
 
 describe("useThreadRead", () => {
-  function Reader(props: { due: boolean; focused: { value: boolean }; win: EventTarget; dispatch: (a: ChatAction) => void; api: ReturnType<typeof fakeApi> }) {
-    useThreadRead(props.due, "p1", "c1", props.api as never, props.dispatch, { hasFocus: () => props.focused.value }, props.win as unknown as Window);
+  function Reader(props: { due: boolean; focused: { value: boolean }; win: EventTarget; mark: (channelId: string, threadId: string) => void }) {
+    useThreadRead(props.due, "p1", "c1", props.mark, { hasFocus: () => props.focused.value }, props.win as unknown as Window);
     return null;
   }
 
-  it("marks read at once with the focus, and on the next focus without it", async () => {
-    const api = fakeApi({ threadRead: async () => ({}), conversations: async () => ({ items: [aChannel({ id: "c1" })], nextCursor: null }) });
-    const dispatch = vi.fn();
+  it("marks read at once with the focus, and on the next focus without it", () => {
+    const mark = vi.fn();
     const win = new EventTarget();
     const focused = { value: false };
-    render(<Reader due focused={focused} win={win} dispatch={dispatch} api={api} />);
-    expect(api.threadRead).not.toHaveBeenCalled();
-    expect(threadReadTimes.has("c1")).toBe(false);
+    render(<Reader due focused={focused} win={win} mark={mark} />);
+    expect(mark).not.toHaveBeenCalled();
     focused.value = true;
     act(() => void win.dispatchEvent(new Event("focus")));
-    expect(dispatch).toHaveBeenCalledWith({ type: "threadRead", channelId: "c1", threadId: "p1" });
-    expect(threadReadTimes.get("c1")).toBeGreaterThan(0);
-    await waitFor(() => expect(dispatch).toHaveBeenCalledWith({ type: "conversations", channels: [aChannel({ id: "c1" })] }));
-    expect(api.threadRead).toHaveBeenCalledWith("p1");
-    expect(api.conversations).toHaveBeenCalledWith({ ids: ["c1"] });
+    expect(mark.mock.calls).toEqual([["c1", "p1"]]);
     cleanup();
     const idle = vi.fn();
-    render(<Reader due={false} focused={{ value: true }} win={win} dispatch={idle} api={api} />);
+    render(<Reader due={false} focused={{ value: true }} win={win} mark={idle} />);
+    act(() => void win.dispatchEvent(new Event("focus")));
     expect(idle).not.toHaveBeenCalled();
   });
 });

@@ -9,7 +9,7 @@ import { ChatSession, type AccessReason, type ChatApi, type ChatSessionPage } fr
 import { initialChatState } from "../chatState";
 import { ChatStore } from "../chatStore";
 import type { IdMap } from "../idMap";
-import type { Snapshot } from "../localCache";
+import type { KeptReads, Snapshot } from "../localCache";
 import type { IncomingFrame } from "../realtimeFrames";
 import type { Channel, Message, Person, Preferences } from "../records";
 import { chatNotices } from "../../shell/start/chatNotices";
@@ -35,6 +35,9 @@ export function fakeChatApi() {
     activityUnread: vi.fn(async () => ({ count: 0, more: false })),
     scheduled: vi.fn(async () => [] as Awaited<ReturnType<ChatApi["scheduled"]>>),
     saved: vi.fn(async () => [] as Message[]),
+    thread: vi.fn(async (_id: string): Promise<Awaited<ReturnType<ChatApi["thread"]>>> => {
+      throw new Error("not set");
+    }),
     threadRead: vi.fn(async (_id: string) => {}),
   };
 }
@@ -139,9 +142,11 @@ export interface DriverOptions {
   snapshot?: Snapshot;
   /** The channels' member lists stored apart from the snapshot. */
   members?: IdMap<string[]>;
+  /** The reads an earlier run kept. */
+  reads?: KeptReads;
 }
 
-export function chatSessionDriver({ focused = true, snapshot, members }: DriverOptions = {}) {
+export function chatSessionDriver({ focused = true, snapshot, members, reads }: DriverOptions = {}) {
   const store = new ChatStore(initialChatState(ME, aWorkspace({ id: WS, name: "Harbour" })));
   const actions: ChatAction[] = [];
   const dispatch = store.dispatch;
@@ -157,6 +162,8 @@ export function chatSessionDriver({ focused = true, snapshot, members }: DriverO
     snapshotMembers: vi.fn(async () => members),
     saveSnapshot: vi.fn(async (_s: Snapshot) => {}),
     saveMessages: vi.fn(async (_m: Map<string, readonly Message[]>) => {}),
+    reads: vi.fn(async () => reads),
+    saveReads: vi.fn(async (_r: KeptReads) => {}),
   };
   const socket = fakeSocket();
   const page = fakePage(focused);
