@@ -79,6 +79,27 @@ describe("ThreadPane", () => {
     expect(screen.queryByRole("button", { name: /2 replies/ })).toBeNull();
   });
 
+  it("after a full load it keeps its replies and fetches the newest; one that could not load offline loads then", async () => {
+    const missed = aMessage({ id: "r3", channelId: "c1", threadId: "p1", body: "Posted while you were away", senderId: "u3", createdAt: "2026-03-01T10:03:00.000Z" });
+    const answers = [
+      () => Promise.reject(new Error("Could not reach Torvane.")),
+      async () => ({ parent, replies, hasMore: false }),
+      async () => ({ parent, replies: [...replies, missed], hasMore: false }),
+    ];
+    const api = fakeApi({ thread: () => answers.shift()!() });
+    const view = renderInChat(<ThreadPane parentId="p1" />, { api, state: (s) => ({ ...state(s), pane: { kind: "thread", id: "p1" } }) });
+    expect(await screen.findByText("Could not reach Torvane.")).toBeInTheDocument();
+    const reload = () => view.dispatch({ type: "load", people: [], channels: [aChannel({ id: "c1", name: "general", isMember: true })] });
+    reload();
+    expect(await screen.findByText("Works for me")).toBeInTheDocument();
+    expect(screen.queryByText("Could not reach Torvane.")).toBeNull();
+    reload();
+    // Still on screen while the newest replies come.
+    expect(screen.getByText("Works for me")).toBeInTheDocument();
+    expect(await screen.findByText("Posted while you were away")).toBeInTheDocument();
+    expect(api.thread).toHaveBeenCalledTimes(3);
+  });
+
   it("shows a failure to load inside the pane", async () => {
     const api = fakeApi({ thread: async () => Promise.reject(new Error("No such thread.")) });
     renderInChat(<ThreadPane parentId="p9" />, { api, state });
