@@ -388,8 +388,10 @@ export class ChatSession {
       const channels = await channelPage;
       if (stale()) return;
       const listed = new Set([...channels.items, ...dms.items].map((c) => c?.id));
+      // The workspace's default channel opens when nothing else is chosen: the pages, newest
+      // activity first, may hold none of it.
       const missingConversations = missingIds(
-        [...starredIds(prefs), this.state.active],
+        [...starredIds(prefs), this.state.active, this.o.workspace.defaultChannelId],
         (id) => listed.has(id),
       );
       const [moreConversations, morePeople] = await Promise.all([

@@ -11,7 +11,7 @@ import { ChatStore } from "../chatStore";
 import type { IdMap } from "../idMap";
 import type { KeptReads, Snapshot } from "../localCache";
 import type { IncomingFrame } from "../realtimeFrames";
-import type { Channel, Message, Person, Preferences } from "../records";
+import type { Channel, Message, Person, Preferences, Workspace } from "../records";
 import { chatNotices } from "../../shell/start/chatNotices";
 import { aPage, aUser, aWorkspace } from "./builders";
 
@@ -144,10 +144,11 @@ export interface DriverOptions {
   members?: IdMap<string[]>;
   /** The reads an earlier run kept. */
   reads?: KeptReads;
+  workspace?: Partial<Workspace>;
 }
 
-export function chatSessionDriver({ focused = true, snapshot, members, reads }: DriverOptions = {}) {
-  const store = new ChatStore(initialChatState(ME, aWorkspace({ id: WS, name: "Harbour" })));
+export function chatSessionDriver({ focused = true, snapshot, members, reads, workspace }: DriverOptions = {}) {
+  const store = new ChatStore(initialChatState(ME, aWorkspace({ id: WS, name: "Harbour", ...workspace })));
   const actions: ChatAction[] = [];
   const dispatch = store.dispatch;
   // Every action that reaches the store, in order.
