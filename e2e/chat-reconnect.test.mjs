@@ -20,7 +20,7 @@ import {
   waitForSidebar,
   WS,
 } from "./chat-journey.mjs";
-import { waitUntil } from "./harness.mjs";
+import { attempts, waitUntil } from "./harness.mjs";
 import { withConversation } from "./messages-journey.mjs";
 
 const ctx = withConversation();
@@ -51,9 +51,13 @@ async function openThread(messageId, label) {
   const { session } = ctx;
   const link = `#msg-${messageId} .bv-thread-link`;
   await session.waitFor("return !!document.querySelector(arguments[0])?.textContent.includes(arguments[1])", { args: [link, label] });
-  await session.execute("document.querySelector(arguments[0]).scrollIntoView({ block: 'center' }); return true;", [link]);
-  await clickPastToasts(session, () => session.find(link));
-  await session.waitFor(`return !!document.querySelector('${THREAD}')`);
+  // A list still settling can move the link from under the pointer: as a person would, Ana
+  // presses again when the pane did not open.
+  await attempts(async () => {
+    await session.execute("document.querySelector(arguments[0]).scrollIntoView({ block: 'center' }); return true;", [link]);
+    await clickPastToasts(session, () => session.find(link));
+    await session.waitFor(`return !!document.querySelector('${THREAD}')`, { timeout: 5000 });
+  });
 }
 
 /** Ana's view of a conversation as the service keeps it. */
