@@ -13,6 +13,7 @@ import {
   messageRows,
   openChat,
   openRow,
+  screenshotBothGrounds,
   sendMessage,
   stored,
   storedMessages,
@@ -115,7 +116,7 @@ test("messages written while cut off reach the service in the order written, aft
   await openRow(session, "c-general");
   for (const text of texts) await waitForMessage(session, text);
   assert.deepEqual(await shownOrder(), [0, 1, 2], "the rows after the restart, in the order written");
-  await session.screenshot("outbox-order-restart.png");
+  await screenshotBothGrounds(session, "outbox-order-restart.png");
 
   // The service takes messages again while the stream stays down.
   await devserver.control(`/faults/${posts.id}`, undefined, "DELETE");

@@ -15,6 +15,7 @@ import {
   removeIndexedDb,
   requests,
   row,
+  screenshotBothGrounds,
   sendMessage,
   stored,
   waitForSidebar,
@@ -103,7 +104,7 @@ test("an open thread keeps its replies through a reconnection, gets those posted
   );
   assert.ok(place.room > 200, `the pane scrolls (${place.room} px)`);
   assert.ok(place.top < place.room / 2, `the reader stays near the first replies (${place.top} of ${place.room})`);
-  await session.screenshot("e2e-thread-reconnected.png");
+  await screenshotBothGrounds(session, "e2e-thread-reconnected.png");
   await clickPastToasts(session, () => session.find(`${THREAD} button[aria-label='Close']`));
 });
 
