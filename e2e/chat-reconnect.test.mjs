@@ -1,8 +1,9 @@
 // What the chat keeps through an outage of its service, in the real program:
 // an open thread that the stream's return must not empty, a thread opened
-// while offline, a conversation read while the stream was down that must
-// reach the service after a restart, and, in a large workspace opened with
-// nothing stored, the workspace's default channel.
+// while offline, a thread read the service could not take, a conversation
+// read while the stream was down that must reach the service after a
+// restart, and, in a large workspace opened with nothing stored, the
+// workspace's default channel.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
@@ -124,6 +125,32 @@ test("a thread opened while its replies cannot be fetched loads once the service
   await paneHas("Who takes the night watch?");
   assert.equal(await session.execute(`return document.querySelector('${THREAD} .bv-tab-error')`), null);
   await clickPastToasts(session, () => session.find(`${THREAD} button[aria-label='Close']`));
+});
+
+test("a thread read the service could not take reaches it once the service is back", async () => {
+  const { devserver, session } = ctx;
+  const threadsCount = () =>
+    session.execute("return [...document.querySelectorAll('.bv-sidebar .bv-row-top')].find((r) => r.querySelector('.bv-row-label')?.textContent === 'Threads')?.querySelector('.bv-count')?.textContent ?? null");
+  const reads = async () =>
+    (await requests(devserver, `${CHAT}/messages/m-thread/thread/read`)).filter((r) => r.method === "POST").map((r) => r.status);
+  await as(devserver, "u-ben", "post", { channelId: "c-general", threadId: "m-thread", body: "One more note on the buoy" });
+  await waitUntil(async () => (await threadsCount()) === "1", { what: "one new reply in Threads" });
+
+  const refused = await devserver.control("/faults", { path: `${CHAT}/messages/m-thread/thread/read`, method: "POST", closeUnanswered: true });
+  const mend = await cutStream();
+  const before = (await reads()).length;
+  await openThread("m-thread", " replies");
+  await paneHas("One more note on the buoy");
+  await waitUntil(async () => (await threadsCount()) === null, { what: "Threads read here" });
+  await waitUntil(async () => (await reads()).slice(before).includes(0), { what: "the read the service did not answer" });
+  await clickPastToasts(session, () => session.find(`${THREAD} button[aria-label='Close']`));
+
+  await devserver.control(`/faults/${refused.id}`, undefined, "DELETE");
+  const failedReads = (await reads()).length;
+  await mend();
+  await waitUntil(async () => (await reads()).slice(failedReads).includes(200), { timeout: 30000, what: "the kept read at the service" });
+  await waitUntil(async () => (await conversationOfAna("c-general")).threadUnreadCount === 0, { what: "no unread replies at the service" });
+  await waitUntil(async () => (await threadsCount()) === null, { what: "Threads without new replies after the reload" });
 });
 
 test("a conversation read while the stream was down reaches the service after a restart", async () => {
