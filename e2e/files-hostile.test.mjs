@@ -2,7 +2,7 @@
 // never run, inline or in the viewer; last, a download the session's end
 // cuts short.
 import assert from "node:assert/strict";
-import { existsSync, mkdirSync, readFileSync, readdirSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, readdirSync, readlinkSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { test } from "node:test";
@@ -69,17 +69,20 @@ test("Files stored as HTML or SVG never run, inline or in the viewer, and the ap
   assert.match(await session.url(), /^app:\/\/localhost\//);
 });
 
-// The program's process, found as the session's one brask-velmo.
-const programPid = () =>
-  readdirSync("/proc")
+// The program's process: the one brask-velmo of this session, whose
+// processes share its network namespace (other sessions run beside it).
+const programPid = () => {
+  const session = readlinkSync("/proc/self/ns/net");
+  return readdirSync("/proc")
     .filter((pid) => /^\d+$/.test(pid))
     .find((pid) => {
       try {
-        return readFileSync(`/proc/${pid}/comm`, "utf8").trim() === "brask-velmo";
+        return readlinkSync(`/proc/${pid}/ns/net`) === session && readFileSync(`/proc/${pid}/comm`, "utf8").trim() === "brask-velmo";
       } catch {
         return false;
       }
     });
+};
 
 // Last, for it ends the program: a desktop session that ends (SIGTERM at
 // logout) quits as "Quit Velmo" does, so the download in flight stops and
@@ -94,6 +97,7 @@ test("The session's end stops a download in flight and leaves no part file behin
   const part = path.join(DOWNLOADS, "harbour-log.bin.braskvelmo-part");
   assert.equal(await eventually(() => existsSync(part), true, 30000), true, "the download never started");
   const pid = programPid();
+  assert.ok(pid, "no program in this session");
   process.kill(Number(pid), "SIGTERM");
   // Gone, or ended and waiting for its parent (the driver) to reap it.
   const running = () => {
