@@ -1,5 +1,9 @@
 #include "service/http_status_text.hpp"
 
+// Beast's status header uses Boost's string_view, whose stream output needs
+// the stream declared first.
+#include <ostream>
+
 #include <boost/beast/http/status.hpp>
 
 #include <optional>
