@@ -74,6 +74,14 @@ SchemeResponse serve(App& app, SchemeRequest request);
 // The bytes of a disk hit, read whole.
 std::string cached_bytes(const CachedMedia& hit);
 
+// For a child process of a test only: gives the process a mount namespace
+// of its own (in a user namespace when it lacks the right) in which `folder`
+// is a small file system of `entries` files and folders, which a test can
+// fill; false when the system refuses.
+bool mount_small_file_system(const std::filesystem::path& folder, int entries);
+// Creates files in `folder` until its file system takes no more.
+void use_every_entry(const std::filesystem::path& folder);
+
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& bytes);
 
