@@ -264,15 +264,17 @@ Task<SchemeResponse> serve_upstream(App& app, std::string media_path,
     if (!held) co_return let_go_answer();
     auto pipe = BodyPipe::make(std::move(held));
     std::shared_ptr<BodyStream> body = pipe->reader();
-    HeaderList headers = co_await upstream_headers(app, range);
-    auto upstream = co_await media_open(app, media_path, std::move(headers), std::move(pipe));
+    UpstreamAsk ask = co_await upstream_ask(app, range);
+    auto upstream = co_await media_open(app, media_path, std::move(ask), std::move(pipe));
     if (!upstream) co_return bare(502);
     std::optional<SchemeResponse> response = upstream_head(*upstream);
     if (!response) co_return bare(502);
 
-    const bool storable = storing && upstream->status == 200 && upstream->length &&
-                          *upstream->length >= 1 && *upstream->length <= CACHE_FILE_MAX &&
-                          media_account_current(app, upstream->account_epoch);
+    const bool storable =
+        storing && upstream->status == 200 && upstream->length && *upstream->length >= 1 &&
+        *upstream->length <= CACHE_FILE_MAX &&
+        app.state().get<ChunkStore>().could_be_whole(media_path, *upstream->length) &&
+        media_account_current(app, upstream->account_epoch);
     if (storable && !turn) turn = turns.try_enter(media_path);
     const bool to_disk = storable && turn;
     if (!to_disk) {

@@ -109,7 +109,18 @@ void MediaTestApp::set_token(std::optional<std::string> token) {
     store_.remove("BraskVelmo/auth_token");
 }
 
+void MediaTestApp::before_each_read(std::function<void()> hook) {
+  std::lock_guard lock(store_.mutex);
+  store_.before_read = std::move(hook);
+}
+
 Result<std::optional<std::string>> MediaTestApp::LockedStore::read(const std::string& target) {
+  std::function<void()> hook;
+  {
+    std::lock_guard lock(mutex);
+    hook = before_read;
+  }
+  if (hook) hook();
   std::lock_guard lock(mutex);
   auto it = items.find(target);
   if (it == items.end()) return Result<std::optional<std::string>>::ok(std::nullopt);

@@ -24,6 +24,9 @@ class MediaTestApp : public FakeApp {
  public:
   CredentialStore& credentials() override { return store_; }
   void set_token(std::optional<std::string> token);
+  // Runs `hook` at the start of every read of the secret store, on the
+  // thread that reads it, until it is set again (empty: none).
+  void before_each_read(std::function<void()> hook);
 
   // The media state of the application.
   ChunkStore& chunks();
@@ -35,6 +38,7 @@ class MediaTestApp : public FakeApp {
   struct LockedStore : CredentialStore {
     std::mutex mutex;
     std::map<std::string, std::string> items;
+    std::function<void()> before_read;
     Result<std::optional<std::string>> read(const std::string& target) override;
     Failure write(const std::string& target, const std::string& secret) override;
     void remove(const std::string& target) override;
