@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "commands/media/account_media.hpp"
+#include "commands/media/admission.hpp"
 #include "commands/media/chunk_store.hpp"
 #include "commands/media/disk_cache.hpp"
 #include "commands/media/file_turns.hpp"
@@ -50,6 +51,9 @@ namespace {
 
 // The whole file into the disk cache, unless it is there already.
 Task<void> fetch_into_cache(App& app, std::string media_path) {
+  // Served in turn with the requests: it holds descriptors as they do.
+  MediaAdmission::Entry entry = co_await app.state().get<MediaAdmission>().enter();
+  if (!entry.place) co_return;
   // A request for the whole file may be storing it: after that, it is there.
   auto turn = co_await app.state().get<MediaFileTurns>().enter(media_path);
   const auto paths = media_cache_paths(app, media_path);

@@ -8,6 +8,9 @@
 #include <future>
 #include <thread>
 
+#include <boost/asio/use_future.hpp>
+
+#include "commands/media/admission.hpp"
 #include "commands/media/chunk_store.hpp"
 #include "commands/media/disk_cache.hpp"
 #include "commands/media/file_turns.hpp"
@@ -631,6 +634,67 @@ std::size_t open_sockets() {
     if (!link_ec && target.string().rfind("socket:", 0) == 0) ++count;
   }
   return count;
+}
+
+// The descriptors this process has open.
+std::size_t open_descriptors() {
+  std::error_code ec;
+  return static_cast<std::size_t>(
+      std::distance(fs::directory_iterator("/proc/self/fd", ec), fs::directory_iterator()));
+}
+
+// serve_media with its whole body read as the web view reads it: the status
+// and the body, or 0 when the body broke off.
+Task<std::pair<int, std::string>> serve_and_read(App& app, SchemeRequest request) {
+  SchemeResponse answer = co_await serve_media(app, std::move(request));
+  std::string body = std::move(answer.body);
+  if (answer.stream) {
+    std::string piece(64 << 10, '\0');
+    for (;;) {
+      BodyRead got = co_await read_body(*answer.stream, piece.data(), piece.size());
+      if (got.status == BodyStream::Status::end) break;
+      if (got.status == BodyStream::Status::failed) co_return std::pair{0, std::string()};
+      body.append(piece, 0, got.size);
+    }
+  }
+  co_return std::pair{answer.status, std::move(body)};
+}
+
+// Far more requests than are served at once, every one waiting: those in
+// line hold no descriptor, those served a few each.
+TEST_F(MediaService, ABurstHoldsDescriptorsOnlyForTheRequestsServed) {
+  constexpr std::size_t kServed = 4, kRequests = 300;
+  auto admission = std::make_shared<MediaAdmission>(kServed);
+  app().state().manage(admission);
+  auto budget = std::make_shared<MediaBudget>();
+  app().state().manage(budget);
+  std::vector<std::pair<std::string, std::string>> files;
+  for (int i = 0; i < 20; ++i) {
+    std::string bytes = testing::patterned_bytes(20'000 + i);
+    std::string path = server_->upload(token_, "held" + std::to_string(i) + ".png", bytes);
+    ASSERT_EQ(testing::serve(app(), get(path)).status, 200);
+    files.emplace_back(std::move(path), std::move(bytes));
+  }
+  const std::size_t before = open_descriptors();
+  // Every request waits: for its place, or for memory none can have yet.
+  auto occupied = velmo::testing::run(budget->reserve(budget->capacity()));
+  std::vector<std::future<std::pair<int, std::string>>> answers;
+  for (std::size_t i = 0; i < kRequests; ++i)
+    answers.push_back(boost::asio::co_spawn(Runtime::get().executor(),
+                                            serve_and_read(app(), get(files[i % 20].first)),
+                                            boost::asio::use_future));
+  const bool all_wait =
+      wait_for([&] { return admission->waiting() + budget->waiting() == kRequests; });
+  const std::size_t waiting = open_descriptors();
+  occupied.reset();
+  ASSERT_TRUE(all_wait);
+  for (std::size_t i = 0; i < kRequests; ++i) {
+    auto [status, body] = answers[i].get();
+    EXPECT_EQ(status, 200) << i;
+    EXPECT_TRUE(body == files[i % 20].second) << i;
+  }
+  // A file or two each for those served; nothing for the rest.
+  EXPECT_LE(waiting, before + 2 * kServed);
 }
 
 // A burst of requests opens a connection each; once it is over, no more
