@@ -326,6 +326,8 @@ TEST_F(MediaService, AFetchThatReadTheOldTokenFillsNoCacheOfTheNewAccount) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    velmo::testing::run(media_cache_clear(app(), Invocation{}));
+    app().reset_media_state();
     app().set_token(token_);
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
@@ -335,7 +337,7 @@ TEST_F(MediaService, AFetchThatReadTheOldTokenFillsNoCacheOfTheNewAccount) {
       released.wait();
     });
     std::thread fetch(c.fetch);
-    ASSERT_TRUE(wait_for([&] { return reading.load(); }));
+    EXPECT_TRUE(wait_for([&] { return reading.load(); }));
     // The account changes now; the token goes once the read is over.
     EXPECT_TRUE(velmo::testing::call(app(), "forget_session").ok);
     release.set_value();
