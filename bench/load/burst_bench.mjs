@@ -1,10 +1,10 @@
 // The host under a burst of picture requests from its own page: 10,000
 // `bvfile` fetches at once (1,000 pictures, ten requests each, in a shuffled
-// order; the first request of each finds it only at the service), started
-// with a soft limit of 1,024 open descriptors (run.sh sets it). Prints the
-// burst's time, how its requests ended, the host's descriptor limit, and its
-// resident memory, threads and open descriptors idle, at peak and settled;
-// then whether the host still answers.
+// order; the first request of each finds it only at the service), under a
+// limit of 1,024 open descriptors (run.sh sets it). Prints the burst's time,
+// how its requests ended, the host's descriptor limit, and its resident
+// memory, threads and open descriptors idle (after a few pictures, settled),
+// at peak and settled; then whether the host still answers.
 // Usage (inside a private session with that limit, see run.sh): node burst_bench.mjs
 
 import { randomBytes } from "node:crypto";
@@ -77,6 +77,11 @@ try {
     const j = Math.floor(Math.random() * (i + 1));
     [urls[i], urls[j]] = [urls[j], urls[i]];
   }
+  // Idle as a program that has shown pictures before: its media code and
+  // the libraries it loads on first use are in.
+  await session.execute(BURST, [urls.slice(0, 20)]);
+  while ((await session.execute("return window.burstResult ?? null;")) === null)
+    await new Promise((r) => setTimeout(r, 250));
   await new Promise((r) => setTimeout(r, SETTLE_MS));
   const limit = await descriptorLimit(pid);
   const idle = await figures(pid);

@@ -3,9 +3,10 @@
 # (whole files up to 500 MB, closed, open and unusable ranges, disk hits and
 # misses, a slow service) and concurrent uploads (load_bench.mjs); bursts of
 # commands with large arguments and aborted uploads (commands_bench.mjs); a
-# burst of 10,000 picture requests started with the desktop's usual soft
-# limit of 1,024 open descriptors (burst_bench.mjs). Each prints the host's
-# memory, threads and descriptors before, at peak and after.
+# burst of 10,000 picture requests under the desktop's usual soft limit of
+# 1,024 open descriptors, made the hard limit too so that the program cannot
+# raise it (burst_bench.mjs). Each prints the host's memory, threads and
+# descriptors before, at peak and after.
 # Usage: run.sh <build dir> [script.mjs ...]  (default: every script here)
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
@@ -15,7 +16,7 @@ scripts=("${@:2}")
 ((${#scripts[@]})) || scripts=(load_bench.mjs commands_bench.mjs burst_bench.mjs)
 for script in "${scripts[@]}"; do
   if [[ $script == burst_bench.mjs ]]; then
-    (ulimit -Sn 1024 && "$here/../../host/tests/support/with-session.sh" node "$here/$script")
+    (ulimit -n 1024 && "$here/../../host/tests/support/with-session.sh" node "$here/$script")
   else
     "$here/../../host/tests/support/with-session.sh" node "$here/$script"
   fi

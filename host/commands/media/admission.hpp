@@ -11,11 +11,13 @@
 
 namespace velmo {
 
-// How many media requests and background downloads are served at once.
-// One being served holds a few descriptors (a connection to the service, a
-// cache file, the file it writes), so that together they stay far below
-// the process's limit, whatever a page asks for.
-inline constexpr std::size_t MEDIA_SERVED_MAX = 64;
+// How many media requests and background downloads are served at once: a
+// page's worth of pictures goes at once, behind a slow service too. One
+// being served holds two descriptors at most (a connection to the service,
+// a cache file or the file it writes), so that together they stay far
+// below the process's limit (a third of the usual soft limit of 1,024 at
+// most), whatever a page asks for.
+inline constexpr std::size_t MEDIA_SERVED_MAX = 128;
 // The most that wait for their turn; one more is turned away at once.
 inline constexpr std::size_t MEDIA_WAITING_MAX = 16384;
 // A burst that made this many wait gives its memory back once it is over.
