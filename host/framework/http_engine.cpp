@@ -253,13 +253,20 @@ class HttpEngine {
     // asked for; it goes again once, on a connection of its own.
     bool unclean_connection = false;
     bool connected_afresh = false;
+    // The kept connection it goes on, by its socket and that socket's serial.
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    std::uint64_t socket_serial = 0;
   };
   // A connection of a client that keeps them, from its socket's creation to
-  // its close: which exchange's connection it is, and whether it has
-  // carried one already.
+  // its close: which exchange's connection it is, whether it has carried one
+  // already and how many it carries now. A multiplexed connection (HTTP/2)
+  // frames every answer, and is expected to have bytes of its own waiting.
   struct KeptSocket {
+    std::uint64_t serial = 0;
     std::optional<std::pair<Endpoint, Endpoint>> ends;
     bool carried = false;
+    int carrying = 0;
+    bool multiplexed = false;
   };
   struct Command {
     std::uint64_t id;
@@ -302,6 +309,7 @@ class HttpEngine {
   // Only the network thread touches these.
   std::map<std::uint64_t, std::unique_ptr<Running>> running_;
   std::map<curl_socket_t, KeptSocket> kept_sockets_;
+  std::uint64_t next_socket_serial_ = 1;
 };
 
 void HttpEngine::start(const HttpSettings& settings, std::shared_ptr<HttpExchange> exchange,
@@ -351,13 +359,21 @@ void HttpEngine::finish(std::uint64_t id, HttpExchange::Outcome outcome, CURLcod
     x.error_ = entry->error_text[0] ? entry->error_text : curl().easy_strerror(result);
   // The request lets go of its body as soon as it ends.
   x.source_.reset();
+  if (auto kept = kept_sockets_.find(entry->socket);
+      kept != kept_sockets_.end() && kept->second.serial == entry->socket_serial) {
+    --kept->second.carrying;
+    long version = 0;
+    curl().easy_getinfo(entry->easy.get(), CURLINFO_HTTP_VERSION, &version);
+    if (version >= CURL_HTTP_VERSION_2_0) kept->second.multiplexed = true;
+  }
   auto done = std::move(entry->done);
   entry.reset();
   done(outcome);
 }
 
 int HttpEngine::on_socket(void*, curl_socket_t fd, curlsocktype) {
-  get().kept_sockets_[fd] = KeptSocket{};
+  HttpEngine& engine = get();
+  engine.kept_sockets_[fd] = KeptSocket{engine.next_socket_serial_++};
   return CURL_SOCKOPT_OK;
 }
 
@@ -370,16 +386,22 @@ int HttpEngine::before_request(void* entry, char* peer_address, char* local_addr
                                int local_port) {
   const std::pair<Endpoint, Endpoint> ends{Endpoint{local_address, local_port},
                                            Endpoint{peer_address, peer_port}};
+  auto& running = *static_cast<Running*>(entry);
   for (auto& [fd, socket] : get().kept_sockets_) {
     if (!socket.ends) socket.ends = ends_of(fd);
     if (socket.ends != ends) continue;
-    if (socket.carried && has_unasked_input(fd)) {
-      static_cast<Running*>(entry)->unclean_connection = true;
+    // Two exchanges at once on one connection: it is multiplexed.
+    if (socket.carrying > 0) socket.multiplexed = true;
+    if (socket.carried && !socket.multiplexed && has_unasked_input(fd)) {
+      running.unclean_connection = true;
       // Closed whatever libcurl makes of the refusal.
       ::shutdown(fd, SHUT_RDWR);
       return CURL_PREREQFUNC_ABORT;
     }
     socket.carried = true;
+    ++socket.carrying;
+    running.socket = fd;
+    running.socket_serial = socket.serial;
     break;
   }
   return CURL_PREREQFUNC_OK;
