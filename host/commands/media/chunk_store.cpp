@@ -203,9 +203,9 @@ Task<bool> fetch_chunks(App& app, std::string media_path, std::uint64_t first, s
     co_return false;
   if (!body_whole(*response) || response->body.size() != span->last - span->first + 1)
     co_return false;
-  co_return store.insert(media_path, first, MediaMeta{span->total, upstream_content_type(*response)},
-                         response->body, &app.state().get<MediaAccount>(),
-                         response->account_epoch);
+  co_return store.insert(media_path, first,
+                         MediaMeta{span->total, upstream_content_type(*response)}, response->body,
+                         &app.state().get<MediaAccount>(), response->account_epoch);
 }
 
 Task<std::optional<SchemeResponse>> serve_from_chunks(App& app, std::string media_path,
