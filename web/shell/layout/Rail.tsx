@@ -3,6 +3,8 @@ import {
   BellOffIcon,
   BookmarkIcon,
   CalendarClockIcon,
+  CircleDotIcon,
+  CircleIcon,
   HomeIcon,
   LogOutIcon,
   MessageCircleIcon,
@@ -159,7 +161,10 @@ export function BellMenu({ onSchedule }: { onSchedule: () => void }) {
       <DropdownMenuContent side="right" align="end" className="bv-bell-menu">
         <DropdownMenuLabel>{heading}</DropdownMenuLabel>
         {pausedUntil ? (
-          <DropdownMenuItem onSelect={() => void calls.resume()}>Resume notifications</DropdownMenuItem>
+          <DropdownMenuItem onSelect={() => void calls.resume()}>
+            <BellIcon aria-hidden="true" />
+            Resume notifications
+          </DropdownMenuItem>
         ) : (
           <>
             {PAUSE_CHOICES.map((choice) => (
@@ -239,11 +244,13 @@ export function AccountMenu({ onProfile, onStatus, onPrefs, onSwitch, onSignOut 
             {statusItem}
           </DropdownMenuItem>
           <DropdownMenuItem onSelect={() => void calls.setAway(!away)}>
+            {away ? <CircleDotIcon aria-hidden="true" /> : <CircleIcon aria-hidden="true" />}
             {away ? "Set yourself as active" : "Set yourself as away"}
           </DropdownMenuItem>
           <DropdownMenuSeparator />
           {pausedUntil ? (
             <DropdownMenuItem onSelect={() => void calls.resume()}>
+              <BellIcon aria-hidden="true" />
               Resume notifications
               <DropdownMenuShortcut>{untilText(pausedUntil)}</DropdownMenuShortcut>
             </DropdownMenuItem>
@@ -265,6 +272,7 @@ export function AccountMenu({ onProfile, onStatus, onPrefs, onSwitch, onSignOut 
           )}
           {focusUntil ? (
             <DropdownMenuItem onSelect={() => void calls.endFocus()}>
+              <TelescopeIcon aria-hidden="true" />
               End focus
               <DropdownMenuShortcut>{untilText(focusUntil)}</DropdownMenuShortcut>
             </DropdownMenuItem>

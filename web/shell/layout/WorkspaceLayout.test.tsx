@@ -226,6 +226,30 @@ describe("window shortcuts", () => {
   });
 });
 
+describe("the rail's menus", () => {
+  const later = new Date(Date.now() + 3_600_000).toISOString();
+  const quiet = (away: boolean, paused: boolean, focusing: boolean): Preferences =>
+    ({ prefs: { status: { away } }, pausedUntil: paused ? later : null, focusUntil: focusing ? later : null }) as unknown as Preferences;
+
+  // Every item's label starts where the others' do: each has its icon first.
+  it.each([
+    ["Account", quiet(false, false, false)],
+    ["Account", quiet(true, true, true)],
+    ["Notifications on", quiet(false, false, false)],
+    ["Notifications paused", quiet(false, true, false)],
+  ])("%s (%#): every item leads with an icon", async (trigger, prefs) => {
+    mount([aChannel({ id: "c-a" })], { prefs });
+    const button = await screen.findByRole("button", { name: new RegExp(`^${trigger}`) });
+    await act(async () => {
+      fireEvent.keyDown(button, { key: "Enter" });
+    });
+    const items = within(await screen.findByRole("menu")).getAllByRole("menuitem");
+    expect(items.length).toBeGreaterThanOrEqual(2);
+    const bare = items.filter((item) => !item.firstElementChild?.matches("svg, .bv-me-emoji")).map((item) => item.textContent);
+    expect(bare).toEqual([]);
+  });
+});
+
 describe("permission banner", () => {
   it("asks under the top bar while the permission is not set up", async () => {
     fakeBridge.reset();
