@@ -23,7 +23,7 @@ const FOREIGN_CLASSES = [/^rdp-/, /^t-(mono|display|label|nums)$/, /^peer$/, /^r
 const STATES = `active unread muted on mine open pending failed phase kind level live playing busy new current
   compact editing flash pinned jumbo quiet over ending dnd away hot down
   fmt code tall settled me mark tail speaking saved rows option lit inside head full existing error ended
-  empty done day closed checked video notify-state wide`;
+  empty done day closed checked video notify-state wide opener`;
 const DOCUMENT = "theme palette density dragging";
 const PRIMITIVES = `slot variant size hud surface state highlighted disabled placeholder inset spacing side align
   orientation selected value`;
