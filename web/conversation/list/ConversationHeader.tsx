@@ -17,6 +17,9 @@ export type ConversationHeaderProps = {
   onMarkRead: () => void;
 };
 
+/** The members button's name: the count it shows, in words. */
+export const memberWords = (n: number) => `${n} ${n === 1 ? "member" : "members"}`;
+
 /** Title, star, topic, and the conversation's buttons. */
 export function ConversationHeader({ channel: c, name, onDialog, onMarkRead }: ConversationHeaderProps) {
   const { state, prefsSaver } = useChat();
@@ -65,7 +68,7 @@ export function ConversationHeader({ channel: c, name, onDialog, onMarkRead }: C
           </Button>
         )}
         {c.kind === "channel" && (
-          <Button variant="ghost" size="sm" aria-label="Members" onClick={() => onDialog?.({ kind: "details", channelId: c.id })}>
+          <Button variant="ghost" size="sm" aria-label={memberWords(c.memberCount ?? c.memberIds.length)} onClick={() => onDialog?.({ kind: "details", channelId: c.id })}>
             <UsersIcon aria-hidden="true" /> {c.memberCount ?? c.memberIds.length}
           </Button>
         )}

@@ -215,9 +215,10 @@ export function AccountMenu({ onProfile, onStatus, onPrefs, onSwitch, onSignOut 
     <>
       <DropdownMenu>
         <DropdownMenuTrigger asChild>
-          <button type="button" className="bv-me" aria-label="Account">
-            <Avatar person={me} name={name} size={34} online={state.connected} away={away} />
-            <StatusCorner person={me} size={34} />
+          <button type="button" className="bv-me">
+            <Avatar person={me} name={name} size={34} online={state.connected} away={away} decorative />
+            <StatusCorner person={me} size={34} decorative />
+            <span className="bv-sr-only">Account</span>
           </button>
         </DropdownMenuTrigger>
         <DropdownMenuContent side="right" align="end" className="bv-account-menu">
