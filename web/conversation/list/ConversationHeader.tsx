@@ -1,4 +1,4 @@
-import { HashIcon, LockIcon, StarIcon, UsersIcon } from "lucide-react";
+import { CheckCheckIcon, HashIcon, LockIcon, StarIcon, UsersIcon } from "lucide-react";
 import { starredIds } from "../../core/chatRules";
 import type { Channel } from "../../core/records";
 import { useChat } from "../../core/useChat";
@@ -63,8 +63,9 @@ export function ConversationHeader({ channel: c, name, onDialog, onMarkRead }: C
       {c.kind === "channel" && c.topic && <p className="bv-conv-topic">{c.topic}</p>}
       <span className="bv-conv-head-end">
         {!markOnOpen && c.unreadCount > 0 && (
-          <Button variant="outline" size="sm" onClick={onMarkRead}>
-            Mark as read
+          <Button variant="outline" size="sm" className="bv-conv-mark-read" onClick={onMarkRead}>
+            <CheckCheckIcon aria-hidden="true" />
+            <span className="bv-conv-mark-read-words">Mark as read</span>
           </Button>
         )}
         {c.kind === "channel" && (
