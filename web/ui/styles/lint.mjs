@@ -5,7 +5,8 @@
 // - state is a data- attribute from the client's own vocabulary, never a class;
 // - colours come from the design tokens; the only literals are the few the
 //   frame look and the brand name;
-// - every corner is square.
+// - every corner is square;
+// - a focused control shows the frame's one focus mark.
 // Plain JavaScript so that the build's test can run it with node alone:
 //   node lint.mjs <file or folder>...
 
@@ -193,6 +194,30 @@ export function foreignColours(css) {
   return [...bad];
 }
 
+// The frame's one focus mark: an outline 2 px wide in the accent (inside
+// the toaster, in a toast's own colours), set 1 px into the control; or none
+// where a control shows its focus its own way (a field's border, a fill).
+const FOCUS_COLOUR = String.raw`(var\(--hud-acc\)|var\(--kind\)|#f4efe6)`;
+const FOCUS_MARK = {
+  outline: new RegExp(String.raw`^(none|0|2px solid ${FOCUS_COLOUR})$`),
+  "outline-offset": /^-1px$/,
+  "outline-color": new RegExp(`^${FOCUS_COLOUR}$`),
+};
+
+/** Focus rules that draw another outline than the frame's mark. */
+export function foreignFocusMarks(css) {
+  const bad = [];
+  for (const { prelude, declarations } of rules(css)) {
+    if (!isSelector(prelude) || !prelude.includes(":focus")) continue;
+    for (const { property, value } of declarations) {
+      if (!property.startsWith("outline")) continue;
+      const mark = FOCUS_MARK[property];
+      if (!mark?.test(value.replace(/\s*!important$/, "").replace(/\s+/g, " ").trim())) bad.push(`${prelude} { ${property}: ${value} }`);
+    }
+  }
+  return bad;
+}
+
 /** Every breach of a sheet, by rule. */
 export function lintSheet(css) {
   return {
@@ -200,6 +225,7 @@ export function lintSheet(css) {
     states: unknownStates(css),
     corners: roundedCorners(css),
     colours: foreignColours(css),
+    focus: foreignFocusMarks(css),
   };
 }
 
