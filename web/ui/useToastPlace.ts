@@ -5,10 +5,14 @@ const KEYS_THAT_PRESS = new Set(["Enter", " "]);
 
 /**
  * The place of the toast stack, kept clear of the conversation header, an
- * open side pane, the head of an open dialog and the controls that raised
- * the toasts shown. Measured again when anything comes or goes, settles
- * after its opening motion, or the window resizes; presses are noted so that
- * a toast knows the control that raised it.
+ * open side pane, the head and controls of an open dialog, the action bar
+ * of the row under the pointer and the controls that raised the toasts
+ * shown. Measured again when anything comes or goes, settles after its
+ * opening motion, the window resizes, or the pointer or the focus reaches
+ * another message row; presses are noted so that a toast knows the control
+ * that raised it. While the pointer is on the toasts they stay where they
+ * are: a stack that moved off a row's bar would otherwise move back as soon
+ * as it came under the pointer, which leaves the row.
  */
 export function useToastPlace(): ToastPlace {
   const [place, setPlace] = useState<ToastPlace>({ top: TOAST_TOP_PX, right: TOAST_RIGHT_PX });
@@ -19,9 +23,11 @@ export function useToastPlace(): ToastPlace {
     const view = window;
     let live = true;
     let frame = 0;
+    let overToasts = false;
+    let row: Element | null = null;
     const measure = () => {
       frame = 0;
-      if (!live) return;
+      if (!live || overToasts) return;
       const next = toastPlace(readLayout(page, liveRaisers()), { width: view.innerWidth, height: view.innerHeight }, stackBand(page));
       setPlace((was) => (was.top === next.top && was.right === next.right ? was : next));
     };
@@ -29,6 +35,21 @@ export function useToastPlace(): ToastPlace {
       if (live && !frame) frame = view.requestAnimationFrame(measure);
     };
     const onPointer = (e: Event) => notePress(e.target);
+    // The row under the pointer or holding the focus shows its action bar.
+    const onReach = (e: Event) => {
+      const target = e.target instanceof Element ? e.target : null;
+      const over = !!target?.closest("[data-sonner-toaster]");
+      if (e.type === "pointerover" && over !== overToasts) {
+        overToasts = over;
+        if (!over) soon();
+      }
+      if (over) return;
+      const reached = target?.closest(".bv-msg") ?? null;
+      if (reached !== row) {
+        row = reached;
+        soon();
+      }
+    };
     const onKey = (e: KeyboardEvent) => {
       if (KEYS_THAT_PRESS.has(e.key)) notePress(e.target);
     };
@@ -39,6 +60,8 @@ export function useToastPlace(): ToastPlace {
     page.addEventListener("animationend", soon, true);
     page.addEventListener("pointerdown", onPointer, true);
     page.addEventListener("keydown", onKey, true);
+    page.addEventListener("pointerover", onReach, true);
+    page.addEventListener("focusin", onReach, true);
     soon();
     return () => {
       live = false;
@@ -48,6 +71,8 @@ export function useToastPlace(): ToastPlace {
       page.removeEventListener("animationend", soon, true);
       page.removeEventListener("pointerdown", onPointer, true);
       page.removeEventListener("keydown", onKey, true);
+      page.removeEventListener("pointerover", onReach, true);
+      page.removeEventListener("focusin", onReach, true);
       if (frame) view.cancelAnimationFrame(frame);
     };
   }, []);
