@@ -1,20 +1,10 @@
 // The style sheet's own rules (lint.mjs), checked over every sheet in the
 // source; the build's test runs the same lint over the sheet it ships.
 
-import { readdirSync, readFileSync } from "node:fs";
-import path from "node:path";
-import { fileURLToPath } from "node:url";
 import { describe, expect, it } from "vitest";
-import { colourLiterals, foreignColours, foreignFocusMarks, lintSheet, misnamedClasses, roundedCorners, unknownStates } from "./lint.mjs";
+import { colourLiterals, foreignColours, foreignFocusMarks, lintSheet, misnamedClasses, roundedCorners, sourceSheets, unknownStates } from "./lint.mjs";
 
-// Read from the disk: the test runner hands a style sheet imported as text
-// over empty.
-const WEB = fileURLToPath(new URL("../../", import.meta.url));
-const SHEETS = readdirSync(WEB, { recursive: true })
-  .map(String)
-  .filter((file) => file.endsWith(".css") && !/(^|\/)(node_modules|dist|demo)\//.test(file))
-  .sort()
-  .map((file) => [file, readFileSync(path.join(WEB, file), "utf8")] as const);
+const SHEETS = sourceSheets(decodeURIComponent(new URL("../../", import.meta.url).pathname));
 
 describe("the style sheet's conventions", () => {
   it("finds the sheets", () => {

@@ -9,3 +9,4 @@ export function colourLiterals(value: string): string[];
 export function foreignColours(css: string): string[];
 export function foreignFocusMarks(css: string): string[];
 export function lintSheet(css: string): { classes: string[]; states: string[]; corners: string[]; colours: string[]; focus: string[] };
+export function sourceSheets(root: string): [string, string][];

@@ -229,6 +229,19 @@ export function lintSheet(css) {
   };
 }
 
+/**
+ * The client's own sheets under a folder, by their path from it: not those
+ * of the libraries, the build or the demo pages. The unit test reads them
+ * here, as its runner hands a sheet imported as text over empty.
+ */
+export function sourceSheets(root) {
+  return readdirSync(root, { recursive: true })
+    .map(String)
+    .filter((name) => name.endsWith(".css") && !/(^|\/)(node_modules|dist|demo)\//.test(name))
+    .sort()
+    .map((name) => [name, readFileSync(path.join(root, name), "utf8")]);
+}
+
 function sheetsUnder(target) {
   if (!statSync(target).isDirectory()) return [target];
   return readdirSync(target, { recursive: true })
