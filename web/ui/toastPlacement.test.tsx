@@ -182,7 +182,7 @@ describe("useToastPlace", () => {
     unmount();
   });
 
-  it("moves off the action bar of the row the pointer reaches, and holds still while the pointer is on the toasts", async () => {
+  it("moves off the action bar of the row the pointer reaches, and keeps clear of it while the pointer rests on the toasts", async () => {
     vi.spyOn(window, "innerWidth", "get").mockReturnValue(VIEW.width);
     vi.spyOn(window, "innerHeight", "get").mockReturnValue(VIEW.height);
     document.body.innerHTML = `<div class="bv-msg" id="row"><div class="bv-msg-actions" id="bar"></div></div><p id="elsewhere"></p>
@@ -204,10 +204,26 @@ describe("useToastPlace", () => {
     await over("row");
     expect(shown()).toBe(`98 ${TOAST_RIGHT_PX}`);
 
-    // The stack now lies under the pointer, which left the row: it stays.
+    // The stack now lies under the pointer, which left the row (its bar
+    // hides): it stays, even when the page changes meanwhile.
     bar.mockReturnValue(rect(box(0, 0, 0, 0)));
     await over("toast");
     expect(shown()).toBe(`98 ${TOAST_RIGHT_PX}`);
+    await act(async () => {
+      document.body.append(document.createElement("span"));
+      await new Promise((r) => requestAnimationFrame(r));
+    });
+    expect(shown()).toBe(`98 ${TOAST_RIGHT_PX}`);
+    // A dialog that opens meanwhile still sends the stack off its head.
+    const head = document.createElement("div");
+    head.setAttribute("data-slot", "dialog-header");
+    place(head, box(900, 90, 1270, 140));
+    await act(async () => {
+      document.body.append(head);
+      await new Promise((r) => requestAnimationFrame(r));
+    });
+    expect(shown()).toBe(`148 ${TOAST_RIGHT_PX}`);
+    head.remove();
     await over("elsewhere");
     expect(shown()).toBe(`${TOAST_TOP_PX} ${TOAST_RIGHT_PX}`);
     unmount();
