@@ -1,12 +1,13 @@
-// The frame's controls in the real window: at the narrowest window the
-// program allows, with each side pane open, every control stays inside its
-// column and takes the pointer; every kind of control shows the frame's one
-// focus mark in both grounds; the account menu's labels line up.
+// The frame's controls in the real window: the update's toast keeps off
+// what a person presses next; at the narrowest window the program allows,
+// with each side pane open, every control stays inside its column and takes
+// the pointer; every kind of control shows the frame's one focus mark in
+// both grounds; the account menu's labels line up.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { isDeepStrictEqual } from "node:util";
 
-import { dismissToasts } from "./chat-journey.mjs";
+import { dismissToasts, holdToast, settledToast, toastShown } from "./chat-journey.mjs";
 import { settled } from "./dialog-steps.mjs";
 import { frameShots, raisedShots, showGround } from "./frame-page.mjs";
 import { withConversation } from "./messages-journey.mjs";
@@ -49,6 +50,33 @@ const STRAYS = `
   return out;`;
 
 const strays = (session) => session.execute(STRAYS);
+
+// What a person presses in a dialog.
+const DIALOG_CONTROLS = "[role=dialog] :is(button, select, input, [role=radio], [role=switch], [role=checkbox])";
+
+test("the update's toast covers none of Preferences' controls, nor the bar of the message row under the pointer", async () => {
+  const { session } = ctx;
+  // It comes by itself a while after the start, once for the page.
+  await toastShown(session, "Velmo 0.5.0 is ready");
+  await openPrefs(session);
+  await prefTab(session, "notifications");
+  await holdToast(session);
+  const inPrefs = await settledToast(session, DIALOG_CONTROLS);
+  assert.deepEqual(inPrefs.covered, []);
+  await session.screenshot("e2e-frame-dark-prefs-toast.png");
+  await session.chord("Escape");
+  await session.waitFor("return !document.querySelector('[role=dialog]')");
+
+  // The first message below the tabs, where the stack's column starts.
+  const top = await session.execute(`const tabs = document.querySelector(".bv-main .bv-tabs").getBoundingClientRect().bottom;
+    return [...document.querySelectorAll(".bv-main .bv-msg")].find((m) => m.getBoundingClientRect().top >= tabs)?.id;`);
+  await session.hover(await session.find(`#${top}`));
+  await session.waitFor(`return !!document.querySelector("#${top} .bv-msg-actions")?.getClientRects().length`);
+  const onRow = await settledToast(session, `#${top} .bv-msg-actions button`);
+  assert.deepEqual(onRow.covered, []);
+  await session.screenshot("e2e-frame-dark-row-toast.png");
+  await dismissToasts(session);
+});
 
 const paneOpen = "return !!document.querySelector('.bv-pane')";
 const clickInPage = (session, css) => session.execute(`document.querySelector(${JSON.stringify(css)}).click(); return true;`);
