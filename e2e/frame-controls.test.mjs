@@ -2,9 +2,12 @@
 // what a person presses next; at the narrowest window the program allows,
 // with each side pane open, every control stays inside its column and takes
 // the pointer; every kind of control shows the frame's one focus mark in
-// both grounds; the account menu's labels line up.
+// both grounds; the account menu's labels line up; the accessibility
+// engine finds no unnamed field and no name that leaves out what it shows.
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
 import { test } from "node:test";
+import { fileURLToPath } from "node:url";
 import { isDeepStrictEqual } from "node:util";
 
 import { dismissToasts, holdToast, settledToast, toastShown } from "./chat-journey.mjs";
@@ -211,4 +214,19 @@ test("the account menu's labels start one above the other", async () => {
     assert.ok(items.some(([label]) => label === "Set yourself as away"), JSON.stringify(items));
     assert.deepEqual(new Set(items.map(([, left]) => left)).size, 1, JSON.stringify(items));
   }
+});
+
+// The accessibility engine's own rules on the chat as the window draws it.
+const AXE = readFileSync(fileURLToPath(new URL("../web/node_modules/axe-core/axe.min.js", import.meta.url)), "utf8");
+
+test("the chat names its message box, and no control's name leaves out what it shows", async () => {
+  const { session } = ctx;
+  await dismissToasts(session);
+  await session.waitFor("return !!document.querySelector('.bv-main .bv-rich-input')");
+  const found = await session.executeAsync(
+    `${AXE}
+     axe.run(document, { runOnly: { type: "rule", values: ["aria-input-field-name", "label-content-name-mismatch"] } })
+       .then((r) => done(r.violations.flatMap((v) => v.nodes.map((n) => v.id + ": " + n.html.slice(0, 100)))), (e) => done(["axe: " + e]));`,
+  );
+  assert.deepEqual(found, []);
 });
