@@ -84,6 +84,12 @@ test("the update's toast covers none of Preferences' controls, nor the bar of th
 const paneOpen = "return !!document.querySelector('.bv-pane')";
 const clickInPage = (session, css) => session.execute(`document.querySelector(${JSON.stringify(css)}).click(); return true;`);
 
+// The rail's Saved button, pressed from the page.
+const pressSaved = (session) =>
+  session.execute(
+    "document.evaluate(\"//button[contains(@class,'bv-rail-button')][.//span[normalize-space()='Saved']]\", document, null, 9, null).singleNodeValue.click(); return true;",
+  );
+
 async function closePane(session) {
   await clickInPage(session, ".bv-pane .bv-pane-head button[aria-label=Close]");
   await session.waitFor("return !document.querySelector('.bv-pane')");
@@ -102,9 +108,8 @@ test("at the narrowest window, with each pane open, every control stays inside i
   await dismissToasts(session);
   const found = {};
   found.none = await strays(session);
-  // The issue's own window: 1000 px with Saved open.
   const panes = [
-    ["saved", async () => clickInPage(session, ".bv-rail-button:nth-of-type(4)")],
+    ["saved", async () => pressSaved(session)],
     [
       "search",
       async () => {
@@ -126,8 +131,9 @@ test("at the narrowest window, with each pane open, every control stays inside i
     found[kind] = await strays(session);
     await closePane(session);
   }
+  // A little wider, with the sidebar at its usual width: Saved open at 1000 px.
   await sized(session, 1000, 700);
-  await clickInPage(session, ".bv-rail-button:nth-of-type(4)");
+  await pressSaved(session);
   await session.waitFor(paneOpen);
   found["saved at 1000"] = await strays(session);
   await session.screenshot("e2e-frame-dark-1000-saved.png");
