@@ -227,6 +227,40 @@ describe("window shortcuts", () => {
   });
 });
 
+describe("the focus after a dialog", () => {
+  // The focus comes back a moment after the dialog's content has gone.
+  const settle = () => act(() => new Promise((resolve) => setTimeout(resolve, 10)));
+
+  it("goes back to what opened the switcher when it closes, and goes to the conversation it opens", async () => {
+    const { store } = mount([aChannel({ id: "c-a", name: "alpha" }), aChannel({ id: "c-b", name: "bravo" })], { active: "c-a" });
+    // The open conversation's composer takes the focus as it comes.
+    await vi.waitFor(() => expect(document.activeElement).toBe(screen.getByRole("textbox", { name: "Message #alpha" })));
+    const find = screen.getByRole("button", { name: /Find a conversation/ });
+    const jump = async () => {
+      act(() => find.focus());
+      await act(async () => void fireEvent.click(find));
+      return screen.findByRole("dialog", { name: "Jump to" });
+    };
+    await jump();
+    await act(async () => void fireEvent.keyDown(document.activeElement!, { key: "Escape" }));
+    await settle();
+    expect(document.activeElement).toBe(find);
+
+    // Opened from the search field, where the user was typing: the conversation it opens still takes the focus.
+    const search = screen.getByPlaceholderText("Search Harbour Crew");
+    act(() => search.focus());
+    await act(async () => void fireEvent.keyDown(window, { key: "k", ctrlKey: true }));
+    const palette = await screen.findByRole("dialog", { name: "Jump to" });
+    await act(async () => void fireEvent.click(within(palette).getByText("bravo")));
+    await settle();
+    expect(store.state.active).toBe("c-b");
+    expect(screen.queryByRole("dialog")).toBeNull();
+    await vi.waitFor(() => expect(document.activeElement).toBe(screen.getByRole("textbox", { name: "Message #bravo" })));
+    await settle();
+    expect(document.activeElement).toBe(screen.getByRole("textbox", { name: "Message #bravo" }));
+  });
+});
+
 describe("the rail's menus", () => {
   const later = new Date(Date.now() + 3_600_000).toISOString();
   const quiet = (away: boolean, paused: boolean, focusing: boolean): Preferences =>
