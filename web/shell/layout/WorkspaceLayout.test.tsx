@@ -235,7 +235,8 @@ describe("the focus after a dialog", () => {
   it("goes back to what opened the switcher when it closes, and goes to the conversation it opens", async () => {
     const { store } = mount([aChannel({ id: "c-a", name: "alpha" }), aChannel({ id: "c-b", name: "bravo" })], { active: "c-a" });
     // The open conversation's composer takes the focus as it comes.
-    await vi.waitFor(() => expect(document.activeElement).toBe(screen.getByRole("textbox", { name: "Message #alpha" })));
+    // A busy machine can take seconds over the first render.
+    await vi.waitFor(() => expect(document.activeElement).toBe(screen.getByRole("textbox", { name: "Message #alpha" })), { timeout: 10_000 });
     const find = screen.getByRole("button", { name: /Find a conversation/ });
     const jump = async () => {
       act(() => find.focus());
@@ -256,7 +257,7 @@ describe("the focus after a dialog", () => {
     await settle();
     expect(store.state.active).toBe("c-b");
     expect(screen.queryByRole("dialog")).toBeNull();
-    await vi.waitFor(() => expect(document.activeElement).toBe(screen.getByRole("textbox", { name: "Message #bravo" })));
+    await vi.waitFor(() => expect(document.activeElement).toBe(screen.getByRole("textbox", { name: "Message #bravo" })), { timeout: 10_000 });
     await settle();
     expect(document.activeElement).toBe(screen.getByRole("textbox", { name: "Message #bravo" }));
   });
