@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 
 namespace velmo::os {
@@ -7,5 +9,12 @@ namespace velmo::os {
 // Renames `from` to `to` without ever replacing an entry that has the name.
 // 0 when done, else the system's error number (EEXIST when `to` exists).
 int rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Reads up to `count` bytes of `fd` at `offset` only as far as the system has
+// them in memory already: it never waits for the disk. The bytes read (maybe
+// fewer than asked), 0 at the end of the file, or -1 when it could not read
+// without waiting (nothing in memory, or no such read on this file system);
+// a blocking read then does.
+long read_without_waiting(int fd, void* out, std::size_t count, std::uint64_t offset);
 
 }  // namespace velmo::os

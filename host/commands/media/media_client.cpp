@@ -36,6 +36,9 @@ const HttpClient& media_client() {
     settings.user_agent = USER_AGENT;
     settings.connect_limit = MEDIA_CONNECT_LIMIT;
     settings.reuse_connections = true;
+    // The library hands a body over a receive buffer at a time: one piece in
+    // hand, as a pipe's reservation counts it, in as few hand-overs as that.
+    settings.receive_buffer = static_cast<long>(PIPE_PIECE);
     return settings;
   }());
   return client;

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +17,12 @@ int rename_no_replace(const std::filesystem::path& from, const std::filesystem::
   if (::link(from.c_str(), to.c_str()) != 0) return errno;
   ::unlink(from.c_str());
   return 0;
+}
+
+long read_without_waiting(int fd, void* out, std::size_t count, std::uint64_t offset) {
+  iovec into{out, count};
+  const ssize_t n = ::preadv2(fd, &into, 1, static_cast<off_t>(offset), RWF_NOWAIT);
+  return n < 0 ? -1 : static_cast<long>(n);
 }
 
 }  // namespace velmo::os

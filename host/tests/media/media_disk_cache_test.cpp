@@ -1,12 +1,20 @@
 // The disk cache: keys, stores, look-ups, eviction and the clear command.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "commands/media/account_media.hpp"
 #include "commands/media/disk_cache.hpp"
 #include "commands/media/scheme.hpp"
+#include "commands/media/serving_memory.hpp"
+#include "framework/runtime.hpp"
+#include "support/devserver.hpp"
 #include "support/media_dir_fixture.hpp"
 #include "tests/fake_app.hpp"
 
@@ -112,6 +120,63 @@ TEST_F(MediaDiskCache, ConcurrentStoresOfOneFileNeverMix) {
   const std::string stored = read_file(media_cache_paths(app(), kPath)->bin);
   ASSERT_EQ(stored.size(), kSize);
   EXPECT_EQ(stored, std::string(kSize, stored[0]));
+}
+
+// A stored file that the system no longer has in memory.
+std::shared_ptr<CacheFile> out_of_memory(const fs::path& bin) {
+  const int fd = ::open(bin.c_str(), O_RDONLY | O_CLOEXEC);
+  auto file = std::make_shared<CacheFile>(fd);
+  ::fsync(fd);
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  return file;
+}
+
+// Bytes the system has yet to read from the disk are read on the blocking
+// pool, straight into the reader's buffer; a read still waiting for the pool
+// can be dropped, and then never touches the buffer.
+TEST_F(MediaDiskCache, ABodyNotInMemoryIsReadOnThePoolAndAWaitingReadCanBeDropped) {
+  const std::string bytes = testing::patterned_bytes(3'000'000);
+  velmo::testing::run(
+      media_cache_store(app(), kPath, bytes, "video/mp4", media_account_epoch(app())));
+  const fs::path bin = media_cache_paths(app(), kPath)->bin;
+  char probe = 0;
+  if (out_of_memory(bin)->read_in_memory(0, &probe, 1) >= 0)
+    GTEST_SKIP() << "this system keeps the file in memory";
+
+  // Every worker of the pool busy: the read waits for one.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<std::size_t> busy{0};
+  for (std::size_t i = 0; i < Runtime::get().blocking_workers(); ++i)
+    Runtime::get().spawn_blocking([&busy, released] {
+      ++busy;
+      released.wait();
+    });
+  ASSERT_TRUE(testing::wait_until([&] { return busy == Runtime::get().blocking_workers(); }));
+  auto held = std::make_shared<int>(0);
+  auto body = cache_file_body(out_of_memory(bin), 0, bytes.size(), held);
+  std::string buffer(8192, 'z');
+  std::atomic<bool> called{false};
+  body->read(buffer.data(), buffer.size(), [&](BodyStream::Status, std::size_t) { called = true; });
+  EXPECT_TRUE(body->cancel_read());
+  release.set_value();
+  // Once the pool has gone on to work queued after it, the dropped read has
+  // had its turn.
+  EXPECT_TRUE(velmo::testing::run(on_blocking_pool([] { return true; })));
+  EXPECT_FALSE(called);
+  EXPECT_EQ(buffer, std::string(8192, 'z'));
+
+  // Read to its end now, from the pool as far as the disk must be waited for.
+  std::string got;
+  for (;;) {
+    BodyRead read = velmo::testing::run(read_body(*body, buffer.data(), buffer.size()));
+    ASSERT_NE(read.status, BodyStream::Status::failed);
+    if (read.status == BodyStream::Status::end) break;
+    got.append(buffer, 0, read.size);
+  }
+  EXPECT_TRUE(got == bytes);
+  // What it held went back once the reader had the end.
+  EXPECT_EQ(held.use_count(), 1);
 }
 
 TEST_F(MediaDiskCache, AHitMarksTheFileAsJustUsed) {
