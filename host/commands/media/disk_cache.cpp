@@ -209,14 +209,14 @@ class CacheFileBody : public BodyStream, public std::enable_shared_from_this<Cac
       at = next_;
       n = static_cast<std::size_t>(std::min<std::uint64_t>(max, left_));
     }
-    if (n == 0) return end(std::move(done), BodyStream::Status::end);
+    if (n == 0) return end(done, BodyStream::Status::end);
     const long got = file_->read_in_memory(at, out, n);
     if (got > 0) {
       taken(static_cast<std::size_t>(got));
       return done(BodyStream::Status::data, static_cast<std::size_t>(got));
     }
     // Ended early: the file shrank.
-    if (got == 0) return end(std::move(done), BodyStream::Status::failed);
+    if (got == 0) return end(done, BodyStream::Status::failed);
     {
       std::lock_guard lock(mutex_);
       queued_ = true;

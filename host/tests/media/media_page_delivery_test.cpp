@@ -64,7 +64,7 @@ TEST(DeliveryWindow, AProbeCoversOnlyWhatWasSentBeforeIt) {
   hand(40);
   EXPECT_EQ(page.probes.size(), 1u);  // covers 80
   hand(40);
-  EXPECT_EQ(page.probes.size(), 1u);  // not due yet
+  EXPECT_EQ(page.probes.size(), 1u);  // 40 since that probe: none due
   page.confirm();
   EXPECT_EQ(window->in_flight(), 40u);
   EXPECT_TRUE(page.probes.empty());
