@@ -1,7 +1,8 @@
 # Front door of the project: `make run` and `make test` set everything up first.
 # `make build` and `make test` work in the test build ($(BUILD)): the tests,
 # and a program that allows WebDriver automation for the end-to-end tests.
-# `make run` runs the program as it ships, from its own default build.
+# `make run` runs the program as it ships, from its own release build
+# (scripts/shipped-tree.sh), whatever BUILD_TYPE says.
 # The test build's tests include the C++ suites under AddressSanitizer and
 # UndefinedBehaviorSanitizer ($(BUILD)-asan, with the fuzzers) and the
 # concurrent parts' suites under ThreadSanitizer ($(BUILD)-tsan): those trees
@@ -32,8 +33,7 @@ build: setup
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: setup
-	@cmake -S . -B $(RUN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVELMO_TEST_BUILD=OFF >/dev/null
-	@cmake --build $(RUN_BUILD) -j $(JOBS) --target brask-velmo velmo-devserver
+	@scripts/shipped-tree.sh . $(RUN_BUILD) $(JOBS)
 	@scripts/run.sh $(RUN_BUILD)
 
 test: build

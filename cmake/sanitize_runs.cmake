@@ -13,9 +13,6 @@ if(NOT VELMO_CLANGXX OR NOT VELMO_CLANG)
   return()
 endif()
 
-# How many cores the tests may use in all (`make test` passes its JOBS).
-cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
-set(VELMO_TEST_JOBS ${cores} CACHE STRING "Cores the whole test run may use")
 # Compilers beside the end-to-end journeys starve their live pages of frames
 # until steps time out. On up to four cores, `make test` builds the trees
 # early, one after the other at idle priority, in the time the journeys leave
@@ -25,12 +22,6 @@ set(VELMO_TEST_JOBS ${cores} CACHE STRING "Cores the whole test run may use")
 # suites are long done by then.
 set(asan_jobs ${VELMO_TEST_JOBS})
 math(EXPR tsan_jobs "(${VELMO_TEST_JOBS} + 1) / 2")
-file(GLOB journeys CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/e2e/*.test.mjs)
-set(journey_tests)
-foreach(journey ${journeys})
-  get_filename_component(name ${journey} NAME_WE)
-  list(APPEND journey_tests e2e.${name})
-endforeach()
 
 set(runs ${PROJECT_SOURCE_DIR}/scripts/sanitize-tree.sh)
 foreach(kind address thread)
@@ -56,7 +47,7 @@ foreach(kind address thread)
   # all done, as those take every slot that frees. Their cost puts them
   # before those suites as soon as the journeys are over.
   set_tests_properties(sanitize.${kind}.build PROPERTIES
-    FIXTURES_SETUP ${kind}_tree DEPENDS "${journey_tests}" PROCESSORS 1 COST 100000
+    FIXTURES_SETUP ${kind}_tree DEPENDS "${VELMO_JOURNEY_TESTS}" PROCESSORS 1 COST 100000
     TIMEOUT 2400 LABELS "sanitize;early")
   set_tests_properties(sanitize.${kind} PROPERTIES
     FIXTURES_REQUIRED ${kind}_tree PROCESSORS 1 COST 50000 TIMEOUT 1200 LABELS sanitize)

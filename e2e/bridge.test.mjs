@@ -28,25 +28,23 @@ test("a REST call travels through the host and answers the service's data", asyn
   assert.ok(Array.isArray(settled.value) && settled.value.length > 0);
 });
 
-test("a failure body that is a text stays that text", async () => {
-  const settled = await run("invoke", "plugin:automation|fail", { body: JSON.stringify("Files up to 500 MB.") });
-  assert.deepEqual(settled, { ok: false, kind: "text", value: "Files up to 500 MB." });
-  const read = await run("hostFailure", "plugin:automation|fail", { body: JSON.stringify("Files up to 500 MB.") });
-  assert.deepEqual(read.failure, { name: "ApiError", status: 0, message: "Files up to 500 MB." });
-});
-
-test("an empty failure body is no text, and the REST layer says its fixed sentence", async () => {
-  const settled = await run("invoke", "plugin:automation|fail", { body: "" });
-  assert.deepEqual(settled, { ok: false, kind: "null", value: null });
-  const read = await run("hostFailure", "plugin:automation|fail", { body: "" });
-  assert.deepEqual(read.failure, { name: "ApiError", status: 0, message: "Could not reach Torvane." });
-});
-
-test("a JSON failure body that is not a text stays what it is, never its JSON text", async () => {
-  const settled = await run("invoke", "plugin:automation|fail", { body: '{"message":"odd","error":"X"}' });
-  assert.deepEqual(settled, { ok: false, kind: "object", value: { message: "odd", error: "X" } });
-  const read = await run("hostFailure", "plugin:automation|fail", { body: '{"message":"odd","error":"X"}' });
-  assert.deepEqual(read.failure, { name: "ApiError", status: 0, message: "Could not reach Torvane." });
+test("a failure body stays what it is, and the REST layer reads only a text as its message", async () => {
+  const cases = [
+    ["a text", JSON.stringify("Files up to 500 MB."), { kind: "text", value: "Files up to 500 MB." }, "Files up to 500 MB."],
+    ["empty", "", { kind: "null", value: null }, "Could not reach Torvane."],
+    // Never its JSON text either.
+    [
+      "JSON that is not a text",
+      '{"message":"odd","error":"X"}',
+      { kind: "object", value: { message: "odd", error: "X" } },
+      "Could not reach Torvane.",
+    ],
+  ];
+  for (const [what, body, settled, message] of cases) {
+    assert.deepEqual(await run("invoke", "plugin:automation|fail", { body }), { ok: false, ...settled }, what);
+    const read = await run("hostFailure", "plugin:automation|fail", { body });
+    assert.deepEqual(read.failure, { name: "ApiError", status: 0, message }, what);
+  }
 });
 
 test("with the stand-in stopped, REST calls and picture uploads fail with status 0 and the host's text", async () => {

@@ -12,6 +12,7 @@ import {
   messagePosts,
   openChat,
   openRow,
+  requests,
   rows,
   sendMessage,
   signInFromForm,
@@ -86,17 +87,25 @@ test("a message queued when switching workspaces waits until Harbour Crew is ope
   await sendMessage(session, HELD);
   await waitForMessage(session, HELD, { where: "row.pending === 'sending'" });
 
+  const switched = (await requests(devserver, "/api/")).at(-1)?.seq ?? 0;
   await switchWorkspace();
   await enterWorkspace(session, "Dry Dock");
   await session.waitFor(`return ${OPEN_WORKSPACE} === arguments[0]`, { args: [dock.id] });
   await devserver.control(`/faults/${fault.id}`, undefined, "DELETE");
-  // Away in Dry Dock: a message there goes out, Harbour Crew's does not.
+  // Away in Dry Dock, its stream up (whose ready sends again what its outbox
+  // holds) and a message of its own through: Harbour Crew's has gone nowhere.
+  await waitUntil(async () => (await devserver.control("/sockets?userId=u-ana")).some((s) => s.workspaceId === dock.id), {
+    what: "Dry Dock's stream",
+  });
   const general = (await rows(session)).find((r) => r.label.includes("general"));
   await openRow(session, general.id);
   await sendMessage(session, "Hello from Dry Dock");
   await waitForMessage(session, "Hello from Dry Dock", { where: "row.pending === null" });
-  // Longer than the retries the held message had left to wait (0.8, 2, 4 s).
-  await new Promise((r) => setTimeout(r, 8000));
+  // Since the switch the service took one message, Dry Dock's, beside the tries the fault turned away.
+  const sentSince = (await requests(devserver, "/api/workspaces/")).filter(
+    (r) => r.seq > switched && r.method === "POST" && r.path.endsWith("/messages") && r.fault !== fault.id,
+  );
+  assert.deepEqual(sentSince.map((r) => r.body?.body), ["Hello from Dry Dock"]);
   assert.equal((await messagePosts(devserver, "c-general")).filter((r) => r.status === 200).length, sentBefore);
   assert.deepEqual(await stand(HELD), []);
 

@@ -1,15 +1,19 @@
 // A message sent while the service refuses it: it shows as sending, is still
 // sending after a restart of the program, and once the service takes it
 // again the stand-in stores it once, from Ana. One that failed because
-// nothing could be reached goes by itself once the stream is back.
+// nothing could be reached goes by itself once the stream is back, and the
+// ones written after it wait for it, across a restart too.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
 import {
   CHAT,
+  connection,
   messagePosts,
+  messageRows,
   openChat,
   openRow,
+  screenshotBothGrounds,
   sendMessage,
   stored,
   storedMessages,
@@ -83,4 +87,46 @@ test("a message that failed while nothing could be reached goes by itself, once,
   assert.equal(kept.length, 1);
   const answered = (await messagePosts(devserver, "c-general")).filter((r) => r.status === 200 && r.body?.body === text);
   assert.equal(answered.length, 1, "posted once the service answered, and only once");
+});
+
+test("messages written while cut off reach the service in the order written, after a restart and before the stream is back", async () => {
+  const { devserver, driver } = ctx;
+  let { session } = ctx;
+  const texts = ["Order check one", "Order check two", "Order check three"];
+  const posts = await devserver.control("/faults", { path: POSTS, method: "POST", closeUnanswered: true });
+  const tickets = await devserver.control("/faults", { path: `${CHAT}/ws-ticket`, status: 503 });
+  await devserver.control("/sockets/drop", { userId: "u-ana" });
+  await session.waitFor("return document.querySelector('.bv-connection')?.hasAttribute('data-down')", { timeout: 10000 });
+  for (const text of texts) {
+    await sendMessage(session, text);
+    await waitForMessage(session, text);
+  }
+  // The first tries for about a minute and says so; the two behind it wait.
+  await waitForMessage(session, texts[0], { timeout: 120000, where: "row.pending === 'failed'" });
+  const shownOrder = async () =>
+    (await messageRows(session)).filter((r) => texts.some((t) => r.body.includes(t))).map((r) => texts.findIndex((t) => r.body.includes(t)));
+  assert.deepEqual(await shownOrder(), [0, 1, 2]);
+  await waitUntil(async () => (await stored(session, "u-ana:ws-harbour:outbox"))?.includes('"failed":true'), {
+    what: "the failed message in the local cache's outbox",
+  });
+
+  // A restart while still cut off: the one that failed shows first and still goes first.
+  await session.close();
+  session = ctx.session = await openChat(driver);
+  await openRow(session, "c-general");
+  for (const text of texts) await waitForMessage(session, text);
+  assert.deepEqual(await shownOrder(), [0, 1, 2], "the rows after the restart, in the order written");
+  await screenshotBothGrounds(session, "outbox-order-restart.png");
+
+  // The service takes messages again while the stream stays down.
+  await devserver.control(`/faults/${posts.id}`, undefined, "DELETE");
+  for (const text of texts) await waitForMessage(session, text, { timeout: 60000, where: "row.pending === null" });
+  const kept = (await storedMessages(devserver, "c-general")).filter((m) => texts.includes(m.body));
+  assert.deepEqual(kept.map((m) => m.body), texts, "stored once each, in the order written");
+  assert.deepEqual(await shownOrder(), [0, 1, 2]);
+  assert.equal((await connection(session)).down, true, "all of it went before the stream was back");
+
+  await devserver.control(`/faults/${tickets.id}`, undefined, "DELETE");
+  await session.waitFor("return document.querySelector('.bv-connection')?.textContent.trim() === 'Online'", { timeout: 30000 });
+  assert.deepEqual(await shownOrder(), [0, 1, 2]);
 });

@@ -3,11 +3,17 @@
 // a stray frame, refused upgrades with their back-off, a refused ticket, and
 // removal from the workspace.
 import assert from "node:assert/strict";
-import { test } from "node:test";
+import { after, before, test } from "node:test";
 
 import { CHAT, accountItem, as, connection, requests, row, withChat } from "./chat-journey.mjs";
+import { closeWindow, startNotificationServer, waitUntil, windowShown } from "./harness.mjs";
 
-let devserver, driver, session;
+let devserver, driver, session, desktop;
+// A desktop with a panel for the tray icon, where a closed window goes.
+before(async () => {
+  desktop = await startNotificationServer();
+});
+after(() => desktop?.stop());
 withChat((started) => ({ devserver, driver, session } = started));
 
 const tickets = () => requests(devserver, `${CHAT}/ws-ticket`);
@@ -16,6 +22,17 @@ const online = (timeout = 30000) =>
   session.waitFor("return document.querySelector('.bv-connection')?.textContent.trim() === 'Online'", { timeout });
 const down = (timeout = 10000) => session.waitFor("return document.querySelector('.bv-connection')?.hasAttribute('data-down')", { timeout });
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+/** Ana puts the window away and brings it back, which hides and then shows and focuses the page. */
+async function awayAndBack() {
+  await session.waitFor("return document.hasFocus()");
+  closeWindow();
+  await session.waitFor("return !document.hasFocus() && document.visibilityState === 'hidden'");
+  assert.equal((await session.invoke("plugin:window|show")).ok, true);
+  assert.equal((await session.invoke("plugin:window|set_focus")).ok, true);
+  await waitUntil(() => windowShown(), { what: "the window back" });
+  await session.waitFor("return document.hasFocus() && document.visibilityState === 'visible'");
+}
 
 test("online with one socket that answers the pings", async () => {
   await online();
@@ -70,14 +87,17 @@ test("a refused ticket is final until the workspace opens again", async () => {
   await devserver.control("/faults", { path: `${CHAT}/ws-ticket`, status: 403, times: 1 });
   await devserver.control("/sockets/drop", { userId: "u-ana" });
   await down();
-  await sleep(20000);
-  assert.equal((await tickets()).length, before + 1);
+  await waitUntil(async () => (await tickets()).length > before, { what: "the refused ticket" });
+  // Back at the window a dropped stream connects at once; a refused one does not.
+  await awayAndBack();
   assert.equal((await connection(session)).down, true);
 
   await accountItem(session, "Switch workspace");
   await session.waitFor("return !!document.querySelector('.bv-picker button.bv-ws-row')");
   await session.click(await session.find("button.bv-ws-row"));
   await online();
+  // Nothing asked between the refusal and the workspace opening again.
+  assert.deepEqual((await tickets()).slice(before).map((r) => r.status), [403, 200]);
   assert.equal((await row(session, "c-general")) !== undefined, true);
 });
 

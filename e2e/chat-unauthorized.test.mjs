@@ -26,6 +26,7 @@ import { withConversation } from "./messages-journey.mjs";
 const ctx = withConversation({ browser: true });
 const TEXT = "Queued for Ana before the 401";
 const DRAFT = "Ana's half-written thought";
+const BENS = "Ben here, on the shared laptop";
 const POSTS = `${CHAT}/channels/c-general/messages`;
 
 test("a queued message and a draft, then a 401: the sign-in screen", async () => {
@@ -58,19 +59,22 @@ test("a queued message and a draft, then a 401: the sign-in screen", async () =>
   assert.ok((await stored(session, "u-ana:ws-harbour:drafts"))?.includes(DRAFT));
 });
 
-test("Ben signs in on the same machine: through the whole retry schedule nothing of Ana's goes out", { timeout: 180000 }, async () => {
+test("Ben signs in on the same machine: his own message goes out, nothing of Ana's", async () => {
   const { session, devserver, browser } = ctx;
   await devserver.control("/faults", undefined, "DELETE");
   await devserver.control("/requests", undefined, "DELETE");
   await signInFromForm(session, browser, "ben@velmo.test");
   await enterWorkspace(session);
+  // His stream up: its ready sends again whatever his outbox holds.
   await waitUntil(async () => (await devserver.control("/sockets?userId=u-ben")).length === 1, { what: "Ben's stream" });
   await openRow(session, "c-general");
   assert.ok(!(await composerText(session))?.includes(DRAFT));
-  // Every retry Ana's message could have had (0.8 + 2 + 4 + 8 + 15 + 30 s).
-  await new Promise((r) => setTimeout(r, 62000));
-  const posts = await messagePosts(devserver, "c-general");
-  assert.deepEqual(posts.filter((r) => r.authUser === "u-ben"), []);
+  // A conversation sends in order, what was stored first: with his own
+  // message through, one of Ana's within his reach would have gone before it.
+  await sendMessage(session, BENS);
+  await waitForMessage(session, BENS, { where: "row.pending === null" });
+  const posted = (await requests(devserver, `${CHAT}/channels/`)).filter((r) => r.method === "POST");
+  assert.deepEqual(posted.map((r) => [r.authUser, r.path, r.body?.body]), [["u-ben", POSTS, BENS]]);
   assert.deepEqual((await storedMessages(devserver, "c-general")).filter((m) => m.body === TEXT), []);
   assert.equal(
     await session.execute(
@@ -81,12 +85,11 @@ test("Ben signs in on the same machine: through the whole retry schedule nothing
   );
   await openRow(session, "c-design");
   assert.ok(!(await composerText(session))?.includes(DRAFT));
-  const anyBen = (await requests(devserver, `${CHAT}/channels/`)).filter((r) => r.method === "POST" && r.authUser === "u-ben");
-  assert.deepEqual(anyBen, []);
 });
 
 test("Ana signs in again: her message goes out once, from her, and her draft is back", async () => {
   const { session, devserver, browser } = ctx;
+  await devserver.control("/requests", undefined, "DELETE");
   await accountItem(session, "Sign out");
   await session.waitForDialog();
   await session.clickButton("Sign out", 20000, "//*[@role='alertdialog']");

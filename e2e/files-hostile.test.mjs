@@ -1,12 +1,15 @@
 // Downloading from the viewer, and files stored as HTML or SVG, which must
-// never run, inline or in the viewer.
+// never run, inline or in the viewer; last, a download the session's end
+// cuts short.
 import assert from "node:assert/strict";
-import { mkdirSync, readFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, readdirSync, readlinkSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { test } from "node:test";
 
+import { CHAT } from "./chat-journey.mjs";
 import { HOSTILE_HTML, HOSTILE_SVG, logged, onePagePdf, sendFile } from "./files-journey.mjs";
+import { eventually } from "./harness.mjs";
 import { withConversation } from "./messages-journey.mjs";
 
 // A user's home has a Downloads folder; the session's fresh one has none,
@@ -64,4 +67,46 @@ test("Files stored as HTML or SVG never run, inline or in the viewer, and the ap
   await closeViewer(session);
   assert.deepEqual(await logged(devserver, "/api/hostile-ran"), []);
   assert.match(await session.url(), /^app:\/\/localhost\//);
+});
+
+// The program's process: the one brask-velmo of this session, whose
+// processes share its network namespace (other sessions run beside it).
+const programPid = () => {
+  const session = readlinkSync("/proc/self/ns/net");
+  return readdirSync("/proc")
+    .filter((pid) => /^\d+$/.test(pid))
+    .find((pid) => {
+      try {
+        return readlinkSync(`/proc/${pid}/ns/net`) === session && readFileSync(`/proc/${pid}/comm`, "utf8").trim() === "brask-velmo";
+      } catch {
+        return false;
+      }
+    });
+};
+
+// Last, for it ends the program: a desktop session that ends (SIGTERM at
+// logout) quits as "Quit Velmo" does, so the download in flight stops and
+// its part file goes with it.
+test("The session's end stops a download in flight and leaves no part file behind", async () => {
+  const { session, devserver } = ctx;
+  const file = await sendFile(devserver, "u-ben", { name: "harbour-log.bin", bytes: Buffer.alloc(1 << 20, 7) });
+  await devserver.control("/faults", { path: `${CHAT}/messages/${file.id}/file`, bytesPerSecond: 16384 });
+  await hasRow(session, file.id);
+  await session.execute("document.getElementById(arguments[0]).scrollIntoView({ block: 'center' }); return true;", [`msg-${file.id}`]);
+  await session.clickButton("Download", 20000, `//div[@id='msg-${file.id}']`);
+  const part = path.join(DOWNLOADS, "harbour-log.bin.braskvelmo-part");
+  assert.equal(await eventually(() => existsSync(part), true, 30000), true, "the download never started");
+  const pid = programPid();
+  assert.ok(pid, "no program in this session");
+  process.kill(Number(pid), "SIGTERM");
+  // Gone, or ended and waiting for its parent (the driver) to reap it.
+  const running = () => {
+    try {
+      return readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1][0] !== "Z";
+    } catch {
+      return false;
+    }
+  };
+  assert.equal(await eventually(running, false, 30000), false, "the program did not end");
+  assert.deepEqual(readdirSync(DOWNLOADS).filter((name) => name.startsWith("harbour-log")), []);
 });

@@ -4,7 +4,7 @@
 
 import { execFileSync, spawn } from "node:child_process";
 import { once } from "node:events";
-import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readdirSync, readFileSync, readlinkSync, writeFileSync } from "node:fs";
 import net from "node:net";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -119,10 +119,19 @@ function processReport() {
       return "";
     }
   };
+  const netns = (pid) => {
+    try {
+      return readlinkSync(`/proc/${pid}/ns/net`);
+    } catch {
+      return "";
+    }
+  };
+  // Other sessions run beside this one: its processes share its network namespace.
+  const session = netns("self");
   const lines = [];
   for (const pid of readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
     const args = read(`/proc/${pid}/cmdline`).split("\0").join(" ").trim();
-    if (!/brask-velmo|WebKit/.test(args)) continue;
+    if (!/brask-velmo|WebKit/.test(args) || netns(pid) !== session) continue;
     lines.push(`${pid} ${args}`);
     let threads = [];
     try {

@@ -53,6 +53,26 @@ test("a request body past 64 MiB is refused unread and the host lives on", async
   await stillAnswers();
 });
 
+// The web view hands the host a request only once all of its body has
+// crossed over, so arguments past their limit are refused in the page, as
+// the host refuses them, before they leave it (a refused answer carries no
+// address of the host's); those within it still go.
+test("arguments past their limit are refused before they leave the page", async () => {
+  const answers = await session.executeAsync(
+    `const send = (pad) => fetch("ipc://localhost/set_unread", { method: "POST",
+       headers: { "Content-Type": "application/json" }, body: '{"count":1,"pad":"' + pad + '"}' })
+       .then(async (r) => ({ status: r.status, body: JSON.parse(await r.text()), sent: r.url !== "" }),
+             (e) => ({ status: 0, body: String(e) }));
+     const MiB = 1024 * 1024;
+     Promise.all([send("x".repeat(MiB)), send("x".repeat(MiB - 32)), send("\u00e9".repeat(MiB / 2)),
+       send("\u00e9".repeat(MiB / 2 - 16)), send("x".repeat(60 * MiB))]).then(done);`,
+  );
+  const refused = { status: 413, body: "The request is too large.", sent: false };
+  const answered = { status: 200, body: null, sent: true };
+  assert.deepEqual(answers, [refused, answered, refused, answered, refused]);
+  await stillAnswers();
+});
+
 test("the automation seam answers bad arguments as failures", async () => {
   for (const args of [{ event: 5 }, [1, 2], { payload: 1 }]) {
     const r = await session.invoke("plugin:automation|emit", args);

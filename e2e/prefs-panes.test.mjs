@@ -5,6 +5,7 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
 import { CHAT, openChat, requests, startChat } from "./chat-journey.mjs";
+import { waitUntil } from "./harness.mjs";
 import {
   flip as flipRow,
   heldPrefs,
@@ -91,10 +92,14 @@ test("each change in each pane sends one PATCH with only its field", async () =>
 
 test("a delayed first save flipped back: screen and service agree", async () => {
   await tab("messages");
+  const before = (await patches()).length;
   await devserver.control("/faults", { path: PREFS, method: "PATCH", times: 1, delayMs: 1500 });
   await flip("Show images in the conversation");
   await flip("Show images in the conversation");
-  await new Promise((r) => setTimeout(r, 2500));
+  // The second save waits for the first: both at the stand-in, in order.
+  let sent;
+  await waitUntil(async () => (sent = (await patches()).slice(before)).length >= 2, { timeout: 30000, what: "both saves" });
+  assert.deepEqual(sent, [{ messages: { inlineMedia: false } }, { messages: { inlineMedia: true } }]);
   const shown = await switchOn("Show images in the conversation");
   const service = (await held()).prefs.messages?.inlineMedia ?? true;
   assert.equal(shown, true);

@@ -81,7 +81,6 @@ void manage_state(ManagedState& state) {
   quitting->add(transfer::end_every_download);
   state.manage(quitting);
   state.manage(std::make_shared<PendingUpdate>());
-  state.manage(std::make_shared<RestartAfterQuit>());
   state.manage(std::make_shared<AuthFlow>());
   state.manage(std::make_shared<CredentialLine>());
   state.manage(std::make_shared<Service>(ServiceConfig::of_this_build()));
@@ -95,9 +94,7 @@ void manage_state(ManagedState& state) {
 }
 
 void setup_app(App& app) {
-  for (const auto& link : app.launch_links()) handle_deep_link(app, link);
-  app.listen("deep-link://new-url",
-             [&app](const Json& payload) { on_new_deep_links(app, payload); });
+  if (auto link = launch_link(app.launch_links(), "velmo:")) handle_deep_link(app, *link);
   // A reloaded page never finishes what the old one started.
   app.listen(PAGE_LOAD, [](const Json&) { transfer::abort_every_upload(); });
 
@@ -143,6 +140,7 @@ int run(const std::vector<std::string>& args, const std::string& version) {
   builder.on_notification_chosen = [](App& app, const std::string& token) {
     show_main_window(app, token);
   };
+  builder.on_end_requested = quit_velmo;
 
   HostOptions options;
   for (const auto& a : args) {
@@ -173,6 +171,13 @@ int run(const std::vector<std::string>& args, const std::string& version) {
       // The page shows pictures from the stand-in's https listener too.
       options.trusted_cert = pem;
       continue;
+    }
+#else
+    // Only the test build lets WebDriver drive its page: this one says so
+    // instead of starting as if nothing had been asked.
+    if (a == "--automation") {
+      std::cerr << "this build of Brask Velmo does not allow automation\n";
+      return 2;
     }
 #endif
     options.args.push_back(a);

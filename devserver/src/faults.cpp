@@ -11,6 +11,7 @@ nlohmann::json Fault::to_json() const {
                    {"times", times < 0 ? nlohmann::json() : nlohmann::json(times)},
                    {"delayMs", delay_ms},
                    {"noContentLength", no_content_length},
+                   {"endless", endless},
                    {"noAnswer", no_answer},
                    {"closeUnanswered", close_unanswered},
                    {"stripHeaders", strip_headers}};
@@ -60,6 +61,7 @@ Fault Fault::from_json(const nlohmann::json& j) {
     f.read_bytes_per_second = static_cast<std::size_t>(*r);
   }
   if (j.contains("noContentLength")) f.no_content_length = j["noContentLength"].get<bool>();
+  if (j.contains("endless")) f.endless = j["endless"].get<bool>();
   if (j.contains("noAnswer")) f.no_answer = j["noAnswer"].get<bool>();
   if (j.contains("headers")) {
     if (!j["headers"].is_object()) bad_request("\"headers\" must be an object of texts.");

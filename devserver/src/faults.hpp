@@ -1,6 +1,6 @@
-// Faults that tests script on a route: a status, a delay, a body broken off
-// or sent slowly, an answer without Content-Length, no answer at all, a body
-// read slowly, headers taken from or added to the answer.
+// Faults that tests script on a route: a status, a delay, a body broken off,
+// sent slowly or without end, an answer without Content-Length, no answer at
+// all, a body read slowly, headers taken from or added to the answer.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -24,6 +24,7 @@ struct Fault {
   std::optional<std::size_t> stall_after;  // send this many body bytes, then nothing more
   std::optional<std::size_t> reset_after;  // send this many body bytes, then reset the connection
   bool no_content_length = false;
+  bool endless = false;  // the body again and again, chunked, until the client goes
   std::optional<std::uint64_t> bytes_per_second;  // send the body no faster than this
   bool no_answer = false;
   bool close_unanswered = false;  // the connection closes at once, with no answer

@@ -14,6 +14,8 @@
 #include <boost/beast/ssl/ssl_stream.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <cstdio>
+
 namespace devserver {
 
 namespace asio = boost::asio;
@@ -49,6 +51,29 @@ awaitable<boost::system::error_code> write_paced(Stream& stream, std::string_vie
   co_return boost::system::error_code{};
 }
 
+// Sends `body` over and over as the chunks of a body without end (at
+// `per_second` when given), until the client goes.
+template <class Stream>
+awaitable<void> write_endless(Stream& stream, std::string_view body,
+                              std::optional<std::uint64_t> per_second) {
+  if (body.empty()) body = " ";
+  char size_line[32];
+  const int size_length = std::snprintf(size_line, sizeof size_line, "%zx\r\n", body.size());
+  for (;;) {
+    auto [ec, n] = co_await asio::async_write(
+        stream, asio::buffer(size_line, static_cast<std::size_t>(size_length)), tuple_token);
+    if (ec) co_return;
+    if (per_second) {
+      if (co_await write_paced(stream, body, *per_second)) co_return;
+    } else {
+      auto [body_ec, body_n] = co_await asio::async_write(stream, asio::buffer(body), tuple_token);
+      if (body_ec) co_return;
+    }
+    auto [end_ec, end_n] = co_await asio::async_write(stream, asio::buffer("\r\n", 2), tuple_token);
+    if (end_ec) co_return;
+  }
+}
+
 template <class Stream>
 awaitable<void> write_response(Stream& stream, HttpResponse& res, const std::optional<Fault>& fault,
                                bool& keep_alive) {
@@ -57,7 +82,7 @@ awaitable<void> write_response(Stream& stream, HttpResponse& res, const std::opt
     for (const auto& [name, value] : fault->add_headers) res.set(name, value);
   }
   bool raw = fault && (fault->break_after || fault->stall_after || fault->reset_after ||
-                       fault->no_content_length || fault->bytes_per_second);
+                       fault->no_content_length || fault->bytes_per_second || fault->endless);
   if (!raw) {
     res.keep_alive(keep_alive);
     co_await http::async_write(stream, res, tuple_token);
@@ -65,6 +90,17 @@ awaitable<void> write_response(Stream& stream, HttpResponse& res, const std::opt
   }
   // Hand-written answers: the head as Beast makes it, then as much body as
   // the fault allows, as fast as it allows.
+  if (fault->endless) {
+    keep_alive = false;
+    res.keep_alive(false);
+    std::string body = std::move(res.body());
+    res.body().clear();
+    res.chunked(true);
+    http::response_serializer<http::string_body> sr{res};
+    auto [ec, n] = co_await http::async_write_header(stream, sr, tuple_token);
+    if (!ec) co_await write_endless(stream, body, fault->bytes_per_second);
+    co_return;
+  }
   if (fault->break_after || fault->no_content_length) keep_alive = false;
   res.keep_alive(keep_alive);
   if (fault->no_content_length) res.erase(http::field::content_length);

@@ -271,12 +271,23 @@ json message_json(App& app, const Message& m, const std::string& viewer) {
   return j;
 }
 
-json workspace_json(const Workspace& ws, const std::string& viewer) {
+json workspace_json(const Store& s, const Workspace& ws, const std::string& viewer) {
   auto it = ws.members.find(viewer);
+  // Named apart from the conversation pages, which run newest activity first: in a large
+  // workspace the default channel is often on none of the first ones.
+  json default_channel = nullptr;
+  for (const auto& cid : ws.channel_ids) {
+    auto c = s.channels.find(cid);
+    if (c != s.channels.end() && c->second.is_default) {
+      default_channel = cid;
+      break;
+    }
+  }
   return {{"id", ws.id},
           {"name", ws.name},
           {"slug", ws.slug},
-          {"role", it == ws.members.end() ? "member" : it->second.role}};
+          {"role", it == ws.members.end() ? "member" : it->second.role},
+          {"defaultChannelId", default_channel}};
 }
 
 json preferences_json(App& app, const Workspace& ws, const std::string& user_id) {

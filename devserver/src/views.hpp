@@ -15,7 +15,7 @@ json channel_json(App& app, const Channel& c, const std::string& viewer);
 void write_channel(std::string& out, App& app, const Channel& c, const std::string& viewer);
 // `viewer` empty: a broadcast copy (poll `mine` null, no per-user thread counts).
 json message_json(App& app, const Message& m, const std::string& viewer);
-json workspace_json(const Workspace& ws, const std::string& viewer);
+json workspace_json(const Store& s, const Workspace& ws, const std::string& viewer);
 json preferences_json(App& app, const Workspace& ws, const std::string& user_id);
 
 // A conversation the user may read, or a 404/403 failure. Store locked.

@@ -36,6 +36,29 @@ TEST(Chat, EnvelopeOnSuccessAndFailure) {
   EXPECT_EQ(bad.status, 400);
 }
 
+TEST(Chat, WorkspacesNameTheirDefaultChannel) {
+  TestServer s;
+  std::string token = s.token_for("ana@velmo.test");
+  ASSERT_EQ(
+      post_json(s.base() + "/_control/generate", {{"conversations", 80}, {"people", 0}}).status,
+      200);
+  Reply made = post_json(s.base() + "/_control/workspaces",
+                         {{"name", "Dry Dock"}, {"members", {"u-ben", "u-ana"}}});
+  ASSERT_EQ(made.status, 200);
+  std::string dock_general = made.data()["defaultChannelId"];
+  json listed = get(s.base() + "/api/workspaces", token).data();
+  std::map<std::string, std::string> defaults;
+  for (const auto& w : listed) defaults[w["id"]] = w["defaultChannelId"];
+  EXPECT_EQ(defaults["ws-harbour"], "c-general");
+  EXPECT_EQ(defaults[made.data()["id"].get<std::string>()], dock_general);
+  // The newest generated channels fill the first page; the default one comes by id.
+  json first = get(s.base() + kChat + "/channels?kind=channel&limit=50", token).data();
+  for (const auto& c : first["items"]) EXPECT_NE(c["id"], "c-general");
+  json found = get(s.base() + kChat + "/channels?ids=c-general", token).data();
+  ASSERT_EQ(found["items"].size(), 1u);
+  EXPECT_EQ(found["items"][0]["isDefault"], true);
+}
+
 TEST(Chat, RepeatedClientIdIsTheSameMessage) {
   TestServer s;
   std::string token = s.token_for("ana@velmo.test");

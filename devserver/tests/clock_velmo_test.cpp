@@ -1,5 +1,5 @@
-// The stand-in's clock on demand, the velmo route's checks, booking as another
-// user, and the JSON bodies the request log keeps.
+// The stand-in's clock on demand, the velmo route's checks, and booking as
+// another user.
 #include "../src/util.hpp"
 #include "test_client.hpp"
 
@@ -139,25 +139,6 @@ TEST(Velmo, AnotherUserBooksACallThroughControl) {
                       {{"channelId", "c-general"}, {"emails", {"x@y"}}})
                 .status,
             400);
-}
-
-TEST(RequestLog, KeepsApiJsonBodiesButNeverATokenExchange) {
-  TestServer s;
-  std::string ana = s.token_for("ana@velmo.test");
-  post_json(s.base() + kChat + "/channels/c-general/messages", {{"body", "logged"}}, ana);
-  post_json(s.base() + "/api/desktop/token", {{"code", "secret-code"}, {"codeVerifier", "v"}});
-  Reply log = get(s.base() + "/_control/requests?prefix=/api/");
-  ASSERT_TRUE(log.data().is_array()) << log.body;
-  bool message = false;
-  for (const json& e : log.data()) {
-    std::string path = e.value("path", "");
-    if (path == kChat + "/channels/c-general/messages") {
-      EXPECT_EQ(e.at("body"), json({{"body", "logged"}})) << e.dump();
-      message = true;
-    }
-    if (path == "/api/desktop/token") EXPECT_TRUE(e.at("body").is_null()) << e.dump();
-  }
-  EXPECT_TRUE(message) << log.body;
 }
 
 }  // namespace

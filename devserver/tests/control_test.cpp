@@ -66,6 +66,37 @@ TEST(Control, BrokenBodyAndMissingLengthReachTheClient) {
   EXPECT_EQ(unsized.body, whole.body);
 }
 
+// An endless body: the answer's bytes again and again, chunked, as long as
+// the client reads; the next request is answered as usual.
+TEST(Control, AnEndlessBodyRepeatsUntilTheClientGoes) {
+  TestServer s;
+  std::string token = s.token_for("ana@velmo.test");
+  std::string path = "/api/workspaces/ws-harbour/chat/messages/m-photo/file";
+  Reply whole = get(s.base() + path, token);
+  ASSERT_EQ(whole.status, 200);
+
+  post_json(s.base() + "/_control/faults",
+            {{"path", path}, {"endless", true}, {"bytesPerSecond", 200000}, {"times", 1}});
+  Call endless;
+  endless.url = s.base() + path;
+  endless.token = token;
+  endless.timeout_ms = 1500;
+  Reply cut = send(endless);
+  EXPECT_EQ(cut.curl_code, CURLE_OPERATION_TIMEDOUT);
+  EXPECT_EQ(cut.status, 200);
+  EXPECT_EQ(cut.headers["transfer-encoding"], "chunked");
+  EXPECT_EQ(cut.headers.count("content-length"), 0u);
+  ASSERT_GT(cut.body.size(), whole.body.size());
+  for (std::size_t at = 0; at < cut.body.size(); at += whole.body.size())
+    ASSERT_EQ(cut.body.substr(at, whole.body.size()),
+              whole.body.substr(0, std::min(whole.body.size(), cut.body.size() - at)))
+        << "at " << at;
+
+  Reply after = get(s.base() + path, token);
+  EXPECT_EQ(after.curl_code, CURLE_OK);
+  EXPECT_EQ(after.body, whole.body);
+}
+
 TEST(Control, StallAfterHoldsTheRestAndResetAfterResetsTheConnection) {
   TestServer s;
   std::string token = s.token_for("ana@velmo.test");

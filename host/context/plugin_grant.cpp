@@ -1,13 +1,12 @@
 #include "context/plugin_grant.hpp"
 
-#include <glib.h>
-
 #include <algorithm>
 #include <functional>
 #include <set>
 #include <stdexcept>
 
 #include "framework/text.hpp"
+#include "os/text.hpp"
 
 namespace velmo {
 namespace {
@@ -83,13 +82,10 @@ bool UrlScope::allows(std::string_view url) const {
   for (unsigned char c : url)
     if (c <= 0x20 || c == 0x7F) return false;
   std::string text(url);
-  GUri* uri = g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr);
-  if (!uri) return false;
-  std::string scheme = g_uri_get_scheme(uri);
-  const char* host = g_uri_get_host(uri);
-  bool has_host = host && *host;
-  g_uri_unref(uri);
-  scheme = ascii_lower(scheme);
+  std::optional<os::UriParts> parts = os::uri_parts(text);
+  if (!parts) return false;
+  const bool has_host = parts->has_host;
+  const std::string scheme = ascii_lower(parts->scheme);
   // Web URLs need an authority: "http:" or "http:x" is no web address.
   if ((scheme == "http" || scheme == "https") &&
       (!has_host || text.compare(scheme.size(), 3, "://") != 0))

@@ -1,5 +1,6 @@
 #include "framework/deep_links.hpp"
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -9,13 +10,15 @@
 namespace velmo {
 namespace {
 
-struct PendingDeepLinks {
+// The one link the page is to open: a newer one takes its place, so any
+// number of links arriving before the page takes them holds one.
+struct PendingDeepLink {
   std::mutex mutex;
-  std::vector<std::string> links;
+  std::optional<std::string> link;
 };
 
-PendingDeepLinks& PENDING_DEEP_LINKS() {
-  static PendingDeepLinks pending;
+PendingDeepLink& PENDING_DEEP_LINK() {
+  static PendingDeepLink pending;
   return pending;
 }
 
@@ -24,18 +27,29 @@ PendingDeepLinks& PENDING_DEEP_LINKS() {
 void handle_deep_link(App& app, const std::string& text) {
   if (!is_message_link(text)) return;
   {
-    auto& pending = PENDING_DEEP_LINKS();
+    auto& pending = PENDING_DEEP_LINK();
     std::lock_guard lock(pending.mutex);
-    pending.links.push_back(text);
+    pending.link = text;
   }
   app.emit("deep-link", Json(text));
   show_main_window(app);
 }
 
 std::vector<std::string> deep_link_take() {
-  auto& pending = PENDING_DEEP_LINKS();
+  auto& pending = PENDING_DEEP_LINK();
   std::lock_guard lock(pending.mutex);
-  return std::exchange(pending.links, {});
+  std::vector<std::string> taken;
+  if (pending.link) taken.push_back(std::move(*pending.link));
+  pending.link.reset();
+  return taken;
+}
+
+std::optional<std::string> launch_link(const std::vector<std::string>& args,
+                                       std::string_view prefix) {
+  const std::size_t read = std::min(args.size(), LAUNCH_ARGUMENTS_READ);
+  for (std::size_t i = read; i-- > 0;)
+    if (args[i].rfind(prefix, 0) == 0 && is_message_link(args[i])) return args[i];
+  return std::nullopt;
 }
 
 std::vector<std::string> restart_arguments(const std::vector<std::string>& args) {

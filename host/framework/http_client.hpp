@@ -91,7 +91,8 @@ class HttpExchange {
   void on_head(std::function<bool(const HttpHead&)> handler);
   // Called with each piece of the body: `take` keeps it, `pause` leaves it
   // to be offered again after HttpControl::wake, `stop` ends the exchange.
-  // Without a handler the body is kept whole (see body()).
+  // Without a handler the body is kept whole (see body()), within the
+  // client's kept_body_max.
   enum class Take { take, pause, stop };
   void on_data(std::function<Take(std::string_view)> handler);
   // Ends the exchange at this moment as if its time limit had passed.
@@ -104,6 +105,9 @@ class HttpExchange {
   const std::optional<HttpHead>& head() const { return head_; }
   std::string& body() { return body_; }
   const std::string& error() const { return error_; }
+  // The body kept whole was, or said it would be, longer than the client
+  // keeps: the exchange ended there, as failed.
+  bool body_too_large() const { return body_too_large_; }
 
  private:
   friend class HttpEngine;
@@ -120,6 +124,8 @@ class HttpExchange {
   bool source_paused_ = false;
   bool sink_paused_ = false;  // the body's owner asked to wait
   bool follows_redirects_ = false;
+  bool body_too_large_ = false;
+  std::size_t kept_body_max_ = 0;
   std::function<bool(const HttpHead&)> head_handler_;
   std::function<Take(std::string_view)> data_handler_;
   std::optional<std::chrono::steady_clock::time_point> deadline_;
@@ -134,6 +140,9 @@ class HttpExchange {
 // Connections kept open for later requests once their exchanges have ended,
 // across every client of the process: a burst's others are closed.
 inline constexpr long HTTP_IDLE_CONNECTIONS_MAX = 16;
+// The longest body an exchange keeps whole in memory: far above any answer
+// of the service's API, far below what a hostile peer could make it hold.
+inline constexpr std::size_t HTTP_KEPT_BODY_MAX = 32u << 20;
 
 struct HttpSettings {
   std::optional<std::string> user_agent;
@@ -147,6 +156,9 @@ struct HttpSettings {
   long send_buffer = 0;
   // Redirects followed, to http and https only; 0 follows none.
   long max_redirects = 0;
+  // A body kept whole (no on_data handler) that declares or reaches more
+  // ends its exchange as failed (HttpExchange::body_too_large).
+  std::size_t kept_body_max = HTTP_KEPT_BODY_MAX;
 #ifdef VELMO_TEST_BUILD
   std::string extra_ca_file;  // trust anchors of test peers (PEM)
 #endif

@@ -65,6 +65,20 @@ std::chrono::milliseconds effective_stall_limit(const HttpSettings& settings) {
 
 // libcurl's callbacks, each given the exchange.
 struct HttpExchange::Callbacks {
+  // Whether an answer of this status to this method has a body at all.
+  static bool carries_body(const std::string& method, long status) {
+    return method != "HEAD" && status != 204 && status != 304;
+  }
+
+  // Ends an exchange whose body is longer than it keeps: nothing more is read.
+  static size_t refuse_body(HttpExchange& x) {
+    x.body_too_large_ = true;
+    x.body_.clear();
+    x.body_.shrink_to_fit();
+    x.error_ = "the answer is longer than " + std::to_string(x.kept_body_max_) + " bytes";
+    return 0;
+  }
+
   static size_t read(char* out, size_t size, size_t n, void* self) {
     auto* x = static_cast<HttpExchange*>(self);
     if (!x->source_) return 0;
@@ -101,9 +115,12 @@ struct HttpExchange::Callbacks {
         if (const std::string* to = x->pending_.header("location"); to && stays_on_the_web(*to))
           return size * n;
       x->head_ = x->pending_;
-      if (!x->data_handler_)
-        if (auto length = x->head_->content_length())
+      if (!x->data_handler_ && carries_body(x->method_, x->head_->status))
+        if (auto length = x->head_->content_length()) {
+          // A body said to be longer than is kept is refused before any of it.
+          if (*length > x->kept_body_max_) return refuse_body(*x);
           x->body_.reserve(static_cast<size_t>(std::min(*length, BODY_RESERVE_MAX)));
+        }
       if (x->head_handler_ && !x->head_handler_(*x->head_)) return 0;
       return size * n;
     }
@@ -118,6 +135,7 @@ struct HttpExchange::Callbacks {
     auto* x = static_cast<HttpExchange*>(self);
     std::string_view piece(data, size * n);
     if (!x->data_handler_) {
+      if (piece.size() > x->kept_body_max_ - x->body_.size()) return refuse_body(*x);
       x->body_.append(piece);
       return size * n;
     }
@@ -325,6 +343,7 @@ void HttpEngine::run() {
 
 void HttpEngine::prepare(Running& entry, const HttpSettings& s, HttpExchange& x) {
   CURL* h = entry.easy.get();
+  x.kept_body_max_ = s.kept_body_max;
   curl().easy_setopt(h, CURLOPT_ERRORBUFFER, entry.error_text);
   curl().easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl().easy_setopt(h, CURLOPT_URL, x.url_.c_str());

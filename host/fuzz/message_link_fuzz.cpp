@@ -1,27 +1,26 @@
-// Message links and the URL parser behind the deep-link listener. A link
-// accepted once is accepted again after the parser wrote it back out, and
-// the parser's own output is a fixed point.
+// Message links as a launch hands them over. An accepted link holds nothing
+// but the scheme, the "message" host, two ids of ASCII letters, digits and
+// "-" and trailing "/": text a URL parser writes back out as it came, so no
+// other reading of it can differ. A launch's link is that same text.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "commands/shell/links.hpp"
-#include "commands/shell/url_parse.hpp"
 #include "fuzz_check.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-
-  if (velmo::is_message_link(input)) {
-    auto written = velmo::parse_url(input);
-    FUZZ_CHECK(written && *written == input);
+  const bool link = velmo::is_message_link(input);
+  if (link) {
+    FUZZ_CHECK(input.rfind("velmo://message/", 0) == 0);
+    for (unsigned char c : input)
+      FUZZ_CHECK((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                 c == '-' || c == '/' || c == ':');
   }
-
-  const auto url = velmo::parse_url(input);
-  if (!url) return 0;
-  for (unsigned char c : *url) FUZZ_CHECK(c < 0x80 && c != '\t' && c != '\n' && c != '\r');
-  const auto again = velmo::parse_url(*url);
-  FUZZ_CHECK(again && *again == *url);
-  if (velmo::is_message_link(*url)) FUZZ_CHECK(velmo::is_message_link(*again));
+  const auto taken = velmo::launch_link({"--flag", std::string(input)}, "velmo://");
+  FUZZ_CHECK(taken.has_value() == link);
+  if (taken) FUZZ_CHECK(*taken == input);
   return 0;
 }

@@ -35,6 +35,9 @@ struct HostBuilder {
   // A page notification was chosen on the desktop: bring the window forward,
   // with the desktop's activation token (empty when none came).
   std::function<void(App&, const std::string& activation_token)> on_notification_chosen;
+  // The desktop asks the program to end (the session's logout, a terminal's
+  // interrupt or hang-up); without a hook the event loop just ends with 0.
+  std::function<void(App&)> on_end_requested;
   std::vector<std::function<void(ManagedState&)>> managed;
 };
 

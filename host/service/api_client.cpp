@@ -14,6 +14,7 @@ Task<ApiResult> send_api_call(App& app, std::shared_ptr<HttpExchange> exchange) 
   ApiResponse response;
   response.status = static_cast<std::uint16_t>(exchange->head()->status);
   response.body_complete = outcome == HttpExchange::Outcome::complete;
+  response.body_too_large = exchange->body_too_large();
   if (response.body_complete) response.body = std::move(exchange->body());
   co_return ApiResult{std::move(response), {}};
 }

@@ -16,8 +16,9 @@ class App;
 // client's description of why none came.
 struct ApiResponse {
   std::uint16_t status = 0;
-  std::string body;            // the raw bytes; empty when reading them failed
-  bool body_complete = false;  // false when the body broke off or ran out of time
+  std::string body;             // the raw bytes; empty when reading them failed
+  bool body_complete = false;   // false when the body broke off or ran out of time
+  bool body_too_large = false;  // the body was longer than an answer is kept
 };
 struct ApiResult {
   std::optional<ApiResponse> response;

@@ -30,18 +30,49 @@ std::string decode_valid_escapes(std::string_view text) {
 }
 
 // The text with every spelling of a full stop that a server may take for
-// one written as ".": overlong UTF-8 forms of it, and the characters that
-// compatibility normalisation turns into one or two of them.
+// one written as ".": overlong UTF-8 forms of it, and every character whose
+// compatibility form (NFKC) holds one, written as that form ("\u2488" is
+// "1.", so "\u2488." reads as "1..").
 std::string as_plain_dots(std::string_view text) {
   static constexpr std::pair<std::string_view, std::string_view> SPELLINGS[] = {
-      {"\xC0\xAE", "."},          // overlong, two bytes
-      {"\xE0\x80\xAE", "."},      // overlong, three bytes
-      {"\xF0\x80\x80\xAE", "."},  // overlong, four bytes
-      {"\xEF\xBC\x8E", "."},      // U+FF0E FULLWIDTH FULL STOP
-      {"\xEF\xB9\x92", "."},      // U+FE52 SMALL FULL STOP
-      {"\xE2\x80\xA4", "."},      // U+2024 ONE DOT LEADER
-      {"\xE2\x80\xA5", ".."},     // U+2025 TWO DOT LEADER
-      {"\xE2\x80\xA6", "..."},    // U+2026 HORIZONTAL ELLIPSIS
+      // Overlong forms of ".", in two, three and four bytes.
+      {"\xC0\xAE", "."},
+      {"\xE0\x80\xAE", "."},
+      {"\xF0\x80\x80\xAE", "."},
+      // One and two dot leaders, the ellipsis, and their vertical, small and
+      // fullwidth presentation forms.
+      {"\u2024", "."},
+      {"\u2025", ".."},
+      {"\u2026", "..."},
+      {"\uFE19", "..."},
+      {"\uFE30", ".."},
+      {"\uFE52", "."},
+      {"\uFF0E", "."},
+      // Numbers with a full stop (0 to 20), and squared abbreviations.
+      {"\U0001F100", "0."},
+      {"\u2488", "1."},
+      {"\u2489", "2."},
+      {"\u248A", "3."},
+      {"\u248B", "4."},
+      {"\u248C", "5."},
+      {"\u248D", "6."},
+      {"\u248E", "7."},
+      {"\u248F", "8."},
+      {"\u2490", "9."},
+      {"\u2491", "10."},
+      {"\u2492", "11."},
+      {"\u2493", "12."},
+      {"\u2494", "13."},
+      {"\u2495", "14."},
+      {"\u2496", "15."},
+      {"\u2497", "16."},
+      {"\u2498", "17."},
+      {"\u2499", "18."},
+      {"\u249A", "19."},
+      {"\u249B", "20."},
+      {"\u33C2", "a.m."},
+      {"\u33C7", "Co."},
+      {"\u33D8", "p.m."},
   };
   std::string out;
   out.reserve(text.size());

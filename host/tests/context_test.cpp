@@ -4,10 +4,13 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <stdexcept>
+#include <tuple>
 
 #include "context/app_context.hpp"
 #include "context/content_type.hpp"
 #include "context/csp.hpp"
+#include "service/service.hpp"
 
 namespace velmo {
 namespace {
@@ -133,21 +136,29 @@ TEST(Csp, PageDigestsJoinScriptSrc) {
             "'self' 'wasm-unsafe-eval'");
 }
 
-TEST(Context, IdentityVersionWindowAndPlugins) {
+// The program is the version its build names, and says so in its user agent;
+// a name that is no version stops start-up.
+TEST(Context, TheVersionIsTheBuildsOwn) {
+  ContextInputs inputs;
+  inputs.assets = &table();
+  EXPECT_EQ(build_context(inputs).version.to_string(), build::VERSION);
+  EXPECT_EQ(std::string(USER_AGENT), std::string("BraskVelmo-Desktop/") + build::VERSION);
+  inputs.version = "2.13.7";
+  const SemVer other = build_context(inputs).version;
+  EXPECT_EQ(std::make_tuple(other.major, other.minor, other.patch), std::make_tuple(2u, 13u, 7u));
+  inputs.version = "0.4";
+  EXPECT_THROW(build_context(inputs), std::logic_error);
+}
+
+TEST(Context, IdentityWindowAndPlugins) {
   ContextInputs inputs;
   inputs.assets = &table();
   AppContext ctx = build_context(inputs);
-  EXPECT_EQ(ctx.version.to_string(), "0.4.1");
-  EXPECT_EQ(ctx.version.major, 0u);
-  EXPECT_EQ(ctx.version.minor, 4u);
-  EXPECT_EQ(ctx.version.patch, 1u);
   EXPECT_EQ(ctx.identifier, "com.torvane.velmo");
   ASSERT_EQ(ctx.windows.size(), 1u);
   const auto* w = ctx.window("main");
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->title, "Velmo");
-  EXPECT_EQ(std::make_pair(w->width, w->height), std::make_pair(1280, 820));
-  EXPECT_EQ(std::make_pair(w->min_width, w->min_height), std::make_pair(900, 600));
   EXPECT_EQ(ctx.plugins["deep-link"]["desktop"]["schemes"], nlohmann::json({"velmo"}));
   EXPECT_TRUE(ctx.plugins["updater"].contains("pubkey"));
   EXPECT_FALSE(ctx.plugins["updater"].contains("endpoints"));

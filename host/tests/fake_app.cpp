@@ -1,6 +1,7 @@
 #include "tests/fake_app.hpp"
 
 #include "commands/auth/auth_flow.hpp"
+#include "framework/quit.hpp"
 #include "lib.hpp"
 #include "service/credential_store.hpp"
 #include "service/service.hpp"
@@ -12,6 +13,9 @@ FakeApp::FakeApp() {
   inputs.assets = &assets::embedded_assets();
   context_ = std::make_shared<AppContext>(build_context(inputs));
   manage_state(state_);
+  // What the program's start adds to that state: the restart it reads once
+  // its event loop has ended.
+  state_.manage(std::make_shared<RestartAfterQuit>());
 }
 
 FakeApp::~FakeApp() {

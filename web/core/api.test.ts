@@ -64,6 +64,25 @@ describe("apiCall", () => {
     expect(error).toMatchObject({ name: "ApiError", status, message, code });
   });
 
+  // A reply that did not arrive whole (no body, no status, not a reply at
+  // all) is never taken for the service's answer.
+  it.each([
+    ["a reply without its body", { status: 200 }],
+    ["a status that is text", { status: "200", body: "" }],
+    ["a status that is no HTTP status", { status: 20, body: "" }],
+    ["a body that is not text", { status: 200, body: null }],
+    ["nothing at all", null],
+    ["the text of a reply cut short", '{"status":200,"bo'],
+  ])("fails with status 0 for %s", async (_name, reply) => {
+    fakeBridge.answer("api_request", reply);
+    fakeBridge.answer("api_form_upload", reply);
+    for (const call of [apiCall("GET", "/x"), formUpload("/me/avatar", new Blob(["p"]))]) {
+      const error = await failureOf(call);
+      expect(error).toBeInstanceOf(ApiError);
+      expect(error).toMatchObject({ status: 0, message: "Could not reach Torvane." });
+    }
+  });
+
   it.each([
     ["the host's text", "Could not reach Torvane. Check your connection.", "Could not reach Torvane. Check your connection."],
     ["a fixed text when the rejection is not a text", { oops: 1 }, "Could not reach Torvane."],

@@ -79,12 +79,27 @@ function replyData(reply: ApiReply): unknown {
   return isObject(parsed) ? parsed.data : undefined;
 }
 
+/**
+ * The host's answer when it is a whole reply: a status and the body's text.
+ * Anything else (a reply missing its body, a status that is none) did not
+ * arrive as the host wrote it, and is a failure, never an answer.
+ */
+function wholeReply(value: unknown): ApiReply {
+  if (isObject(value) && typeof value.body === "string" && typeof value.status === "number") {
+    const { status, body } = value;
+    if (Number.isInteger(status) && status >= 100 && status <= 599) return { status, body };
+  }
+  throw new ApiError(0, UNREACHABLE);
+}
+
 async function request(method: HttpMethod, path: string, body: unknown): Promise<ApiReply> {
+  let reply: unknown;
   try {
-    return await invoke<ApiReply>("api_request", { method, path, body: body ?? null });
+    reply = await invoke<unknown>("api_request", { method, path, body: body ?? null });
   } catch (e) {
     throw hostFailure(e, UNREACHABLE);
   }
+  return wholeReply(reply);
 }
 
 /** Calls the service and answers the envelope's data. */
@@ -112,16 +127,16 @@ export async function apiCallShaped<T>(
 /** Posts one picture as a multipart form through the host. */
 export async function formUpload<T = unknown>(path: string, file: Blob): Promise<T> {
   const bytes = new Uint8Array(await file.arrayBuffer());
-  let reply: ApiReply;
+  let reply: unknown;
   try {
-    reply = await invokeRaw<ApiReply>("api_form_upload", bytes, {
+    reply = await invokeRaw<unknown>("api_form_upload", bytes, {
       "x-path": path,
       "x-content-type": file.type || "application/octet-stream",
     });
   } catch (e) {
     throw hostFailure(e, UNREACHABLE);
   }
-  return replyData(reply) as T;
+  return replyData(wholeReply(reply)) as T;
 }
 
 // The host's path guard refuses any ".." in the whole path, query included, so

@@ -188,9 +188,22 @@ const requests: Row[] = [
   ["search three dots", (a) => a.search("wait..."), "GET", `${C}/search?q=wait%2E%2E%2E`],
 ];
 
+/** The client, noting the name of every member a call reads. */
+function noting(client: ApiClient, read: string[]): ApiClient {
+  return new Proxy(client, {
+    get(target, name, receiver) {
+      read.push(String(name));
+      return Reflect.get(target, name, receiver);
+    },
+  });
+}
+
 describe("createApiClient requests", () => {
-  it.each(requests)("%s", async (_name, call, method, path, body) => {
-    await call(api);
+  it.each(requests)("%s", async (name, call, method, path, body) => {
+    const read: string[] = [];
+    await call(noting(api, read));
+    // Each row calls the method it is named after, and only that one.
+    expect(read).toEqual([name.split(" ")[0]]);
     expect(fakeBridge.calls).toEqual<RecordedCall[]>([
       { cmd: "api_request", args: { method, path, body: body === undefined ? null : body } },
     ]);
@@ -218,7 +231,6 @@ describe("createApiClient requests", () => {
     const tested = new Set(requests.map(([name]) => name.split(" ")[0]));
     for (const extra of ["uploadPhoto", "filePath", "shareFile"]) tested.add(extra);
     expect(Object.keys(api).sort()).toEqual([...tested].sort());
-    expect(Object.keys(api)).toHaveLength(70);
   });
 
   it("puts no two dots in a row into any query it builds", async () => {

@@ -55,7 +55,8 @@ export type ChatAction =
     }
   | { type: "around"; channelId: string; messages: readonly Message[]; hasMore: boolean; hasNewer: boolean }
   | { type: "newerPage"; channelId: string; messages: readonly Message[]; hasNewer: boolean }
-  | { type: "thread"; parent: Message; replies: readonly Message[]; hasMore?: boolean; older?: boolean }
+  /** `asked`: when a newest page was asked for (ms), so that replies that came by frame since stay. */
+  | { type: "thread"; parent: Message; replies: readonly Message[]; hasMore?: boolean; older?: boolean; asked?: number }
   | { type: "pending"; message: Message }
   | { type: "unpend"; clientId: string }
   /** `at`: when a frame brought it (ms), so that a latest page asked for before does not undo it. */

@@ -23,6 +23,8 @@ export interface ChatContextValue {
   openMessage: (messageId: string) => void;
   /** Reports a conversation read (kept until the stream can take it) and shows it so. */
   markRead: (channelId: string) => void;
+  /** Reports a thread read (kept until the service can take it) and shows it so. */
+  markThreadRead: (channelId: string, threadId: string) => void;
   /** Every change of the preferences, pause and focus goes through it. */
   prefsSaver: PrefsSaver;
 }

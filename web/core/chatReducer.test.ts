@@ -426,6 +426,70 @@ describe("chatReducer: pages", () => {
   });
 });
 
+describe("chatReducer: threads", () => {
+  const parent = msg("p", 1, { replyCount: 3 });
+  const reply = (id: string, minute: number, over: Partial<Message> = {}) => msg(id, minute, { threadId: "p", ...over });
+  const openThread = (replies: Message[] | null, more = false) => {
+    const state = base({ pane: { kind: "thread", id: "p" }, parents: { p: parent } });
+    return replies ? run(state, { type: "thread", parent, replies, hasMore: more }) : state;
+  };
+  const newest = (replies: Message[], hasMore = false, asked?: number): ChatAction => ({ type: "thread", parent, replies, hasMore, asked });
+
+  it("a full load keeps the open thread's replies on screen and makes every thread stale; closed ones are forgotten", () => {
+    let state = openThread([reply("r1", 2)]);
+    state = run(state, { type: "thread", parent: msg("q", 1), replies: [msg("s1", 2, { threadId: "q" })], hasMore: false });
+    expect([...state.freshThreads].sort()).toEqual(["p", "q"]);
+    const loaded = run(state, { type: "load", people: [], channels: [aChannel({ id: "c1" })] });
+    expect(loaded.threads).toEqual({ p: state.threads.p });
+    expect(loaded.freshThreads.size).toBe(0);
+    const cached = run(state, { type: "load", people: [], channels: [aChannel({ id: "c1" })], fromCache: true });
+    expect(cached.freshThreads).toBe(state.freshThreads);
+  });
+
+  type Case = [name: string, loaded: Message[], more: boolean, page: ChatAction, replies: string[], moreAfter: boolean];
+  it.each<Case>([
+    ["the first page replaces nothing", [], false, newest([reply("r1", 2)], true), ["r1"], true],
+    ["replies it covers are replaced, later ones from frames stay", [reply("r1", 2), reply("late", 9)], false, newest([reply("r1", 2), reply("r2", 3)]), ["r1", "r2", "late"], false],
+    ["earlier replies it joins stay, with their more", [reply("r1", 2), reply("r2", 3)], true, newest([reply("r2", 3), reply("r3", 4)], true), ["r1", "r2", "r3"], true],
+    ["across a gap it replaces all", [reply("r1", 2), reply("r2", 3)], false, newest([reply("r5", 6), reply("r6", 7)], true), ["r5", "r6"], true],
+    ["an empty page keeps only what came after it was asked for", [reply("gone", 2), reply("new", 20)], false, newest([], false, Date.parse(at(10))), ["new"], false],
+  ])("a newest page of replies: %s", (_, loaded, more, page, replies, moreAfter) => {
+    const state = loaded.length ? openThread(loaded, more) : openThread(null);
+    const next = run({ ...state, freshThreads: new Set() }, page);
+    expect(ids(next.threads.p)).toEqual(replies);
+    expect(next.threadMore.p).toBe(moreAfter);
+    expect(next.freshThreads.has("p")).toBe(true);
+  });
+
+  it("an older page of replies leaves the thread as fresh as it was", () => {
+    const state = { ...openThread([reply("r2", 3)], true), freshThreads: new Set<string>() };
+    const next = run(state, { type: "thread", parent, replies: [reply("r1", 2)], hasMore: false, older: true });
+    expect(ids(next.threads.p)).toEqual(["r1", "r2"]);
+    expect(next.freshThreads.size).toBe(0);
+  });
+
+  it("a reconnection: the open thread keeps its replies, gets those posted meanwhile and one that came on the page's way, in order", () => {
+    let state = openThread([reply("r1", 2)]);
+    state = run(state, { type: "connected", value: false });
+    // Down: "missed" is posted but never arrives by frame.
+    state = run(state, { type: "connected", value: true }, { type: "load", people: [], channels: [aChannel({ id: "c1" })] });
+    expect(ids(state.threads.p)).toEqual(["r1"]);
+    const asked = Date.parse(at(4));
+    state = run(state, { type: "upsert", message: reply("between", 5) });
+    state = run(state, newest([reply("r1", 2), reply("missed", 3)], false, asked));
+    expect(ids(state.threads.p)).toEqual(["r1", "missed", "between"]);
+  });
+
+  it("a reply lands in the thread open in the pane while its first page is on its way, and the page keeps it", () => {
+    let state = openThread(null);
+    state = run(state, { type: "upsert", message: reply("new", 5) }, { type: "upsert", message: msg("elsewhere", 5, { threadId: "q" }) });
+    expect(ids(state.threads.p)).toEqual(["new"]);
+    expect(state.threads.q).toBeUndefined();
+    state = run(state, newest([reply("r1", 2)], false, Date.parse(at(4))));
+    expect(ids(state.threads.p)).toEqual(["r1", "new"]);
+  });
+});
+
 describe("chatReducer: own messages and upserts", () => {
   const copy = (clientId: string, over: Partial<Message> = {}) =>
     msg(clientId, 5, { clientId, senderId: "u1", body: "hello", pending: "sending", ...over });

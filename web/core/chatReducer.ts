@@ -122,9 +122,17 @@ function load(state: ChatState, action: Extract<ChatAction, { type: "load" }>): 
     cursors,
     peopleTotal: typeof action.peopleTotal === "number" ? action.peopleTotal : state.peopleTotal,
     fresh: fromCache ? state.fresh : new Set(),
-    threads: fromCache ? state.threads : {},
+    // The open thread keeps its replies on screen while it fetches its newest ones.
+    threads: fromCache ? state.threads : openThreadOnly(state),
+    freshThreads: fromCache ? state.freshThreads : new Set(),
     active: activeOr(channels, action.keepActive ?? state.active),
   };
+}
+
+/** The thread open in the pane is the only one still loaded after a full load. */
+function openThreadOnly(state: ChatState): IdMap<readonly Message[]> {
+  const open = state.pane?.kind === "thread" ? own(state.threads, state.pane.id) : undefined;
+  return open && state.pane?.kind === "thread" ? withEntry({}, state.pane.id, open) : {};
 }
 
 function conversations(state: ChatState, action: Extract<ChatAction, { type: "conversations" }>): ChatState {
@@ -315,17 +323,35 @@ function thread(state: ChatState, action: Extract<ChatAction, { type: "thread" }
   if (!isMessage(action.parent)) return state;
   const parentId = action.parent.id;
   const given = validMessages(action.replies);
+  const loaded = own(state.threads, parentId) ?? [];
   let replies: readonly Message[] = given;
+  let keptOlder = false;
   if (action.older) {
-    const loaded = own(state.threads, parentId) ?? [];
     const present = new Set(loaded.map((m) => m.id));
     replies = [...given.filter((m) => !present.has(m.id)), ...loaded];
+  } else if (loaded.length) {
+    // As a conversation's latest page: it replaces what it covers; replies that came by frame
+    // after it was made stay, and so do earlier replies it joins, where the reader may be.
+    const inPage = new Set(given.map((m) => m.id));
+    const newest = given.length ? given[given.length - 1].createdAt : null;
+    const asked = action.asked;
+    const later = loaded.filter((m) => {
+      if (inPage.has(m.id)) return false;
+      if (newest !== null) return m.createdAt > newest;
+      return asked !== undefined && Date.parse(m.createdAt) >= asked;
+    });
+    const oldest = given[0];
+    const joined = action.hasMore === true && oldest !== undefined && loaded.some((m) => m.id === oldest.id);
+    const earlier = joined ? loaded.filter((m) => m.createdAt < oldest.createdAt && !inPage.has(m.id)) : [];
+    if (later.length || earlier.length) replies = [...earlier, ...given, ...later];
+    keptOlder = earlier.length > 0;
   }
   return {
     ...state,
     threads: withEntry(state.threads, parentId, replies),
     parents: withEntry(state.parents, parentId, action.parent),
-    threadMore: withEntry(state.threadMore, parentId, action.hasMore === true),
+    threadMore: withEntry(state.threadMore, parentId, keptOlder ? own(state.threadMore, parentId) === true : action.hasMore === true),
+    freshThreads: action.older ? state.freshThreads : withId(state.freshThreads, parentId, true),
   };
 }
 
@@ -401,8 +427,9 @@ function upsert(state: ChatState, incoming: Message, arrivedAt?: number): ChatSt
     return arrivedAt === undefined ? refreshArrival(placed, m) : remember(placed, arrived, arrivedAt);
   }
 
-  // 5. A reply lands in its thread when that thread is loaded.
-  const replies = own(next.threads, parent);
+  // 5. A reply lands in its thread when that thread is loaded, or open while its first page is on its way.
+  const open = next.pane?.kind === "thread" && next.pane.id === parent;
+  const replies = own(next.threads, parent) ?? (open ? [] : undefined);
   if (!replies) return next;
   const list = m.deleted ? replies.filter((r) => r.id !== m.id) : insertSorted(replies, m);
   if (list.length === replies.length && m.deleted) return next;

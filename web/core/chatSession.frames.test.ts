@@ -488,8 +488,98 @@ describe("ChatSession reads and the stream", () => {
     expect(reads(d)).toBe(sent ? 2 : 1);
   });
 
+  it.each<[string, string, boolean]>([
+    ["nothing came after the read", SEEN, true],
+    ["messages came after the read", LATER, false],
+  ])("a read the stream could not take is stored, and the next run sends it once the service answers, unless %s", async (_, serviceLast, sent) => {
+    const first = await loaded({ focused: false });
+    first.socket.emit({ type: "chat.message", message: from({ channelId: "c-general", createdAt: SEEN }), notify: false });
+    first.socket.up = false;
+    first.page.setDocumentFocus(true);
+    first.page.focus();
+    expect(first.cache.saveReads.mock.calls.at(-1)).toEqual([{ conversations: { "c-general": SEEN }, threads: {} }]);
+    first.session.stop();
+
+    // A restart, or the workspace opened again after another one.
+    const d = chatSessionDriver({ focused: false, reads: first.cache.saveReads.mock.calls.at(-1)![0] });
+    d.api.conversations.mockImplementation(async (q) => {
+      if (q?.kind === "channel") return aPage([aChannel({ ...general, lastMessageAt: serviceLast, unreadCount: 1 }), design]);
+      if (q?.kind === "dm") return aPage([dm, group]);
+      return aPage<Channel>([]);
+    });
+    d.socket.up = false;
+    d.start();
+    await settle();
+    expect(d.socket.send).not.toHaveBeenCalled();
+    d.socket.up = true;
+    d.socket.status(true);
+    await settle();
+    expect(d.socket.send.mock.calls).toEqual(sent ? [[{ type: "read", channelId: "c-general" }]] : []);
+    expect(d.store.state.channels["c-general"].unreadCount).toBe(sent ? 0 : 1);
+    expect(d.cache.saveReads.mock.calls.at(-1)).toEqual([{ conversations: {}, threads: {} }]);
+  });
+
+  describe("thread reads", () => {
+    const reply = (over: Partial<Message>) => from({ id: "r-1", channelId: "c-general", threadId: "p-mine", createdAt: SEEN, ...over });
+    /** c-general's thread p-mine open with one reply, read while the service cannot be reached. */
+    async function readOffline(failure: unknown) {
+      const d = await loaded();
+      d.store.dispatch({ type: "thread", parent: parentByMe, replies: [reply({})], hasMore: false });
+      d.api.threadRead.mockRejectedValueOnce(failure);
+      d.session.markThreadRead("c-general", "p-mine");
+      await settle();
+      return d;
+    }
+
+    type Case = [name: string, replies: Array<Partial<Message>>, sent: boolean];
+    it.each<Case>([
+      ["nothing came after it", [{}], true],
+      ["only the user replied after it", [{}, { id: "r-2", senderId: ME, createdAt: LATER }], true],
+      ["someone else replied after it", [{}, { id: "r-2", createdAt: LATER }], false],
+    ])("a thread read the service could not take is kept and sent once it answers, when %s", async (_, replies, sent) => {
+      const d = await readOffline(new ApiError(0, "Could not reach Torvane."));
+      expect(d.of("threadRead")).toEqual([{ type: "threadRead", channelId: "c-general", threadId: "p-mine" }]);
+      expect(d.cache.saveReads.mock.calls.at(-1)).toEqual([{ conversations: {}, threads: { "p-mine": { channelId: "c-general", seen: SEEN } } }]);
+      expect(d.api.conversations).not.toHaveBeenCalledWith({ ids: ["c-general"] });
+
+      d.api.thread.mockResolvedValue({ parent: parentByMe, replies: replies.map(reply), hasMore: false });
+      d.socket.status(false);
+      d.socket.status(true);
+      d.socket.onReconnect();
+      await settle();
+      expect(d.api.threadRead).toHaveBeenCalledTimes(sent ? 2 : 1);
+      expect(d.api.conversations.mock.calls.some(([q]) => q?.ids?.[0] === "c-general")).toBe(sent);
+      expect(d.cache.saveReads.mock.calls.at(-1)).toEqual([{ conversations: {}, threads: {} }]);
+      // Never twice.
+      d.socket.onReconnect();
+      await settle();
+      expect(d.api.threadRead).toHaveBeenCalledTimes(sent ? 2 : 1);
+    });
+
+    it("a thread read the service refused is not kept", async () => {
+      const d = await readOffline(new ApiError(404, "That message is gone."));
+      expect(d.cache.saveReads).not.toHaveBeenCalled();
+      d.socket.onReconnect();
+      await settle();
+      expect(d.api.thread).not.toHaveBeenCalled();
+      expect(d.api.threadRead).toHaveBeenCalledTimes(1);
+    });
+
+    it("a thread read that goes through tells the service and takes the conversation's counts from it", async () => {
+      const d = await loaded();
+      d.session.markThreadRead("c-general", "p-mine");
+      await settle();
+      expect(threadReadTimes.get("c-general")).toBe(Date.now());
+      expect(d.api.threadRead).toHaveBeenCalledWith("p-mine");
+      expect(d.api.conversations).toHaveBeenCalledWith({ ids: ["c-general"] });
+      expect(d.types()).toEqual(["threadRead", "conversations"]);
+      expect(d.cache.saveReads).not.toHaveBeenCalled();
+    });
+  });
+
   it("the stream coming back resumes the outbox", async () => {
     const d = await loaded();
+    d.page.resumeOutbox.mockClear();
     d.socket.status(true);
     d.socket.status(false);
     d.socket.status(true);

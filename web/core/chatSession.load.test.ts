@@ -110,6 +110,25 @@ describe("ChatSession load", () => {
     expect(d.api.peoplePage).toHaveBeenCalledTimes(1);
   });
 
+  it.each<[string, Channel[], string[][]]>([
+    ["lacks it, it is asked for by id and opens", [aChannel({ id: "crew-1" }), aChannel({ id: "crew-2" })], [["c-general"]]],
+    ["has it, nothing more is asked", [aChannel({ id: "crew-1" }), general], []],
+  ])("when the first channel page of a workspace without a snapshot %s", async (_, page, asked) => {
+    const d = chatSessionDriver({ workspace: { defaultChannelId: "c-general" } });
+    serve(d);
+    const others = d.api.conversations.getMockImplementation()!;
+    d.api.conversations.mockImplementation(async (q) => {
+      if (q?.kind === "channel") return aPage(page, { nextCursor: "ch2" });
+      if (q?.ids) return aPage(q.ids.map((id) => (id === "c-general" ? general : aChannel({ id }))));
+      return others(q);
+    });
+    d.start();
+    await settle();
+    expect(d.api.conversations.mock.calls.flatMap(([q]) => (q?.ids ? [q.ids] : []))).toEqual(asked);
+    expect(d.store.state.active).toBe("c-general");
+    expect(Object.keys(d.store.state.channels)).toContain("c-general");
+  });
+
   type Outcome = [string, () => unknown, boolean, unknown];
   it.each<Outcome>([
     ["403", () => new ApiError(403, "Nope", "FORBIDDEN"), false, { kind: "forbidden" }],
@@ -142,6 +161,7 @@ describe("ChatSession load", () => {
     d.start();
     await settle();
     expect(d.view).toEqual({ loaded: true, reason: null });
+    expect(d.page.resumeOutbox).not.toHaveBeenCalled();
     expect(d.store.state.active).toBe("c-design");
     expect(d.of("load")[0]).toMatchObject({ fromCache: true, keepActive: "c-design" });
     expect(d.store.state.prefs).toEqual(somePrefs({ a: {} }));
@@ -154,6 +174,8 @@ describe("ChatSession load", () => {
     expect(d.api.preferences).toHaveBeenCalledTimes(3);
     const live = d.of("load").at(-1)!;
     expect(live.fromCache).toBeUndefined();
+    // The service answers before the stream is back: what waits in the outbox goes now.
+    expect(d.page.resumeOutbox).toHaveBeenCalledTimes(1);
     // The last active conversation stays open: it came with the load as a missing one.
     expect(d.store.state.active).toBe("c-design");
     await vi.advanceTimersByTimeAsync(4 * OFFLINE_RETRY_MS);

@@ -30,7 +30,8 @@ import type { ChatState } from "./chatState";
 import { threadReadTimes } from "./chatState";
 import type { ChatStore } from "./chatStore";
 import { own, owns, type IdMap } from "./idMap";
-import { withMembers, type Snapshot } from "./localCache";
+import { withMembers, type KeptReads, type Snapshot } from "./localCache";
+import { isRetryable } from "./outbox";
 import type { IncomingFrame } from "./realtimeFrames";
 import type { Channel, ChannelKind, Message, Person, Preferences, User, Workspace } from "./records";
 import { isMessage, isObject, validChannels, validPeople } from "./recordChecks";
@@ -68,6 +69,7 @@ export type ChatApi = Pick<
   | "activityUnread"
   | "scheduled"
   | "saved"
+  | "thread"
   | "threadRead"
 >;
 
@@ -91,13 +93,15 @@ export interface ChatSessionCache {
   snapshotMembers(): Promise<IdMap<string[]> | undefined>;
   saveSnapshot(value: Snapshot): Promise<void>;
   saveMessages(lists: Map<string, readonly Message[]>): Promise<void>;
+  reads(): Promise<KeptReads | undefined>;
+  saveReads(value: KeptReads): Promise<void>;
 }
 
 /** The page-wide pieces a workspace binds while it is open, and the host. */
 export interface ChatSessionPage {
   bindOutbox(): void;
   unbindOutbox(): void;
-  /** The stream is back: messages that failed only for want of a connection go again. */
+  /** The service answers again: messages that failed only for want of a connection go again. */
   resumeOutbox(): void;
   bindDrafts(): void;
   unbindDrafts(): void;
@@ -187,8 +191,13 @@ export class ChatSession {
   private trayShown: number | null = null;
   // The newest message time this page has reported read, per conversation ("" with none loaded).
   private readonly reported = new Map<string, string>();
-  // Reads made while the stream was down, with the newest message time on screen then.
+  // Reads the service could not take, kept (also in the local cache) until it can: conversations
+  // with the newest message time on screen then, threads with the newest reply time then.
   private readonly unsentReads = new Map<string, string>();
+  private readonly unsentThreadReads = new Map<string, { channelId: string; seen: string }>();
+  private readonly threadReadsGoing = new Set<string>();
+  // The stored ones are read: until then nothing is written over them.
+  private readsRestored = false;
   private streamUp = false;
   private streamEverUp = false;
   private appearanceShown: string | null = null;
@@ -234,6 +243,7 @@ export class ChatSession {
 
     const ready = this.o.cache.readySnapshot();
     if (ready === null) void this.readSnapshot();
+    void this.restoreReads();
     page.onUploadLand((m) => this.dispatch({ type: "upsert", message: m }));
     page.bindOutbox();
     page.bindDrafts();
@@ -378,8 +388,10 @@ export class ChatSession {
       const channels = await channelPage;
       if (stale()) return;
       const listed = new Set([...channels.items, ...dms.items].map((c) => c?.id));
+      // The workspace's default channel opens when nothing else is chosen: the pages, newest
+      // activity first, may hold none of it.
       const missingConversations = missingIds(
-        [...starredIds(prefs), this.state.active],
+        [...starredIds(prefs), this.state.active, this.o.workspace.defaultChannelId],
         (id) => listed.has(id),
       );
       const [moreConversations, morePeople] = await Promise.all([
@@ -408,6 +420,8 @@ export class ChatSession {
       });
       this.dispatch({ type: "prefs", prefs });
       this.setLoaded();
+      // The service answers: what waited for it goes, in the order written.
+      this.o.page.resumeOutbox();
       this.flushReads();
       this.later(PREFETCH_AFTER_MS, () => void this.prefetch());
       this.refreshActivity();
@@ -927,33 +941,128 @@ export class ChatSession {
 
   /**
    * Reports a conversation read and shows it so. A read the stream could not
-   * take is kept, with the newest message on screen then, until the stream is back.
+   * take is kept, with the newest message on screen then, until the stream is
+   * back; across restarts too.
    */
   markRead = (channelId: string): void => {
     if (!this.alive) return;
     const seen = lastLoadedAt(this.state, channelId) ?? "";
-    if (this.o.socket.send({ type: "read", channelId })) this.unsentReads.delete(channelId);
-    else this.unsentReads.set(channelId, seen);
+    if (this.o.socket.send({ type: "read", channelId })) {
+      if (this.unsentReads.delete(channelId)) this.saveReads();
+    } else if (this.unsentReads.get(channelId) !== seen) {
+      this.unsentReads.set(channelId, seen);
+      this.saveReads();
+    }
     this.dispatch({ type: "read", channelId });
   };
 
   /**
-   * Sends the reads kept while the stream was down, once the service's view of
-   * the conversations is known again. A conversation that got messages after
-   * the ones on screen keeps its count: the read would cover what nobody saw.
+   * Reports a thread read and shows it so; the conversation's counts follow
+   * from the service. A read the service could not take is kept, with the
+   * newest reply on screen then, until it answers again.
+   */
+  markThreadRead = (channelId: string, threadId: string): void => {
+    if (!this.alive) return;
+    const replies = own(this.state.threads, threadId);
+    const seen = replies?.length ? replies[replies.length - 1].createdAt : "";
+    threadReadTimes.set(channelId, Date.now());
+    this.dispatch({ type: "threadRead", channelId, threadId });
+    void this.reportThreadRead(threadId, { channelId, seen }, false);
+  };
+
+  private async reportThreadRead(threadId: string, read: { channelId: string; seen: string }, kept: boolean): Promise<void> {
+    const { api } = this.o;
+    const { channelId } = read;
+    this.threadReadsGoing.add(threadId);
+    try {
+      if (kept) {
+        // Replies that came after the ones on screen then stay unread: nobody saw them.
+        const page = await api.thread(threadId);
+        if (!this.alive) return;
+        const later = Array.isArray(page?.replies)
+          ? page.replies.some((m) => isMessage(m) && m.senderId !== this.state.me && m.createdAt > read.seen)
+          : false;
+        if (later) {
+          this.forgetThreadRead(threadId, read);
+          return;
+        }
+        threadReadTimes.set(channelId, Date.now());
+      }
+      await api.threadRead(threadId);
+      if (!this.alive) return;
+      if (kept) this.dispatch({ type: "threadRead", channelId, threadId });
+      this.forgetThreadRead(threadId, null);
+      const answer = await api.conversations({ ids: [channelId] });
+      this.dispatch({ type: "conversations", channels: validChannels(answer.items) });
+    } catch (failure) {
+      if (!this.alive) return;
+      if (isRetryable(failure)) {
+        if (!kept) {
+          this.unsentThreadReads.set(threadId, read);
+          this.saveReads();
+        }
+      } else this.forgetThreadRead(threadId, read);
+    } finally {
+      this.threadReadsGoing.delete(threadId);
+    }
+  }
+
+  /** Drops a kept thread read (only that one when `read` is given: a newer one stays). */
+  private forgetThreadRead(threadId: string, read: { channelId: string; seen: string } | null): void {
+    const kept = this.unsentThreadReads.get(threadId);
+    if (!kept || (read !== null && kept !== read)) return;
+    this.unsentThreadReads.delete(threadId);
+    this.saveReads();
+  }
+
+  /** Takes in the reads a previous run kept; those made since stay as they are. */
+  private async restoreReads(): Promise<void> {
+    const stored = await this.o.cache.reads();
+    if (!this.alive) return;
+    const before = this.unsentReads.size + this.unsentThreadReads.size;
+    for (const [channelId, seen] of Object.entries(stored?.conversations ?? {})) {
+      if (!this.unsentReads.has(channelId)) this.unsentReads.set(channelId, seen);
+    }
+    for (const [threadId, read] of Object.entries(stored?.threads ?? {})) {
+      if (!this.unsentThreadReads.has(threadId)) this.unsentThreadReads.set(threadId, read);
+    }
+    this.readsRestored = true;
+    if (before > 0) this.saveReads();
+    this.flushReads();
+  }
+
+  private saveReads(): void {
+    if (!this.readsRestored) return;
+    void this.o.cache.saveReads({
+      conversations: Object.fromEntries(this.unsentReads),
+      threads: Object.fromEntries(this.unsentThreadReads),
+    });
+  }
+
+  /**
+   * Sends the reads kept while the service could not take them, once its view
+   * of the conversations is known again. A conversation that got messages
+   * after the ones on screen keeps its count: the read would cover what
+   * nobody saw; so does a thread.
    */
   private flushReads(): void {
-    if (!this.streamUp || !this.fetchedOnce) return;
+    if (!this.fetchedOnce || !this.readsRestored) return;
+    for (const [threadId, read] of [...this.unsentThreadReads]) {
+      if (!this.threadReadsGoing.has(threadId)) void this.reportThreadRead(threadId, read, true);
+    }
+    if (!this.streamUp) return;
+    const before = this.unsentReads.size;
     for (const [channelId, seen] of [...this.unsentReads]) {
       const c = own(this.state.channels, channelId);
       if (!c || (typeof c.lastMessageAt === "string" && c.lastMessageAt > seen)) {
         this.unsentReads.delete(channelId);
         continue;
       }
-      if (!this.o.socket.send({ type: "read", channelId })) return;
+      if (!this.o.socket.send({ type: "read", channelId })) break;
       this.unsentReads.delete(channelId);
       this.dispatch({ type: "read", channelId });
     }
+    if (this.unsentReads.size !== before) this.saveReads();
   }
 
   private armScheduled(): void {
@@ -1004,8 +1113,9 @@ export class ChatSession {
     this.linksStarted = true;
     const { page } = this.o;
     const take = async () => {
-      const links = await page.takeLinks();
-      if (this.alive) for (const link of links) this.openLink(link);
+      // Only the newest link counts: opening each would look up every one.
+      const newest = (await page.takeLinks()).at(-1);
+      if (this.alive && newest !== undefined) this.openLink(newest);
     };
     await take();
     const unlisten = await page.onLinks(() => void take());

@@ -81,6 +81,8 @@ export interface ChatState {
   readFrom: ReadFrom | null;
   /** Conversations fetched from the service since the last full load. */
   fresh: ReadonlySet<string>;
+  /** Threads whose newest replies were fetched from the service since the last full load. */
+  freshThreads: ReadonlySet<string>;
   cursors: Cursors;
   peopleTotal: number | null;
   threadMore: IdMap<boolean>;
@@ -123,6 +125,7 @@ export function initialChatState(me: string, workspace: Workspace): ChatState {
     unreadHold: null,
     readFrom: null,
     fresh: NO_IDS,
+    freshThreads: NO_IDS,
     cursors: {},
     peopleTotal: null,
     threadMore: EMPTY_MAP,

@@ -127,6 +127,27 @@ describe("LocalCache", () => {
     expect(await cache.messages("c2")).toBeUndefined();
   });
 
+  it("keeps the reads the service could not take, and reads back only well-formed ones, at most 500 of each kind", async () => {
+    const cache = new LocalCache("u1", "w1", db);
+    const reads = { conversations: { c1: "2026-03-01T10:00:00.000Z" }, threads: { p1: { channelId: "c1", seen: "" } } };
+    await cache.saveReads(reads);
+    expect(await cache.reads()).toEqual(reads);
+    expect(await new LocalCache("u1", "w2", db).reads()).toBeUndefined();
+    const many = Object.fromEntries(Array.from({ length: 600 }, (_, i) => [`c${i}`, "t"]));
+    await put({
+      "u1:w1:reads": {
+        conversations: { ...many, bad: 5 },
+        threads: JSON.parse('{"p1": {"channelId": "c1", "seen": "t"}, "p2": {"channelId": "", "seen": "t"}, "p3": "x", "__proto__": {"channelId": "c2", "seen": ""}}'),
+      },
+      "u1:w2:reads": "garbage",
+    });
+    const read = await cache.reads();
+    expect(Object.keys(read!.conversations)).toHaveLength(500);
+    expect(read!.threads).toEqual(JSON.parse('{"p1": {"channelId": "c1", "seen": "t"}, "__proto__": {"channelId": "c2", "seen": ""}}'));
+    expect(Object.getPrototypeOf(read!.threads)).toBe(Object.prototype);
+    expect(await new LocalCache("u1", "w2", db).reads()).toBeUndefined();
+  });
+
   it("saveMessages keeps the 50 latest sent messages of each conversation and an index of 120", async () => {
     const cache = new LocalCache("u1", "w1", db);
     const list = (channelId: string, n: number) =>
@@ -210,6 +231,7 @@ describe("clearLocalCache", () => {
     "u1:w1:snapshot": 1,
     "u1:w1:outbox": 2,
     "u1:w1:drafts": 3,
+    "u1:w1:reads": 11,
     "u1:w1:m:c1": 4,
     "u1:w1:m-index": 5,
     "u1:w2:outbox": 6,
@@ -221,9 +243,9 @@ describe("clearLocalCache", () => {
 
   it.each<[string, Parameters<typeof clearLocalCache>[0], string[]]>([
     [
-      "a 401 keeps every user's unsent messages and drafts",
+      "a 401 keeps every user's unsent messages, drafts and reads",
       { reason: "unauthorized" },
-      ["u1:w1:drafts", "u1:w1:outbox", "u1:w2:outbox", "u2:w1:outbox", "u2:w2:drafts"],
+      ["u1:w1:drafts", "u1:w1:outbox", "u1:w1:reads", "u1:w2:outbox", "u2:w1:outbox", "u2:w2:drafts"],
     ],
     ["a sign-out removes the user's own, keeping other users' kept ones", { reason: "signOut", userId: "u1" }, ["u2:w1:outbox", "u2:w2:drafts"]],
   ])("%s", async (_, how, kept) => {

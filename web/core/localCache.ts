@@ -41,6 +41,19 @@ export interface OutboxEntry {
   error?: string;
 }
 
+/**
+ * Reads the service could not take yet, sent once it can: conversation id →
+ * the newest message time on screen when it was read; thread parent id → its
+ * conversation and the newest reply time then ("" when none was loaded).
+ */
+export interface KeptReads {
+  conversations: Record<string, string>;
+  threads: Record<string, { channelId: string; seen: string }>;
+}
+
+/** Kept reads of each kind, at most: one per conversation or thread read while offline. */
+export const KEPT_READS_LIMIT = 500;
+
 export interface StoredMessages {
   messages: Message[];
   hasMore: true;
@@ -231,6 +244,25 @@ function isOutboxEntry(value: unknown): value is OutboxEntry {
   );
 }
 
+function asKeptReads(value: unknown): KeptReads | undefined {
+  if (!isObject(value)) return undefined;
+  const conversations = isObject(value.conversations)
+    ? Object.entries(value.conversations).filter((entry): entry is [string, string] => typeof entry[1] === "string")
+    : [];
+  const threads = isObject(value.threads)
+    ? Object.entries(value.threads).flatMap(([id, t]): Array<[string, { channelId: string; seen: string }]> =>
+        isObject(t) && typeof t.channelId === "string" && t.channelId !== "" && typeof t.seen === "string"
+          ? [[id, { channelId: t.channelId, seen: t.seen }]]
+          : [],
+      )
+    : [];
+  // Own entries only, whatever their names.
+  return {
+    conversations: Object.fromEntries(conversations.slice(0, KEPT_READS_LIMIT)),
+    threads: Object.fromEntries(threads.slice(0, KEPT_READS_LIMIT)),
+  };
+}
+
 function asDrafts(value: unknown): Record<string, string> | undefined {
   if (!isObject(value)) return undefined;
   return Object.fromEntries(Object.entries(value).filter(([, text]) => typeof text === "string")) as Record<
@@ -381,6 +413,14 @@ export class LocalCache {
     return this.put("outbox", list);
   }
 
+  async reads(): Promise<KeptReads | undefined> {
+    return asKeptReads(await this.get("reads"));
+  }
+
+  saveReads(reads: KeptReads): Promise<void> {
+    return this.put("reads", reads);
+  }
+
   async drafts(): Promise<Record<string, string> | undefined> {
     return asDrafts(await this.getTakingReadAhead("drafts"));
   }
@@ -426,12 +466,12 @@ export class LocalCache {
 
 /** Why the cache is cleared: what each clear keeps differs. */
 export type CacheClear =
-  /** The user signed out: their own entries go, other users' unsent messages and drafts stay. */
+  /** The user signed out: their own entries go, other users' unsent messages, drafts and reads stay. */
   | { reason: "signOut"; userId: string }
-  /** A 401: every user's unsent messages and drafts stay, for when that user signs in again. */
+  /** A 401: every user's unsent messages, drafts and reads stay, for when that user signs in again. */
   | { reason: "unauthorized" };
 
-const UNSENT = new Set(["outbox", "drafts"]);
+const UNSENT = new Set(["outbox", "drafts", "reads"]);
 
 /** Whether a clear keeps this key. */
 export function keptByClear(how: CacheClear, key: string): boolean {

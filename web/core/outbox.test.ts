@@ -264,26 +264,91 @@ describe("Outbox resuming when the connection is back", () => {
     return { t, down, sentAfter };
   }
 
-  it("sends what failed only for want of a connection again, once and in order; a refused message stays failed", async () => {
+  /** One written, then two and three while it still tries, until it fails: all within the cut. */
+  async function cutOff(t: ReturnType<typeof setup>) {
+    await settle();
+    t.box.send({ channelId: "c1", body: "one", me: ME });
+    await vi.advanceTimersByTimeAsync(10_000);
+    t.box.send({ channelId: "c1", body: "two", me: ME });
+    await vi.advanceTimersByTimeAsync(10_000);
+    t.box.send({ channelId: "c1", body: "three", me: ME });
+    await vi.advanceTimersByTimeAsync(60_000);
+  }
+
+  it("a message that could not go holds the ones written after it, however soon the service answers", async () => {
+    const { t, down, sentAfter } = flaky();
+    await cutOff(t);
+    expect(t.pendingOf("c_1").at(-1)).toMatchObject({ pending: "failed", error: "Couldn't reach Torvane." });
+    expect([t.pendingOf("c_2").at(-1)!.pending, t.pendingOf("c_3").at(-1)!.pending]).toEqual(["sending", "sending"]);
+    expect(new Set(t.sends.map((s) => s.body))).toEqual(new Set(["one"]));
+    // The service answers long before the stream is back: nothing jumps the queue.
+    down.on = false;
+    const before = t.sends.length;
+    await vi.advanceTimersByTimeAsync(120_000);
+    expect(sentAfter(before)).toEqual([]);
+    // Another conversation is not held.
+    t.box.send({ channelId: "c2", body: "elsewhere", me: ME });
+    await settle();
+    expect(sentAfter(before)).toEqual(["elsewhere"]);
+    t.box.resume();
+    await settle();
+    expect(sentAfter(before)).toEqual(["elsewhere", "one", "two", "three"]);
+    expect(t.cache.stored).toEqual([]);
+    t.box.resume();
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(sentAfter(before)).toHaveLength(4);
+  });
+
+  it.each<[string, (t: ReturnType<typeof setup>) => void, string[]]>([
+    ["the connection is back", (t) => t.box.resume(), ["one", "two", "three"]],
+    ["the user sends it again", (t) => t.box.retry(t.pendingOf("c_1").at(-1)!), ["one", "two", "three"]],
+    ["the user writes another after it", (t) => t.box.send({ channelId: "c1", body: "four", me: ME }), ["one", "two", "three", "four"]],
+    ["the user discards it", (t) => t.box.discard(t.pendingOf("c_1").at(-1)!), ["two", "three"]],
+  ])("the hold ends when %s", async (_, act, sent) => {
+    const { t, down, sentAfter } = flaky();
+    await cutOff(t);
+    down.on = false;
+    const before = t.sends.length;
+    act(t);
+    await settle();
+    expect(sentAfter(before)).toEqual(sent);
+    expect(t.cache.stored).toEqual([]);
+  });
+
+  it("a refused message holds nothing and stays failed when the rest goes again", async () => {
     const { t, down, sentAfter } = flaky();
     await settle();
     for (const body of ["one", "refused", "two"]) t.box.send({ channelId: "c1", body, me: ME });
     await vi.advanceTimersByTimeAsync(200_000);
-    expect(["c_1", "c_2", "c_3"].map((id) => t.pendingOf(id).at(-1)!.error)).toEqual([
-      "Couldn't reach Torvane.",
-      "No.",
-      "Couldn't reach Torvane.",
-    ]);
-    const before = t.sends.length;
     down.on = false;
+    const before = t.sends.length;
     t.box.resume();
     await settle();
-    expect(sentAfter(before)).toEqual(["one", "two"]);
+    expect(sentAfter(before)).toEqual(["one", "refused", "two"]);
+    expect(t.pendingOf("c_2").at(-1)).toMatchObject({ pending: "failed", error: "No." });
     expect(t.actions.filter((a) => a.type === "upsert").map((a) => (a as { message: Message }).message.clientId)).toEqual(["c_1", "c_3"]);
     expect(t.cache.stored!.map((e) => [e.body, e.failed])).toEqual([["refused", true]]);
-    t.box.resume();
+  });
+
+  it("after a restart the one that could not go shows first and still holds the others until the connection is back", async () => {
+    const at = (s: number) => new Date(Date.UTC(2026, 0, 5, 9, 0, s)).toISOString();
+    const entry = (clientId: string, s: number, over: Partial<OutboxEntry> = {}) =>
+      stored(clientId, { ...over, copy: { ...stored(clientId).copy, createdAt: at(s) } });
+    // As an outbox stores them: the queued ones first, then the failed one.
+    const t = setup({
+      stored: [entry("c_two", 20), entry("c_three", 30), entry("c_one", 10, { failed: true, error: "Couldn't reach Torvane." })],
+    });
     await vi.advanceTimersByTimeAsync(60_000);
-    expect(sentAfter(before)).toEqual(["one", "two"]);
+    expect(t.sends).toEqual([]);
+    const shown = t.actions.filter((a) => a.type === "pending").map((a) => (a as { message: Message }).message);
+    expect(shown.map((m) => [m.clientId, m.pending])).toEqual([
+      ["c_one", "failed"],
+      ["c_two", "sending"],
+      ["c_three", "sending"],
+    ]);
+    t.box.resume();
+    await settle();
+    expect(t.sends.map((s) => s.clientId)).toEqual(["c_one", "c_two", "c_three"]);
   });
 
   it("puts a failed message back before a later one that still waits to try again", async () => {

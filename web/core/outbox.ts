@@ -1,7 +1,10 @@
 // Text messages go out through the outbox: shown at once as "sending", sent
 // strictly in order per conversation or thread, retried on a fixed schedule
 // while the service cannot be reached, and kept in the local cache until
-// sent, so they survive outages and restarts.
+// sent, so they survive outages and restarts. A message that failed only for
+// want of a connection holds the ones written after it in its conversation
+// or thread until it goes or the user discards it, across restarts too:
+// nothing reaches the service before a message written earlier.
 //
 // Everything the outbox does belongs to one binding (a user's workspace):
 // once the binding ends (another workspace, sign-out, a 401) its drains
@@ -171,8 +174,10 @@ export class Outbox {
     };
     const scope = scopeKey(channelId, thread);
     this.enqueue(b, { clientId, scope, channelId, threadId: thread, body, copy, tries: 0 });
-    this.persist(b);
     b.dispatch({ type: "pending", message: copy });
+    // Written behind one that could not go: that one tries again first.
+    this.requeueUnreachable(b, scope);
+    this.persist(b);
     this.drain(b, scope);
     return clientId;
   }
@@ -183,14 +188,24 @@ export class Outbox {
     return false;
   }
 
-  /** Sends a failed message again, at the end of its scope's queue. */
+  /**
+   * Sends a failed message again: one the service refused at the end of its
+   * scope's queue, one that could not reach it before the messages it holds.
+   */
   retry(message: Message): void {
     const b = this.binding;
     const clientId = message.clientId;
-    if (!b || !clientId || !b.failed.has(clientId)) return;
-    b.failed.delete(clientId);
+    const failed = clientId ? b?.failed.get(clientId) : undefined;
+    if (!b || !clientId || !failed) return;
     const threadId = parentOf(message);
     const scope = scopeKey(message.channelId, threadId);
+    if (failed.error === UNREACHABLE_TEXT) {
+      this.requeueUnreachable(b, scope);
+      this.persist(b);
+      this.drain(b, scope);
+      return;
+    }
+    b.failed.delete(clientId);
     const copy = sendingCopy(message);
     this.enqueue(b, { clientId, scope, channelId: message.channelId, threadId, body: message.body ?? "", copy, tries: 0 });
     this.persist(b);
@@ -210,29 +225,52 @@ export class Outbox {
       b.resumeWanted = true;
       return;
     }
-    let moved = false;
-    for (const [clientId, entry] of [...b.failed]) {
-      if (entry.error !== UNREACHABLE_TEXT) continue;
-      b.failed.delete(clientId);
-      const threadId = entry.threadId || null;
-      const copy = sendingCopy(entry.copy);
-      const scope = scopeKey(entry.channelId, threadId);
-      this.enqueueInOrder(b, { clientId, scope, channelId: entry.channelId, threadId, body: entry.body, copy, tries: 0 });
-      b.dispatch({ type: "pending", message: copy });
-      moved = true;
-    }
-    if (moved) this.persist(b);
+    if (this.requeueUnreachable(b, null)) this.persist(b);
     this.wakeAll(b);
     this.drainAll(b);
   }
 
-  /** Forgets a failed message. */
+  /** Forgets a failed message; the messages it held go on. */
   discard(message: Message): void {
     const b = this.binding;
     const clientId = message.clientId;
     if (!b || !clientId) return;
+    const entry = b.failed.get(clientId);
     if (b.failed.delete(clientId)) this.persist(b);
     b.dispatch({ type: "unpend", clientId });
+    if (entry) this.drain(b, scopeKey(entry.channelId, entry.threadId || null));
+  }
+
+  /**
+   * Puts the messages of `scope` (of every scope with null) that failed only
+   * for want of a connection back at the head of their queues, in the order
+   * they failed: each failed at the head, and nothing of its scope has gone
+   * since. Answers whether any moved.
+   */
+  private requeueUnreachable(b: Binding, scope: ScopeKey | null): boolean {
+    const heads = new Map<ScopeKey, QueuedEntry[]>();
+    for (const [clientId, entry] of [...b.failed]) {
+      if (entry.error !== UNREACHABLE_TEXT) continue;
+      const threadId = entry.threadId || null;
+      const at = scopeKey(entry.channelId, threadId);
+      if (scope !== null && at !== scope) continue;
+      b.failed.delete(clientId);
+      const copy = sendingCopy(entry.copy);
+      const list = heads.get(at) ?? [];
+      list.push({ clientId, scope: at, channelId: entry.channelId, threadId, body: entry.body, copy, tries: 0 });
+      heads.set(at, list);
+      b.dispatch({ type: "pending", message: copy });
+    }
+    for (const [at, list] of heads) b.queues.set(at, [...list, ...(b.queues.get(at) ?? [])]);
+    return heads.size > 0;
+  }
+
+  /** Whether a message of the scope failed for want of a connection: the ones after it wait for it. */
+  private held(b: Binding, scope: ScopeKey): boolean {
+    for (const entry of b.failed.values()) {
+      if (entry.error === UNREACHABLE_TEXT && scopeKey(entry.channelId, entry.threadId || null) === scope) return true;
+    }
+    return false;
   }
 
   private retire(b: Binding): void {
@@ -247,27 +285,18 @@ export class Outbox {
   }
 
   /**
-   * Puts an entry before the queued ones written after it. A drain reads the
-   * head of its queue anew after every wait, so a head that only waits to try
-   * again still lets an older message go first.
+   * The stored outbox goes back in front of anything sent while it was being
+   * read. Its copies show in the order they were written; a message that
+   * failed for want of a connection holds the ones after it again.
    */
-  private enqueueInOrder(b: Binding, entry: QueuedEntry): void {
-    const queue = b.queues.get(entry.scope);
-    if (!queue) {
-      b.queues.set(entry.scope, [entry]);
-      return;
-    }
-    const at = queue.findIndex((e) => e.copy.createdAt > entry.copy.createdAt);
-    if (at < 0) queue.push(entry);
-    else queue.splice(at, 0, entry);
-  }
-
-  /** The stored outbox goes back in front of anything sent while it was being read. */
   private restore(b: Binding, stored: readonly OutboxEntry[]): void {
     if (this.binding !== b || !b.live) return;
     const sentMeanwhile = b.queues;
     b.queues = new Map();
     const seen = new Set([...sentMeanwhile.values()].flat().map((e) => e.clientId));
+    // Shown in the order written; of copies written in the same moment, one that holds the others first.
+    const holding: Message[] = [];
+    const others: Message[] = [];
     for (const entry of stored) {
       if (!isMessage(entry.copy) || seen.has(entry.clientId)) continue;
       seen.add(entry.clientId);
@@ -275,14 +304,16 @@ export class Outbox {
       if (entry.failed) {
         const error = entry.error || NOT_SENT_TEXT;
         b.failed.set(entry.clientId, { ...entry, threadId, error });
-        b.dispatch({ type: "pending", message: { ...entry.copy, pending: "failed", error } });
+        (error === UNREACHABLE_TEXT ? holding : others).push({ ...entry.copy, pending: "failed", error });
       } else {
         const copy = sendingCopy(entry.copy);
         const scope = scopeKey(entry.channelId, threadId);
         this.enqueue(b, { clientId: entry.clientId, scope, channelId: entry.channelId, threadId, body: entry.body, copy, tries: 0 });
-        b.dispatch({ type: "pending", message: copy });
+        others.push(copy);
       }
     }
+    const shown = [...holding, ...others].sort((x, y) => (x.createdAt < y.createdAt ? -1 : x.createdAt > y.createdAt ? 1 : 0));
+    for (const copy of shown) b.dispatch({ type: "pending", message: copy });
     for (const queue of sentMeanwhile.values()) for (const entry of queue) this.enqueue(b, entry);
     b.restored = true;
     if (sentMeanwhile.size) this.persist(b);
@@ -312,7 +343,7 @@ export class Outbox {
 
   /** One drain per scope; a running one reaches entries queued behind it. */
   private drain(b: Binding, scope: ScopeKey): void {
-    if (!b.live || !b.restored || b.draining.has(scope) || b.halted.has(scope)) return;
+    if (!b.live || !b.restored || b.draining.has(scope) || b.halted.has(scope) || this.held(b, scope)) return;
     b.draining.add(scope);
     void this.run(b, scope).finally(() => b.draining.delete(scope));
   }
@@ -352,6 +383,8 @@ export class Outbox {
         });
         this.persist(b);
         b.dispatch({ type: "pending", message: { ...entry.copy, pending: "failed", error } });
+        // A refusal is this message's alone; a connection that failed it would fail the next one too.
+        if (error === UNREACHABLE_TEXT) return;
         continue;
       }
       if (!b.live) return;

@@ -17,6 +17,8 @@ export interface Workspace {
   slug: string;
   /** "owner", "admin" or another role text shown unchanged. */
   role: string;
+  /** The workspace's default channel: asked for by id when the first page of channels lacks it. */
+  defaultChannelId?: string | null;
 }
 
 export interface CustomStatus {

@@ -152,13 +152,16 @@ describe("setSound and useSound", () => {
 
   it("still tells the views when the storage refuses the write", () => {
     const view = renderHook(() => useSound("pop"));
+    // Another window kept a choice meanwhile: only a view that is told reads it.
+    localStorage.setItem("velmo.sound", "glass");
+    expect(view.result.current).toBe("pop");
     const original = Storage.prototype.setItem;
     Storage.prototype.setItem = () => {
       throw new Error("quota");
     };
     try {
       expect(() => act(() => sounds.setSound("bells"))).not.toThrow();
-      expect(view.result.current).toBe("pop");
+      expect(view.result.current).toBe("glass");
     } finally {
       Storage.prototype.setItem = original;
     }

@@ -74,7 +74,7 @@ void add_account_routes(App& app) {
     json out = json::array();
     for (const auto& id : app.store.workspace_order) {
       const Workspace& ws = app.store.workspaces[id];
-      if (ws.members.count(u.id)) out.push_back(workspace_json(ws, u.id));
+      if (ws.members.count(u.id)) out.push_back(workspace_json(app.store, ws, u.id));
     }
     return data_response(out);
   });

@@ -159,7 +159,7 @@ void add_control_routes(App& app) {
       if (!app.store.user(m)) not_found("No such user.");
     Workspace& ws = app.store.add_workspace(name, members.front());
     for (std::size_t i = 1; i < members.size(); ++i) app.store.join_workspace(ws, members[i]);
-    return data_response(workspace_json(ws, members.front()));
+    return data_response(workspace_json(app.store, ws, members.front()));
   });
 
   // A long generated history before a conversation's own messages, and a read position in it.

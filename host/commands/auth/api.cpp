@@ -1,8 +1,7 @@
 #include "commands/auth/api.hpp"
 
-#include <glib.h>
-
 #include "framework/text.hpp"
+#include "os/text.hpp"
 #include "service/api_client.hpp"
 #include "service/credential_store.hpp"
 #include "service/service.hpp"
@@ -26,6 +25,9 @@ Task<Reply> send_and_reply(App& app, std::shared_ptr<HttpExchange> request) {
   if (auto token = co_await read_token(app)) request->set_bearer(*token);
   ApiResult result = co_await send_api_call(app, request);
   if (!result.response) co_return Reply::failure(UNREACHABLE_MESSAGE);
+  // Only a whole answer is one: a part of it would read as the service's word.
+  if (result.response->body_too_large) co_return Reply::failure(ANSWER_TOO_LARGE);
+  if (!result.response->body_complete) co_return Reply::failure(ANSWER_CUT_OFF);
   ApiReply reply{result.response->status, utf8_lossy_taken(std::move(result.response->body))};
   co_return Reply::written(reply_json(reply));
 }
@@ -33,15 +35,10 @@ Task<Reply> send_and_reply(App& app, std::shared_ptr<HttpExchange> request) {
 }  // namespace
 
 std::optional<std::string> parse_method(std::string_view method) {
-  // Case mapping reads UTF-8 only: anything else would be read past its end.
-  if (!g_utf8_validate(method.data(), static_cast<gssize>(method.size()), nullptr))
-    return std::nullopt;
   // Unicode upper-casing: "poſt" becomes "POST" before the token test.
-  gchar* upper = g_utf8_strup(method.data(), static_cast<gssize>(method.size()));
-  std::string result = upper ? upper : "";
-  g_free(upper);
-  if (!is_token(result)) return std::nullopt;
-  return result;
+  std::optional<std::string> upper = os::unicode_upper(method);
+  if (!upper || !is_token(*upper)) return std::nullopt;
+  return upper;
 }
 
 bool is_mime_type(std::string_view s) {

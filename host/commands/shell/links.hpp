@@ -9,10 +9,10 @@
 
 namespace velmo {
 
-// The deep-link listener: a JSON array of URL strings, all valid or none taken.
-void on_new_deep_links(App& app, const Json& payload);
-
-// A second launch hands over its arguments.
+// A second launch hands over its arguments: the window comes to the front,
+// and the newest message link among them is the one to open. A running
+// instance gets every new link this way: the system opens a link by
+// launching the program with it.
 void on_second_instance(App& app, const std::vector<std::string>& args, const std::string& cwd);
 
 }  // namespace velmo

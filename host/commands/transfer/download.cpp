@@ -12,6 +12,7 @@
 #include "commands/transfer/running_downloads.hpp"
 #include "commands/transfer/saved_file.hpp"
 #include "commands/transfer/transfer_client.hpp"
+#include "commands/transfer/upload_stream.hpp"
 #include "framework/body_inbox.hpp"
 #include "framework/encoding.hpp"
 #include "framework/file_io.hpp"
@@ -27,6 +28,26 @@ namespace {
 constexpr char NOT_AVAILABLE[] = "That file is not available.";
 constexpr char NO_DOWNLOADS[] = "No Downloads folder.";
 constexpr char DOWNLOAD_CUT_OFF[] = "The download was cut off. Try again.";
+constexpr char DOWNLOAD_OVERRAN[] = "The download was longer than its file. Try again.";
+
+// The most bytes a download may bring: the length its answer declares, or
+// the size the message gives its file when that is smaller or the answer
+// declares none; without either, the largest file the service takes.
+std::uint64_t download_limit(std::optional<std::uint64_t> declared,
+                             std::optional<std::uint64_t> known_size) {
+  if (known_size && *known_size > 0 && (!declared || *known_size < *declared)) return *known_size;
+  return declared ? *declared : MAX_UPLOAD_BYTES;
+}
+
+// Removes what a download that did not end whole wrote.
+Task<void> drop_part(DownloadTarget& target) {
+  co_await on_blocking_pool([&] {
+    target.close();
+    std::error_code ignored;
+    std::filesystem::remove(target.part(), ignored);
+    return true;
+  });
+}
 
 }  // namespace
 
@@ -60,6 +81,7 @@ Task<Reply> file_save(App& app, Invocation inv) {
   if (!head) co_return Reply::failure(UNREACHABLE_MESSAGE);
   if (head->status < 200 || head->status > 299) co_return Reply::failure(NOT_AVAILABLE);
   const std::uint64_t total = head->content_length().value_or(0);
+  const std::uint64_t limit = download_limit(head->content_length(), known_size);
   std::optional<std::filesystem::path> folder = app.folders().downloads();
   if (!folder) {
     control.cancel();
@@ -77,6 +99,14 @@ Task<Reply> file_save(App& app, Invocation inv) {
   std::uint64_t sent = 0, last = 0;
   for (;;) {
     if (!batch.pieces.empty()) {
+      std::uint64_t coming = 0;
+      for (const auto& piece : batch.pieces) coming += piece.size();
+      if (coming > limit - sent) {
+        // More than the file holds: none of it is the file.
+        control.cancel();
+        co_await drop_part(target);
+        co_return Reply::failure(DOWNLOAD_OVERRAN);
+      }
       // The error is read where the write failed: errno belongs to that thread.
       int write_error = co_await on_blocking_pool([&] {
         for (const auto& piece : batch.pieces)
@@ -106,12 +136,7 @@ Task<Reply> file_save(App& app, Invocation inv) {
   if (*batch.ended != HttpExchange::Outcome::complete || (total && sent != total) ||
       (known_size && sent < *known_size)) {
     // The body broke off: nothing of it stays.
-    co_await on_blocking_pool([&] {
-      target.close();
-      std::error_code ignored;
-      std::filesystem::remove(target.part(), ignored);
-      return true;
-    });
+    co_await drop_part(target);
     co_return Reply::failure(DOWNLOAD_CUT_OFF);
   }
   // Writes go straight to the file; closing is where a late failure shows.

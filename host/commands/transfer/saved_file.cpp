@@ -41,12 +41,14 @@ bool runs_when_opened(Desktop& desktop, const std::filesystem::path& file) {
 
 bool has_installer_extension(const std::string& name) {
   // Packages of the systems' package managers and app stores, repository
-  // and app references, installers, and disk images.
+  // and app references, installers, the extensions that a program installs
+  // into itself when opened (browsers, office suites, editors), and disk
+  // images.
   static constexpr std::string_view EXTENSIONS[] = {
-      ".desktop",     ".deb",    ".udeb", ".rpm", ".flatpak",  ".flatpakref",
-      ".flatpakrepo", ".xdgapp", ".snap", ".run", ".appimage", ".xbps",
-      ".ipk",         ".opk",    ".apk",  ".pkg", ".msi",      ".msix",
-      ".appx",        ".xpi",    ".iso",  ".img", ".dmg"};
+      ".desktop", ".deb",  ".udeb", ".rpm",      ".flatpak", ".flatpakref", ".flatpakrepo",
+      ".xdgapp",  ".snap", ".run",  ".appimage", ".xbps",    ".ipk",        ".opk",
+      ".apk",     ".pkg",  ".msi",  ".msix",     ".appx",    ".msixbundle", ".appxbundle",
+      ".xpi",     ".crx",  ".oxt",  ".vsix",     ".iso",     ".img",        ".dmg"};
   std::string lower = ascii_lower(name);
   for (std::string_view tail : EXTENSIONS) {
     if (lower.size() >= tail.size() &&

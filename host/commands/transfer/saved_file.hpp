@@ -17,7 +17,8 @@ namespace velmo::transfer {
 bool runs_when_opened(Desktop& desktop, const std::filesystem::path& file);
 
 // Whether the name ends (in any case) in the extension of a desktop entry,
-// a package, a repository or app reference, an installer or a disk image.
+// a package, a repository or app reference, an installer, a program's
+// extension or a disk image.
 bool has_installer_extension(const std::string& name);
 
 // Opens a saved file, but only shows it in its folder when opening it

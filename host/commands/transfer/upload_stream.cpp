@@ -123,6 +123,9 @@ UploadResult upload_result(HttpExchange& transfer, HttpExchange::Outcome outcome
     take_entry_of(id, task);
   } else if (outcome == HttpExchange::Outcome::cancelled) {
     result.kind = UploadResult::Kind::aborted;
+  } else if (transfer.body_too_large()) {
+    result.kind = UploadResult::Kind::failure;
+    result.message = ANSWER_TOO_LARGE;
   } else if (const auto& head = transfer.head()) {
     result.kind = UploadResult::Kind::reply;
     result.reply.status = static_cast<std::uint16_t>(head->status);

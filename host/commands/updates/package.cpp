@@ -1,6 +1,5 @@
 #include "commands/updates/package.hpp"
 
-#include <elf.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -8,30 +7,12 @@
 #include <cstring>
 #include <vector>
 
+#include "os/executable.hpp"
+
 namespace velmo::updates {
 namespace {
 
-#if defined(__x86_64__)
-constexpr std::uint16_t kMachine = EM_X86_64;
-#elif defined(__aarch64__)
-constexpr std::uint16_t kMachine = EM_AARCH64;
-#elif defined(__i386__)
-constexpr std::uint16_t kMachine = EM_386;
-#elif defined(__arm__)
-constexpr std::uint16_t kMachine = EM_ARM;
-#else
-#error "unknown machine: name its ELF machine here"
-#endif
-constexpr unsigned char kClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
-constexpr unsigned char kData =
-    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ELFDATA2LSB : ELFDATA2MSB;
 constexpr std::size_t kBlock = 512;
-
-std::uint16_t half_at(std::string_view h, std::size_t at) {
-  auto b0 = static_cast<unsigned char>(h[at]), b1 = static_cast<unsigned char>(h[at + 1]);
-  return kData == ELFDATA2LSB ? static_cast<std::uint16_t>(b0 | b1 << 8)
-                              : static_cast<std::uint16_t>(b1 | b0 << 8);
-}
 
 // The gzip layer: inflated bytes on demand.
 class Inflater {
@@ -119,15 +100,6 @@ std::string member_name(const char* block) {
 
 }  // namespace
 
-bool elf_for_this_machine(std::string_view h) {
-  if (h.size() < 20 || std::memcmp(h.data(), ELFMAG, SELFMAG) != 0) return false;
-  if (static_cast<unsigned char>(h[EI_CLASS]) != kClass ||
-      static_cast<unsigned char>(h[EI_DATA]) != kData)
-    return false;
-  std::uint16_t type = half_at(h, 16);
-  return (type == ET_EXEC || type == ET_DYN) && half_at(h, 18) == kMachine;
-}
-
 Unpacked unpack_program(const PackageReader& read, const ProgramWriter& write,
                         const std::string& program_name, std::uint64_t max_bytes) {
   Inflater in(read);
@@ -156,7 +128,7 @@ Unpacked unpack_program(const PackageReader& read, const ProgramWriter& write,
     std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
     status = in.read_exact(buffer.data(), want, got);
     if (status != Inflater::Status::data) return failed(status);
-    if (first && !elf_for_this_machine(std::string_view(buffer.data(), got)))
+    if (first && !os::runs_here(std::string_view(buffer.data(), got)))
       return Unpacked::not_the_program;
     first = false;
     if (!write(std::string_view(buffer.data(), got))) return Unpacked::write_failed;

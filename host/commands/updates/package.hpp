@@ -22,13 +22,9 @@ enum class Unpacked {
 };
 
 // A Linux package is a gzip-compressed tar archive that holds exactly one
-// regular file, `program_name`, an ELF executable for this machine of at
-// most `max_bytes`. Streams that file to `write`.
+// regular file, `program_name`, a program that runs on this machine
+// (os::runs_here) of at most `max_bytes`. Streams that file to `write`.
 Unpacked unpack_program(const PackageReader& read, const ProgramWriter& write,
                         const std::string& program_name, std::uint64_t max_bytes);
-
-// An ELF executable (or position-independent executable) for the machine
-// this program was built for; `header` holds the file's first bytes.
-bool elf_for_this_machine(std::string_view header);
 
 }  // namespace velmo::updates

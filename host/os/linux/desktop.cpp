@@ -38,6 +38,8 @@ constexpr std::array kProgramTypes = {
     "application/x-iso9660-appimage",
     "application/vnd.android.package-archive",
     "application/x-xpinstall",
+    "application/x-chrome-extension",
+    "application/vnd.openofficeorg.extension",
     "application/x-xar",
     "application/x-apple-diskimage",
     "application/x-cd-image",

@@ -1,6 +1,8 @@
 #include "os/linux/linux_app.hpp"
 
+#include <glib-unix.h>
 #include <malloc.h>
+#include <signal.h>
 
 #include <stdexcept>
 
@@ -117,10 +119,23 @@ int LinuxApp::on_command_line(GApplication*, GApplicationCommandLine* cmdline, g
   return 0;
 }
 
+gboolean LinuxApp::on_end_signal(gpointer data) {
+  auto* self = static_cast<LinuxApp*>(data);
+  if (self->builder_.on_end_requested)
+    self->builder_.on_end_requested(*self);
+  else
+    self->exit(0);
+  return G_SOURCE_CONTINUE;
+}
+
 void LinuxApp::start(const std::vector<std::string>& args) {
   for (const auto& a : args)
     if (a.rfind("velmo:", 0) == 0) launch_links_.push_back(a);
   g_application_hold(G_APPLICATION(gapp_));
+  // A session ending (SIGTERM at logout), or a terminal's Ctrl+C or hang-up,
+  // quits as the tray's "Quit Velmo" does instead of killing the process
+  // halfway through a download.
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, on_end_signal, this);
   start_notifications();
   try {
     create_web_context();

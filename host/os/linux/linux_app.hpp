@@ -78,6 +78,7 @@ class LinuxApp final : public App {
 
  private:
   static int on_command_line(GApplication*, GApplicationCommandLine* cmdline, gpointer data);
+  static gboolean on_end_signal(gpointer data);
   void start(const std::vector<std::string>& args);
   void create_main_window();
   static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data);

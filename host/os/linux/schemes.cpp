@@ -15,12 +15,12 @@
 #include "framework/page_permissions.hpp"
 #include "framework/request_body.hpp"
 #include "framework/shared_scheme.hpp"
+#include "framework/text.hpp"
 #include "os/linux/body_input.hpp"
 #include "os/linux/linux_app.hpp"
 #include "os/linux/main_thread.hpp"
 #ifdef VELMO_TEST_BUILD
 #include "framework/test_pages.hpp"
-#include "framework/text.hpp"
 #endif
 
 namespace velmo::linux_host {

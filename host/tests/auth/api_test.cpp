@@ -163,14 +163,61 @@ TEST_F(ApiProxy, AHeadRequestSendsNoBodyAndWaitsForNone) {
   }
 }
 
-TEST_F(ApiProxy, BodyThatBreaksOffKeepsTheStatus) {
-  LoopbackServer server([](const SeenRequest&) {
-    return ScriptedAnswer{"HTTP/1.1 502 Bad\r\nContent-Length: 100\r\n\r\npartial", false};
+// Only a whole answer is one: a part of it, whatever its status, would read
+// as the service's word.
+TEST_F(ApiProxy, AnAnswerCutOffIsAFailure) {
+  struct Case {
+    const char* how;
+    std::string raw;
+    bool hang;
+  } cases[] = {
+      {"closed short of its length",
+       "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"data\":", false},
+      {"an error closed short", "HTTP/1.1 502 Bad\r\nContent-Length: 100\r\n\r\npartial", false},
+      {"out of time within the body", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{", true},
+      {"a chunk broken off", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\n{", false},
+  };
+  app.set_api_timeout(std::chrono::milliseconds(500));
+  for (const auto& c : cases) {
+    LoopbackServer server([&c](const SeenRequest&) { return ScriptedAnswer{c.raw, c.hang}; });
+    point_at(server.origin());
+    EXPECT_EQ(request("GET", "/me").error, ANSWER_CUT_OFF) << c.how;
+    EXPECT_EQ(call_raw(app, "api_form_upload", "x", {{"x-path", "/me/avatar"}}).error,
+              ANSWER_CUT_OFF)
+        << c.how;
+  }
+}
+
+// An answer longer than an answer is kept fails at once: one that says so
+// before any of its body is read, one without a length once it gets there.
+TEST_F(ApiProxy, AnAnswerLongerThanIsKeptIsRefused) {
+  const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+  LoopbackServer declared([&](const SeenRequest&) {
+    return ScriptedAnswer{head + "Content-Length: 50000000000\r\n\r\n{\"data\":\"", true};
   });
-  point_at(server.origin());
+  point_at(declared.origin());
+  app.set_api_timeout(std::chrono::seconds(10));
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(request("GET", "/me").error, ANSWER_TOO_LARGE);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5))
+      << "waited for a body it would never keep";
+
+  const std::string over(HTTP_KEPT_BODY_MAX + 1, 'x');
+  LoopbackServer undeclared([&](const SeenRequest&) {
+    return ScriptedAnswer{head + "Connection: close\r\n\r\n" + over, false};
+  });
+  point_at(undeclared.origin());
+  EXPECT_EQ(request("GET", "/me").error, ANSWER_TOO_LARGE);
+
+  // Exactly as long as is kept still counts.
+  const std::string most(HTTP_KEPT_BODY_MAX, 'x');
+  LoopbackServer longest([&](const SeenRequest&) {
+    return ScriptedAnswer{head + "Connection: close\r\n\r\n" + most, false};
+  });
+  point_at(longest.origin());
   Reply r = request("GET", "/me");
   ASSERT_TRUE(r.ok) << r.error;
-  EXPECT_EQ(r.dump(), R"({"status":502,"body":""})");
+  EXPECT_EQ(r.json_text, R"({"status":200,"body":")" + most + "\"}");
 }
 
 TEST_F(ApiProxy, NoAnswerIsUnreachable) {

@@ -1,3 +1,4 @@
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -74,6 +75,46 @@ TEST(ApiPath, Guard) {
   for (const auto& c : cases) EXPECT_EQ(is_api_path(c.path), c.ok) << c.path;
 }
 
+std::string utf8_of(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+// A server that normalises a path (NFKC) reads every character whose
+// compatibility form holds a full stop as that form: next to a dot, each is
+// refused exactly when the normalised path holds two in a row. (Above the
+// third plane no character has a compatibility form.)
+TEST(ApiPath, EveryCharacterThatNormalisesToAFullStopCounts) {
+  for (char32_t c = 0x80; c <= 0x2FFFF; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    const std::string ch = utf8_of(c);
+    for (const std::string& path : {"/a/" + ch + ".", "/a/." + ch}) {
+      gchar* normal =
+          g_utf8_normalize(path.data(), static_cast<gssize>(path.size()), G_NORMALIZE_NFKC);
+      ASSERT_NE(normal, nullptr);
+      const bool dots = std::string_view(normal).find("..") != std::string_view::npos;
+      g_free(normal);
+      ASSERT_EQ(is_api_path(path), !dots)
+          << "U+" << std::hex << std::uppercase << static_cast<std::uint32_t>(c);
+    }
+  }
+}
+
 TEST(ApiMethod, UpperCasedTokens) {
   struct Case {
     std::string in;
@@ -142,9 +183,31 @@ TEST(ApiMime, WellFormedTypesOnly) {
 
 TEST(Texts, UserAgentAndStatusLines) {
   EXPECT_STREQ(USER_AGENT, "BraskVelmo-Desktop/0.4.1");
-  EXPECT_EQ(http_status_text(503), "HTTP 503 Service Unavailable");
-  EXPECT_EQ(http_status_text(403), "HTTP 403 Forbidden");
-  EXPECT_EQ(http_status_text(599), "HTTP 599 <unknown status code>");
+  struct Case {
+    std::uint16_t status;
+    const char* text;
+  } cases[] = {
+      {503, "HTTP 503 Service Unavailable"},
+      {403, "HTTP 403 Forbidden"},
+      {100, "HTTP 100 Continue"},
+      {103, "HTTP 103 Early Hints"},
+      {226, "HTTP 226 IM Used"},
+      {308, "HTTP 308 Permanent Redirect"},
+      {413, "HTTP 413 Payload Too Large"},
+      {418, "HTTP 418 I'm a teapot"},
+      {421, "HTTP 421 Misdirected Request"},
+      {425, "HTTP 425 Too Early"},
+      {451, "HTTP 451 Unavailable For Legal Reasons"},
+      {511, "HTTP 511 Network Authentication Required"},
+      // Codes of a proxy's or server's own have no standard phrase.
+      {444, "HTTP 444 <unknown status code>"},
+      {499, "HTTP 499 <unknown status code>"},
+      {599, "HTTP 599 <unknown status code>"},
+      {0, "HTTP 0 <unknown status code>"},
+      {306, "HTTP 306 <unknown status code>"},
+      {999, "HTTP 999 <unknown status code>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(http_status_text(c.status), c.text);
 }
 
 TEST(Utf8, LossyDecodingReplacesEachMaximalBadRun) {
@@ -277,21 +340,42 @@ TEST(SignIn, CallbackParsing) {
   }
 }
 
+// An answer of the sign-in listener as a browser reads it: the head up to
+// the empty line, and a body of exactly the declared length in bytes.
+struct ListenerAnswer {
+  std::string head, body;
+};
+ListenerAnswer read_answer(const std::string& answer) {
+  const size_t split = answer.find("\r\n\r\n");
+  if (split == std::string::npos) return {};
+  ListenerAnswer read{answer.substr(0, split + 4), answer.substr(split + 4)};
+  std::smatch length;
+  static const std::regex declared("\r\nContent-Length: ([0-9]+)\r\n");
+  if (!std::regex_search(read.head, length, declared) || std::stoul(length[1]) != read.body.size())
+    return {};
+  return read;
+}
+
 TEST(SignIn, PagesAndReplies) {
-  EXPECT_EQ(std::string(SIGN_IN_PAGE).size(), 458u);
-  EXPECT_EQ(std::string(REFUSAL_REPLY).size(), 64u);
-  std::string reply = sign_in_reply_page("T <x>", "B");
-  size_t split = reply.find("\r\n\r\n");
-  ASSERT_NE(split, std::string::npos);
-  std::string head = reply.substr(0, split + 4), page = reply.substr(split + 4);
-  EXPECT_EQ(head, "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
-                      std::to_string(page.size()) +
-                      "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n");
-  EXPECT_NE(page.find("<main><h1>T <x></h1><p>B</p></main>"), std::string::npos);
-  EXPECT_EQ(page.find("TITLE"), std::string::npos);
-  // Multi-byte text counts in bytes.
-  std::string wide = sign_in_reply_page("\u00E9\u00E9", "\u20AC");
-  EXPECT_NE(wide.find("Content-Length: " + std::to_string(458 - 9 + 7)), std::string::npos);
+  // Anything but a callback: a 404 with nothing after its head, and the
+  // connection closes.
+  ListenerAnswer refusal = read_answer(REFUSAL_REPLY);
+  EXPECT_EQ(refusal.head.rfind("HTTP/1.1 404 Not Found\r\n", 0), 0u) << refusal.head;
+  EXPECT_NE(refusal.head.find("\r\nConnection: close\r\n"), std::string::npos);
+  EXPECT_EQ(refusal.body, "");
+
+  ListenerAnswer page = read_answer(sign_in_reply_page("T <x>", "B"));
+  EXPECT_EQ(page.head,
+            "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+                std::to_string(page.body.size()) +
+                "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n");
+  EXPECT_NE(page.body.find("<main><h1>T <x></h1><p>B</p></main>"), std::string::npos);
+  EXPECT_EQ(page.body.find("TITLE"), std::string::npos);
+  EXPECT_EQ(page.body.find("BODY"), std::string::npos);
+  // Text beyond ASCII arrives whole: counted in bytes, read as UTF-8.
+  ListenerAnswer wide = read_answer(sign_in_reply_page("\u00E9\u00E9", "\u20AC"));
+  EXPECT_NE(wide.body.find("<h1>\u00E9\u00E9</h1><p>\u20AC</p>"), std::string::npos);
+  EXPECT_NE(wide.body.find("<meta charset=\"utf-8\">"), std::string::npos);
   EXPECT_EQ(escape_page_text("Code <expired> & \"x\" 'y'"),
             "Code &lt;expired&gt; &amp; &quot;x&quot; 'y'");
 }

@@ -1,6 +1,7 @@
 // The media code against the service stand-in, read through its request log.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -306,12 +307,21 @@ TEST_F(MediaService, ConcurrentRequestsForOneFileShareOneFetch) {
 
 TEST_F(MediaService, ADownloadInFlightWhenTheTokenGoesKeepsNothing) {
   app().set_token(server_->sign_in("ana@velmo.test"));
-  server_->add_fault({{"path", "/api" + path_}, {"delayMs", 1500}, {"times", 1}});
-  std::thread download([&] { velmo::testing::run(prefetch_media(app(), path_)); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // The body comes over seconds, so that it is still coming when the token goes.
+  server_->add_fault({{"path", "/api" + path_}, {"bytesPerSecond", 4 << 20}, {"times", 1}});
+  std::atomic<bool> ended{false};
+  std::thread download([&] {
+    velmo::testing::run(prefetch_media(app(), path_));
+    ended = true;
+  });
+  // The stand-in logs a request as it starts the answer.
+  const bool answering = wait_for([&] { return !server_->requests("/api" + path_).empty(); });
   // Forgotten here only: the service still answers the download in flight.
   velmo::testing::call(app(), "forget_session");
+  const bool in_flight = !ended;
   download.join();
+  ASSERT_TRUE(answering);
+  ASSERT_TRUE(in_flight) << "the download ended before the token went";
   EXPECT_FALSE(fs::exists(media_cache_paths(app(), path_)->bin));
 }
 

@@ -72,17 +72,18 @@ class LinkQueue : public ::testing::Test {
   FakeApp app;
 };
 
-TEST_F(LinkQueue, TakesAllInArrivalOrderThenNothing) {
+// Only the newest link counts: any number arriving before the page takes
+// them holds one, the last; each is still announced and shows the window.
+TEST_F(LinkQueue, KeepsOnlyTheNewestLink) {
   handle_deep_link(app, "velmo://message/ws-1/m-2");
   handle_deep_link(app, "velmo://message/ws-1/m-3/");
-  handle_deep_link(app, "velmo://message/ws-1/m-2");
-  EXPECT_EQ(deep_link_take(), (Strings{"velmo://message/ws-1/m-2", "velmo://message/ws-1/m-3/",
-                                       "velmo://message/ws-1/m-2"}));
+  handle_deep_link(app, "velmo://settings");
+  EXPECT_EQ(deep_link_take(), Strings{"velmo://message/ws-1/m-3/"});
   EXPECT_EQ(deep_link_take(), Strings{});
-  EXPECT_EQ(events_named(app, "deep-link"),
-            (Strings{"\"velmo://message/ws-1/m-2\"", "\"velmo://message/ws-1/m-3/\"",
-                     "\"velmo://message/ws-1/m-2\""}));
-  EXPECT_EQ(app.window_.calls.size(), 3 * kShown.size());
+  for (int i = 0; i < 20000; ++i)
+    handle_deep_link(app, "velmo://message/ws-1/m-" + std::to_string(i));
+  EXPECT_EQ(deep_link_take(), Strings{"velmo://message/ws-1/m-19999"});
+  EXPECT_EQ(events_named(app, "deep-link").size(), 20002u);
 }
 
 TEST_F(LinkQueue, AcceptedLinkIsAnnouncedThenShowsTheWindow) {
@@ -116,65 +117,46 @@ TEST_F(LinkQueue, TakeCommandAnswersTheQueueAsAnArray) {
   EXPECT_EQ(second.dump(), "[]");
 }
 
-TEST_F(LinkQueue, NewUrlPayloadsAreTakenWholeOrNotAtAll) {
+TEST_F(LinkQueue, SecondInstanceShowsTheWindowAndPassesItsNewestLink) {
+  Strings many;
+  for (int i = 0; i < 20000; ++i) many.push_back("velmo://message/ws-1/m-" + std::to_string(i));
+  Strings late(LAUNCH_ARGUMENTS_READ, "--flag");
+  late.push_back("velmo://message/ws-1/late");
   struct Case {
-    Json payload;
-    Strings queued;
-  } cases[] = {
-      {Json::array({"velmo://message/a/b", "velmo://message/c/d/"}),
-       {"velmo://message/a/b", "velmo://message/c/d/"}},
-      {Json::array({"velmo://message/a/b", "not a url"}), {}},
-      {Json::array({"velmo://message/a/b", "http://exa mple.com/"}), {}},
-      {Json::array({"velmo://message/a/b", "https://example.com:99999/"}), {}},
-      {Json::array({"velmo://message/a/b", 7}), {}},
-      {Json::array({"velmo://message/a/b", nullptr}), {}},
-      {Json("velmo://message/a/b"), {}},
-      {Json::object({{"url", "velmo://message/a/b"}}), {}},
-      {Json::array(), {}},
-      // Valid URLs that are not message links are dropped one by one.
-      {Json::array({"https://example.com/", "velmo://message/a/b", "velmo://settings"}),
-       {"velmo://message/a/b"}},
-      // Each URL goes on in its serialised form.
-      {Json::array({"VELMO://message/a/b", " velmo://message/c/d\n", "velmo://message/e/./f"}),
-       {"velmo://message/a/b", "velmo://message/c/d", "velmo://message/e/f"}},
-      {Json::array({"velmo://message/a b/c"}), {}},
-  };
-  for (const auto& c : cases) {
-    FakeApp fresh;
-    on_new_deep_links(fresh, c.payload);
-    EXPECT_EQ(deep_link_take(), c.queued) << c.payload;
-    EXPECT_EQ(events_named(fresh, "deep-link").size(), c.queued.size()) << c.payload;
-  }
-}
-
-TEST_F(LinkQueue, SecondInstanceShowsTheWindowAndPassesVelmoArguments) {
-  struct Case {
+    const char* how;
     Strings args;
     Strings queued;
   } cases[] = {
-      {{}, {}},
-      {{"velmo://message/ws-1/m-2"}, {"velmo://message/ws-1/m-2"}},
-      {{"velmo://settings"}, {}},
-      {{"--flag", "velmo://message/a/b", "file.txt", "velmo://message/c/d"},
-       {"velmo://message/a/b", "velmo://message/c/d"}},
-      {{"VELMO://message/a/b", " velmo://message/a/b"}, {}},
+      {"no arguments", {}, {}},
+      {"one link", {"velmo://message/ws-1/m-2"}, {"velmo://message/ws-1/m-2"}},
+      {"not a message link", {"velmo://settings"}, {}},
+      {"links among others",
+       {"--flag", "velmo://message/a/b", "file.txt", "velmo://message/c/d", "velmo://settings"},
+       {"velmo://message/c/d"}},
+      {"another case or a space first", {"VELMO://message/a/b", " velmo://message/a/b"}, {}},
+      // Only a launch's first arguments are read for a link.
+      {"thousands of links",
+       many,
+       {"velmo://message/ws-1/m-" + std::to_string(LAUNCH_ARGUMENTS_READ - 1)}},
+      {"a link past the arguments read", late, {}},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
     FakeApp fresh;
-    on_second_instance(fresh, c.args, "/tmp");
+    on_second_instance(fresh, c.args, "/");
     EXPECT_EQ(deep_link_take(), c.queued);
+    EXPECT_EQ(events_named(fresh, "deep-link").size(), c.queued.size());
     ASSERT_GE(fresh.window_.calls.size(), kShown.size());
     EXPECT_EQ(Strings(fresh.window_.calls.begin(), fresh.window_.calls.begin() + 3), kShown);
   }
 }
 
-TEST_F(LinkQueue, SetUpPassesLaunchLinksBeforeLaterOnes) {
-  app.links = {"velmo://message/ws-1/m-1", "velmo://settings", "velmo://message/ws-1/m-2"};
+TEST_F(LinkQueue, SetUpPassesTheNewestLaunchLink) {
+  app.links = {"velmo://message/ws-1/m-1", "velmo://message/ws-1/m-2", "velmo://settings"};
   setup_app(app);
-  ASSERT_EQ(app.listeners["deep-link://new-url"].size(), 1u);
-  app.listeners["deep-link://new-url"][0](Json::array({"velmo://message/ws-1/m-3"}));
-  EXPECT_EQ(deep_link_take(), (Strings{"velmo://message/ws-1/m-1", "velmo://message/ws-1/m-2",
-                                       "velmo://message/ws-1/m-3"}));
+  EXPECT_EQ(deep_link_take(), Strings{"velmo://message/ws-1/m-2"});
+  on_second_instance(app, {"velmo://message/ws-1/m-3"}, "/");
+  EXPECT_EQ(deep_link_take(), Strings{"velmo://message/ws-1/m-3"});
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "framework/deep_links.hpp"
+#include "framework/managed_state.hpp"
+#include "framework/quit.hpp"
+#include "lib.hpp"
 
 namespace velmo {
 namespace {
@@ -21,6 +24,14 @@ TEST(Restart, PassesOnEveryArgumentButTheMessageLinks) {
       {{"velmo:odd-name"}, {"velmo:odd-name"}},
   };
   for (const auto& c : cases) EXPECT_EQ(restart_arguments(c.first), c.again);
+}
+
+// The restart an update asks for is the one the start reads once the event
+// loop has ended: the program's state keeps no other that could take the ask.
+TEST(Restart, TheStateLeavesTheRestartToTheStart) {
+  ManagedState state;
+  manage_state(state);
+  EXPECT_FALSE(state.has<RestartAfterQuit>());
 }
 
 }  // namespace

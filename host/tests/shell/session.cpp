@@ -145,6 +145,32 @@ bool X11Windows::viewable(unsigned long window) {
   return attrs.map_state == IsViewable;
 }
 
+X11Windows::Placement X11Windows::placement(unsigned long window) {
+  auto* d = static_cast<Display*>(display_);
+  XWindowAttributes attrs;
+  if (!d || !XGetWindowAttributes(d, window, &attrs)) return {};
+  int x = 0, y = 0;
+  Window child;
+  XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+  return {x, y, attrs.width, attrs.height};
+}
+
+std::optional<std::pair<int, int>> X11Windows::min_size(unsigned long window) {
+  auto* d = static_cast<Display*>(display_);
+  if (!d) return std::nullopt;
+  XSizeHints hints{};
+  long supplied = 0;
+  if (!XGetWMNormalHints(d, window, &hints, &supplied) || !(hints.flags & PMinSize))
+    return std::nullopt;
+  return std::pair{hints.min_width, hints.min_height};
+}
+
+std::pair<int, int> X11Windows::screen_size() {
+  auto* d = static_cast<Display*>(display_);
+  if (!d) return {0, 0};
+  return {DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d))};
+}
+
 void X11Windows::request_close(unsigned long window) {
   auto* d = static_cast<Display*>(display_);
   XEvent event{};

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -48,6 +49,15 @@ class X11Windows {
   // 0 when the process (any process for pid 0) has no such window.
   unsigned long find(pid_t pid, const std::string& title);
   bool viewable(unsigned long window);
+  // Where the window lies on the screen and its size; all zero when unknown.
+  struct Placement {
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  Placement placement(unsigned long window);
+  // The smallest size the window lets a window manager give it, from its
+  // size hints; nothing when it sets none.
+  std::optional<std::pair<int, int>> min_size(unsigned long window);
+  std::pair<int, int> screen_size();
   // Asks the window to close as a window manager's close button does.
   void request_close(unsigned long window);
 

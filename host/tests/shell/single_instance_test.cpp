@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "framework/deep_links.hpp"
 #include "tests/shell/session_fixture.hpp"
 
 namespace velmo::session {
@@ -34,13 +35,25 @@ TEST_F(SingleInstance, SecondLaunchWithoutAMessageLinkOnlyShowsTheWindow) {
   EXPECT_FALSE(program->exited());
 }
 
-TEST_F(SingleInstance, LinksGivenAtStartAreQueuedInOrder) {
+// Only the newest link counts, of a start and of what comes later, and only
+// a launch's first arguments are read for it.
+TEST_F(SingleInstance, OnlyTheNewestLinkCounts) {
   start({"velmo://message/ws-1/m-1", "velmo://settings", "velmo://message/ws-1/m-2/"});
-  EXPECT_EQ(launch_again({"velmo://message/ws-1/m-3"}), 0);
   ProbeAnswer taken = invoke(bus, "deep_link_take");
   ASSERT_TRUE(taken.ok) << taken.error;
-  EXPECT_EQ(taken.value, Json::array({"velmo://message/ws-1/m-1", "velmo://message/ws-1/m-2/",
-                                      "velmo://message/ws-1/m-3"}));
+  EXPECT_EQ(taken.value, Json::array({"velmo://message/ws-1/m-2/"}));
+
+  EXPECT_EQ(launch_again({"velmo://message/ws-1/m-3"}), 0);
+  EXPECT_EQ(launch_again({"velmo://message/ws-1/m-4", "velmo://settings"}), 0);
+  EXPECT_EQ(invoke(bus, "deep_link_take").value, Json::array({"velmo://message/ws-1/m-4"}));
+
+  std::vector<std::string> many;
+  for (int i = 0; i < 5000; ++i) many.push_back("velmo://message/ws-1/n-" + std::to_string(i));
+  EXPECT_EQ(launch_again(many), 0);
+  EXPECT_EQ(invoke(bus, "deep_link_take").value,
+            Json::array({"velmo://message/ws-1/n-" + std::to_string(LAUNCH_ARGUMENTS_READ - 1)}));
+  EXPECT_EQ(invoke(bus, "deep_link_take").value, Json::array());
+  EXPECT_FALSE(program->exited());
 }
 
 TEST_F(SingleInstance, ClosingTheWindowHidesItAndTheProgramStays) {

@@ -116,7 +116,9 @@ if [[ -z ${VELMO_INNER_SESSION:-} ]]; then
     export DISPLAY=":$(tr -d '\n' <"$home/display")"
   fi
   set +e
-  dbus-run-session -- "$0" "${args[@]}" "$@"
+  # A bus of the session's own configuration: it starts no service installed
+  # on the machine, so a test sees only the services it provides.
+  dbus-run-session --config-file="$(dirname "$0")/session-bus.conf" -- "$0" "${args[@]}" "$@"
   rc=$?
   exit $rc
 fi
@@ -128,8 +130,8 @@ if ((use_keyring)); then
   export GNOME_KEYRING_CONTROL
   # The daemon hands back its environment before it owns its name on the
   # bus (one session in four, started side by side), and a client that asks
-  # meanwhile makes the bus start another keyring daemon for it. The command
-  # starts once the unlocked keyring answers.
+  # meanwhile finds no keyring. The command starts once the unlocked keyring
+  # answers.
   for _ in $(seq 500); do
     gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
       --method org.freedesktop.DBus.NameHasOwner org.freedesktop.secrets 2>/dev/null | grep -q true && break

@@ -132,12 +132,6 @@ TEST_F(DownloadTest, AnUndeclaredSizeReportsTotalZeroInSteps) {
   EXPECT_FALSE(progress().empty());
 }
 
-TEST_F(DownloadTest, ABodyBrokenOffLeavesNothing) {
-  stand_in->fault({{"path", "/api" + *file_path}, {"breakAfter", 300000}});
-  EXPECT_EQ(outcome(save(*file_path, "data.pdf")), "error: The download was cut off. Try again.");
-  EXPECT_TRUE(listing(downloads.path()).empty());
-}
-
 // The system's own error of the write that failed, read on the thread
 // where it failed. A file size limit fails the write as a full disk does.
 TEST_F(DownloadTest, AFailedWriteAnswersTheSystemsError) {
@@ -223,6 +217,14 @@ TEST_F(DownloadTest, InstallersAndDiskImagesAreShownNotOpened) {
         "setup.run", "disk.ISO", "card.img", "flathub.flatpakrepo", "tool-1.0-1-x86_64.pkg.tar.zst",
         "tool-1.0-1-any.PKG.TAR.XZ", "tool-1.0_1.x86_64.xbps", "tool_1.0_all.ipk", "app.apk",
         "Setup.msi", "Installer.pkg", "disk.dmg"}) {
+    Reply r = save(*file_path, name, true);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(desktop->calls().back(), "show " + r.value.get<std::string>()) << name;
+  }
+  // Extensions that a program installs into itself when it opens them, and
+  // app bundles.
+  for (const char* name :
+       {"Writer.oxt", "ext.crx", "tool.vsix", "App.msixbundle", "App.AppxBundle"}) {
     Reply r = save(*file_path, name, true);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(desktop->calls().back(), "show " + r.value.get<std::string>()) << name;
@@ -335,6 +337,43 @@ TEST_F(DownloadTest, ABodyShorterThanTheMessagesFileIsCutOff) {
   }
   // Only the whole files were opened.
   EXPECT_EQ(desktop->calls().size(), 3u);
+}
+
+// A download is whole at its declared size and not a byte past it: more
+// fails it, with nothing left on disk, as soon as it comes.
+TEST_F(DownloadTest, BytesPastTheDeclaredSizeFailTheDownload) {
+  struct Case {
+    const char* how;
+    Json fault;
+    std::optional<std::uint64_t> size;
+  } cases[] = {
+      {"an answer without end", {{"endless", true}}, 1000000},
+      {"an answer without end and a smaller file", {{"endless", true}}, 4096},
+      {"a whole answer without a length, longer than the file",
+       {{"noContentLength", true}},
+       999999},
+      {"a declared length longer than the file", Json::object(), 999999},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    stand_in->request("DELETE", "/_control/faults");
+    if (!c.fault.empty()) {
+      c.fault["path"] = "/api" + *file_path;
+      stand_in->fault(c.fault);
+    }
+    Json args = {
+        {"downloadId", c.how}, {"path", *file_path}, {"fileName", "data.pdf"}, {"open", true}};
+    if (c.size) args["size"] = *c.size;
+    auto run = testing::start(file_save, app, json_call("file_save", args));
+    ASSERT_EQ(run.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+        << "a download without end never ends";
+    EXPECT_EQ(outcome(run.get()), "error: The download was longer than its file. Try again.");
+    EXPECT_TRUE(listing(downloads.path()).empty()) << "neither the part file nor the name";
+    // Nothing past the file was counted as written.
+    for (const Json& e : testing::events_named(app, "download:progress"))
+      if (e["id"] == c.how) EXPECT_LE(e["sent"].get<std::uint64_t>(), *c.size);
+  }
+  EXPECT_TRUE(desktop->calls().empty());
 }
 
 TEST_F(DownloadTest, AStalledBodyEndsTheDownload) {

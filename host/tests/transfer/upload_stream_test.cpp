@@ -8,6 +8,7 @@
 #include "commands/transfer/upload_registry.hpp"
 #include "commands/transfer/upload_stream.hpp"
 #include "framework/memory_return.hpp"
+#include "service/api_path.hpp"
 #include "service/credential_store.hpp"
 #include "service/service.hpp"
 #include "support/harness.hpp"
@@ -174,6 +175,18 @@ TEST_F(UploadStreamTest, StreamsChunksToTheApiWithTokenAndAnswersTheReply) {
   EXPECT_EQ(*seen[0].header("user-agent"), "BraskVelmo-Desktop/0.4.1");
   EXPECT_EQ(seen[0].header("accept"), nullptr);
   EXPECT_TRUE(seen[0].body == file) << "the service got other bytes";
+}
+
+// The service's answer is kept whole only within the bound of any answer:
+// past it the finish fails instead of holding it, or answering part of it.
+TEST_F(UploadStreamTest, AnAnswerLongerThanIsKeptFailsTheFinish) {
+  api.answer_with([](const SeenRequest&) {
+    return Answer{
+        201, {{"Content-Type", "application/json"}}, std::string(HTTP_KEPT_BODY_MAX + 1, 'x')};
+  });
+  ASSERT_EQ(outcome(open({{"total", 3}, {"apiPath", "/workspaces/w/chat/uploads/t1"}})), "ok null");
+  ASSERT_EQ(outcome(chunk("abc")), "ok null");
+  EXPECT_EQ(outcome(finish()), std::string("error: ") + ANSWER_TOO_LARGE);
 }
 
 TEST_F(UploadStreamTest, OneByteSendsTheOpeningEventThenTheByte) {

@@ -8,6 +8,7 @@ import { Spinner } from "../../shell/lists/Spinner";
 import { Button } from "../../ui/primitives/button";
 import { Composer } from "../composer/Composer";
 import { captureAnchor, restoreAnchor, type Anchor } from "../list/anchor";
+import { BOTTOM_PX } from "../list/viewRules";
 import { MessageList } from "../list/MessageList";
 import { MessageRow } from "../list/MessageRow";
 import { UploadList } from "../list/UploadList";
@@ -22,7 +23,7 @@ const NO_REPLIES: readonly Message[] = [];
 
 /** A thread beside the conversation: its parent, its replies and a composer for more. */
 export function ThreadPane({ parentId, replyId }: { parentId: string; replyId?: string }) {
-  const { state, dispatch, api } = useChat();
+  const { state, dispatch, api, markThreadRead } = useChat();
   const parent = own(state.parents, parentId);
   const loaded = own(state.threads, parentId);
   const replies = loaded ?? NO_REPLIES;
@@ -37,20 +38,41 @@ export function ThreadPane({ parentId, replyId }: { parentId: string; replyId?: 
   const anchor = useRef<Anchor | null>(null);
   const shownReply = useRef<string | null>(null);
 
-  // The first page, unless the replies are loaded already.
+  // The newest replies, whenever the thread is not fresh: at first, and again after a full load
+  // (a reconnection forgets what may have gone stale), keeping the reader's place. A thread that
+  // could not load while offline loads with the load that comes once the service answers.
+  const fresh = state.freshThreads.has(parentId);
+  const loadingLatest = useRef(false);
+  const alive = useRef(true);
   useEffect(() => {
-    if (loaded) return;
-    let current = true;
-    api.thread(parentId).then(
-      (page) => current && dispatch({ type: "thread", parent: page.parent, replies: page.replies, hasMore: page.hasMore }),
-      (failure: unknown) => current && setError(failure instanceof Error && failure.message ? failure.message : "Could not load the thread."),
-    );
+    alive.current = true;
     return () => {
-      current = false;
+      alive.current = false;
     };
-    // Only a new thread loads anew.
+  }, []);
+  useEffect(() => {
+    if (fresh || loadingLatest.current) return;
+    loadingLatest.current = true;
+    const asked = Date.now();
+    api.thread(parentId).then(
+      (page) => {
+        loadingLatest.current = false;
+        if (!alive.current) return;
+        const box = scroller.current;
+        if (box && !anchor.current && box.scrollHeight - box.scrollTop - box.clientHeight >= BOTTOM_PX) {
+          anchor.current = captureAnchor(box, parentId);
+        }
+        setError(null);
+        dispatch({ type: "thread", parent: page.parent, replies: page.replies, hasMore: page.hasMore, asked });
+      },
+      (failure: unknown) => {
+        loadingLatest.current = false;
+        if (alive.current) setError(failure instanceof Error && failure.message ? failure.message : "Could not load the thread.");
+      },
+    );
+    // Every change of the fresh set may be the load that made this thread stale; a pane is one thread's.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [parentId]);
+  }, [state.freshThreads]);
 
   const older = useCallback(() => {
     if (loadingOlder || !more || replies.length === 0) return;
@@ -105,7 +127,7 @@ export function ThreadPane({ parentId, replyId }: { parentId: string; replyId?: 
 
   const unread = (parent?.threadUnread ?? 0) > 0 || (channel?.threadUnreadCount ?? 0) > 0;
   const hasReplies = !!parent && (parent.replyCount > 0 || replies.length > 0);
-  useThreadRead(!!channel && hasReplies && unread, parentId, channel ? channel.id : null, api, dispatch);
+  useThreadRead(!!channel && hasReplies && unread, parentId, channel ? channel.id : null, markThreadRead);
 
   const count = parent ? Math.max(parent.replyCount, replies.length) : 0;
   const where = channel ? (channel.kind === "dm" ? conversationName(channel, state.me, state.people) : "#" + (channel.name || "channel")) : null;

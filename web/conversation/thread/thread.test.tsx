@@ -1,6 +1,5 @@
 import { act, cleanup, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { ChatAction } from "../../core/chatActions";
 import { threadReadTimes, type ChatState } from "../../core/chatState";
 import { aChannel, aMessage, aPerson } from "../../core/testing/builders";
 import { fakeApi, renderInChat } from "../../core/testing/chatView";
@@ -21,29 +20,24 @@ afterEach(() => {
 });
 
 describe("useThreadRead", () => {
-  function Reader(props: { due: boolean; focused: { value: boolean }; win: EventTarget; dispatch: (a: ChatAction) => void; api: ReturnType<typeof fakeApi> }) {
-    useThreadRead(props.due, "p1", "c1", props.api as never, props.dispatch, { hasFocus: () => props.focused.value }, props.win as unknown as Window);
+  function Reader(props: { due: boolean; focused: { value: boolean }; win: EventTarget; mark: (channelId: string, threadId: string) => void }) {
+    useThreadRead(props.due, "p1", "c1", props.mark, { hasFocus: () => props.focused.value }, props.win as unknown as Window);
     return null;
   }
 
-  it("marks read at once with the focus, and on the next focus without it", async () => {
-    const api = fakeApi({ threadRead: async () => ({}), conversations: async () => ({ items: [aChannel({ id: "c1" })], nextCursor: null }) });
-    const dispatch = vi.fn();
+  it("marks read at once with the focus, and on the next focus without it", () => {
+    const mark = vi.fn();
     const win = new EventTarget();
     const focused = { value: false };
-    render(<Reader due focused={focused} win={win} dispatch={dispatch} api={api} />);
-    expect(api.threadRead).not.toHaveBeenCalled();
-    expect(threadReadTimes.has("c1")).toBe(false);
+    render(<Reader due focused={focused} win={win} mark={mark} />);
+    expect(mark).not.toHaveBeenCalled();
     focused.value = true;
     act(() => void win.dispatchEvent(new Event("focus")));
-    expect(dispatch).toHaveBeenCalledWith({ type: "threadRead", channelId: "c1", threadId: "p1" });
-    expect(threadReadTimes.get("c1")).toBeGreaterThan(0);
-    await waitFor(() => expect(dispatch).toHaveBeenCalledWith({ type: "conversations", channels: [aChannel({ id: "c1" })] }));
-    expect(api.threadRead).toHaveBeenCalledWith("p1");
-    expect(api.conversations).toHaveBeenCalledWith({ ids: ["c1"] });
+    expect(mark.mock.calls).toEqual([["c1", "p1"]]);
     cleanup();
     const idle = vi.fn();
-    render(<Reader due={false} focused={{ value: true }} win={win} dispatch={idle} api={api} />);
+    render(<Reader due={false} focused={{ value: true }} win={win} mark={idle} />);
+    act(() => void win.dispatchEvent(new Event("focus")));
     expect(idle).not.toHaveBeenCalled();
   });
 });
@@ -83,6 +77,27 @@ describe("ThreadPane", () => {
     expect(view.actions).toContainEqual({ type: "threadRead", channelId: "c1", threadId: "p1" });
     // The parent shows in thread mode: no link to its own thread.
     expect(screen.queryByRole("button", { name: /2 replies/ })).toBeNull();
+  });
+
+  it("after a full load it keeps its replies and fetches the newest; one that could not load offline loads then", async () => {
+    const missed = aMessage({ id: "r3", channelId: "c1", threadId: "p1", body: "Posted while you were away", senderId: "u3", createdAt: "2026-03-01T10:03:00.000Z" });
+    const answers = [
+      () => Promise.reject(new Error("Could not reach Torvane.")),
+      async () => ({ parent, replies, hasMore: false }),
+      async () => ({ parent, replies: [...replies, missed], hasMore: false }),
+    ];
+    const api = fakeApi({ thread: () => answers.shift()!() });
+    const view = renderInChat(<ThreadPane parentId="p1" />, { api, state: (s) => ({ ...state(s), pane: { kind: "thread", id: "p1" } }) });
+    expect(await screen.findByText("Could not reach Torvane.")).toBeInTheDocument();
+    const reload = () => view.dispatch({ type: "load", people: [], channels: [aChannel({ id: "c1", name: "general", isMember: true })] });
+    reload();
+    expect(await screen.findByText("Works for me")).toBeInTheDocument();
+    expect(screen.queryByText("Could not reach Torvane.")).toBeNull();
+    reload();
+    // Still on screen while the newest replies come.
+    expect(screen.getByText("Works for me")).toBeInTheDocument();
+    expect(await screen.findByText("Posted while you were away")).toBeInTheDocument();
+    expect(api.thread).toHaveBeenCalledTimes(3);
   });
 
   it("shows a failure to load inside the pane", async () => {

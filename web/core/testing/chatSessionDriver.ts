@@ -9,9 +9,9 @@ import { ChatSession, type AccessReason, type ChatApi, type ChatSessionPage } fr
 import { initialChatState } from "../chatState";
 import { ChatStore } from "../chatStore";
 import type { IdMap } from "../idMap";
-import type { Snapshot } from "../localCache";
+import type { KeptReads, Snapshot } from "../localCache";
 import type { IncomingFrame } from "../realtimeFrames";
-import type { Channel, Message, Person, Preferences } from "../records";
+import type { Channel, Message, Person, Preferences, Workspace } from "../records";
 import { chatNotices } from "../../shell/start/chatNotices";
 import { aPage, aUser, aWorkspace } from "./builders";
 
@@ -35,6 +35,9 @@ export function fakeChatApi() {
     activityUnread: vi.fn(async () => ({ count: 0, more: false })),
     scheduled: vi.fn(async () => [] as Awaited<ReturnType<ChatApi["scheduled"]>>),
     saved: vi.fn(async () => [] as Message[]),
+    thread: vi.fn(async (_id: string): Promise<Awaited<ReturnType<ChatApi["thread"]>>> => {
+      throw new Error("not set");
+    }),
     threadRead: vi.fn(async (_id: string) => {}),
   };
 }
@@ -139,10 +142,13 @@ export interface DriverOptions {
   snapshot?: Snapshot;
   /** The channels' member lists stored apart from the snapshot. */
   members?: IdMap<string[]>;
+  /** The reads an earlier run kept. */
+  reads?: KeptReads;
+  workspace?: Partial<Workspace>;
 }
 
-export function chatSessionDriver({ focused = true, snapshot, members }: DriverOptions = {}) {
-  const store = new ChatStore(initialChatState(ME, aWorkspace({ id: WS, name: "Harbour" })));
+export function chatSessionDriver({ focused = true, snapshot, members, reads, workspace }: DriverOptions = {}) {
+  const store = new ChatStore(initialChatState(ME, aWorkspace({ id: WS, name: "Harbour", ...workspace })));
   const actions: ChatAction[] = [];
   const dispatch = store.dispatch;
   // Every action that reaches the store, in order.
@@ -157,6 +163,8 @@ export function chatSessionDriver({ focused = true, snapshot, members }: DriverO
     snapshotMembers: vi.fn(async () => members),
     saveSnapshot: vi.fn(async (_s: Snapshot) => {}),
     saveMessages: vi.fn(async (_m: Map<string, readonly Message[]>) => {}),
+    reads: vi.fn(async () => reads),
+    saveReads: vi.fn(async (_r: KeptReads) => {}),
   };
   const socket = fakeSocket();
   const page = fakePage(focused);

@@ -8,7 +8,7 @@ import type { ApiClient } from "../apiClient";
 import type { ChatAction } from "../chatActions";
 import { Chat, Row, type ChatContextValue } from "../chatContext";
 import { chatReducer } from "../chatReducer";
-import { initialChatState, type ChatState } from "../chatState";
+import { initialChatState, threadReadTimes, type ChatState } from "../chatState";
 import type { ChatSocket } from "../chatSocket";
 import type { LocalCache } from "../localCache";
 import { rowSource } from "../rowSource";
@@ -84,6 +84,16 @@ export function renderInChat(view: ReactElement, options: ChatViewOptions = {}) 
       markRead: (channelId) => {
         socket.send({ type: "read", channelId });
         dispatch({ type: "read", channelId });
+      },
+      markThreadRead: (channelId, threadId) => {
+        threadReadTimes.set(channelId, Date.now());
+        dispatch({ type: "threadRead", channelId, threadId });
+        const client = api as unknown as ApiClient;
+        void (async () => {
+          await client.threadRead(threadId);
+          const answer = await client.conversations({ ids: [channelId] });
+          dispatch({ type: "conversations", channels: answer.items });
+        })().catch(() => undefined);
       },
       prefsSaver,
     };

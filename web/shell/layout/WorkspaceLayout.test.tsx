@@ -62,6 +62,7 @@ function mount(channels: Channel[], { prefs = somePrefs(), active = null as stri
     moreConversations: () => {},
     openMessage: () => {},
     markRead: () => {},
+    markThreadRead: () => {},
     prefsSaver,
   });
   const source = rowSource(store.getState, (listener) => store.subscribe(listener));

@@ -42,6 +42,16 @@ describe("readRememberedWorkspace", () => {
     localStorage.setItem(WORKSPACE_OBJECT_KEY, JSON.stringify({ id: "w1", name: "Harbour", userId: "u1" }));
     expect(readRememberedWorkspace("u1")).toEqual({ id: "w1", name: "Harbour", slug: "", role: "" });
   });
+
+  it.each([
+    ["an id", "c-general", { defaultChannelId: "c-general" }],
+    ["none", null, {}],
+    ["a number", 7, {}],
+    ["an empty text", "", {}],
+  ])("keeps the default channel when it is %s", (_, defaultChannelId, kept) => {
+    localStorage.setItem(WORKSPACE_OBJECT_KEY, JSON.stringify({ ...aWorkspace(), defaultChannelId, userId: "u1" }));
+    expect(readRememberedWorkspace("u1")).toEqual({ ...aWorkspace(), ...kept });
+  });
 });
 
 describe("storing the choice", () => {

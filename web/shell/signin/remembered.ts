@@ -57,7 +57,7 @@ export function readRememberedSession(): { userId: string; workspace: Workspace 
     return null;
   }
   if (!isRecord(parsed) || typeof parsed.userId !== "string" || parsed.userId === "") return null;
-  const { id, name, slug, role } = parsed;
+  const { id, name, slug, role, defaultChannelId } = parsed;
   if (typeof id !== "string" || id === "" || typeof name !== "string") return null;
   return {
     userId: parsed.userId,
@@ -66,6 +66,7 @@ export function readRememberedSession(): { userId: string; workspace: Workspace 
       name,
       slug: typeof slug === "string" ? slug : "",
       role: typeof role === "string" ? role : "",
+      ...(typeof defaultChannelId === "string" && defaultChannelId !== "" ? { defaultChannelId } : {}),
     },
   };
 }

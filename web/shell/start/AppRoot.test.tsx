@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createApiClient } from "../../core/apiClient";
 import { drafts } from "../../core/drafts";
 import { LocalCache, pageDatabase, type OutboxEntry } from "../../core/localCache";
-import { outbox } from "../../core/outbox";
+import { outbox, RETRY_DELAYS } from "../../core/outbox";
 import type { RecordedCall } from "../../core/testing/fakeBridge";
 import { fakeBridge } from "../../core/testing/fakeBridge";
 import { UNAUTHORIZED_EVENT } from "../../core/api";
@@ -67,6 +67,14 @@ async function click(name: string) {
   await act(async () => {
     fireEvent.click(screen.getByRole("button", { name }));
   });
+}
+
+/**
+ * Timers on a clock the test moves ahead, which also runs with real time so
+ * that waits for the screen still end; the page's storage keeps its own.
+ */
+function steerTimers() {
+  vi.useFakeTimers({ shouldAdvanceTime: true, toFake: ["setTimeout", "clearTimeout", "setInterval", "clearInterval"] });
 }
 
 async function flush() {
@@ -263,6 +271,8 @@ describe("AppRoot and what waits to be sent", () => {
   const messagePosts = () =>
     fakeBridge.callsOf("api_request").filter((c) => c.args?.method === "POST" && String(c.args?.path).endsWith("/messages"));
 
+  const pastEveryRetry = () => act(() => vi.advanceTimersByTimeAsync(RETRY_DELAYS.reduce((sum, ms) => sum + ms, 0)));
+
   async function openWorkspaceWith(answerPost: () => unknown) {
     await new LocalCache("u2", "w1").saveOutbox([kept]);
     await new LocalCache("u1", "w1").saveSnapshot({ people: [], channels: [], prefs: null, saved: [], active: null });
@@ -285,10 +295,11 @@ describe("AppRoot and what waits to be sent", () => {
   }
 
   it("sign-out: a queued message waiting for its retry never goes out; the user's own entries go, Ben's stay", async () => {
+    steerTimers();
     await openWorkspaceWith(() => errorReply(503, "Down"));
     await confirmSignOut();
     await signInForm();
-    await new Promise((r) => setTimeout(r, 1200)); // past the first retry's wait
+    await pastEveryRetry();
     expect(messagePosts()).toHaveLength(1);
     expect(await new LocalCache("u1", "w1").outbox()).toBeUndefined();
     expect(await new LocalCache("u1", "w1").drafts()).toBeUndefined();
@@ -297,9 +308,10 @@ describe("AppRoot and what waits to be sent", () => {
   });
 
   it("a 401 keeps the unsent message queued and the draft, for this user only, and removes the rest", async () => {
+    steerTimers();
     await openWorkspaceWith(() => errorReply(401, "Session expired"));
     await signInForm();
-    await new Promise((r) => setTimeout(r, 1200));
+    await pastEveryRetry();
     expect(messagePosts()).toHaveLength(1);
     expect(fakeBridge.callsOf("auth_sign_out")).toHaveLength(0);
     const mine = new LocalCache("u1", "w1");
@@ -407,6 +419,7 @@ describe("AppRoot offline", () => {
     });
 
     it("a check that gets no answer opens the chat from it, and checks on until the service answers", async () => {
+      steerTimers();
       serveWorkspaces([harbour]);
       render(<AppRoot />);
       await workspaceTitle("Harbour");
@@ -417,8 +430,9 @@ describe("AppRoot offline", () => {
       // Confirmed: the workspace list is asked as for any restored workspace, and the chat stays.
       await waitFor(() => expect(fakeBridge.callsOf("api_request").some((c) => c.args?.path === "/workspaces")).toBe(true));
       expect(screen.getByRole("heading", { name: "Harbour" })).toBeInTheDocument();
+      // Neither coming online nor the offline screen's schedule checks again.
       fireEvent(window, new Event("online"));
-      await new Promise((r) => setTimeout(r, RETRY_FLOOR_MS + 100));
+      await act(() => vi.advanceTimersByTimeAsync(RETRY_EVERY_MS + RETRY_FLOOR_MS));
       expect(fakeBridge.callsOf("auth_session")).toHaveLength(2);
     });
 

@@ -65,6 +65,7 @@ export function ChatRoot({ user, workspace, onSwitch, onSignOut }: ChatRootProps
       moreConversations: session.moreConversations,
       openMessage: session.openMessage,
       markRead: session.markRead,
+      markThreadRead: session.markThreadRead,
       prefsSaver,
     }),
     [state, store, api, socket, cache, session, prefsSaver],

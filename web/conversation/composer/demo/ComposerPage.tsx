@@ -93,6 +93,7 @@ export function ComposerPage({ workspaceId, me, start }: Props) {
     moreConversations: () => {},
     openMessage: () => {},
     markRead: () => {},
+    markThreadRead: () => {},
     prefsSaver: new PrefsSaver({ api, getState: () => state, dispatch }),
   };
 

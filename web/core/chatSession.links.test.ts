@@ -1,0 +1,29 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { REFRESH_AFTER_MS } from "./chatSession";
+import { aChannel, aPage } from "./testing/builders";
+import { chatSessionDriver, ME, WS } from "./testing/chatSessionDriver";
+
+beforeEach(() => vi.useFakeTimers());
+afterEach(() => vi.useRealTimers());
+
+const settle = () => vi.advanceTimersByTimeAsync(0);
+
+describe("ChatSession message links", () => {
+  it("opens only the newest of the links waiting when the chat is ready", async () => {
+    const d = chatSessionDriver();
+    d.api.conversations.mockImplementation(async (q) =>
+      aPage(q?.kind === "channel" ? [aChannel({ id: "c-general", isDefault: true, memberIds: [ME] })] : []),
+    );
+    d.api.around.mockResolvedValue({ channelId: "c-general", messages: [], hasMore: false, hasNewer: false, messageId: "m-3", replyId: null });
+    for (const id of ["m-1", "m-2", "m-3"]) d.page.queueLink(`velmo://message/${WS}/${id}`);
+    d.start();
+    await vi.advanceTimersByTimeAsync(REFRESH_AFTER_MS);
+    expect(d.api.around.mock.calls.map(([id]) => id)).toEqual(["m-3"]);
+    expect(d.store.state.focus).toMatchObject({ channelId: "c-general", messageId: "m-3" });
+
+    // Once listening, each link the host announces is opened as it comes.
+    d.page.queueLink(`velmo://message/${WS}/m-4`);
+    await settle();
+    expect(d.api.around.mock.calls.map(([id]) => id)).toEqual(["m-3", "m-4"]);
+  });
+});
