@@ -98,3 +98,12 @@ test("with no notification service on the desktop, the test says so instead of \
   assert.doesNotMatch(said, /Sent\./);
   await session.screenshot("e2e-notify-card-no-service.png");
 });
+
+test("with no notification service on the desktop, the row says so and offers no test", async () => {
+  // The server stopped in the case above; the row reads the desktop afresh.
+  assert.equal(await open(), "unsupported");
+  const row = await session.execute(`return document.querySelector(".bv-pref-row").textContent`);
+  assert.match(row, /Not available: this desktop has no notification service running\./);
+  assert.equal(await session.execute(`return document.querySelectorAll(".bv-pref-row button").length`), 0);
+  await session.screenshot("e2e-notify-card-unsupported.png");
+});

@@ -145,6 +145,8 @@ test("a tampered package is refused and the program runs on unchanged", async ()
     await session.waitFor(`return [...document.querySelectorAll("[data-sonner-toast]")].some((t) => t.textContent.includes(arguments[0]))`, {
       args: [SIGNATURE_REFUSED],
     });
+    // The "ready" toast offered what just failed: it has gone.
+    await session.waitFor(`return ![...document.querySelectorAll("[data-sonner-toast]")].some((t) => t.textContent.includes("Velmo 0.5.0 is ready"))`);
     assert.deepEqual(await searchBox(), searchWithPill);
     // Hovered as a user does: on a busy machine the first move can land
     // before the button settles, so the pointer leaves and comes back.
@@ -179,6 +181,7 @@ test("a tampered package is refused and the program runs on unchanged", async ()
     await prefTab(session, "updates");
     const reason = await session.waitFor("return document.querySelector('.bv-update-card [role=alert]')?.textContent");
     assert.equal(reason, SIGNATURE_REFUSED);
+    assert.equal(await session.execute("return document.querySelector('.bv-update-hint').textContent"), "Version 0.5.0 could not be installed.");
     await session.screenshot("e2e-updates-pane-failed.png");
     await session.chord("Escape");
     await session.waitFor("return !document.querySelector('[role=dialog]')");

@@ -34,10 +34,10 @@ const CommandTable& command_table() {
     t.add_task("api_request", api_request);
     t.add_task("api_form_upload", api_form_upload);
     // Notifications.
-    t.add_task("notification_status", on_blocking_pool_body(notification_status));
     t.add_task("native_notification_permission",
                on_blocking_pool_body(native_notification_permission));
-    // Shows through the notifier, which lives on the main thread.
+    // These ask the notifier, which lives on the main thread.
+    t.add_deferred("notification_status", notification_status);
     t.add_deferred("native_notification_send", native_notification_send);
     // Media.
     t.add_task("media_cache_clear", media_cache_clear);

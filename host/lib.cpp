@@ -8,6 +8,7 @@
 
 #include "commands/auth/auth_flow.hpp"
 #include "commands/media/account_media.hpp"
+#include "commands/media/admission.hpp"
 #include "commands/media/chunk_store.hpp"
 #include "commands/media/disk_cache.hpp"
 #include "commands/media/file_turns.hpp"
@@ -90,6 +91,7 @@ void manage_state(ManagedState& state) {
   state.manage(std::make_shared<MediaAccount>());
   state.manage(std::make_shared<MediaBudget>());
   state.manage(std::make_shared<MediaFileTurns>());
+  state.manage(std::make_shared<MediaAdmission>());
   state.manage(std::make_shared<TokenChanges>(forget_account_media));
 }
 

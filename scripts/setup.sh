@@ -12,7 +12,7 @@ debs=(
   libbrotli-dev libsodium-dev zlib1g-dev
   gstreamer1.0-plugins-bad
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth imagemagick sox curl fonts-dejavu-core fonts-noto-color-emoji
+  xvfb xauth libxtst-dev imagemagick sox curl fonts-dejavu-core fonts-noto-color-emoji
   nodejs npm
 )
 

@@ -24,6 +24,7 @@ nlohmann::json Fault::to_json() const {
   j["stallAfter"] = stall_after ? nlohmann::json(*stall_after) : nlohmann::json();
   j["resetAfter"] = reset_after ? nlohmann::json(*reset_after) : nlohmann::json();
   j["bytesPerSecond"] = bytes_per_second ? nlohmann::json(*bytes_per_second) : nlohmann::json();
+  j["overrun"] = overrun ? nlohmann::json(*overrun) : nlohmann::json();
   j["readBytesPerSecond"] =
       read_bytes_per_second ? nlohmann::json(*read_bytes_per_second) : nlohmann::json();
   return j;
@@ -59,6 +60,11 @@ Fault Fault::from_json(const nlohmann::json& j) {
   if (auto r = number("readBytesPerSecond")) {
     if (*r < 1) bad_request("\"readBytesPerSecond\" must be at least 1.");
     f.read_bytes_per_second = static_cast<std::size_t>(*r);
+  }
+  if (j.contains("overrun") && !j["overrun"].is_null()) {
+    if (!j["overrun"].is_string() || j["overrun"].get<std::string>().empty())
+      bad_request("\"overrun\" must be a text of at least one byte.");
+    f.overrun = j["overrun"].get<std::string>();
   }
   if (j.contains("noContentLength")) f.no_content_length = j["noContentLength"].get<bool>();
   if (j.contains("endless")) f.endless = j["endless"].get<bool>();

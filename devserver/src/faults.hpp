@@ -1,6 +1,7 @@
 // Faults that tests script on a route: a status, a delay, a body broken off,
-// sent slowly or without end, an answer without Content-Length, no answer at
-// all, a body read slowly, headers taken from or added to the answer.
+// sent slowly or without end, an answer without Content-Length or longer
+// than it says, no answer at all, a body read slowly, headers taken from or
+// added to the answer.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -26,6 +27,9 @@ struct Fault {
   bool no_content_length = false;
   bool endless = false;  // the body again and again, chunked, until the client goes
   std::optional<std::uint64_t> bytes_per_second;  // send the body no faster than this
+  // Bytes sent after the whole body, beyond its Content-Length, on a
+  // connection that stays open; the request is logged once they are out.
+  std::optional<std::string> overrun;
   bool no_answer = false;
   bool close_unanswered = false;  // the connection closes at once, with no answer
   std::optional<std::size_t> read_bytes_per_second;  // read the request body no faster

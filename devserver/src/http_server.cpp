@@ -82,7 +82,8 @@ awaitable<void> write_response(Stream& stream, HttpResponse& res, const std::opt
     for (const auto& [name, value] : fault->add_headers) res.set(name, value);
   }
   bool raw = fault && (fault->break_after || fault->stall_after || fault->reset_after ||
-                       fault->no_content_length || fault->bytes_per_second || fault->endless);
+                       fault->no_content_length || fault->bytes_per_second || fault->endless ||
+                       fault->overrun);
   if (!raw) {
     res.keep_alive(keep_alive);
     co_await http::async_write(stream, res, tuple_token);
@@ -117,6 +118,14 @@ awaitable<void> write_response(Stream& stream, HttpResponse& res, const std::opt
     co_await write_paced(stream, std::string_view(body.data(), n), *fault->bytes_per_second);
   else
     co_await asio::async_write(stream, asio::buffer(body.data(), n), tuple_token);
+  if (fault->overrun && n == body.size()) {
+    // A moment after the body, apart from it: a client that has read its
+    // answer by then finds these waiting on the connection.
+    asio::steady_timer timer(co_await asio::this_coro::executor);
+    timer.expires_after(std::chrono::milliseconds(50));
+    co_await timer.async_wait(tuple_token);
+    co_await asio::async_write(stream, asio::buffer(*fault->overrun), tuple_token);
+  }
   if (fault->stall_after) {
     // The connection stays open and silent, as a stalled peer's would.
     asio::steady_timer timer(co_await asio::this_coro::executor);
@@ -268,10 +277,18 @@ awaitable<void> serve(App& app, Stream& stream, bool tls, asio::ip::address remo
       }
       res = app.dispatch(req, auth_user);
     }
-    if (!in->is_control)
-      app.log.record(req, res.result_int(), auth_user,
-                     fault ? std::optional<int>(fault->id) : std::nullopt);
+    // An overrun is logged once it is out, so a test that sees the entry
+    // knows the bytes wait on the connection.
+    const bool log_after = fault && fault->overrun;
+    const int status = res.result_int();
+    auto log = [&] {
+      if (!in->is_control)
+        app.log.record(req, status, auth_user,
+                       fault ? std::optional<int>(fault->id) : std::nullopt);
+    };
+    if (!log_after) log();
     co_await write_response(stream, res, fault, keep_alive);
+    if (log_after) log();
     if (!keep_alive) break;
   }
   beast::error_code ec;

@@ -3,6 +3,9 @@
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
 
 namespace devserver::test {
 namespace {
@@ -95,6 +98,48 @@ TEST(Control, AnEndlessBodyRepeatsUntilTheClientGoes) {
   Reply after = get(s.base() + path, token);
   EXPECT_EQ(after.curl_code, CURLE_OK);
   EXPECT_EQ(after.body, whole.body);
+}
+
+TEST(Control, AnOverrunFollowsTheBodyOnAConnectionThatStaysOpen) {
+  TestServer s;
+  std::string token = s.token_for("ana@velmo.test");
+  std::string path = "/api/workspaces/ws-harbour/chat/messages/m-photo/file";
+  Reply whole = get(s.base() + path, token);
+  ASSERT_EQ(whole.status, 200);
+  const std::string extra = "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nLATE";
+  post_json(s.base() + "/_control/faults", {{"path", path}, {"overrun", extra}, {"times", 1}});
+  Call clear;
+  clear.method = "DELETE";
+  clear.url = s.base() + "/_control/requests";
+  send(clear);
+
+  boost::asio::io_context ioc;
+  boost::asio::ip::tcp::socket socket(ioc);
+  socket.connect({boost::asio::ip::make_address("127.0.0.1"), s.port});
+  const std::string request =
+      "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token + "\r\n\r\n";
+  boost::asio::write(socket, boost::asio::buffer(request));
+  // The head, the body to its length, then the extra bytes; all logged by then.
+  std::string got;
+  const std::string head_end = "\r\n\r\n";
+  char piece[65536];
+  while (got.find(head_end) == std::string::npos ||
+         got.size() < got.find(head_end) + head_end.size() + whole.body.size() + extra.size())
+    got.append(piece, socket.read_some(boost::asio::buffer(piece)));
+  const std::size_t body_at = got.find(head_end) + head_end.size();
+  EXPECT_NE(got.find("Content-Length: " + std::to_string(whole.body.size())), std::string::npos);
+  EXPECT_EQ(got.substr(body_at, whole.body.size()), whole.body);
+  EXPECT_EQ(got.substr(body_at + whole.body.size()), extra);
+  EXPECT_EQ(get(s.base() + "/_control/requests").data().size(), 1u);
+
+  // The connection answers the next request as ever.
+  boost::asio::write(socket, boost::asio::buffer(request));
+  got.clear();
+  while (got.find(head_end) == std::string::npos ||
+         got.size() < got.find(head_end) + head_end.size() + whole.body.size())
+    got.append(piece, socket.read_some(boost::asio::buffer(piece)));
+  EXPECT_EQ(got.rfind("HTTP/1.1 200 OK", 0), 0u);
+  EXPECT_EQ(got.substr(got.find(head_end) + head_end.size()), whole.body);
 }
 
 TEST(Control, StallAfterHoldsTheRestAndResetAfterResetsTheConnection) {

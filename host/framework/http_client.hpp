@@ -151,8 +151,19 @@ struct HttpSettings {
   // No byte sent or received for this long ends the exchange as failed. Time
   // spent waiting for a streamed body's next piece does not count.
   std::chrono::milliseconds stall_limit = std::chrono::seconds(60);
-  bool reuse_connections = false;  // keep connections for the client's next exchanges
-  long receive_buffer = 0;         // 0: the library's default
+  // When set, fewer than `bytes` sent and received in any `window` ends the
+  // exchange as failed: a peer that trickles is as good as a silent one.
+  // Time spent paused for the exchange's own owner starts a new window.
+  struct LowestRate {
+    std::uint64_t bytes = 0;
+    std::chrono::milliseconds window{0};
+  };
+  std::optional<LowestRate> lowest_rate;
+  // Keep connections for the client's next exchanges. A kept connection on
+  // which anything arrived after its last answer is closed, never reused:
+  // those bytes would be taken for the next answer.
+  bool reuse_connections = false;
+  long receive_buffer = 0;  // 0: the library's default
   long send_buffer = 0;
   // Redirects followed, to http and https only; 0 follows none.
   long max_redirects = 0;

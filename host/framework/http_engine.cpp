@@ -4,7 +4,13 @@
 #include "framework/curl_library.hpp"
 #include "framework/text.hpp"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -59,6 +65,59 @@ std::chrono::milliseconds effective_stall_limit(const HttpSettings& settings) {
     return std::chrono::milliseconds(std::atol(ms));
 #endif
   return settings.stall_limit;
+}
+
+std::optional<HttpSettings::LowestRate> effective_lowest_rate(const HttpSettings& settings) {
+  std::optional<HttpSettings::LowestRate> rate = settings.lowest_rate;
+#ifdef VELMO_TEST_BUILD
+  // Test builds: a test may shorten the window instead of waiting for it.
+  if (const char* ms = std::getenv("VELMO_TEST_RATE_WINDOW_MS"); ms && rate)
+    rate->window = std::chrono::milliseconds(std::atol(ms));
+#endif
+  return rate;
+}
+
+// One end of a connection, as a text address and a port.
+struct Endpoint {
+  std::string address;
+  int port = -1;
+  bool operator==(const Endpoint&) const = default;
+};
+
+std::optional<Endpoint> endpoint_of(const sockaddr_storage& address) {
+  char text[INET6_ADDRSTRLEN] = {0};
+  if (address.ss_family == AF_INET) {
+    const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
+    if (!::inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text)) return std::nullopt;
+    return Endpoint{text, ntohs(v4.sin_port)};
+  }
+  if (address.ss_family == AF_INET6) {
+    const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
+    if (!::inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text)) return std::nullopt;
+    return Endpoint{text, ntohs(v6.sin6_port)};
+  }
+  return std::nullopt;
+}
+
+// The two ends of a connected socket.
+std::optional<std::pair<Endpoint, Endpoint>> ends_of(curl_socket_t fd) {
+  sockaddr_storage local{}, peer{};
+  socklen_t local_size = sizeof local, peer_size = sizeof peer;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &local_size) != 0 ||
+      ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_size) != 0)
+    return std::nullopt;
+  auto mine = endpoint_of(local), theirs = endpoint_of(peer);
+  if (!mine || !theirs) return std::nullopt;
+  return std::pair{*mine, *theirs};
+}
+
+// Whether anything is waiting to be read on an idle connection, its end
+// included: bytes no request asked for.
+bool has_unasked_input(curl_socket_t fd) {
+  char byte = 0;
+  const ssize_t n = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  if (n >= 0) return true;
+  return errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
 }
 
 }  // namespace
@@ -185,6 +244,29 @@ class HttpEngine {
     std::chrono::milliseconds stall_limit{0};
     std::chrono::steady_clock::time_point last_progress;
     curl_off_t moved = 0;
+    // The lowest rate's window in progress: when it began and what had
+    // moved by then.
+    std::optional<HttpSettings::LowestRate> lowest_rate;
+    std::chrono::steady_clock::time_point window_start;
+    curl_off_t window_moved = 0;
+    // It was about to go out on a kept connection that had bytes nobody
+    // asked for; it goes again once, on a connection of its own.
+    bool unclean_connection = false;
+    bool connected_afresh = false;
+    // The kept connection it goes on, by its socket and that socket's serial.
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    std::uint64_t socket_serial = 0;
+  };
+  // A connection of a client that keeps them, from its socket's creation to
+  // its close: which exchange's connection it is, whether it has carried one
+  // already and how many it carries now. A multiplexed connection (HTTP/2)
+  // frames every answer, and is expected to have bytes of its own waiting.
+  struct KeptSocket {
+    std::uint64_t serial = 0;
+    std::optional<std::pair<Endpoint, Endpoint>> ends;
+    bool carried = false;
+    int carrying = 0;
+    bool multiplexed = false;
   };
   struct Command {
     std::uint64_t id;
@@ -202,8 +284,18 @@ class HttpEngine {
     curl().multi_wakeup(multi_);
   }
 
+  // libcurl's calls about the sockets of clients that keep connections.
+  static int on_socket(void*, curl_socket_t fd, curlsocktype);
+  static int on_close_socket(void*, curl_socket_t fd);
+  static int before_request(void* entry, char* peer_address, char* local_address, int peer_port,
+                            int local_port);
+  // Sends an exchange that found its kept connection unclean again, on a
+  // connection of its own; false when it is not such an exchange.
+  bool connect_afresh(std::uint64_t id);
+
   void run();
-  // Ends the exchanges that moved nothing for their stall limit.
+  // Ends the exchanges that moved nothing for their stall limit, or less
+  // than their lowest rate.
   void end_stalled();
   void finish(std::uint64_t id, HttpExchange::Outcome outcome, CURLcode result);
   // Fills the easy handle from the client's settings and the exchange.
@@ -216,6 +308,8 @@ class HttpEngine {
   std::uint64_t next_id_ = 1;
   // Only the network thread touches these.
   std::map<std::uint64_t, std::unique_ptr<Running>> running_;
+  std::map<curl_socket_t, KeptSocket> kept_sockets_;
+  std::uint64_t next_socket_serial_ = 1;
 };
 
 void HttpEngine::start(const HttpSettings& settings, std::shared_ptr<HttpExchange> exchange,
@@ -226,6 +320,8 @@ void HttpEngine::start(const HttpSettings& settings, std::shared_ptr<HttpExchang
   prepare(*entry, settings, *exchange);
   entry->stall_limit = effective_stall_limit(settings);
   entry->last_progress = std::chrono::steady_clock::now();
+  entry->lowest_rate = effective_lowest_rate(settings);
+  entry->window_start = entry->last_progress;
   // The entry joins the added queue under the same lock as its cancel hook
   // is set: a cancel queued through the hook then always finds the entry
   // added before it. (Added later, the network thread could take the cancel
@@ -263,9 +359,69 @@ void HttpEngine::finish(std::uint64_t id, HttpExchange::Outcome outcome, CURLcod
     x.error_ = entry->error_text[0] ? entry->error_text : curl().easy_strerror(result);
   // The request lets go of its body as soon as it ends.
   x.source_.reset();
+  if (auto kept = kept_sockets_.find(entry->socket);
+      kept != kept_sockets_.end() && kept->second.serial == entry->socket_serial) {
+    --kept->second.carrying;
+    long version = 0;
+    curl().easy_getinfo(entry->easy.get(), CURLINFO_HTTP_VERSION, &version);
+    if (version >= CURL_HTTP_VERSION_2_0) kept->second.multiplexed = true;
+  }
   auto done = std::move(entry->done);
   entry.reset();
   done(outcome);
+}
+
+int HttpEngine::on_socket(void*, curl_socket_t fd, curlsocktype) {
+  HttpEngine& engine = get();
+  engine.kept_sockets_[fd] = KeptSocket{engine.next_socket_serial_++};
+  return CURL_SOCKOPT_OK;
+}
+
+int HttpEngine::on_close_socket(void*, curl_socket_t fd) {
+  get().kept_sockets_.erase(fd);
+  return ::close(fd);
+}
+
+int HttpEngine::before_request(void* entry, char* peer_address, char* local_address, int peer_port,
+                               int local_port) {
+  const std::pair<Endpoint, Endpoint> ends{Endpoint{local_address, local_port},
+                                           Endpoint{peer_address, peer_port}};
+  auto& running = *static_cast<Running*>(entry);
+  for (auto& [fd, socket] : get().kept_sockets_) {
+    if (!socket.ends) socket.ends = ends_of(fd);
+    if (socket.ends != ends) continue;
+    // Two exchanges at once on one connection: it is multiplexed.
+    if (socket.carrying > 0) socket.multiplexed = true;
+    if (socket.carried && !socket.multiplexed && has_unasked_input(fd)) {
+      running.unclean_connection = true;
+      // Closed whatever libcurl makes of the refusal.
+      ::shutdown(fd, SHUT_RDWR);
+      return CURL_PREREQFUNC_ABORT;
+    }
+    socket.carried = true;
+    ++socket.carrying;
+    running.socket = fd;
+    running.socket_serial = socket.serial;
+    break;
+  }
+  return CURL_PREREQFUNC_OK;
+}
+
+bool HttpEngine::connect_afresh(std::uint64_t id) {
+  auto it = running_.find(id);
+  if (it == running_.end()) return false;
+  Running& entry = *it->second;
+  if (!entry.unclean_connection || entry.connected_afresh) return false;
+  entry.unclean_connection = false;
+  entry.connected_afresh = true;
+  // Nothing of the request went out: it goes again from the start.
+  curl().multi_remove_handle(multi_, entry.easy.get());
+  curl().easy_setopt(entry.easy.get(), CURLOPT_FRESH_CONNECT, 1L);
+  entry.error_text[0] = 0;
+  entry.moved = entry.window_moved = 0;
+  entry.last_progress = entry.window_start = std::chrono::steady_clock::now();
+  curl().multi_add_handle(multi_, entry.easy.get());
+  return true;
 }
 
 void HttpEngine::end_stalled() {
@@ -276,13 +432,32 @@ void HttpEngine::end_stalled() {
     curl().easy_getinfo(entry->easy.get(), CURLINFO_SIZE_UPLOAD_T, &up);
     curl().easy_getinfo(entry->easy.get(), CURLINFO_SIZE_DOWNLOAD_T, &down);
     const HttpExchange& x = *entry->exchange;
-    if (up + down != entry->moved || x.source_paused_ || x.sink_paused_) {
+    const bool paused = x.source_paused_ || x.sink_paused_;
+    if (up + down != entry->moved || paused) {
       entry->moved = up + down;
       entry->last_progress = now;
     } else if (now - entry->last_progress > entry->stall_limit) {
       std::snprintf(entry->error_text, sizeof entry->error_text, "no data moved for %lld ms",
                     static_cast<long long>(entry->stall_limit.count()));
       stalled.push_back(id);
+      continue;
+    }
+    if (!entry->lowest_rate) continue;
+    const auto& rate = *entry->lowest_rate;
+    if (paused) {
+      entry->window_start = now;
+      entry->window_moved = up + down;
+    } else if (now - entry->window_start >= rate.window) {
+      if (static_cast<std::uint64_t>(up + down - entry->window_moved) < rate.bytes) {
+        std::snprintf(entry->error_text, sizeof entry->error_text,
+                      "fewer than %llu bytes moved in %lld ms",
+                      static_cast<unsigned long long>(rate.bytes),
+                      static_cast<long long>(rate.window.count()));
+        stalled.push_back(id);
+        continue;
+      }
+      entry->window_start = now;
+      entry->window_moved = up + down;
     }
   }
   for (std::uint64_t id : stalled)
@@ -320,6 +495,9 @@ void HttpEngine::run() {
       void* id = nullptr;
       curl().easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &id);
       CURLcode result = msg->data.result;
+      if (result == CURLE_ABORTED_BY_CALLBACK &&
+          connect_afresh(reinterpret_cast<std::uint64_t>(id)))
+        continue;
       finish(reinterpret_cast<std::uint64_t>(id),
              result == CURLE_OK ? HttpExchange::Outcome::complete : HttpExchange::Outcome::failed,
              result);
@@ -374,7 +552,17 @@ void HttpEngine::prepare(Running& entry, const HttpSettings& s, HttpExchange& x)
   }
   if (s.receive_buffer) curl().easy_setopt(h, CURLOPT_BUFFERSIZE, s.receive_buffer);
   if (s.send_buffer) curl().easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, s.send_buffer);
-  if (!s.reuse_connections) {
+  // A kept connection is looked at before it carries a request: one with
+  // bytes that no request asked for is closed. Without that look (a libcurl
+  // too old for it), nothing is kept.
+  const bool keeps =
+      s.reuse_connections &&
+      curl().easy_setopt(h, CURLOPT_PREREQFUNCTION, &HttpEngine::before_request) == CURLE_OK;
+  if (keeps) {
+    curl().easy_setopt(h, CURLOPT_PREREQDATA, &entry);
+    curl().easy_setopt(h, CURLOPT_SOCKOPTFUNCTION, &HttpEngine::on_socket);
+    curl().easy_setopt(h, CURLOPT_CLOSESOCKETFUNCTION, &HttpEngine::on_close_socket);
+  } else {
     // A connection of its own, closed when the exchange ends.
     curl().easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
     curl().easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);

@@ -18,6 +18,9 @@ std::string utf8_lossy_taken(std::string bytes);
 // The code points of valid UTF-8 text (run utf8_lossy first on bytes from outside).
 std::vector<char32_t> code_points(std::string_view text);
 
+// Appends the UTF-8 form of a code point (a scalar value) to `out`.
+void append_utf8(std::string& out, char32_t c);
+
 // Unicode's White_Space property.
 bool is_white_space(char32_t c);
 

@@ -20,6 +20,10 @@ namespace velmo {
 
 // Heard by host listeners whenever the main view starts loading a page.
 inline constexpr char PAGE_LOAD[] = "host:page-load";
+// Sent to the page whenever Escape is pressed in the main window, wherever
+// its focus is: a key pressed in a frame of another origin (a PDF in the
+// file viewer) never reaches the page's own document.
+inline constexpr char ESCAPE_PRESSED[] = "window:escape";
 
 struct AppContext;
 class App;

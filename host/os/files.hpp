@@ -10,6 +10,12 @@ namespace velmo::os {
 // 0 when done, else the system's error number (EEXIST when `to` exists).
 int rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Lets the process hold open as many descriptors as the system allows it
+// (its soft limit raised to its hard one), for itself and the processes it
+// starts: the web engine's processes and threads take many. Nothing changes
+// when the system refuses.
+void raise_open_files_limit();
+
 // Reads up to `count` bytes of `fd` at `offset` only as far as the system has
 // them in memory already: it never waits for the disk. The bytes read (maybe
 // fewer than asked), 0 at the end of the file, or -1 when it could not read

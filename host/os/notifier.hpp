@@ -42,6 +42,10 @@ class Notifier {
   virtual Id show(const Notice& notice, NoticeEvents events) = 0;
   // Takes a notice away; nothing when it is already gone. No event follows.
   virtual void close(Id id) = 0;
+  // Answers, once and on the main thread, whether the desktop can show
+  // notices now: whether anything owns its notification service or would
+  // be started for it.
+  virtual void check_service(std::function<void(bool)> answer) = 0;
 };
 
 }  // namespace velmo

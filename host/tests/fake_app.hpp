@@ -49,6 +49,9 @@ struct FakeNotifier : Notifier {
     return shown.size();
   }
   void close(Id id) override { closed.push_back(id); }
+  // Whether the desktop has a notification service.
+  bool service = true;
+  void check_service(std::function<void(bool)> answer) override { answer(service); }
 };
 
 struct FakeTray : TrayIcon {

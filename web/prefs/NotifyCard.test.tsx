@@ -42,7 +42,7 @@ describe("NotifyCard", () => {
     ["authorized", "allowed", "On. Velmo can show notifications on this computer.", "Send a test notification", "outline"],
     ["notDetermined", "ask", "Not set up yet. Velmo hasn't been allowed to show notifications.", "Allow notifications", "default"],
     ["denied", "blocked", "Off. Notifications for Velmo are turned off in System Settings.", "Open System Settings", "outline"],
-    ["unsupported", "unsupported", "Not available in this build of Velmo (only the installed app can notify).", null, null],
+    ["unsupported", "unsupported", "Not available: this desktop has no notification service running.", null, null],
     ["nonsense", "unknown", "Couldn't check whether Velmo can show notifications.", "Send a test notification", "outline"],
   ])("the host's %s: %s", async (status, state, hint, button, variant) => {
     const row = await card(status);
@@ -63,6 +63,11 @@ describe("NotifyCard", () => {
     expect(screen.getByRole("button", { name: "Open Windows Settings" })).toBeInTheDocument();
   });
 
+  it("on Windows, without notifications, speaks of the build rather than the desktop", async () => {
+    pretendPlatform(WINDOWS_AGENT, "Win32");
+    expect(await card("unsupported")).toHaveTextContent("Not available in this build of Velmo (only the installed app can notify).");
+  });
+
   it("sends a test notification through the host with the chosen sound, then says where to look on this desktop", async () => {
     fakeBridge.answer("native_notification_send", null);
     await card("authorized");
@@ -76,10 +81,15 @@ describe("NotifyCard", () => {
     expect(toast.success).toHaveBeenCalledWith("Sent. Look for it on your screen, or in your desktop's notification list.");
   });
 
-  it("says what the host answered when the desktop shows nothing", async () => {
+  it.each(["authorized", "unsupported"])("says what the host answered when the desktop shows nothing (status %s by then)", async (later) => {
     vi.spyOn(toast, "error").mockReturnValue("t");
     fakeBridge.fail("native_notification_send", "No notification was shown: this desktop has no notification service running.");
-    await card("authorized");
+    let status = "authorized";
+    fakeBridge.on("notification_status", () => status);
+    render(<NotifyCard sound="bells" />);
+    await act(async () => {});
+    // The service may go between the row's look and the press: the test asks the desktop itself.
+    status = later;
     fireEvent.click(screen.getByRole("button", { name: "Send a test notification" }));
     await waitFor(() => expect(toast.error).toHaveBeenCalled());
     expect(toast.error).toHaveBeenCalledWith("No notification was shown: this desktop has no notification service running.");

@@ -2,7 +2,7 @@ import { Button } from "../ui/primitives/button";
 import { toast } from "../ui/toast";
 import { testNotification } from "./notify";
 import { openNotificationSettings, type NotifyState } from "./notifyPermission";
-import { notificationPlace, settingsName } from "./platformWords";
+import { notificationPlace, notificationsUnavailable, settingsName } from "./platformWords";
 import type { SoundName } from "./sounds";
 import { useNotifyPermission } from "./useNotifyPermission";
 import "./prefs.css";
@@ -18,7 +18,7 @@ function hint(state: NotifyState | null, settings: string): string {
     case "blocked":
       return `Off. Notifications for Velmo are turned off in ${settings}.`;
     case "unsupported":
-      return "Not available in this build of Velmo (only the installed app can notify).";
+      return notificationsUnavailable();
     case "unknown":
       return "Couldn't check whether Velmo can show notifications.";
   }

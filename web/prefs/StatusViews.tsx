@@ -25,7 +25,7 @@ export function StatusBadge({ person, size = 24 }: { person: StatusPerson; size?
 }
 
 /** On the own avatar in the rail: only a status with an emoji. */
-export function StatusCorner({ person, size = 36 }: { person: StatusPerson; size?: number }) {
+export function StatusCorner({ person, size = 36, decorative }: { person: StatusPerson; size?: number; decorative?: boolean }) {
   const status = useActiveStatus(person);
   if (!status?.emoji) return null;
   const glyph = Math.round(size * 0.45);
@@ -33,6 +33,7 @@ export function StatusCorner({ person, size = 36 }: { person: StatusPerson; size
     <span
       className="bv-status-corner"
       role="img"
+      aria-hidden={decorative ? "true" : undefined}
       title={statusTooltip(status)}
       aria-label={label(status.text, "Status")}
       style={{ width: glyph, height: glyph }}

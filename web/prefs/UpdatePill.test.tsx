@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { fakeBridge as bridge } from "../core/testing/fakeBridge";
 import "../core/bridge";
 import { TooltipProvider } from "../ui/primitives/overlays";
-import { INFO, type ShownToast } from "./testSupport";
+import { INFO, onScreen, type ShownToast } from "./testSupport";
 import { stubResizeObserver } from "../ui/testing/resizeObserver";
 
 vi.mock("../core/bridge", async () => (await import("../core/testing/fakeBridge")).fakeBridgeModule);
@@ -109,8 +109,9 @@ describe("UpdatePill", () => {
     await offer();
     bridge.fail("update_install", "The update's signature does not verify. Nothing was installed.");
     await act(async () => u.installUpdate());
-    // The reason shows at once, in a toast, and only once however often the pill renders.
-    expect(shown).toContainEqual(expect.objectContaining({ kind: "error", message: "The update's signature does not verify. Nothing was installed." }));
+    // The reason shows at once, in a toast, and only once however often the
+    // pill renders; the "ready" toast, which offered what just failed, is gone.
+    expect(onScreen(shown).map((t) => t.message)).toEqual(["The update's signature does not verify. Nothing was installed."]);
     const retry = screen.getByRole("button", { name: "Update failed — try again" });
     await user.hover(retry);
     expect(await screen.findByRole("tooltip")).toHaveTextContent(

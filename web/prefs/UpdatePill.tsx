@@ -47,13 +47,22 @@ async function greetNewVersion(onWhatsNew: () => void): Promise<void> {
   });
 }
 
+// The "ready" toast offers the restart only while the update is available:
+// once an install runs or has failed, it goes.
+const READY_TOAST = "update-ready";
+
 function announceReady(state: UpdateState): void {
-  if (state.kind !== "available" || state.update.version === announced) return;
+  if (state.kind !== "available") {
+    if (announced !== null) toast.dismiss(READY_TOAST);
+    return;
+  }
+  if (state.update.version === announced) return;
   announced = state.update.version;
   toast.success(`Velmo ${state.update.version} is ready`, {
     description: "Restart to update — it takes a few seconds.",
     action: { label: "Restart", onClick: () => void installUpdate() },
     duration: 12_000,
+    id: READY_TOAST,
   });
 }
 

@@ -158,7 +158,8 @@ describe("UpdatesPane", () => {
     bridge.fail("update_install", "The update download broke off. Nothing was installed.");
     await u.installUpdate();
     await mount();
-    expect(card()).toHaveTextContent("Version 0.5.0 is ready to install.");
+    expect(card()).toHaveTextContent("Version 0.5.0 could not be installed.");
+    expect(card()).not.toHaveTextContent("ready to install");
     expect(within(card()).getByRole("alert")).toHaveTextContent("The update download broke off. Nothing was installed.");
     expect(screen.getByRole("button", { name: "Restart to install 0.5.0" })).toBeEnabled();
   });

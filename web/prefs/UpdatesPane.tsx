@@ -17,8 +17,8 @@ type Log = { releases: Release[] } | { error: string } | null;
 
 function hintFor(channel: string | null, state: UpdateState): string {
   if (channel === "local") return "A local build runs from the source and does not update itself.";
-  if (state.kind === "available" || state.kind === "failed")
-    return `Version ${state.update.version} is ready to install.`;
+  if (state.kind === "available") return `Version ${state.update.version} is ready to install.`;
+  if (state.kind === "failed") return `Version ${state.update.version} could not be installed.`;
   return `On the ${channel ?? "…"} channel. New versions arrive by themselves; you choose when to restart.`;
 }
 

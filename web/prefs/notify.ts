@@ -91,9 +91,13 @@ export async function testNotification(title: string, body: string, sound: Sound
   let state = await notificationPermission();
   if (state === "ask") state = await askNotificationPermission();
   const mac = isMacUserAgent();
+  // Off the Mac, "unsupported" means a desktop without a notification
+  // service: the test asks the desktop itself (it may have one by now),
+  // which says why not in its own words.
+  const refused = state === "blocked" || state === "ask" || (mac && state === "unsupported");
   // On a Mac the notification plays its own sound; elsewhere the page plays it.
-  if (!mac || state === "blocked" || state === "ask" || state === "unsupported") await playSound(sound);
-  if (state === "blocked" || state === "ask" || state === "unsupported") return { shown: false, why: NOT_SHOWN };
+  if (!mac || refused) await playSound(sound);
+  if (refused) return { shown: false, why: NOT_SHOWN };
   try {
     await invoke("native_notification_send", {
       title,

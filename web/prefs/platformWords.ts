@@ -27,6 +27,16 @@ export function notificationPlace(agent: string = userAgent()): string {
 }
 
 /**
+ * Why Velmo cannot notify: on a Mac and on Windows a build that cannot; on
+ * the other desktops the host answers so when the desktop has no
+ * notification service (nothing runs one, or would start one).
+ */
+export function notificationsUnavailable(agent: string = userAgent()): string {
+  if (isMacUserAgent(agent) || isWindowsUserAgent(agent)) return "Not available in this build of Velmo (only the installed app can notify).";
+  return "Not available: this desktop has no notification service running.";
+}
+
+/**
  * The settings app that holds the notification switch: "System Settings" on a
  * Mac, "Windows Settings" on Windows, and "System Settings" on the desktops
  * of Linux too.

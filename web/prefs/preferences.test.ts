@@ -93,6 +93,9 @@ describe("addKeywords", () => {
     [["release"], "release", ["release"]],
     [["release"], "release, release, ship", ["release", "ship"]],
     [[], " , ", []],
+    [["Release"], "release, RELEASE", ["Release"]],
+    [[], "Deadline, deadline, ship", ["Deadline", "ship"]],
+    [["Release", "release"], "ship", ["Release", "ship"]],
   ])("%j + %j", (keywords, field, result) => {
     expect(addKeywords(keywords, field)).toEqual(result);
   });

@@ -142,13 +142,25 @@ export function withPatch<R extends { prefs: object }>(record: R, patch: PrefsPa
 
 export const KEYWORD_LIMIT = 30;
 
-/** Adds the field's comma-separated words to the keywords: trimmed, none empty, no repeats, the first 30 kept. */
+/**
+ * Adds the field's comma-separated words to the keywords: trimmed, none
+ * empty, the first 30 kept, and no word twice in any case, as the service
+ * matches them: the spelling that came first stays.
+ */
 export function addKeywords(keywords: readonly string[], field: string): string[] {
   const words = field
     .split(",")
     .map((word) => word.trim())
     .filter((word) => word !== "");
-  return [...new Set([...keywords, ...words])].slice(0, KEYWORD_LIMIT);
+  const seen = new Set<string>();
+  const kept: string[] = [];
+  for (const word of [...keywords, ...words]) {
+    const key = word.toLowerCase();
+    if (seen.has(key)) continue;
+    seen.add(key);
+    kept.push(word);
+  }
+  return kept.slice(0, KEYWORD_LIMIT);
 }
 
 /** Ticks or unticks a weekday of the custom working days, keeping them in order. */

@@ -10,15 +10,23 @@ export type ShownToast = {
     description?: unknown;
     action?: { label: unknown; onClick: (event: unknown) => void };
     duration?: number;
+    id?: string | number;
   };
+  /** Taken away with `toast.dismiss`. */
+  gone?: true;
 };
 
+/** The toasts on screen: shown, not taken away, and each id only in its latest form. */
+export const onScreen = (shown: readonly ShownToast[]) =>
+  shown.filter((t, i) => !t.gone && !shown.slice(i + 1).some((later) => later.options?.id !== undefined && later.options.id === t.options?.id));
+
 export function recordingToastModule(shown: ShownToast[]) {
+  const idOf = (t: ShownToast, i: number) => t.options?.id ?? String(i + 1);
   const raise =
     (kind: string) =>
-    (message: unknown, options?: ShownToast["options"]): string => {
+    (message: unknown, options?: ShownToast["options"]): string | number => {
       shown.push({ kind, message, options });
-      return String(shown.length);
+      return idOf(shown[shown.length - 1], shown.length - 1);
     };
   return {
     toast: {
@@ -29,7 +37,11 @@ export function recordingToastModule(shown: ShownToast[]) {
       heavy: raise("heavy"),
       refused: raise("refused"),
       loading: raise("loading"),
-      dismiss: () => {},
+      dismiss: (id?: string | number) => {
+        shown.forEach((t, i) => {
+          if (id === undefined || idOf(t, i) === id) t.gone = true;
+        });
+      },
     },
   };
 }

@@ -29,3 +29,14 @@ export function useModalOpen(): boolean {
 
 /** Where a dialog or a toast draws: above the cover of an open dialog. */
 export const ABOVE_COVER = '[role="dialog"], [role="alertdialog"], [data-sonner-toaster]';
+
+// The toasts' own layer, once their host is on the page: a dialog that holds
+// the focus lets it go there too, so that a toast's buttons stay in reach.
+let toasts: HTMLElement | null = null;
+
+/** The toast host hands in its element (null when it goes). */
+export function setToastLayer(element: HTMLElement | null): void {
+  toasts = element;
+}
+
+export const toastLayer = (): HTMLElement | null => (toasts?.isConnected ? toasts : null);

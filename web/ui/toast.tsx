@@ -2,6 +2,7 @@ import type { CSSProperties, MouseEvent, ReactNode } from "react";
 import { Toaster, toast as sonner } from "sonner";
 import { MascotView } from "./brand/MascotView";
 import type { Mood } from "./brand/moods";
+import { setToastLayer } from "./modalLayer";
 import { useGround } from "./theme";
 import { lastPressed, raisedBy, toastGone } from "./toastPlacement";
 import { useToastPlace } from "./useToastPlace";
@@ -74,6 +75,7 @@ export function ToastHost() {
   const { top, right } = useToastPlace();
   return (
     <Toaster
+      ref={setToastLayer}
       position="top-right"
       closeButton
       theme={ground}

@@ -1,4 +1,4 @@
-import { act, render } from "@testing-library/react";
+import { act, fireEvent, render } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { TOAST_BAND_PX, TOAST_RIGHT_PX, TOAST_TOP_PX, lastPressed, notePress, raisedBy, readLayout, toastGone, toastPlace, type Box, type Layout } from "./toastPlacement";
 import { useToastPlace } from "./useToastPlace";
@@ -29,10 +29,40 @@ describe("toastPlace", () => {
     expect(toastPlace(layout, viewport)).toEqual(place);
   });
 
-  it("keeps a tall stack in the window: past the last clear height it falls back to the corner below the heads", () => {
+  it("keeps a tall stack in the window: with no clear height in the corner it goes just left of what fills it", () => {
     const low = box(900, 120, 1280, 760);
-    expect(toastPlace({ keepClear: [header, low], panes: [] }, VIEW)).toEqual({ top: 114, right: TOAST_RIGHT_PX });
-    expect(toastPlace({ keepClear: [header], panes: [] }, VIEW, 700)).toEqual({ top: TOAST_TOP_PX, right: TOAST_RIGHT_PX });
+    expect(toastPlace({ keepClear: [header, low], panes: [] }, VIEW)).toEqual({ top: 114, right: 1280 - 900 + 8 });
+    // Left of the header, whose column the stack would leave only below the window's end.
+    expect(toastPlace({ keepClear: [header], panes: [] }, VIEW, 700)).toEqual({ top: TOAST_TOP_PX, right: 1280 - 388 + 8 });
+  });
+
+  it("with nowhere clear, falls back to the corner below the heads that reach into its top", () => {
+    const fullHeader = box(0, 52, 1280, 106);
+    expect(toastPlace({ keepClear: [fullHeader, box(0, 120, 1280, 760)], panes: [] }, VIEW)).toEqual({ top: 114, right: TOAST_RIGHT_PX });
+  });
+
+  // Preferences, 980 px wide in the 1280 × 800 window: its head, the tab column
+  // (tabs from 118 to 398), and a control at the right end of every row of the
+  // pane down to the window's end, with the palette tiles across the pane.
+  const prefsDialog = [
+    prefsHead,
+    ...Array.from({ length: 7 }, (_, i) => box(160, 118 + i * 40, 370, 150 + i * 40)),
+    ...Array.from({ length: 12 }, (_, i) => box(1000, 130 + i * 52, 1110, 160 + i * 52)),
+    box(400, 420, 1110, 500),
+  ];
+  const hoveredBar = box(984, 112, 1258, 146); // the top message's action bar, under the tabs
+
+  it.each<[string, Layout]>([
+    ["Preferences with controls down its right side", { keepClear: prefsDialog, panes: [] }],
+    ["the top message's action bar under the pointer", { keepClear: [header, hoveredBar], panes: [] }],
+    ["the action bar beside an open pane", { keepClear: [narrowHeader, box(604, 112, 878, 146)], panes: [pane] }],
+  ])("%s: the stack covers none of it", (_, layout) => {
+    const { top, right } = toastPlace(layout, VIEW);
+    const stack = box(VIEW.width - right - 348, top, VIEW.width - right, top + TOAST_BAND_PX);
+    expect(stack.left).toBeGreaterThanOrEqual(0);
+    expect(stack.bottom).toBeLessThanOrEqual(VIEW.height);
+    const covered = [...layout.keepClear, ...layout.panes].filter((b) => stack.left < b.right && stack.right > b.left && stack.top < b.bottom && stack.bottom > b.top);
+    expect(covered).toEqual([]);
   });
 
   it("the stack it picks covers nothing it keeps clear of", () => {
@@ -54,24 +84,41 @@ afterEach(() => {
 });
 
 describe("readLayout", () => {
-  it("reads dialog heads, conversation headers, raisers and panes; not what lies in the toaster or is gone", () => {
+  it("reads dialog heads and controls, conversation headers, shown action bars, raisers and panes; not what lies in the toaster, is hidden or is gone", () => {
     document.body.innerHTML = `
-      <div data-slot="dialog-content"><div data-slot="dialog-header" id="h"></div><button class="bv-ui-dialog-x" id="x"></button></div>
+      <div data-slot="dialog-content" role="dialog"><div data-slot="dialog-header" id="h"></div>
+        <div role="radiogroup"><button role="radio" id="tile"></button></div><select id="sound"></select>
+        <button class="bv-ui-dialog-x" id="x"></button></div>
       <header class="bv-conv-head" id="c"></header><div class="bv-tabs" id="tabs"></div>
+      <div class="bv-msg"><div class="bv-msg-actions" id="bar"></div></div>
+      <div class="bv-msg"><div class="bv-msg-actions" id="hidden-bar"></div></div>
       <aside class="bv-pane" id="p"></aside>
       <button id="b"></button>
       <ol data-sonner-toaster><button id="t"></button></ol>`;
     const $ = (id: string) => document.getElementById(id)!;
     place($("h"), box(234, 74, 934, 104));
+    place($("tile"), box(700, 300, 860, 380));
+    place($("sound"), box(900, 420, 1100, 452));
     place($("x"), box(1032, 62, 1058, 88));
     place($("c"), narrowHeader);
     place($("tabs"), box(388, 106, 880, 142));
+    place($("bar"), box(604, 112, 878, 146));
+    place($("hidden-bar"), box(0, 0, 0, 0));
     place($("p"), pane);
     place($("b"), testButton);
     place($("t"), box(920, 60, 1268, 120));
     const gone = document.createElement("button");
     expect(readLayout(document, [$("b"), $("t"), gone])).toEqual({
-      keepClear: [box(234, 74, 934, 104), box(1032, 62, 1058, 88), narrowHeader, box(388, 106, 880, 142), testButton],
+      keepClear: [
+        box(234, 74, 934, 104),
+        box(700, 300, 860, 380),
+        box(900, 420, 1100, 452),
+        box(1032, 62, 1058, 88),
+        narrowHeader,
+        box(388, 106, 880, 142),
+        box(604, 112, 878, 146),
+        testButton,
+      ],
       panes: [pane],
     });
   });
@@ -132,6 +179,53 @@ describe("useToastPlace", () => {
     expect(shown()).toBe(`${TOAST_TOP_PX} ${TOAST_RIGHT_PX}`);
     // Stops watching before the page is emptied, or that would schedule a
     // render after the test's window is gone.
+    unmount();
+  });
+
+  it("moves off the action bar of the row the pointer reaches, and keeps clear of it while the pointer rests on the toasts", async () => {
+    vi.spyOn(window, "innerWidth", "get").mockReturnValue(VIEW.width);
+    vi.spyOn(window, "innerHeight", "get").mockReturnValue(VIEW.height);
+    document.body.innerHTML = `<div class="bv-msg" id="row"><div class="bv-msg-actions" id="bar"></div></div><p id="elsewhere"></p>
+      <ol data-sonner-toaster><li id="toast"></li></ol>`;
+    const $ = (id: string) => document.getElementById(id)!;
+    // The bar shows only while its row is hovered: no box until then.
+    const bar = place($("bar"), box(0, 0, 0, 0));
+    const { container, unmount } = render(<Probe />);
+    const shown = () => container.querySelector("output")!.textContent;
+    const over = (id: string) =>
+      act(async () => {
+        fireEvent.pointerOver($(id));
+        await new Promise((r) => requestAnimationFrame(r));
+      });
+    await frame();
+    expect(shown()).toBe(`${TOAST_TOP_PX} ${TOAST_RIGHT_PX}`);
+
+    bar.mockReturnValue(rect(box(984, 56, 1258, 90)));
+    await over("row");
+    expect(shown()).toBe(`98 ${TOAST_RIGHT_PX}`);
+
+    // The stack now lies under the pointer, which left the row (its bar
+    // hides): it stays, even when the page changes meanwhile.
+    bar.mockReturnValue(rect(box(0, 0, 0, 0)));
+    await over("toast");
+    expect(shown()).toBe(`98 ${TOAST_RIGHT_PX}`);
+    await act(async () => {
+      document.body.append(document.createElement("span"));
+      await new Promise((r) => requestAnimationFrame(r));
+    });
+    expect(shown()).toBe(`98 ${TOAST_RIGHT_PX}`);
+    // A dialog that opens meanwhile still sends the stack off its head.
+    const head = document.createElement("div");
+    head.setAttribute("data-slot", "dialog-header");
+    place(head, box(900, 90, 1270, 140));
+    await act(async () => {
+      document.body.append(head);
+      await new Promise((r) => requestAnimationFrame(r));
+    });
+    expect(shown()).toBe(`148 ${TOAST_RIGHT_PX}`);
+    head.remove();
+    await over("elsewhere");
+    expect(shown()).toBe(`${TOAST_TOP_PX} ${TOAST_RIGHT_PX}`);
     unmount();
   });
 });

@@ -1,11 +1,14 @@
 // Where the toast stack goes. Toasts stay above everything, so what a
 // dialog's own action reports can be read and a toast's action pressed while
 // the dialog is open; but they never sit over what the user reaches for next:
-// the conversation header and its tabs, an open side pane, the head of an
-// open dialog (title, close button), and the control that raised them. The stack
-// keeps to the top right; an open pane in that corner sends it to the pane's
-// left, and within its column it starts at the first height whose band is
-// clear of all of these.
+// the conversation header and its tabs, an open side pane, the head and
+// every control of an open dialog, the action bar of the message row under
+// the pointer, and the control that raised them. The stack keeps to the top
+// right; an open pane in that corner sends it to the pane's left, and within
+// its column it starts at the first height whose band is clear of all of
+// these. When no height of those columns is clear (a large dialog with
+// controls all down its right side), it tries the columns just left of what
+// it keeps clear of, nearest the corner first, and the window's left edge.
 
 /** Toasts start below the screens' top bars (52 px in the chat), never over their buttons. */
 export const TOAST_TOP_PX = 60;
@@ -51,8 +54,11 @@ export function toastPlace(layout: Layout, viewport: { width: number; height: nu
   const width = toastWidth(viewport.width);
   // The corner first, then beside each open pane, rightmost first.
   const rights = [TOAST_RIGHT_PX, ...[...layout.panes].sort((a, b) => b.left - a.left).map((p) => Math.ceil(viewport.width - p.left) + TOAST_RIGHT_PX)];
+  // Then just left of each box kept clear, nearest the corner first, and the window's left edge.
+  const lefts = [...new Set(layout.keepClear.map((b) => Math.floor(b.left)))].sort((a, b) => b - a);
+  rights.push(...lefts.map((left) => viewport.width - left + TOAST_GAP_PX), viewport.width - TOAST_RIGHT_PX - width);
   const boxes = [...layout.keepClear, ...layout.panes];
-  for (const right of rights) {
+  for (const right of new Set(rights)) {
     const column = { left: viewport.width - right - width, right: viewport.width - right };
     if (column.left < 0) continue;
     const top = firstClearTop(column, boxes, band, viewport.height);
@@ -70,8 +76,16 @@ export function toastPlace(layout: Layout, viewport: { width: number; height: nu
 
 // What of the page the stack keeps clear of: the conversation's header with
 // its tabs below it, the heads of open dialogs (their title and close
-// button), and open side panes.
-const HEADS = '[data-slot="dialog-header"], [data-slot="alert-dialog-header"], .bv-ui-dialog-x, .bv-conv-head, .bv-tabs';
+// button) and every control in them, the action bar a message row shows
+// while the pointer or the focus is on it (hidden bars have no box), and
+// open side panes.
+const CONTROL =
+  'button, a[href], input, select, textarea, summary, [role="button"], [role="menuitem"], [role="tab"], [role="radio"], [role="checkbox"], [role="switch"], [role="option"]';
+const DIALOG_CONTROLS = CONTROL.split(", ")
+  .flatMap((c) => [`[role="dialog"] ${c}`, `[role="alertdialog"] ${c}`])
+  .join(", ");
+
+const HEADS = '[data-slot="dialog-header"], [data-slot="alert-dialog-header"], .bv-ui-dialog-x, .bv-conv-head, .bv-tabs, .bv-msg-actions';
 const PANES = ".bv-pane";
 
 const boxOf = (el: Element): Box | null => {
@@ -82,7 +96,7 @@ const boxOf = (el: Element): Box | null => {
 /** Reads what the stack keeps clear of in a document, as laid out now, with the controls that raised the toasts shown. */
 export function readLayout(doc: Document, raisers: Iterable<Element> = []): Layout {
   const keepClear: Box[] = [];
-  for (const el of [...doc.querySelectorAll(HEADS), ...raisers]) {
+  for (const el of [...doc.querySelectorAll(`${HEADS}, ${DIALOG_CONTROLS}`), ...raisers]) {
     if (!el.isConnected || el.closest("[data-sonner-toaster]")) continue;
     const box = boxOf(el);
     if (box) keepClear.push(box);
@@ -100,8 +114,6 @@ export function stackBand(doc: Document): number {
 
 // ---- the controls that raised the toasts on screen ----
 
-const CONTROL =
-  'button, a[href], input, select, textarea, summary, [role="button"], [role="menuitem"], [role="tab"], [role="radio"], [role="checkbox"], [role="switch"], [role="option"]';
 
 let pressed: Element | null = null;
 const raisers = new Map<string | number, Element>();

@@ -17,6 +17,24 @@ std::string decimal(std::uint64_t n) {
   return std::to_string(n);
 }
 
+struct ContentRange {
+  std::uint64_t first = 0, last = 0, total = 0;
+};
+
+// "bytes FIRST-LAST/TOTAL" with LAST below TOTAL.
+std::optional<ContentRange> parse_content_range(std::string_view text) {
+  if (!is_visible_ascii(text) || text.substr(0, 6) != "bytes ") return std::nullopt;
+  text.remove_prefix(6);
+  const size_t dash = text.find('-'), slash = text.find('/');
+  if (dash == std::string_view::npos || slash == std::string_view::npos || slash < dash)
+    return std::nullopt;
+  auto first = parse_range_number(text.substr(0, dash));
+  auto last = parse_range_number(text.substr(dash + 1, slash - dash - 1));
+  auto total = parse_range_number(text.substr(slash + 1));
+  if (!first || !last || !total || *last < *first || *last >= *total) return std::nullopt;
+  return ContentRange{*first, *last, *total};
+}
+
 }  // namespace
 
 std::optional<MediaMeta> ChunkStore::meta(std::string_view media_path) {
@@ -28,6 +46,12 @@ std::optional<MediaMeta> ChunkStore::meta(std::string_view media_path) {
     found = it->second;
   }
   return MediaMeta{found.total, *found.content_type};
+}
+
+bool ChunkStore::could_be_whole(std::string_view media_path, std::uint64_t length) {
+  std::lock_guard lock(mutex_);
+  auto it = meta_.find(media_path);
+  return it == meta_.end() || it->second.total == length;
 }
 
 bool ChunkStore::has_chunk(std::string_view media_path, std::uint64_t index) {
@@ -62,8 +86,8 @@ std::optional<std::vector<std::uint64_t>> ChunkStore::missing(std::string_view m
   return out;
 }
 
-void ChunkStore::insert(const std::string& media_path, std::uint64_t first, MediaMeta meta,
-                        std::string_view body) {
+bool ChunkStore::insert(const std::string& media_path, std::uint64_t first, MediaMeta meta,
+                        std::string_view body, const MediaAccount* account, std::uint64_t epoch) {
   // Everything the store takes in is made here, outside the lock.
   std::map<std::string, Meta, std::less<>> fresh_meta;
   fresh_meta.emplace(media_path,
@@ -78,6 +102,7 @@ void ChunkStore::insert(const std::string& media_path, std::uint64_t first, Medi
   }
 
   std::lock_guard lock(mutex_);
+  if (account && account->epoch() != epoch) return false;
   if (auto it = meta_.find(media_path); it != meta_.end())
     it->second = std::move(fresh_meta.begin()->second);
   else
@@ -98,6 +123,7 @@ void ChunkStore::insert(const std::string& media_path, std::uint64_t first, Medi
     chunks_.erase(chunks_.find(ChunkKeyLess::view(order_.front())));
     order_.pop_front();
   }
+  return true;
 }
 
 ChunkStore::Range ChunkStore::assemble(std::string_view media_path, const ByteRange& range) {
@@ -160,22 +186,26 @@ void ChunkStore::clear() {
 Task<bool> fetch_chunks(App& app, std::string media_path, std::uint64_t first, std::uint64_t last) {
   const std::string range =
       "bytes=" + decimal(first * CHUNK_SIZE) + "-" + decimal(last * CHUNK_SIZE + CHUNK_SIZE - 1);
-  HeaderList headers = co_await upstream_headers(app, range);
+  UpstreamAsk ask = co_await upstream_ask(app, range);
   auto response =
-      co_await media_get(app, media_path, std::move(headers), (last - first + 1) * CHUNK_SIZE);
+      co_await media_get(app, media_path, std::move(ask), (last - first + 1) * CHUNK_SIZE);
   if (!response || response->status != 206) co_return false;
   const std::string* content_range = response->header("content-range");
-  if (!content_range || !is_visible_ascii(*content_range)) co_return false;
-  const size_t slash = content_range->rfind('/');
-  auto total = parse_range_number(slash == std::string::npos
-                                      ? std::string_view(*content_range)
-                                      : std::string_view(*content_range).substr(slash + 1));
-  if (!total) co_return false;
-  if (!body_whole(*response) || !media_account_current(app, response->account_epoch))
+  if (!content_range) co_return false;
+  const std::optional<ContentRange> span = parse_content_range(*content_range);
+  if (!span) co_return false;
+  // Only the file's own bytes are kept: exactly the span asked for, cut at
+  // the file's end, of the size the file is known to have.
+  auto& store = app.state().get<ChunkStore>();
+  const std::uint64_t asked_last = last * CHUNK_SIZE + CHUNK_SIZE - 1;
+  if (span->first != first * CHUNK_SIZE || span->last != std::min(asked_last, span->total - 1) ||
+      !store.could_be_whole(media_path, span->total))
     co_return false;
-  app.state().get<ChunkStore>().insert(
-      media_path, first, MediaMeta{*total, upstream_content_type(*response)}, response->body);
-  co_return true;
+  if (!body_whole(*response) || response->body.size() != span->last - span->first + 1)
+    co_return false;
+  co_return store.insert(media_path, first,
+                         MediaMeta{span->total, upstream_content_type(*response)}, response->body,
+                         &app.state().get<MediaAccount>(), response->account_epoch);
 }
 
 Task<std::optional<SchemeResponse>> serve_from_chunks(App& app, std::string media_path,

@@ -17,6 +17,7 @@
 namespace velmo {
 
 class App;
+class MediaAccount;
 
 inline constexpr std::uint64_t CHUNK_SIZE = 1'048'576;
 inline constexpr std::size_t MAX_CHUNKS = 96;
@@ -46,6 +47,9 @@ class ChunkStore {
   ChunkStore& operator=(const ChunkStore&) = delete;
 
   std::optional<MediaMeta> meta(std::string_view media_path);
+  // Whether `length` bytes can be the whole file: its total is not known,
+  // or is that.
+  bool could_be_whole(std::string_view media_path, std::uint64_t length);
   bool has_chunk(std::string_view media_path, std::uint64_t index);
   std::size_t chunk_count();
   std::deque<ChunkKey> order();
@@ -57,9 +61,13 @@ class ChunkStore {
 
   // Puts a ranged answer that starts at chunk `first` into the store with the
   // file's total and type, then drops the oldest chunks beyond MAX_CHUNKS. A
-  // chunk fetched again keeps its place in the order.
-  void insert(const std::string& media_path, std::uint64_t first, MediaMeta meta,
-              std::string_view body);
+  // chunk fetched again keeps its place in the order. Given an `account`,
+  // only while `epoch` is still its account, which is checked under the
+  // store's lock: a change of account empties the store after it has moved
+  // on, so nothing the old account fetched stays. Answers whether it went in.
+  bool insert(const std::string& media_path, std::uint64_t first, MediaMeta meta,
+              std::string_view body, const MediaAccount* account = nullptr,
+              std::uint64_t epoch = 0);
 
   // The bytes from `start` to `last` (both within the file), when every chunk
   // that holds them is there.

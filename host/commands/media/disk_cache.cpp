@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <random>
 
 #include "commands/media/account_media.hpp"
 #include "commands/media/file_turns.hpp"
@@ -78,18 +79,31 @@ fs::path temporary_name(const fs::path& bin) {
   return temporary;
 }
 
+// The name a type has while it is written: the type file's, ".tmp" and the
+// process id.
+fs::path type_temporary_name(const fs::path& type) {
+  return fs::path(type.string() + ".tmp" + std::to_string(::getpid()));
+}
+
 // Puts a written temporary file in as the entry, with its type: only while
 // `epoch` is still the account's. A sign-out while the body was written sets
-// the folder aside or changes the epoch first. Answers whether it went in.
+// the folder aside or changes the epoch first. The type is written whole
+// before, and goes in by a rename as the body does, so that no reader ever
+// sees part of one; a type that cannot be written fails the store. Answers
+// whether it went in.
 bool settle_entry(MediaAccount& account, std::uint64_t epoch, const MediaCachePaths& paths,
                   const fs::path& temporary, std::string_view content_type) {
+  const fs::path type_temporary = type_temporary_name(paths.type);
   std::error_code ec;
-  bool kept = account.keep_if_current(epoch, [&] {
-    write_whole_file(paths.type, content_type);
-    fs::rename(temporary, paths.bin, ec);
-  });
+  const bool kept =
+      write_whole_file(type_temporary, content_type) && account.keep_if_current(epoch, [&] {
+        fs::rename(type_temporary, paths.type, ec);
+        if (!ec) fs::rename(temporary, paths.bin, ec);
+      });
   if (!kept || ec) {
-    fs::remove(temporary, ec);
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+    fs::remove(type_temporary, ignored);
     return false;
   }
   return true;
@@ -107,23 +121,31 @@ void store_on_disk(MediaAccount& account, std::uint64_t epoch, const MediaCacheP
   Runtime::get().spawn_blocking([folder] { media_cache_evict(folder); });
 }
 
-// "<64 hex digits>.tmp<digits>": a store's temporary file; sets its pid.
+// "<64 hex digits>.tmp<digits>" or "<64 hex digits>.type.tmp<digits>": a
+// store's temporary file of a body or a type; sets its pid.
 bool is_store_temporary(const std::string& name, pid_t& pid) {
   constexpr std::size_t key_size = 64;
-  const std::string mark = ".tmp";
-  if (name.size() <= key_size + mark.size() || name.compare(key_size, mark.size(), mark) != 0)
-    return false;
+  if (name.size() <= key_size) return false;
   for (std::size_t i = 0; i < key_size; ++i)
     if (!std::isxdigit(static_cast<unsigned char>(name[i])) || std::isupper(name[i])) return false;
-  const std::string digits = name.substr(key_size + mark.size());
-  if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+  std::string_view rest = std::string_view(name).substr(key_size);
+  std::string_view digits;
+  for (std::string_view mark : {".tmp", ".type.tmp"})
+    if (rest.size() > mark.size() && rest.substr(0, mark.size()) == mark)
+      digits = rest.substr(mark.size());
+  if (digits.empty() || digits.size() > 9 ||
+      digits.find_first_not_of("0123456789") != std::string_view::npos)
     return false;
-  pid = static_cast<pid_t>(std::stol(digits));
+  pid = static_cast<pid_t>(std::stol(std::string(digits)));
   return true;
 }
 
-// The name a folder set aside starts with: the media folder's, then this.
+// The name a folder set aside starts with: the media folder's, then this,
+// then ASIDE_SUFFIX letters or digits.
 constexpr char ASIDE_MARK[] = ".removing-";
+constexpr std::size_t ASIDE_SUFFIX = 6;
+// Names taken already that a rename tries before it gives up.
+constexpr int ASIDE_ATTEMPTS = 16;
 
 // Writes `body` to `fd` one piece in hand at a time; it runs on the blocking
 // pool, where a write may wait for the disk, so that a piece costs one
@@ -419,25 +441,24 @@ Task<Reply> media_cache_clear(App& app, Invocation) {
 }
 
 std::optional<fs::path> set_media_folder_aside(const fs::path& dir) {
-  std::string name =
-      (dir.parent_path() / (dir.filename().string() + ASIDE_MARK + "XXXXXX")).string();
-  // An empty folder of a name nobody else has; the rename replaces it.
-  if (::mkdtemp(name.data()) == nullptr) {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-    return std::nullopt;
+  // The rename itself takes a name nobody has: nothing is created first, so
+  // a full disk moves the folder as readily as an empty one.
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  static constexpr char letters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
+  for (int attempt = 0; attempt < ASIDE_ATTEMPTS; ++attempt) {
+    std::string name = dir.filename().string() + ASIDE_MARK;
+    for (std::size_t i = 0; i < ASIDE_SUFFIX; ++i) name.push_back(letters[pick(random)]);
+    const fs::path aside = dir.parent_path() / name;
+    const int error = os::rename_no_replace(dir, aside);
+    if (error == 0) return aside;
+    // No media folder: nothing to forget.
+    if (error == ENOENT) return std::nullopt;
+    if (error != EEXIST) break;
   }
-  const fs::path aside = name;
-  if (::rename(dir.c_str(), aside.c_str()) == 0) return aside;
-  const int error = errno;
-  ::rmdir(aside.c_str());
-  // No media folder: nothing to forget. Any other failure: the files of the
-  // old account must not stay readable, so they go now.
-  if (error != ENOENT) {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  return std::nullopt;
+  // It cannot be moved: it goes where it is, later, as one set aside would.
+  return dir;
 }
 
 void remove_set_aside(const fs::path& aside) {
@@ -451,7 +472,7 @@ void remove_media_leftovers(const fs::path& dir) {
   for (fs::directory_iterator it(dir.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     std::error_code kind_ec;
-    if (name.size() == aside_prefix.size() + 6 && name.rfind(aside_prefix, 0) == 0 &&
+    if (name.size() == aside_prefix.size() + ASIDE_SUFFIX && name.rfind(aside_prefix, 0) == 0 &&
         it->is_directory(kind_ec) && !it->is_symlink(kind_ec))
       remove_set_aside(it->path());
   }

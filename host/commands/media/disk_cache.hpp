@@ -147,8 +147,10 @@ void media_cache_touch(const std::filesystem::path& bin);
 Task<Reply> media_cache_clear(App& app, Invocation inv);
 
 // Moves the media folder aside in one step, beside it under a passing name,
-// so that it reads as empty at once; answers where it went, or nullopt when
-// there was nothing to move. When it cannot be moved it is removed here.
+// so that it reads as empty at once; creates nothing and removes nothing.
+// Answers the folder to remove later (see remove_set_aside): where it went,
+// or the media folder itself when it could not be moved; nullopt when there
+// was nothing to move.
 std::optional<std::filesystem::path> set_media_folder_aside(const std::filesystem::path& dir);
 // Removes a folder set aside; never fails.
 void remove_set_aside(const std::filesystem::path& aside);

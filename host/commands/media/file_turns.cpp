@@ -17,10 +17,7 @@ Task<std::unique_ptr<MediaFileTurns::Turn>> MediaFileTurns::enter(
       waiters_.push_back(waiter);
   };
   rules.drop = [self](const std::shared_ptr<LineWaiter>& gone, LineResumes&) {
-    auto it = std::find(self->waiters_.begin(), self->waiters_.end(), gone);
-    if (it == self->waiters_.end()) return false;
-    self->waiters_.erase(it);
-    return true;
+    return leave_line(self->waiters_, gone);
   };
   // Named: a converted argument is a temporary, which a coroutine must not take.
   std::shared_ptr<void> owner = self;

@@ -35,6 +35,7 @@ const HttpClient& media_client() {
     HttpSettings settings;
     settings.user_agent = USER_AGENT;
     settings.connect_limit = MEDIA_CONNECT_LIMIT;
+    settings.lowest_rate = MEDIA_LOWEST_RATE;
     settings.reuse_connections = true;
     // The library hands a body over a receive buffer at a time: one piece in
     // hand, as a pipe's reservation counts it, in as few hand-overs as that.
@@ -72,11 +73,10 @@ bool body_whole(const UpstreamResponse& response) {
   return !length || *length == response.body.size();
 }
 
-Task<std::optional<UpstreamResponse>> media_get(App& app, std::string media_path,
-                                                HeaderList headers, std::uint64_t max_body) {
-  const std::uint64_t epoch = media_account_epoch(app);
+Task<std::optional<UpstreamResponse>> media_get(App& app, std::string media_path, UpstreamAsk ask,
+                                                std::uint64_t max_body) {
   auto exchange = std::make_shared<HttpExchange>("GET", service_config(app).api_base + media_path);
-  for (const auto& [name, value] : headers) exchange->add_header(name, value);
+  for (const auto& [name, value] : ask.headers) exchange->add_header(name, value);
   auto body = std::make_shared<std::string>();
   auto too_long = std::make_shared<bool>(false);
   exchange->on_data([body, too_long, max_body](std::string_view piece) {
@@ -93,16 +93,15 @@ Task<std::optional<UpstreamResponse>> media_get(App& app, std::string media_path
   response.status = static_cast<int>(exchange->head()->status);
   response.headers = exchange->head()->headers;
   response.body_read = outcome == HttpExchange::Outcome::complete && !*too_long;
-  response.account_epoch = epoch;
+  response.account_epoch = ask.account_epoch;
   if (response.body_read) response.body = std::move(*body);
   co_return response;
 }
 
-Task<std::optional<UpstreamStream>> media_open(App& app, std::string media_path, HeaderList headers,
+Task<std::optional<UpstreamStream>> media_open(App& app, std::string media_path, UpstreamAsk ask,
                                                std::shared_ptr<BodyPipe> pipe) {
-  const std::uint64_t epoch = media_account_epoch(app);
   auto exchange = std::make_shared<HttpExchange>("GET", service_config(app).api_base + media_path);
-  for (const auto& [name, value] : headers) exchange->add_header(name, value);
+  for (const auto& [name, value] : ask.headers) exchange->add_header(name, value);
 
   // The head, or its absence, is handed to the waiting coroutine once.
   struct Waiting {
@@ -164,17 +163,18 @@ Task<std::optional<UpstreamStream>> media_open(App& app, std::string media_path,
   UpstreamStream stream;
   stream.status = static_cast<int>(head->status);
   stream.headers = std::move(head->headers);
-  stream.account_epoch = epoch;
+  stream.account_epoch = ask.account_epoch;
   stream.length = declared_length(stream.status, stream.headers);
   co_return stream;
 }
 
-Task<HeaderList> upstream_headers(App& app, std::optional<std::string> range) {
-  HeaderList headers;
+Task<UpstreamAsk> upstream_ask(App& app, std::optional<std::string> range) {
+  UpstreamAsk ask;
+  ask.account_epoch = media_account_epoch(app);
   if (auto token = co_await read_token(app))
-    headers.emplace_back("authorization", "Bearer " + *token);
-  if (range) headers.emplace_back("range", *range);
-  co_return headers;
+    ask.headers.emplace_back("authorization", "Bearer " + *token);
+  if (range) ask.headers.emplace_back("range", *range);
+  co_return ask;
 }
 
 std::string upstream_content_type(const UpstreamResponse& response) {

@@ -14,6 +14,10 @@ namespace velmo {
 class App;
 
 inline constexpr std::chrono::seconds MEDIA_CONNECT_LIMIT{20};
+// The least a media exchange moves in a minute: a slow network moves far
+// more; a service that trickles a byte now and then holds the request no
+// longer than a silent one.
+inline constexpr HttpSettings::LowestRate MEDIA_LOWEST_RATE{1024, std::chrono::seconds(60)};
 
 class BodyPipe;
 
@@ -33,15 +37,22 @@ struct UpstreamResponse {
 // use, then shared by every task. Connections are kept between requests;
 // every request sends the program's user agent and has a limit on
 // connecting. Its time limit is the exchange's time without progress, as
-// for every transfer: a slow service is slow, a silent one fails.
+// for every transfer, with its lowest rate (MEDIA_LOWEST_RATE) beside it: a
+// slow service is slow, a silent or trickling one fails.
 const HttpClient& media_client();
 
-// A GET of a media path from the service with these extra headers
-// ("name", "value"), its body read whole but never past `max_body` bytes (a
-// longer body is a failure). nullopt when no response head arrived (no
-// connection, a time limit, TLS, a bad URL).
-Task<std::optional<UpstreamResponse>> media_get(App& app, std::string media_path,
-                                                HeaderList headers, std::uint64_t max_body);
+// What a media request to the service carries: its headers ("name",
+// "value"), the token's among them, and the media account they are for.
+struct UpstreamAsk {
+  HeaderList headers;
+  std::uint64_t account_epoch = 0;
+};
+
+// A GET of a media path from the service as `ask` says, its body read whole
+// but never past `max_body` bytes (a longer body is a failure). nullopt when
+// no response head arrived (no connection, a time limit, TLS, a bad URL).
+Task<std::optional<UpstreamResponse>> media_get(App& app, std::string media_path, UpstreamAsk ask,
+                                                std::uint64_t max_body);
 
 // The service's answer whose body flows into a pipe as it arrives.
 struct UpstreamStream {
@@ -54,12 +65,12 @@ struct UpstreamStream {
   const std::string* header(std::string_view name) const;
 };
 
-// A GET of a media path whose body goes into `pipe` piece by piece, the
-// exchange paused while the pipe is full and stopped when its reader goes.
-// Answers once the head is in; nullopt when none arrived. The pipe then
-// ends, or fails when the body breaks off or differs from its declared
-// length.
-Task<std::optional<UpstreamStream>> media_open(App& app, std::string media_path, HeaderList headers,
+// A GET of a media path as `ask` says whose body goes into `pipe` piece by
+// piece, the exchange paused while the pipe is full and stopped when its
+// reader goes. Answers once the head is in; nullopt when none arrived. The
+// pipe then ends, or fails when the body breaks off or differs from its
+// declared length.
+Task<std::optional<UpstreamStream>> media_open(App& app, std::string media_path, UpstreamAsk ask,
                                                std::shared_ptr<BodyPipe> pipe);
 
 // The body length that response headers declare: Content-Length, or for a
@@ -74,9 +85,11 @@ std::optional<std::uint64_t> declared_body_length(const UpstreamResponse& respon
 // declared, exactly that long.
 bool body_whole(const UpstreamResponse& response);
 
-// The request headers of a media request to the service: "authorization"
-// with the token when there is one, then `range` when given.
-Task<HeaderList> upstream_headers(App& app, std::optional<std::string> range);
+// A media request to the service: "authorization" with the token when
+// there is one, then `range` when given. Its account is taken before the
+// token is read: a token read after a change of account is never taken for
+// the new account's.
+Task<UpstreamAsk> upstream_ask(App& app, std::optional<std::string> range);
 
 // The response's "content-type" when usable as a header value, else
 // "application/octet-stream".

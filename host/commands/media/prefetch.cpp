@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "commands/media/account_media.hpp"
+#include "commands/media/admission.hpp"
 #include "commands/media/chunk_store.hpp"
 #include "commands/media/disk_cache.hpp"
 #include "commands/media/file_turns.hpp"
@@ -50,6 +51,9 @@ namespace {
 
 // The whole file into the disk cache, unless it is there already.
 Task<void> fetch_into_cache(App& app, std::string media_path) {
+  // Served in turn with the requests: it holds descriptors as they do.
+  MediaAdmission::Entry entry = co_await app.state().get<MediaAdmission>().enter();
+  if (!entry.place) co_return;
   // A request for the whole file may be storing it: after that, it is there.
   auto turn = co_await app.state().get<MediaFileTurns>().enter(media_path);
   const auto paths = media_cache_paths(app, media_path);
@@ -62,11 +66,13 @@ Task<void> fetch_into_cache(App& app, std::string media_path) {
   }
   auto pipe = BodyPipe::make(co_await app.state().get<MediaBudget>().reserve(PIPE_RESERVED));
   std::shared_ptr<BodyStream> body = pipe->reader();
-  HeaderList headers = co_await upstream_headers(app, std::nullopt);
-  auto upstream = co_await media_open(app, media_path, std::move(headers), std::move(pipe));
-  // Stored only whole: exactly as long as the service declared it.
+  UpstreamAsk ask = co_await upstream_ask(app, std::nullopt);
+  auto upstream = co_await media_open(app, media_path, std::move(ask), std::move(pipe));
+  // Stored only whole: exactly as long as the service declared it, and as
+  // the file is known to be.
   if (!upstream || upstream->status != 200 || !upstream->length || *upstream->length == 0 ||
-      *upstream->length > CACHE_FILE_MAX)
+      *upstream->length > CACHE_FILE_MAX ||
+      !app.state().get<ChunkStore>().could_be_whole(media_path, *upstream->length))
     co_return;
   if (!paths) {
     // Without a media folder the file is fetched and kept nowhere.

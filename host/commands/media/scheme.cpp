@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commands/media/account_media.hpp"
+#include "commands/media/admission.hpp"
 #include "commands/media/chunk_store.hpp"
 #include "commands/media/disk_cache.hpp"
 #include "commands/media/file_turns.hpp"
@@ -146,6 +147,13 @@ SchemeResponse let_go_answer() {
   return bare(502);
 }
 
+// Both kept as long as the one that holds this.
+std::shared_ptr<void> hold_both(std::shared_ptr<void> first, std::shared_ptr<void> second) {
+  if (!first) return second;
+  return std::make_shared<std::pair<std::shared_ptr<void>, std::shared_ptr<void>>>(
+      std::move(first), std::move(second));
+}
+
 // Gives `response` a body of `count` bytes of `file` from `first`, read as
 // the web view takes it. False when the request was let go of first. The
 // body holds no buffer of its own (the web view's is read into); it takes a
@@ -189,10 +197,8 @@ std::optional<SchemeResponse> upstream_head(const UpstreamStream& upstream) {
   return response;
 }
 
-Task<SchemeResponse> decide_media(App& app, SchemeRequest request) {
-  if (request.method != "GET") co_return bare(404);
-  const std::string path = media_path_of(request);
-  if (!is_api_path(path) || !is_media_route(path)) co_return bare(404);
+// The answer to a request that has its place among those served.
+Task<SchemeResponse> serve_admitted(App& app, std::string path, SchemeRequest request) {
   const std::optional<ByteRange> range = parse_byte_range(request.header("range"));
   const std::shared_ptr<RequestLife> life = request.life;
   if (auto hit = co_await media_cache_lookup(app, path))
@@ -204,6 +210,20 @@ Task<SchemeResponse> decide_media(App& app, SchemeRequest request) {
     }
   }
   co_return co_await serve_upstream(app, path, std::move(request.headers), life);
+}
+
+Task<SchemeResponse> decide_media(App& app, SchemeRequest request) {
+  if (request.method != "GET") co_return bare(404);
+  std::string path = media_path_of(request);
+  if (!is_api_path(path) || !is_media_route(path)) co_return bare(404);
+  // Served in turn: until its place comes, a request holds nothing. The
+  // place is kept until the web view has taken the whole answer, which is
+  // as long as what serves it holds its descriptors.
+  MediaAdmission::Entry entry = co_await app.state().get<MediaAdmission>().enter(request.life);
+  if (!entry.place) co_return entry.line_full ? bare(503) : let_go_answer();
+  SchemeResponse answer = co_await serve_admitted(app, std::move(path), std::move(request));
+  answer.hold = hold_both(std::move(answer.hold), std::move(entry.place));
+  co_return answer;
 }
 
 }  // namespace
@@ -241,15 +261,17 @@ Task<SchemeResponse> serve_upstream(App& app, std::string media_path,
     if (!held) co_return let_go_answer();
     auto pipe = BodyPipe::make(std::move(held));
     std::shared_ptr<BodyStream> body = pipe->reader();
-    HeaderList headers = co_await upstream_headers(app, range);
-    auto upstream = co_await media_open(app, media_path, std::move(headers), std::move(pipe));
+    UpstreamAsk ask = co_await upstream_ask(app, range);
+    auto upstream = co_await media_open(app, media_path, std::move(ask), std::move(pipe));
     if (!upstream) co_return bare(502);
     std::optional<SchemeResponse> response = upstream_head(*upstream);
     if (!response) co_return bare(502);
 
-    const bool storable = storing && upstream->status == 200 && upstream->length &&
-                          *upstream->length >= 1 && *upstream->length <= CACHE_FILE_MAX &&
-                          media_account_current(app, upstream->account_epoch);
+    const bool storable =
+        storing && upstream->status == 200 && upstream->length && *upstream->length >= 1 &&
+        *upstream->length <= CACHE_FILE_MAX &&
+        app.state().get<ChunkStore>().could_be_whole(media_path, *upstream->length) &&
+        media_account_current(app, upstream->account_epoch);
     if (storable && !turn) turn = turns.try_enter(media_path);
     const bool to_disk = storable && turn;
     if (!to_disk) {

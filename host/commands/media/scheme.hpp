@@ -55,10 +55,12 @@ SchemeResponse disk_hit_head(std::string content_type, std::uint64_t total,
 
 // The whole decision for one request of the scheme; never fails. Every
 // answer is inert (see inert_media_answer), whichever path it came from.
+// Requests are served MEDIA_SERVED_MAX at a time (see admission.hpp), the
+// rest waiting in line with nothing in hand; a full line is answered 503.
 // Bodies are streamed, never held whole: what serving holds stays within
 // the media budget (see serving_memory.hpp) whatever the file's size. The
 // only time limit is the exchange's with the service, as time without
-// progress; waiting for a turn is no part of it.
+// progress and its lowest rate; waiting for a turn is no part of it.
 Task<SchemeResponse> serve_media(App& app, SchemeRequest request);
 
 // Fetches the file from the service with the token and passes its answer on;

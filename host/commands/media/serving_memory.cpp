@@ -20,9 +20,7 @@ Task<std::shared_ptr<MediaBudget::Reservation>> MediaBudget::reserve(
   };
   // Whoever waited behind the one that left may fit now.
   rules.drop = [self](const std::shared_ptr<LineWaiter>& gone, LineResumes& granted) {
-    auto it = std::find(self->queue_.begin(), self->queue_.end(), gone);
-    if (it == self->queue_.end()) return false;
-    self->queue_.erase(it);
+    if (!leave_line(self->queue_, gone)) return false;
     self->grant_locked(granted);
     return true;
   };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -31,6 +32,16 @@ struct LineRules {
   std::function<void(LineResumes& granted)> join;
   std::function<bool(const std::shared_ptr<LineWaiter>& waiter, LineResumes& granted)> drop;
 };
+
+// Takes `waiter` out of a line's `waiters`, under its owner's lock: what a
+// `drop` does first; false when it is no longer there.
+template <typename Waiters>
+bool leave_line(Waiters& waiters, const std::shared_ptr<LineWaiter>& waiter) {
+  auto it = std::find(waiters.begin(), waiters.end(), waiter);
+  if (it == waiters.end()) return false;
+  waiters.erase(it);
+  return true;
+}
 
 // Waits in the line `mutex` guards until `waiter` is granted (true). A
 // request the web view lets go of leaves the line at once (false), before

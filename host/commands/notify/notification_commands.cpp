@@ -28,10 +28,13 @@ NativeNotification read_native_notification(const Invocation& inv) {
   return n;
 }
 
-// On this platform the page's notifications go through the web view, which
-// the host turns into desktop notifications: permission is always there.
-Reply notification_status(App&, const Invocation&) {
-  return Reply::of("authorized");
+// The page's notifications go through the web view, which the host turns
+// into desktop notifications: nothing to allow, but a desktop without a
+// notification service shows none, and the page is told so.
+void notification_status(App& app, const Invocation&, Responder respond) {
+  app.notifier().check_service([respond = std::move(respond)](bool service) {
+    respond(Reply::of(service ? "authorized" : "unsupported"));
+  });
 }
 
 Reply native_notification_permission(App&, const Invocation& inv) {

@@ -23,7 +23,9 @@ bool is_sound_file_name(std::string_view name);
 // Reads the arguments in order; throws ArgError for the first bad key.
 NativeNotification read_native_notification(const Invocation& inv);
 
-Reply notification_status(App& app, const Invocation& inv);
+// "authorized" while the desktop has a notification service (one running,
+// or one its bus would start), else "unsupported".
+void notification_status(App& app, const Invocation& inv, Responder respond);
 Reply native_notification_permission(App& app, const Invocation& inv);
 // Shows the notification through the desktop's notification service and
 // answers what the service answered: null once it took the notification,

@@ -1,6 +1,7 @@
 #include "os/linux/fdo_notifier.hpp"
 
 #include <algorithm>
+#include <memory>
 
 namespace velmo::linux_host {
 namespace {
@@ -109,6 +110,62 @@ void FdoNotifier::close(Id id) {
   // One still waiting for its Notify answer is closed when the answer comes.
   entries_.erase(it);
   order_.erase(std::remove(order_.begin(), order_.end(), id), order_.end());
+}
+
+struct FdoNotifier::Check {
+  FdoNotifier* self;
+  std::function<void(bool)> answer;
+};
+
+void FdoNotifier::check_service(std::function<void(bool)> answer) {
+  if (!owner_.empty()) {
+    answer(true);
+    return;
+  }
+  ask_bus(new Check{this, std::move(answer)}, "NameHasOwner", g_variant_new("(s)", kName),
+          G_VARIANT_TYPE("(b)"));
+}
+
+// One question of a check to the bus itself: first whether the name has an
+// owner, then whether the bus can start it. A cancelled check (the notifier
+// is going) answers nothing.
+void FdoNotifier::ask_bus(Check* check, const char* method, GVariant* args,
+                          const GVariantType* reply_type) {
+  g_dbus_connection_call(
+      bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method, args,
+      reply_type, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, cancellable_,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Check> check(static_cast<Check*>(data));
+        GError* error = nullptr;
+        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+        bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+        g_clear_error(&error);
+        if (cancelled) return;
+        if (reply && g_variant_is_of_type(reply, G_VARIANT_TYPE("(b)"))) {
+          gboolean owned = FALSE;
+          g_variant_get(reply, "(b)", &owned);
+          g_variant_unref(reply);
+          if (owned) {
+            check->answer(true);
+            return;
+          }
+          FdoNotifier* self = check->self;
+          self->ask_bus(check.release(), "ListActivatableNames", nullptr, G_VARIANT_TYPE("(as)"));
+          return;
+        }
+        bool startable = false;
+        if (reply) {
+          GVariantIter* names = nullptr;
+          g_variant_get(reply, "(as)", &names);
+          const gchar* name = nullptr;
+          while (!startable && g_variant_iter_next(names, "&s", &name))
+            startable = g_strcmp0(name, kName) == 0;
+          g_variant_iter_free(names);
+          g_variant_unref(reply);
+        }
+        check->answer(startable);
+      },
+      check);
 }
 
 std::optional<std::uint32_t> FdoNotifier::server_id(Id id) const {

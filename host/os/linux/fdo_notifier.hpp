@@ -37,6 +37,10 @@ class FdoNotifier final : public Notifier {
 
   Id show(const Notice& notice, NoticeEvents events) override;
   void close(Id id) override;
+  // True while the name has an owner; else the bus's own answers: whether
+  // the name has one the watch has not told of yet, and whether the bus can
+  // start it. A failed question counts as no.
+  void check_service(std::function<void(bool)> answer) override;
 
   // The server's id of a shown notice, once its Notify call has answered.
   std::optional<std::uint32_t> server_id(Id id) const;
@@ -49,8 +53,10 @@ class FdoNotifier final : public Notifier {
     std::string activation_token;
     bool answered = false;
   };
-  struct Call;  // what an asynchronous call remembers
+  struct Call;   // what an asynchronous call remembers
+  struct Check;  // what a check of the service remembers
 
+  void ask_bus(Check* check, const char* method, GVariant* args, const GVariantType* reply);
   void ask_capabilities();
   void capabilities_answered(GVariant* reply, const std::string& failure);
   void send(Id id);

@@ -194,6 +194,7 @@ void LinuxApp::create_main_window() {
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
   g_signal_connect(view, "show-notification", G_CALLBACK(on_show_notification), this);
+  g_signal_connect(view, "key-press-event", G_CALLBACK(on_key_press), this);
 
   GtkWidget* window = gtk_application_window_new(gapp_);
   gtk_window_set_title(GTK_WINDOW(window), settings->title.c_str());
@@ -231,6 +232,14 @@ gboolean LinuxApp::on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
   for (const auto& [id, tray] : self->trays_) event.can_come_back |= tray->shown();
   if (self->builder_.window_event && self->main_) self->builder_.window_event(*self->main_, event);
   return event.prevent_close ? TRUE : FALSE;
+}
+
+// Runs before the web view takes the key, which goes on to it unchanged. A
+// key its page left alone comes back through here once more: the page acts
+// on the word only while its own document cannot hear the key.
+gboolean LinuxApp::on_key_press(GtkWidget*, GdkEventKey* key, gpointer data) {
+  if (key->keyval == GDK_KEY_Escape) static_cast<LinuxApp*>(data)->emit(ESCAPE_PRESSED, nullptr);
+  return FALSE;
 }
 
 // A new page (a reload included) ends the old page: the host lets go of

@@ -18,6 +18,7 @@ class NoNotifier final : public Notifier {
     return next_++;
   }
   void close(Id) override {}
+  void check_service(std::function<void(bool)> answer) override { answer(false); }
 
  private:
   Id next_ = 1;

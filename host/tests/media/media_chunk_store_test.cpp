@@ -240,18 +240,24 @@ TEST_F(MediaChunkStore, TriggerStartsOneDownloadOnlyForSmallFilesNotOnDisk) {
   EXPECT_FALSE(run_download_trigger(app_, "/big"));
   EXPECT_FALSE(run_download_trigger(app_, "/never-seen"));
 
-  app().chunks().insert(kPath, 0, {CACHE_FILE_MAX, "image/png"}, "x");
+  // A file of the largest size kept starts one; what comes is not that size,
+  // so nothing of it is kept.
+  app().chunks().insert("/edge", 0, {CACHE_FILE_MAX, "x/y"}, "x");
+  EXPECT_TRUE(run_download_trigger(app_, "/edge"));
+
+  app().chunks().insert(kPath, 0, {file.size(), "image/png"}, "x");
   EXPECT_TRUE(run_download_trigger(app_, kPath));
   EXPECT_TRUE(app().inflight().contains(kPath));
   EXPECT_FALSE(run_download_trigger(app_, kPath));  // one at a time per file
   release = true;
-  ASSERT_TRUE(wait_until([&] { return !app().inflight().contains(kPath); }));
+  ASSERT_TRUE(wait_until([&] { return app().inflight().size() == 0; }));
   EXPECT_EQ(testing::read_file(media_cache_paths(app(), kPath)->bin), file);
   EXPECT_EQ(testing::read_file(media_cache_paths(app(), kPath)->type), "image/png");
   EXPECT_FALSE(run_download_trigger(app_, kPath));  // now on disk
+  EXPECT_FALSE(fs::exists(media_cache_paths(app(), "/edge")->bin));
   std::size_t whole = 0;
   for (const auto& r : server.requests()) whole += r.headers.count("range") == 0;
-  EXPECT_EQ(whole, 1u);
+  EXPECT_EQ(whole, 2u);
 }
 
 TEST_F(MediaChunkStore, AFailedDownloadLeavesTheInflightSetToo) {

@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <thread>
 
@@ -68,6 +70,37 @@ TEST_F(MediaDiskCache, StoresBodiesOfOneByteToFortyMebibytes) {
   // Nothing but finished files stays behind.
   for (const auto& entry : fs::directory_iterator(dir_))
     EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos);
+}
+
+// In a child process: a disk with room for one more file, the body's.
+int store_on_a_nearly_full_disk(const fs::path& root, const fs::path& dir, App& app) {
+  if (!testing::mount_small_file_system(root, 16)) {
+    std::fprintf(stderr, "no file system of its own could be mounted\n");
+    return 2;
+  }
+  fs::create_directories(dir);
+  testing::use_every_entry(root);
+  fs::remove(root / "filler0");
+  velmo::testing::run(
+      media_cache_store(app, kPath, "hello", "image/png", media_account_epoch(app)));
+  // Stored with its type, or not at all.
+  if (auto hit = velmo::testing::run(media_cache_lookup(app, kPath));
+      hit && hit->content_type != "image/png") {
+    std::fprintf(stderr, "stored with the type \"%s\"\n", hit->content_type.c_str());
+    return 3;
+  }
+  for (const auto& entry : fs::directory_iterator(dir))
+    if (entry.path().filename().string().find(".tmp") != std::string::npos) {
+      std::fprintf(stderr, "%s stayed\n", entry.path().filename().c_str());
+      return 4;
+    }
+  return 0;
+}
+
+TEST_F(MediaDiskCache, ATypeTheDiskCannotTakeFailsTheStore) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(store_on_a_nearly_full_disk(root_, dir_, app())),
+              ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(MediaDiskCache, LookupGivesTheBytesAndTheStoredTypeUnchanged) {

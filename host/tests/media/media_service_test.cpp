@@ -8,6 +8,9 @@
 #include <future>
 #include <thread>
 
+#include <boost/asio/use_future.hpp>
+
+#include "commands/media/admission.hpp"
 #include "commands/media/chunk_store.hpp"
 #include "commands/media/disk_cache.hpp"
 #include "commands/media/file_turns.hpp"
@@ -258,6 +261,23 @@ TEST_F(MediaService, AStalledServiceBreaksTheAnswerOff) {
   EXPECT_FALSE(fs::exists(media_cache_paths(app(), path_)->bin));
 }
 
+// A service that sends a byte now and then is never silent for long, yet
+// holds a request no longer than a silent one: below the lowest rate the
+// answer breaks off.
+TEST_F(MediaService, AServiceThatTricklesItsAnswerIsCutOff) {
+  ASSERT_TRUE(media_client().settings().lowest_rate);
+  const std::string path = server_->upload(token_, "trickled.png", testing::patterned_bytes(40));
+  server_->add_fault({{"path", "/api" + path}, {"bytesPerSecond", 1}, {"times", 2}});
+  ::setenv("VELMO_TEST_RATE_WINDOW_MS", "1000", 1);
+  // A whole file held back for the disk is a 502; a streamed range breaks off.
+  const int whole = testing::serve(app(), get(path)).status;
+  const int range = testing::serve(app(), get(path, std::string("bytes=-10"))).status;
+  ::unsetenv("VELMO_TEST_RATE_WINDOW_MS");
+  EXPECT_EQ(whole, 502);
+  EXPECT_EQ(range, 0);
+  EXPECT_FALSE(fs::exists(media_cache_paths(app(), path)->bin));
+}
+
 TEST_F(MediaService, ATokenChangeEmptiesBothCaches) {
   auto cached = [&] {
     return fs::exists(media_cache_paths(app(), path_)->bin) || app().chunks().chunk_count() > 0;
@@ -289,6 +309,134 @@ TEST_F(MediaService, ATokenChangeEmptiesBothCaches) {
     ASSERT_TRUE(wait_for([&] { return app().inflight().size() == 0; }));
     c.change();
     EXPECT_FALSE(cached());
+  }
+}
+
+// The token is forgotten while a fetch reads it: the fetch goes out with
+// the old account's token, and what it brings belongs to the old account,
+// whose caches are gone.
+TEST_F(MediaService, AFetchThatReadTheOldTokenFillsNoCacheOfTheNewAccount) {
+  struct Case {
+    const char* what;
+    std::function<void()> fetch;
+  } cases[] = {
+      {"a whole file", [&] { testing::serve(app(), get(path_)); }},
+      {"a range", [&] { testing::serve(app(), get(path_, "bytes=0-99")); }},
+      {"a background download", [&] { velmo::testing::run(prefetch_media(app(), path_)); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    velmo::testing::run(media_cache_clear(app(), Invocation{}));
+    app().reset_media_state();
+    app().set_token(token_);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> reading{false};
+    app().before_each_read([&reading, released] {
+      reading = true;
+      released.wait();
+    });
+    std::thread fetch(c.fetch);
+    EXPECT_TRUE(wait_for([&] { return reading.load(); }));
+    // The account changes now; the token goes once the read is over.
+    EXPECT_TRUE(velmo::testing::call(app(), "forget_session").ok);
+    release.set_value();
+    fetch.join();
+    app().before_each_read(nullptr);
+    ASSERT_TRUE(wait_for([&] { return app().inflight().size() == 0; }));
+    EXPECT_FALSE(velmo::testing::run(read_token(app())));
+    EXPECT_FALSE(fs::exists(media_cache_paths(app(), path_)->bin));
+    EXPECT_EQ(app().chunks().chunk_count(), 0u);
+    EXPECT_FALSE(app().chunks().meta(path_));
+  }
+}
+
+// A service whose answer runs past its length leaves bytes on the
+// connection that look like an answer; the next request on it, for another
+// file, must never take them for its own, nor store them.
+TEST_F(MediaService, BytesPastAnAnswersLengthNeverPassForTheNextAnswer) {
+  // A stand-in of its own, so that its one kept connection is the one reused.
+  testing::Devserver own;
+  const std::string token = own.sign_in("ana@velmo.test");
+  point_media_at(own.api_base());
+  app().set_token(token);
+  const std::string first = testing::patterned_bytes(5000);
+  const std::string first_path = own.upload(token, "first.png", first);
+  const std::string other = testing::patterned_bytes(7000).substr(1000);
+  const std::string other_path = own.upload(token, "other.png", other);
+  struct Case {
+    const char* what;
+    std::optional<std::string> range;
+    std::string overrun;
+    int status;
+    std::string body;
+  } cases[] = {
+      {"a whole file", std::nullopt,
+       "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 8\r\n\r\nPOISONED", 200,
+       other},
+      {"a range", "bytes=0-99",
+       "HTTP/1.1 206 Partial Content\r\nContent-Type: image/png\r\n"
+       "Content-Range: bytes 0-7/8\r\nContent-Length: 8\r\n\r\nPOISONED",
+       206, other.substr(0, 100)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    velmo::testing::run(media_cache_clear(app(), Invocation{}));
+    app().reset_media_state();
+    own.clear_requests();
+    own.add_fault({{"path", "/api" + first_path}, {"overrun", c.overrun}, {"times", 1}});
+    SchemeResponse answer = testing::serve(app(), get(first_path));
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_TRUE(answer.body == first);
+    // Logged once the extra bytes are out.
+    ASSERT_TRUE(wait_for([&] { return own.requests("/api" + first_path).size() == 1; }));
+
+    SchemeResponse next = testing::serve(app(), get(other_path, c.range));
+    EXPECT_EQ(next.status, c.status);
+    EXPECT_TRUE(next.body == c.body) << next.body.substr(0, 20);
+    ASSERT_TRUE(wait_for([&] { return app().inflight().size() == 0; }));
+    if (auto meta = app().chunks().meta(other_path)) EXPECT_EQ(meta->total, other.size());
+    if (auto hit = velmo::testing::run(media_cache_lookup(app(), other_path)))
+      EXPECT_TRUE(testing::cached_bytes(*hit) == other);
+  }
+}
+
+// What the service answers is kept only as the file's own bytes: the span
+// that was asked for, of the size the file is known to have.
+TEST_F(MediaService, AnAnswerThatIsNotTheFileIsNeverKept) {
+  const std::string bytes = testing::patterned_bytes(6000);
+  const std::string path = server_->upload(token_, "sized.png", bytes);
+  // Its size, known from a range; the disk copy goes again.
+  ASSERT_EQ(testing::serve(app(), get(path, "bytes=0-99")).status, 206);
+  ASSERT_TRUE(wait_for([&] { return app().inflight().size() == 0; }));
+  velmo::testing::run(media_cache_clear(app(), Invocation{}));
+  server_->add_fault(
+      {{"path", "/api" + path}, {"status", 200}, {"body", "POISONED"}, {"times", 1}});
+  SchemeResponse shorter = testing::serve(app(), get(path));
+  EXPECT_EQ(shorter.body, "POISONED") << "passed on as the service said";
+  EXPECT_FALSE(fs::exists(media_cache_paths(app(), path)->bin));
+
+  struct Case {
+    const char* what;
+    std::string content_range;
+    bool size_known;
+  } cases[] = {
+      {"another span than the one asked", "bytes 0-7/6000", false},
+      {"another size than the file's", "bytes 0-7/8", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    app().reset_media_state();
+    if (c.size_known) app().chunks().insert(path, 0, {6000, "image/png"}, "");
+    server_->add_fault({{"path", "/api" + path},
+                        {"status", 206},
+                        {"body", "POISONED"},
+                        {"headers", {{"Content-Range", c.content_range}}},
+                        {"times", 1}});
+    SchemeResponse answer = testing::serve(app(), get(path, "bytes=0-99"));
+    EXPECT_EQ(answer.status, 206);
+    EXPECT_TRUE(answer.body == bytes.substr(0, 100));
+    EXPECT_FALSE(app().chunks().has_chunk(path, 0));
   }
 }
 
@@ -488,6 +636,67 @@ std::size_t open_sockets() {
     if (!link_ec && target.string().rfind("socket:", 0) == 0) ++count;
   }
   return count;
+}
+
+// The descriptors this process has open.
+std::size_t open_descriptors() {
+  std::error_code ec;
+  return static_cast<std::size_t>(
+      std::distance(fs::directory_iterator("/proc/self/fd", ec), fs::directory_iterator()));
+}
+
+// serve_media with its whole body read as the web view reads it: the status
+// and the body, or 0 when the body broke off.
+Task<std::pair<int, std::string>> serve_and_read(App& app, SchemeRequest request) {
+  SchemeResponse answer = co_await serve_media(app, std::move(request));
+  std::string body = std::move(answer.body);
+  if (answer.stream) {
+    std::string piece(64 << 10, '\0');
+    for (;;) {
+      BodyRead got = co_await read_body(*answer.stream, piece.data(), piece.size());
+      if (got.status == BodyStream::Status::end) break;
+      if (got.status == BodyStream::Status::failed) co_return std::pair{0, std::string()};
+      body.append(piece, 0, got.size);
+    }
+  }
+  co_return std::pair{answer.status, std::move(body)};
+}
+
+// Far more requests than are served at once, every one waiting: those in
+// line hold no descriptor, those served a few each.
+TEST_F(MediaService, ABurstHoldsDescriptorsOnlyForTheRequestsServed) {
+  constexpr std::size_t kServed = 4, kRequests = 300;
+  auto admission = std::make_shared<MediaAdmission>(kServed);
+  app().state().manage(admission);
+  auto budget = std::make_shared<MediaBudget>();
+  app().state().manage(budget);
+  std::vector<std::pair<std::string, std::string>> files;
+  for (int i = 0; i < 20; ++i) {
+    std::string bytes = testing::patterned_bytes(20'000 + i);
+    std::string path = server_->upload(token_, "held" + std::to_string(i) + ".png", bytes);
+    ASSERT_EQ(testing::serve(app(), get(path)).status, 200);
+    files.emplace_back(std::move(path), std::move(bytes));
+  }
+  const std::size_t before = open_descriptors();
+  // Every request waits: for its place, or for memory none can have yet.
+  auto occupied = velmo::testing::run(budget->reserve(budget->capacity()));
+  std::vector<std::future<std::pair<int, std::string>>> answers;
+  for (std::size_t i = 0; i < kRequests; ++i)
+    answers.push_back(boost::asio::co_spawn(Runtime::get().executor(),
+                                            serve_and_read(app(), get(files[i % 20].first)),
+                                            boost::asio::use_future));
+  const bool all_wait =
+      wait_for([&] { return admission->waiting() + budget->waiting() == kRequests; });
+  const std::size_t waiting = open_descriptors();
+  occupied.reset();
+  ASSERT_TRUE(all_wait);
+  for (std::size_t i = 0; i < kRequests; ++i) {
+    auto [status, body] = answers[i].get();
+    EXPECT_EQ(status, 200) << i;
+    EXPECT_TRUE(body == files[i % 20].second) << i;
+  }
+  // A file or two each for those served; nothing for the rest.
+  EXPECT_LE(waiting, before + 2 * kServed);
 }
 
 // A burst of requests opens a connection each; once it is over, no more

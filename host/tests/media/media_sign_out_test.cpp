@@ -2,9 +2,13 @@
 // at once and removed later, a body of the old account never goes into the
 // new cache, and what a killed run left goes at the next start.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -89,6 +93,46 @@ TEST_F(MediaSignOut, TheCacheIsSetAsideBeforeTheAnswerAndRemovedAfterIt) {
   }
 }
 
+// In a child process: a disk on which no entry can be created any more.
+int sign_out_on_a_full_disk(const fs::path& root, const fs::path& dir,
+                            const std::function<std::vector<fs::path>()>& set_aside, App& app) {
+  constexpr int kFiles = 20;
+  if (!testing::mount_small_file_system(root, kFiles + 8)) {
+    std::fprintf(stderr, "no file system of its own could be mounted\n");
+    return 2;
+  }
+  fs::create_directories(dir);
+  for (int i = 0; i < kFiles; ++i)
+    testing::write_file(dir / (media_cache_key(std::to_string(i)) + ".bin"), "x");
+  testing::use_every_entry(root);
+  if (::mkdir((dir.parent_path() / "probe").c_str(), 0700) == 0 || errno != ENOSPC) {
+    std::fprintf(stderr, "the disk is not full\n");
+    return 2;
+  }
+  BlockingPoolHold hold;
+  if (!velmo::testing::call(app, "forget_session").ok) return 3;
+  // Answered while no file work could run: moved, with every file.
+  const std::vector<fs::path> aside = set_aside();
+  if (fs::exists(dir) || aside.size() != 1) {
+    std::fprintf(stderr, "the media folder was not set aside\n");
+    return 4;
+  }
+  const auto files = std::distance(fs::directory_iterator(aside[0]), fs::directory_iterator());
+  if (files != kFiles) {
+    std::fprintf(stderr, "%d files set aside, %d in the folder\n", static_cast<int>(files), kFiles);
+    return 5;
+  }
+  hold.release();
+  return wait_until([&] { return set_aside().empty(); }) ? 0 : 6;
+}
+
+TEST_F(MediaSignOut, OnAFullDiskTheCacheIsSetAsideAllTheSame) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(sign_out_on_a_full_disk(
+                  root_, dir_, [this] { return set_aside(); }, app())),
+              ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(MediaSignOut, ABodyFetchedBeforeASignOutNeverFillsTheNewCache) {
   const std::uint64_t before = media_account_epoch(app());
   EXPECT_TRUE(velmo::testing::call(app(), "forget_session").ok);
@@ -106,13 +150,17 @@ TEST_F(MediaSignOut, WhatAKilledRunLeftGoesAtTheNextStart) {
   const fs::path app_folder = dir_.parent_path();
   const std::string key = media_cache_key(kPath);
   const fs::path aside = app_folder / "media.removing-AbC123";
-  const fs::path others_temporary = dir_ / (key + ".tmp1");
+  const std::vector<fs::path> others_temporary = {dir_ / (key + ".tmp1"),
+                                                  dir_ / (key + ".type.tmp1")};
   write_file(aside / "deep" / (key + ".bin"), "the old account's");
-  write_file(others_temporary, "half a store");
+  for (const auto& file : others_temporary) write_file(file, "half a store");
   const std::vector<fs::path> kept = {
       dir_ / (key + ".bin"),
       dir_ / (key + ".type"),
-      dir_ / (key + ".tmp" + std::to_string(::getpid())),  // a store of this run
+      // Stores of this run.
+      dir_ / (key + ".tmp" + std::to_string(::getpid())),
+      dir_ / (key + ".type.tmp" + std::to_string(::getpid())),
+      dir_ / (key + ".type.tmp"),
       dir_ / "notes.tmp1",
       app_folder / "media.removing-notes",
       app_folder / "settings.json",
@@ -121,7 +169,10 @@ TEST_F(MediaSignOut, WhatAKilledRunLeftGoesAtTheNextStart) {
 
   app().desktop_.data_folder = root_;
   setup_app(app());
-  EXPECT_TRUE(wait_until([&] { return !fs::exists(aside) && !fs::exists(others_temporary); }));
+  EXPECT_TRUE(wait_until([&] {
+    return !fs::exists(aside) && !fs::exists(others_temporary[0]) &&
+           !fs::exists(others_temporary[1]);
+  }));
   for (const auto& file : kept) EXPECT_TRUE(fs::exists(file)) << file;
 }
 

@@ -15,12 +15,22 @@ using testing::call;
 using testing::FakeApp;
 using testing::json_call;
 
-TEST(NotificationCommands, StatusIsAlwaysAuthorized) {
-  FakeApp app;
-  for (int i = 0; i < 3; ++i) {
-    Reply r = call(app, "notification_status");
-    ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_EQ(r.dump(), "\"authorized\"");
+// The status says what the desktop can do: show notifications while it has
+// a notification service, none without one.
+TEST(NotificationCommands, StatusSaysWhetherTheDesktopHasANotificationService) {
+  struct Case {
+    bool service;
+    const char* status;
+  } cases[] = {{true, "\"authorized\""}, {false, "\"unsupported\""}};
+  for (const auto& c : cases) {
+    FakeApp app;
+    app.notifier_.service = c.service;
+    for (int i = 0; i < 2; ++i) {
+      Reply r = call(app, "notification_status");
+      ASSERT_TRUE(r.ok) << r.error;
+      EXPECT_EQ(r.dump(), c.status);
+    }
+    EXPECT_TRUE(app.notifier_.shown.empty());
   }
 }
 

@@ -22,6 +22,7 @@ struct FakeNotifier : Notifier {
     closed.push_back(id);
     open.erase(id);
   }
+  void check_service(std::function<void(bool)> answer) override { answer(true); }
   void activate(Id id, const std::string& token) {
     if (open.count(id)) open[id].activated(token);
   }

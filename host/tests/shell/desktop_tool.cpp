@@ -12,6 +12,12 @@
 //     button does, and waits until it is no longer shown.
 //   velmo-test-desktop window-shown TITLE
 //     prints whether the window titled TITLE is shown.
+//   velmo-test-desktop press-key TITLE KEY
+//     presses the key KEY (an X key name, such as Escape) on the window
+//     titled TITLE, as the keyboard does: wherever the focus is inside it,
+//     a frame of another origin included.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <gio/gio.h>
 #include <glib-unix.h>
 
@@ -111,6 +117,26 @@ int close_window(const std::string& title) {
   return wait_until([&] { return !windows.viewable(window); }) ? 0 : 1;
 }
 
+// Through the server's own keyboard, as a key pressed on it: the window
+// takes the input focus first, as a click on it gives it.
+int press_key(const std::string& title, const std::string& key) {
+  X11Windows windows;
+  unsigned long window = 0;
+  if (!wait_until([&] { return (window = windows.find(0, title)) != 0; })) return 1;
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return 1;
+  KeySym sym = XStringToKeysym(key.c_str());
+  KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(d, sym);
+  if (code) {
+    XSetInputFocus(d, window, RevertToParent, CurrentTime);
+    XTestFakeKeyEvent(d, code, True, CurrentTime);
+    XTestFakeKeyEvent(d, code, False, CurrentTime);
+    XSync(d, False);
+  }
+  XCloseDisplay(d);
+  return code ? 0 : 2;
+}
+
 int window_shown(const std::string& title) {
   X11Windows windows;
   unsigned long window = windows.find(0, title);
@@ -127,7 +153,9 @@ int main(int argc, char** argv) {
     return velmo::session::serve_notifications({args.begin() + 1, args.end()});
   if (args.size() == 2 && args[0] == "close-window") return velmo::session::close_window(args[1]);
   if (args.size() == 2 && args[0] == "window-shown") return velmo::session::window_shown(args[1]);
+  if (args.size() == 3 && args[0] == "press-key")
+    return velmo::session::press_key(args[1], args[2]);
   std::cerr << "usage: velmo-test-desktop notifications [CAPABILITY...] | close-window TITLE | "
-               "window-shown TITLE\n";
+               "window-shown TITLE | press-key TITLE KEY\n";
   return 2;
 }

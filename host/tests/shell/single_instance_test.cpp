@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <fstream>
+#include <regex>
 
 #include "framework/deep_links.hpp"
 #include "tests/shell/session_fixture.hpp"
@@ -9,6 +13,28 @@ namespace {
 using Json = nlohmann::json;
 
 class SingleInstance : public RunningProgram {};
+
+// The web engine's processes and threads take many descriptors: the
+// program starts with all the system allows it, whatever it was given.
+TEST_F(SingleInstance, StartsWithEveryDescriptorTheSystemAllowsIt) {
+  rlimit given{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &given), 0);
+  if (given.rlim_max <= 256) GTEST_SKIP() << "the hard limit is 256 or less";
+  rlimit lowered = given;
+  lowered.rlim_cur = 256;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  start();
+  ::setrlimit(RLIMIT_NOFILE, &given);
+  std::ifstream limits("/proc/" + std::to_string(program->pid()) + "/limits");
+  std::string line;
+  std::smatch found;
+  while (std::getline(limits, line) &&
+         !std::regex_search(line, found, std::regex(R"(^Max open files\s+(\d+)\s+(\d+))"))) {
+  }
+  ASSERT_FALSE(found.empty());
+  EXPECT_EQ(found[1].str(), std::to_string(given.rlim_max));
+  EXPECT_EQ(found[2].str(), std::to_string(given.rlim_max));
+}
 
 TEST_F(SingleInstance, SecondLaunchHandsOverItsLinkAndExits) {
   start();

@@ -245,6 +245,7 @@ TEST(ShippedFile, CarriesNeitherTheTestKeyNorATestSeam) {
       "VELMO_TEST_STALL_MS",
       "VELMO_TEST_UPLOAD_IDLE_MS",
       "VELMO_NO_MOCK_MICROPHONE",
+      "VELMO_TEST_RATE_WINDOW_MS",
   };
   for (const std::string& marker : markers) {
     EXPECT_TRUE(carries(test_build, marker)) << "the test build lacks " << marker;

@@ -1,4 +1,6 @@
 import { DownloadIcon, ExternalLinkIcon } from "lucide-react";
+import { useEffect, useRef } from "react";
+import { listen } from "../../core/bridge";
 import { mediaUrl } from "../../core/media";
 import { Button } from "../../ui/primitives/button";
 import { Dialog, DialogContent, DialogDescription, DialogTitle } from "../../ui/primitives/dialog";
@@ -45,8 +47,37 @@ function ViewerBody({ file }: { file: ShownFile }) {
   return <NoPreview file={file} />;
 }
 
+/** The host's word that Escape was pressed in the window, wherever the focus was. */
+const ESCAPE_PRESSED = "window:escape";
+
+/**
+ * Escape closes the viewer from inside the PDF's frame too: a key pressed
+ * there never reaches this page's document, so the host tells of it.
+ */
+function useEscapeInFrame(open: boolean, close: () => void) {
+  const closing = useRef(close);
+  closing.current = close;
+  useEffect(() => {
+    if (!open) return;
+    let live = true;
+    let stop: (() => void) | null = null;
+    void listen(ESCAPE_PRESSED, () => {
+      const focused = document.activeElement;
+      if (focused instanceof HTMLIFrameElement && focused.closest(".bv-viewer")) closing.current();
+    }).then((unlisten) => {
+      if (live) stop = unlisten;
+      else unlisten();
+    });
+    return () => {
+      live = false;
+      stop?.();
+    };
+  }, [open]);
+}
+
 /** Any message file in a dialog: a preview by kind, with "Open" and "Download". */
 export function FileViewer({ file, open, onOpenChange }: { file: ShownFile; open: boolean; onOpenChange: (open: boolean) => void }) {
+  useEscapeInFrame(open, () => onOpenChange(false));
   return (
     <Dialog open={open} onOpenChange={onOpenChange}>
       <DialogContent className="bv-viewer" data-kind={fileKind(file.name)}>

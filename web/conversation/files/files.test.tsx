@@ -158,6 +158,21 @@ describe("FileViewer", () => {
     }
   });
 
+  it.each([
+    ["in the PDF's frame", true],
+    ["on the page, which hears the key itself", false],
+  ])("closes on the host's word of Escape with the focus %s: %s", async (_, inFrame) => {
+    serve("%PDF-1.4", "application/pdf");
+    const onOpenChange = vi.fn();
+    render(<FileViewer file={shown("minutes.pdf")} open onOpenChange={onOpenChange} />);
+    const frame = (await found("iframe")) as HTMLIFrameElement;
+    if (inFrame) frame.focus();
+    else screen.getByRole("button", { name: "Download" }).focus();
+    expect(document.activeElement === frame).toBe(inFrame);
+    window.__VELMO_IPC__!.emit("window:escape", null);
+    expect(onOpenChange.mock.calls).toEqual(inFrame ? [[false]] : []);
+  });
+
   it("shows what it cannot preview as such, and downloads from the head", async () => {
     download.mockResolvedValue("/d/clip.mkv");
     render(<FileViewer file={shown("clip.mkv")} open onOpenChange={() => {}} />);

@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { createRef, type KeyboardEvent } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { RichInput, type RichInputHandle } from "./RichInput";
@@ -42,8 +42,9 @@ function inputEvent(type: string, init: InputEventInit): InputEvent {
 }
 
 describe("RichInput attributes", () => {
-  it("is a multi-line text box with the placeholder, spell-checked, without corrections", () => {
+  it("is a multi-line text box named and filled in as its placeholder says, spell-checked, without corrections", () => {
     const { field } = setup("", { className: "bv-composer-input" });
+    expect(screen.getByRole("textbox", { name: "Message #general" })).toBe(field);
     expect(field.getAttribute("role")).toBe("textbox");
     expect(field.getAttribute("aria-multiline")).toBe("true");
     expect(field.getAttribute("aria-placeholder")).toBe("Message #general");

@@ -230,6 +230,8 @@ export function RichInput({ value, placeholder, className, onChange, onKeyDown, 
       role="textbox"
       tabIndex={0}
       aria-multiline="true"
+      // A placeholder names no field: the name says what it asks for, as the placeholder does.
+      aria-label={placeholder}
       aria-placeholder={placeholder}
       data-placeholder={placeholder}
       spellCheck

@@ -1,4 +1,4 @@
-import { HashIcon, LockIcon, StarIcon, UsersIcon } from "lucide-react";
+import { CheckCheckIcon, HashIcon, LockIcon, StarIcon, UsersIcon } from "lucide-react";
 import { starredIds } from "../../core/chatRules";
 import type { Channel } from "../../core/records";
 import { useChat } from "../../core/useChat";
@@ -16,6 +16,9 @@ export type ConversationHeaderProps = {
   onDialog?: DialogOpener;
   onMarkRead: () => void;
 };
+
+/** The members button's name: the count it shows, in words. */
+export const memberWords = (n: number) => `${n} ${n === 1 ? "member" : "members"}`;
 
 /** Title, star, topic, and the conversation's buttons. */
 export function ConversationHeader({ channel: c, name, onDialog, onMarkRead }: ConversationHeaderProps) {
@@ -60,12 +63,13 @@ export function ConversationHeader({ channel: c, name, onDialog, onMarkRead }: C
       {c.kind === "channel" && c.topic && <p className="bv-conv-topic">{c.topic}</p>}
       <span className="bv-conv-head-end">
         {!markOnOpen && c.unreadCount > 0 && (
-          <Button variant="outline" size="sm" onClick={onMarkRead}>
-            Mark as read
+          <Button variant="outline" size="sm" className="bv-conv-mark-read" onClick={onMarkRead}>
+            <CheckCheckIcon aria-hidden="true" />
+            <span className="bv-conv-mark-read-words">Mark as read</span>
           </Button>
         )}
         {c.kind === "channel" && (
-          <Button variant="ghost" size="sm" aria-label="Members" onClick={() => onDialog?.({ kind: "details", channelId: c.id })}>
+          <Button variant="ghost" size="sm" aria-label={memberWords(c.memberCount ?? c.memberIds.length)} onClick={() => onDialog?.({ kind: "details", channelId: c.id })}>
             <UsersIcon aria-hidden="true" /> {c.memberCount ?? c.memberIds.length}
           </Button>
         )}

@@ -21,7 +21,7 @@ export function ConversationTabs({ tab, onTab, pins }: { tab: ConversationTab; o
           onClick={() => onTab(key)}
         >
           <Icon aria-hidden="true" />
-          {label}
+          <span className="bv-tab-label">{label}</span>
           {key === "pins" && pins > 0 && <span className="bv-tab-n">{pins}</span>}
         </button>
       ))}

@@ -178,8 +178,9 @@ export const MessageRow = memo(function MessageRow({ m, compact, inThread = fals
             {formatTimeShort(m.createdAt)}
           </span>
         ) : (
-          <button type="button" className="bv-msg-face" aria-label={`${name}'s profile`} onClick={openProfile}>
-            <Avatar person={sender} name={name} size={36} />
+          <button type="button" className="bv-msg-face" onClick={openProfile}>
+            <Avatar person={sender} name={name} size={36} decorative />
+            <span className="bv-sr-only">{`${name}'s profile`}</span>
           </button>
         )}
       </div>

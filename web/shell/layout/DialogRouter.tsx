@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { owns } from "../../core/idMap";
 import { useChat } from "../../core/useChat";
 import { Dialog, DialogContent } from "../../ui/primitives/dialog";
@@ -28,12 +28,27 @@ export function DialogRouter({ dialog, onClose, onOpen }: DialogRouterProps) {
     if (dialog && dialog.kind !== "switch") setShown(dialog);
   }, [dialog]);
 
+  // A dialog that opened a conversation leaves the focus to it (its
+  // composer takes it); one closed without going anywhere gives the focus
+  // back to the control that opened it.
+  const went = useRef(false);
+  useEffect(() => {
+    if (dialog) went.current = false;
+  }, [dialog]);
+  const openFrom = (conversationId: string) => {
+    went.current = true;
+    onOpen(conversationId);
+  };
+  const leaveFocus = (event: Event) => {
+    if (went.current) event.preventDefault();
+  };
+
   const open = dialog !== null && dialog.kind !== "switch";
   const d = open ? dialog : shown;
   let content = null;
   let wide = false;
   if (d) {
-    const props = { onClose, onOpen };
+    const props = { onClose, onOpen: openFrom };
     switch (d.kind) {
       case "create":
         content = <NewChannelDialog {...props} />;
@@ -59,9 +74,9 @@ export function DialogRouter({ dialog, onClose, onOpen }: DialogRouterProps) {
   }
   return (
     <>
-      <Switcher open={dialog?.kind === "switch"} onClose={onClose} onOpen={onOpen} />
+      <Switcher open={dialog?.kind === "switch"} onClose={onClose} onOpen={openFrom} onCloseAutoFocus={leaveFocus} />
       <Dialog open={open && content !== null} onOpenChange={(next) => !next && onClose()}>
-        <DialogContent className="bv-dialog" data-kind={d?.kind} data-wide={wide ? "" : undefined}>
+        <DialogContent className="bv-dialog" data-kind={d?.kind} data-wide={wide ? "" : undefined} onCloseAutoFocus={leaveFocus}>
           {content}
         </DialogContent>
       </Dialog>

@@ -3,6 +3,8 @@ import {
   BellOffIcon,
   BookmarkIcon,
   CalendarClockIcon,
+  CircleDotIcon,
+  CircleIcon,
   HomeIcon,
   LogOutIcon,
   MessageCircleIcon,
@@ -159,7 +161,10 @@ export function BellMenu({ onSchedule }: { onSchedule: () => void }) {
       <DropdownMenuContent side="right" align="end" className="bv-bell-menu">
         <DropdownMenuLabel>{heading}</DropdownMenuLabel>
         {pausedUntil ? (
-          <DropdownMenuItem onSelect={() => void calls.resume()}>Resume notifications</DropdownMenuItem>
+          <DropdownMenuItem onSelect={() => void calls.resume()}>
+            <BellIcon aria-hidden="true" />
+            Resume notifications
+          </DropdownMenuItem>
         ) : (
           <>
             {PAUSE_CHOICES.map((choice) => (
@@ -210,9 +215,10 @@ export function AccountMenu({ onProfile, onStatus, onPrefs, onSwitch, onSignOut 
     <>
       <DropdownMenu>
         <DropdownMenuTrigger asChild>
-          <button type="button" className="bv-me" aria-label="Account">
-            <Avatar person={me} name={name} size={34} online={state.connected} away={away} />
-            <StatusCorner person={me} size={34} />
+          <button type="button" className="bv-me">
+            <Avatar person={me} name={name} size={34} online={state.connected} away={away} decorative />
+            <StatusCorner person={me} size={34} decorative />
+            <span className="bv-sr-only">Account</span>
           </button>
         </DropdownMenuTrigger>
         <DropdownMenuContent side="right" align="end" className="bv-account-menu">
@@ -239,11 +245,13 @@ export function AccountMenu({ onProfile, onStatus, onPrefs, onSwitch, onSignOut 
             {statusItem}
           </DropdownMenuItem>
           <DropdownMenuItem onSelect={() => void calls.setAway(!away)}>
+            {away ? <CircleDotIcon aria-hidden="true" /> : <CircleIcon aria-hidden="true" />}
             {away ? "Set yourself as active" : "Set yourself as away"}
           </DropdownMenuItem>
           <DropdownMenuSeparator />
           {pausedUntil ? (
             <DropdownMenuItem onSelect={() => void calls.resume()}>
+              <BellIcon aria-hidden="true" />
               Resume notifications
               <DropdownMenuShortcut>{untilText(pausedUntil)}</DropdownMenuShortcut>
             </DropdownMenuItem>
@@ -265,6 +273,7 @@ export function AccountMenu({ onProfile, onStatus, onPrefs, onSwitch, onSignOut 
           )}
           {focusUntil ? (
             <DropdownMenuItem onSelect={() => void calls.endFocus()}>
+              <TelescopeIcon aria-hidden="true" />
               End focus
               <DropdownMenuShortcut>{untilText(focusUntil)}</DropdownMenuShortcut>
             </DropdownMenuItem>

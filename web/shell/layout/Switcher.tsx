@@ -21,10 +21,12 @@ export type SwitcherProps = {
   open: boolean;
   onClose: () => void;
   onOpen: (conversationId: string) => void;
+  /** Where the focus goes as it closes (by default back to what opened it). */
+  onCloseAutoFocus?: (event: Event) => void;
 };
 
 /** "Jump to": every conversation and person, matched as the user types. */
-export function Switcher({ open, onClose, onOpen }: SwitcherProps) {
+export function Switcher({ open, onClose, onOpen, onCloseAutoFocus }: SwitcherProps) {
   const { state, api, dispatch } = useChat();
   const [text, setText] = useState("");
   usePeopleLookup(open ? text : "");
@@ -56,6 +58,7 @@ export function Switcher({ open, onClose, onOpen }: SwitcherProps) {
       title="Jump to"
       description="Channels and people"
       className="bv-switcher"
+      onCloseAutoFocus={onCloseAutoFocus}
     >
       <CommandInput placeholder="Jump to a channel or a person…" value={text} onValueChange={setText} />
       <CommandList>

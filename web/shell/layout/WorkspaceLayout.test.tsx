@@ -8,7 +8,7 @@ import { ChatStore } from "../../core/chatStore";
 import type { ChatSocket } from "../../core/chatSocket";
 import type { LocalCache } from "../../core/localCache";
 import type { Channel, Preferences } from "../../core/records";
-import { aChannel, aPerson, aWorkspace } from "../../core/testing/builders";
+import { aChannel, aMessage, aPerson, aWorkspace } from "../../core/testing/builders";
 import { fakeBridge } from "../../core/testing/fakeBridge";
 import { TooltipProvider } from "../../ui/primitives/overlays";
 import { stubLayoutObservers } from "../testing/layoutObservers";
@@ -16,6 +16,7 @@ import { toast } from "../../ui/toast";
 import { findDm, openDm } from "../people/openDm";
 import { WorkspaceLayout } from "./WorkspaceLayout";
 import { rowSource } from "../../core/rowSource";
+import axe from "axe-core";
 
 vi.mock("../../core/bridge", async () => (await import("../../core/testing/fakeBridge")).fakeBridgeModule);
 vi.mock("../../ui/brand/MascotView", async () => (await import("../testing/screens")).fakeMascotModule);
@@ -224,6 +225,103 @@ describe("window shortcuts", () => {
       fireEvent.keyDown(window, { key: "ArrowDown", altKey: true, shiftKey: true });
     });
     expect(store.state.active).toBe("c-b");
+  });
+});
+
+describe("the focus after a dialog", () => {
+  // The focus comes back a moment after the dialog's content has gone.
+  const settle = () => act(() => new Promise((resolve) => setTimeout(resolve, 10)));
+
+  it("goes back to what opened the switcher when it closes, and goes to the conversation it opens", async () => {
+    const { store } = mount([aChannel({ id: "c-a", name: "alpha" }), aChannel({ id: "c-b", name: "bravo" })], { active: "c-a" });
+    // The open conversation's composer takes the focus as it comes.
+    // A busy machine can take seconds over the first render.
+    await vi.waitFor(() => expect(document.activeElement).toBe(screen.getByRole("textbox", { name: "Message #alpha" })), { timeout: 10_000 });
+    const find = screen.getByRole("button", { name: /Find a conversation/ });
+    const jump = async () => {
+      act(() => find.focus());
+      await act(async () => void fireEvent.click(find));
+      return screen.findByRole("dialog", { name: "Jump to" });
+    };
+    await jump();
+    await act(async () => void fireEvent.keyDown(document.activeElement!, { key: "Escape" }));
+    await settle();
+    expect(document.activeElement).toBe(find);
+
+    // Opened from the search field, where the user was typing: the conversation it opens still takes the focus.
+    const search = screen.getByPlaceholderText("Search Harbour Crew");
+    act(() => search.focus());
+    await act(async () => void fireEvent.keyDown(window, { key: "k", ctrlKey: true }));
+    const palette = await screen.findByRole("dialog", { name: "Jump to" });
+    await act(async () => void fireEvent.click(within(palette).getByText("bravo")));
+    await settle();
+    expect(store.state.active).toBe("c-b");
+    expect(screen.queryByRole("dialog")).toBeNull();
+    await vi.waitFor(() => expect(document.activeElement).toBe(screen.getByRole("textbox", { name: "Message #bravo" })), { timeout: 10_000 });
+    await settle();
+    expect(document.activeElement).toBe(screen.getByRole("textbox", { name: "Message #bravo" }));
+  });
+});
+
+describe("the rail's menus", () => {
+  const later = new Date(Date.now() + 3_600_000).toISOString();
+  const quiet = (away: boolean, paused: boolean, focusing: boolean): Preferences =>
+    ({ prefs: { status: { away } }, pausedUntil: paused ? later : null, focusUntil: focusing ? later : null }) as unknown as Preferences;
+
+  // Every item's label starts where the others' do: each has its icon first.
+  it.each([
+    ["Account", quiet(false, false, false)],
+    ["Account", quiet(true, true, true)],
+    ["Notifications on", quiet(false, false, false)],
+    ["Notifications paused", quiet(false, true, false)],
+  ])("%s (%#): every item leads with an icon", async (trigger, prefs) => {
+    mount([aChannel({ id: "c-a" })], { prefs });
+    const button = await screen.findByRole("button", { name: new RegExp(`^${trigger}`) });
+    await act(async () => {
+      fireEvent.keyDown(button, { key: "Enter" });
+    });
+    const items = within(await screen.findByRole("menu")).getAllByRole("menuitem");
+    expect(items.length).toBeGreaterThanOrEqual(2);
+    const bare = items.filter((item) => !item.firstElementChild?.matches("svg, .bv-me-emoji")).map((item) => item.textContent);
+    expect(bare).toEqual([]);
+  });
+});
+
+// Controls named with aria-label whose shown text the name leaves out: what
+// a person reads on one (a decoration hidden from assistive technology
+// included: it still shows) must be in its name. The web engine's own check
+// needs a real window's drawing; this is its rule on the page's text.
+const NAMED_BY_CONTENT = 'button, a[href], [role="button"], [role="link"], [role="menuitem"], [role="tab"], [role="option"], [role="radio"], [role="checkbox"], [role="switch"]';
+function namesLeavingOutTheirText(root: ParentNode): string[] {
+  const out: string[] = [];
+  for (const el of root.querySelectorAll(NAMED_BY_CONTENT)) {
+    const name = el.getAttribute("aria-label");
+    const shown = (el.textContent ?? "").replace(/\s+/g, " ").trim();
+    // Like the engine's check: one character that is not a digit, or signs alone, say nothing.
+    if (name === null || !/[\p{L}\p{N}]/u.test(shown) || (shown.length === 1 && !/\d/.test(shown))) continue;
+    if (!name.toLowerCase().includes(shown.toLowerCase())) out.push(`${name} / ${shown}`);
+  }
+  return out;
+}
+
+describe("what assistive technology reads", () => {
+  it("the chat names its message box as its placeholder says, and every control with what it shows", async () => {
+    const messages = [
+      aMessage({ id: "m1", channelId: "c-general", senderId: "u2", body: "Tide tables are up" }),
+      aMessage({ id: "m2", channelId: "c-general", senderId: ME, body: "Thanks, Ben" }),
+    ];
+    const api = { messages: async () => ({ messages, hasMore: false }) } as unknown as Partial<ApiClient>;
+    mount([aChannel({ id: "c-general", name: "general", memberIds: [ME, "u2"], memberCount: 5 })], { active: "c-general", api });
+    await screen.findByText("Tide tables are up");
+    await vi.waitFor(() => expect(document.querySelector(".bv-rich-input")).not.toBeNull());
+    const found = await axe.run(document.body, { runOnly: { type: "rule", values: ["aria-input-field-name"] } });
+    expect(found.violations.flatMap((v) => v.nodes.map((n) => `${v.id}: ${n.html.slice(0, 120)}`))).toEqual([]);
+    expect(screen.getByRole("textbox", { name: "Message #general" })).toHaveClass("bv-rich-input");
+    expect(namesLeavingOutTheirText(document.body)).toEqual([]);
+    // The faces and the members button still say what they open.
+    expect(screen.getByRole("button", { name: "Ben Okafor's profile" })).toHaveClass("bv-msg-face");
+    expect(screen.getByRole("button", { name: "Account" })).toHaveClass("bv-me");
+    expect(screen.getByRole("button", { name: "5 members" })).toBeInTheDocument();
   });
 });
 

@@ -17,6 +17,8 @@ export type AvatarProps = {
   away?: boolean;
   speaking?: boolean;
   className?: string;
+  /** Inside a control named in words of its own: the face is hidden from assistive technology. */
+  decorative?: boolean;
 };
 
 /** The size from which the presence glyph shows on the face. */
@@ -42,7 +44,7 @@ export function pictureOf(image: unknown): string | null {
 }
 
 /** The face of a person: picture or initials, frame level, presence dot and glyph. */
-export function Avatar({ person, name, size = 32, online, away, speaking, className }: AvatarProps) {
+export function Avatar({ person, name, size = 32, online, away, speaking, className, decorative }: AvatarProps) {
   const shown = (typeof person?.name === "string" && person.name) || name || "?";
   const picture = pictureOf(person?.image);
   // The picture that failed to load; a new one is tried again.
@@ -59,6 +61,7 @@ export function Avatar({ person, name, size = 32, online, away, speaking, classN
       title={state ? `${shown} · ${state.words}` : shown}
       data-speaking={speaking ? "" : undefined}
       data-level={level > 0 ? level : undefined}
+      aria-hidden={decorative ? "true" : undefined}
     >
       {showPicture ? (
         <img className="bv-face-img" src={picture} alt="" draggable={false} onError={() => setBroken(picture)} />

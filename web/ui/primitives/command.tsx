@@ -2,7 +2,7 @@ import type { ComponentProps } from "react";
 import { Command as CommandPrimitive } from "cmdk";
 import { SearchIcon } from "lucide-react";
 import { mergeClasses } from "../classes";
-import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from "./dialog";
+import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle, type DialogContentProps } from "./dialog";
 
 export function Command({ className, ...props }: ComponentProps<typeof CommandPrimitive>) {
   return <CommandPrimitive data-slot="command" className={mergeClasses("bv-ui-command", className)} {...props} />;
@@ -14,15 +14,22 @@ export function CommandDialog({
   children,
   className,
   showCloseButton = true,
+  onCloseAutoFocus,
   ...props
-}: ComponentProps<typeof Dialog> & { title?: string; description?: string; className?: string; showCloseButton?: boolean }) {
+}: ComponentProps<typeof Dialog> & {
+  title?: string;
+  description?: string;
+  className?: string;
+  showCloseButton?: boolean;
+  onCloseAutoFocus?: DialogContentProps["onCloseAutoFocus"];
+}) {
   return (
     <Dialog {...props}>
       <DialogHeader className="bv-sr-only">
         <DialogTitle>{title}</DialogTitle>
         <DialogDescription>{description}</DialogDescription>
       </DialogHeader>
-      <DialogContent className={mergeClasses("bv-ui-command-dialog", className)} showCloseButton={showCloseButton}>
+      <DialogContent className={mergeClasses("bv-ui-command-dialog", className)} showCloseButton={showCloseButton} onCloseAutoFocus={onCloseAutoFocus}>
         <Command>{children}</Command>
       </DialogContent>
     </Dialog>

@@ -1,14 +1,70 @@
-import type { ComponentProps } from "react";
+import { useLayoutEffect, useRef, type ComponentProps, type RefObject } from "react";
 import { AlertDialog as AlertPrimitive, Dialog as DialogPrimitive } from "radix-ui";
+import { FocusScope } from "radix-ui/internal";
 import { XIcon } from "lucide-react";
 import { mergeClasses, triggerSlot } from "../classes";
-import { useModalMark } from "../modalLayer";
+import { toastLayer, useModalMark } from "../modalLayer";
 import { Button } from "./button";
 
-/** Mounted only while the dialog's content is: counts it as covering the page. */
+/**
+ * Mounted only while the dialog's content is: counts it as covering the
+ * page, and lets the focus go to the toasts (Alt+T, or a toast's button
+ * pressed) without the dialog taking it back.
+ */
 function ModalMark() {
   useModalMark();
+  FocusScope.useFocusScopeBranch(toastLayer());
   return null;
+}
+
+/**
+ * The control a dialog gives the focus back to: what had the focus as it
+ * opened; for an item of a menu, which goes with its menu, the control that
+ * opened the menu (through every level of sub-menus).
+ */
+export function openerOf(focused: Element | null): HTMLElement | null {
+  let el = focused;
+  for (let depth = 0; el instanceof HTMLElement && depth < 8; depth++) {
+    const menu = el.closest('[role="menu"]');
+    if (!menu) return el === el.ownerDocument.body ? null : el;
+    const trigger = menu.getAttribute("aria-labelledby");
+    el = trigger ? el.ownerDocument.getElementById(trigger) : null;
+  }
+  return null;
+}
+
+type Opener = { control: HTMLElement; caret: Range | null };
+
+/** Notes the opener as the content mounts, before the dialog moves the focus in. */
+function NoteOpener({ into }: { into: RefObject<Opener | null> }) {
+  useLayoutEffect(() => {
+    const control = openerOf(document.activeElement);
+    if (!control) return;
+    const selection = document.getSelection();
+    const range = selection && selection.rangeCount > 0 ? selection.getRangeAt(0) : null;
+    into.current = { control, caret: range && control.contains(range.startContainer) ? range.cloneRange() : null };
+  }, [into]);
+  return null;
+}
+
+/**
+ * Gives the focus back to the opener, and a text field its caret; false when
+ * it cannot take it. The opener carries data-opener while it takes the
+ * focus, so that a control shown only while its row is hovered or focused
+ * (a message's action bar) is there to take it.
+ */
+function giveFocusBack(opener: Opener | null): boolean {
+  if (!opener?.control.isConnected) return false;
+  opener.control.setAttribute("data-opener", "");
+  opener.control.focus({ preventScroll: true });
+  opener.control.removeAttribute("data-opener");
+  if (document.activeElement !== opener.control) return false;
+  if (opener.caret && opener.control.contains(opener.caret.startContainer)) {
+    const selection = document.getSelection();
+    selection?.removeAllRanges();
+    selection?.addRange(opener.caret);
+  }
+  return true;
 }
 
 /** Pointer events inside the toast area must never close a dialog. */
@@ -47,8 +103,10 @@ export function DialogContent({
   showCloseButton = true,
   closeOnOutsideClick = true,
   onInteractOutside,
+  onCloseAutoFocus,
   ...props
 }: DialogContentProps) {
+  const opener = useRef<Opener | null>(null);
   return (
     <DialogPortal>
       <DialogOverlay />
@@ -59,8 +117,13 @@ export function DialogContent({
           onInteractOutside?.(event);
           if (!closeOnOutsideClick || insideToastArea(event.target)) event.preventDefault();
         }}
+        onCloseAutoFocus={(event) => {
+          onCloseAutoFocus?.(event);
+          if (!event.defaultPrevented && giveFocusBack(opener.current)) event.preventDefault();
+        }}
         {...props}
       >
+        <NoteOpener into={opener} />
         <ModalMark />
         {children}
         {showCloseButton && (
@@ -126,8 +189,10 @@ export function AlertDialogContent({
   className,
   size = "default",
   children,
+  onCloseAutoFocus,
   ...props
 }: ComponentProps<typeof AlertPrimitive.Content> & { size?: "default" | "sm" }) {
+  const opener = useRef<Opener | null>(null);
   return (
     <AlertDialogPortal>
       <AlertDialogOverlay />
@@ -135,8 +200,13 @@ export function AlertDialogContent({
         data-slot="alert-dialog-content"
         data-size={size}
         className={mergeClasses("bv-ui-dialog", className)}
+        onCloseAutoFocus={(event) => {
+          onCloseAutoFocus?.(event);
+          if (!event.defaultPrevented && giveFocusBack(opener.current)) event.preventDefault();
+        }}
         {...props}
       >
+        <NoteOpener into={opener} />
         <ModalMark />
         {children}
       </AlertPrimitive.Content>

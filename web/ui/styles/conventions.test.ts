@@ -2,24 +2,33 @@
 // source; the build's test runs the same lint over the sheet it ships.
 
 import { describe, expect, it } from "vitest";
-import { colourLiterals, foreignColours, lintSheet, misnamedClasses, roundedCorners, unknownStates } from "./lint.mjs";
+import { colourLiterals, foreignColours, foreignFocusMarks, lintSheet, misnamedClasses, roundedCorners, sourceSheets, unknownStates } from "./lint.mjs";
 
-const raw = import.meta.glob<string>(["../../**/*.css", "!../../node_modules/**", "!../../dist/**", "!../../**/demo/**"], {
-  query: "?raw",
-  import: "default",
-  eager: true,
-});
-const SHEETS = Object.entries(raw).map(([file, css]) => [file.replace(/^(\.\.\/)+/, ""), css] as const);
+const SHEETS = sourceSheets(decodeURIComponent(new URL("../../", import.meta.url).pathname));
 
 describe("the style sheet's conventions", () => {
   it("finds the sheets", () => {
     const names = SHEETS.map(([name]) => name);
-    expect(names).toEqual(expect.arrayContaining(["prefs/updates.css", "conversation/markup/markup.css", "./frame.css"]));
+    expect(names).toEqual(expect.arrayContaining(["prefs/updates.css", "conversation/markup/markup.css", "ui/styles/frame.css"]));
+    expect(SHEETS.every(([, css]) => css.length > 0)).toBe(true);
     expect(names.some((name) => name.includes("node_modules"))).toBe(false);
   });
 
   it.each(SHEETS)("%s keeps every convention", (_name, css) => {
-    expect(lintSheet(css)).toEqual({ classes: [], states: [], corners: [], colours: [] });
+    expect(lintSheet(css)).toEqual({ classes: [], states: [], corners: [], colours: [], focus: [] });
+  });
+
+  it("takes the frame's one focus mark, or none, on focus", () => {
+    const sheet = `
+      :where(.hud-doc) :focus-visible { outline: 2px solid var(--hud-acc); outline-offset: -1px }
+      .bv-a:focus-visible { outline: none; border-color: var(--hud-acc) } .bv-b:focus-visible{outline:0}
+      [data-slot="button"]:focus-visible { outline: 1px solid var(--ring); outline-offset: 2px }
+      .bv-c:focus { outline-style: auto } .bv-d:hover { outline: 1px dotted red }`;
+    expect(foreignFocusMarks(sheet)).toEqual([
+      '[data-slot="button"]:focus-visible { outline: 1px solid var(--ring) }',
+      '[data-slot="button"]:focus-visible { outline-offset: 2px }',
+      ".bv-c:focus { outline-style: auto }",
+    ]);
   });
 
   it("finds rounded corners however they are written", () => {

@@ -7,4 +7,6 @@ export function unknownStates(css: string): string[];
 export function roundedCorners(css: string): string[];
 export function colourLiterals(value: string): string[];
 export function foreignColours(css: string): string[];
-export function lintSheet(css: string): { classes: string[]; states: string[]; corners: string[]; colours: string[] };
+export function foreignFocusMarks(css: string): string[];
+export function lintSheet(css: string): { classes: string[]; states: string[]; corners: string[]; colours: string[]; focus: string[] };
+export function sourceSheets(root: string): [string, string][];

@@ -5,7 +5,8 @@
 // - state is a data- attribute from the client's own vocabulary, never a class;
 // - colours come from the design tokens; the only literals are the few the
 //   frame look and the brand name;
-// - every corner is square.
+// - every corner is square;
+// - a focused control shows the frame's one focus mark.
 // Plain JavaScript so that the build's test can run it with node alone:
 //   node lint.mjs <file or folder>...
 
@@ -23,7 +24,7 @@ const FOREIGN_CLASSES = [/^rdp-/, /^t-(mono|display|label|nums)$/, /^peer$/, /^r
 const STATES = `active unread muted on mine open pending failed phase kind level live playing busy new current
   compact editing flash pinned jumbo quiet over ending dnd away hot down
   fmt code tall settled me mark tail speaking saved rows option lit inside head full existing error ended
-  empty done day closed checked video notify-state wide`;
+  empty done day closed checked video notify-state wide opener`;
 const DOCUMENT = "theme palette density dragging";
 const PRIMITIVES = `slot variant size hud surface state highlighted disabled placeholder inset spacing side align
   orientation selected value`;
@@ -193,6 +194,30 @@ export function foreignColours(css) {
   return [...bad];
 }
 
+// The frame's one focus mark: an outline 2 px wide in the accent (inside
+// the toaster, in a toast's own colours), set 1 px into the control; or none
+// where a control shows its focus its own way (a field's border, a fill).
+const FOCUS_COLOUR = String.raw`(var\(--hud-acc\)|var\(--kind\)|#f4efe6)`;
+const FOCUS_MARK = {
+  outline: new RegExp(String.raw`^(none|0|2px solid ${FOCUS_COLOUR})$`),
+  "outline-offset": /^-1px$/,
+  "outline-color": new RegExp(`^${FOCUS_COLOUR}$`),
+};
+
+/** Focus rules that draw another outline than the frame's mark. */
+export function foreignFocusMarks(css) {
+  const bad = [];
+  for (const { prelude, declarations } of rules(css)) {
+    if (!isSelector(prelude) || !prelude.includes(":focus")) continue;
+    for (const { property, value } of declarations) {
+      if (!property.startsWith("outline")) continue;
+      const mark = FOCUS_MARK[property];
+      if (!mark?.test(value.replace(/\s*!important$/, "").replace(/\s+/g, " ").trim())) bad.push(`${prelude} { ${property}: ${value} }`);
+    }
+  }
+  return bad;
+}
+
 /** Every breach of a sheet, by rule. */
 export function lintSheet(css) {
   return {
@@ -200,7 +225,21 @@ export function lintSheet(css) {
     states: unknownStates(css),
     corners: roundedCorners(css),
     colours: foreignColours(css),
+    focus: foreignFocusMarks(css),
   };
+}
+
+/**
+ * The client's own sheets under a folder, by their path from it: not those
+ * of the libraries, the build or the demo pages. The unit test reads them
+ * here, as its runner hands a sheet imported as text over empty.
+ */
+export function sourceSheets(root) {
+  return readdirSync(root, { recursive: true })
+    .map(String)
+    .filter((name) => name.endsWith(".css") && !/(^|\/)(node_modules|dist|demo)\//.test(name))
+    .sort()
+    .map((name) => [name, readFileSync(path.join(root, name), "utf8")]);
 }
 
 function sheetsUnder(target) {

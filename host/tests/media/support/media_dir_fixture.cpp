@@ -1,9 +1,13 @@
 #include "media_dir_fixture.hpp"
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -36,6 +40,30 @@ SchemeResponse serve(App& app, SchemeRequest request) {
 
 std::string cached_bytes(const CachedMedia& hit) {
   return hit.file->read(0, static_cast<std::size_t>(hit.total)).value_or("(unreadable)");
+}
+
+bool mount_small_file_system(const std::filesystem::path& folder, int entries) {
+  if (::unshare(CLONE_NEWNS) != 0) {
+    const auto uid = ::getuid();
+    const auto gid = ::getgid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+    std::ofstream("/proc/self/setgroups") << "deny";
+    std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+    std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+  }
+  // Nothing mounted here reaches the rest of the system.
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+  const std::string options = "size=4m,nr_inodes=" + std::to_string(entries);
+  return ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+void use_every_entry(const std::filesystem::path& folder) {
+  for (int i = 0;; ++i) {
+    const int fd = ::open((folder / ("filler" + std::to_string(i))).c_str(),
+                          O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    ::close(fd);
+  }
 }
 
 MediaDirTest::MediaDirTest() {
@@ -81,7 +109,18 @@ void MediaTestApp::set_token(std::optional<std::string> token) {
     store_.remove("BraskVelmo/auth_token");
 }
 
+void MediaTestApp::before_each_read(std::function<void()> hook) {
+  std::lock_guard lock(store_.mutex);
+  store_.before_read = std::move(hook);
+}
+
 Result<std::optional<std::string>> MediaTestApp::LockedStore::read(const std::string& target) {
+  std::function<void()> hook;
+  {
+    std::lock_guard lock(mutex);
+    hook = before_read;
+  }
+  if (hook) hook();
   std::lock_guard lock(mutex);
   auto it = items.find(target);
   if (it == items.end()) return Result<std::optional<std::string>>::ok(std::nullopt);

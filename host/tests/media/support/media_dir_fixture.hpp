@@ -24,6 +24,9 @@ class MediaTestApp : public FakeApp {
  public:
   CredentialStore& credentials() override { return store_; }
   void set_token(std::optional<std::string> token);
+  // Runs `hook` at the start of every read of the secret store, on the
+  // thread that reads it, until it is set again (empty: none).
+  void before_each_read(std::function<void()> hook);
 
   // The media state of the application.
   ChunkStore& chunks();
@@ -35,6 +38,7 @@ class MediaTestApp : public FakeApp {
   struct LockedStore : CredentialStore {
     std::mutex mutex;
     std::map<std::string, std::string> items;
+    std::function<void()> before_read;
     Result<std::optional<std::string>> read(const std::string& target) override;
     Failure write(const std::string& target, const std::string& secret) override;
     void remove(const std::string& target) override;
@@ -73,6 +77,14 @@ bool take_body(SchemeResponse& response);
 SchemeResponse serve(App& app, SchemeRequest request);
 // The bytes of a disk hit, read whole.
 std::string cached_bytes(const CachedMedia& hit);
+
+// For a child process of a test only: gives the process a mount namespace
+// of its own (in a user namespace when it lacks the right) in which `folder`
+// is a small file system of `entries` files and folders, which a test can
+// fill; false when the system refuses.
+bool mount_small_file_system(const std::filesystem::path& folder, int entries);
+// Creates files in `folder` until its file system takes no more.
+void use_every_entry(const std::filesystem::path& folder);
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& bytes);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,24 @@ TEST_F(DesktopNotifier, NoServerThenOne) {
   EXPECT_EQ(seen.answers, std::vector<Failure>{std::nullopt});
   server.emit_action(id, "default");
   EXPECT_TRUE(wait_until([&] { return seen.activations.size() == 1; }));
+}
+
+// What the desktop can do, as the Notifications preferences ask: a server
+// that owns the name can show notices; once it has left nobody can, as the
+// session's bus starts no notification service of its own.
+TEST_F(DesktopNotifier, TellsWhetherTheDesktopHasANotificationService) {
+  auto service = [&] {
+    std::optional<bool> said;
+    notifier->check_service([&](bool answer) { said = answer; });
+    EXPECT_TRUE(wait_until([&] { return said.has_value(); }));
+    return said.value_or(false);
+  };
+  EXPECT_FALSE(service());
+  NotificationServer& server = start_server({"actions"});
+  // At once, whether or not the notifier's own watch has told of the owner yet.
+  EXPECT_TRUE(service());
+  server.release_name();
+  EXPECT_TRUE(wait_until([&] { return !service(); }));
 }
 
 TEST_F(DesktopNotifier, AServerThatLeavesTakesItsNoticesAndTheNextGoesToTheNewOwner) {
