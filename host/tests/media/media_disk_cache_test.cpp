@@ -200,6 +200,7 @@ TEST_F(MediaDiskCache, ABodyNotInMemoryIsReadOnThePoolAndAWaitingReadCanBeDroppe
   EXPECT_EQ(buffer, std::string(8192, 'z'));
 
   // Read to its end now, from the pool as far as the disk must be waited for.
+  EXPECT_EQ(held.use_count(), 2);
   std::string got;
   for (;;) {
     BodyRead read = velmo::testing::run(read_body(*body, buffer.data(), buffer.size()));
@@ -210,6 +211,38 @@ TEST_F(MediaDiskCache, ABodyNotInMemoryIsReadOnThePoolAndAWaitingReadCanBeDroppe
   EXPECT_TRUE(got == bytes);
   // What it held went back once the reader had the end.
   EXPECT_EQ(held.use_count(), 1);
+}
+
+// A stored file cut short while its body is read ends the body as failed,
+// never as complete, whether its bytes are in memory or read on the pool;
+// what the body held goes back all the same.
+TEST_F(MediaDiskCache, ABodyWhoseFileShrinksFails) {
+  const std::string bytes = testing::patterned_bytes(3'000'000);
+  constexpr std::size_t kLeft = 1'000'100;  // a read's worth does not divide it
+  for (const bool in_memory : {true, false}) {
+    SCOPED_TRACE(in_memory ? "in memory" : "from the disk");
+    velmo::testing::run(
+        media_cache_store(app(), kPath, bytes, "video/mp4", media_account_epoch(app())));
+    const fs::path bin = media_cache_paths(app(), kPath)->bin;
+    auto held = std::make_shared<int>(0);
+    auto body = cache_file_body(
+        in_memory ? std::make_shared<CacheFile>(::open(bin.c_str(), O_RDONLY)) : out_of_memory(bin),
+        0, bytes.size(), held);
+    std::string buffer(8192, '\0');
+    BodyRead read = velmo::testing::run(read_body(*body, buffer.data(), buffer.size()));
+    ASSERT_EQ(read.status, BodyStream::Status::data);
+    ASSERT_EQ(::truncate(bin.c_str(), kLeft), 0);
+    std::size_t got = read.size;
+    for (;;) {
+      if (!in_memory) out_of_memory(bin);
+      read = velmo::testing::run(read_body(*body, buffer.data(), buffer.size()));
+      if (read.status != BodyStream::Status::data) break;
+      got += read.size;
+      ASSERT_LE(got, kLeft);
+    }
+    EXPECT_EQ(read.status, BodyStream::Status::failed);
+    EXPECT_EQ(held.use_count(), 1);
+  }
 }
 
 TEST_F(MediaDiskCache, AHitMarksTheFileAsJustUsed) {
