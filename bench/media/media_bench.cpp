@@ -173,6 +173,19 @@ int main() {
           if (in.gcount() != 4'194'304) std::abort();
         },
         201);
+    // Where the disk hit's time goes: the answer (admission, look-up, the
+    // budget) against reading its body.
+    std::vector<double> head, body;
+    for (int i = 0; i < 201; ++i) {
+      SchemeResponse response;
+      head.push_back(elapsed_ms(
+          [&] { response = velmo::testing::run(serve_media(app, get(path, "bytes=0-"))); }));
+      body.push_back(elapsed_ms([&] {
+        if (!response.stream || drain(*response.stream, piece) != 4'194'304u) std::abort();
+      }));
+    }
+    std::printf("%-40s %8.2f ms | %-34s %8.2f ms\n", "  of which the answer", quantile(head, 0.5),
+                "and reading its body", quantile(body, 0.5));
     app.state().manage(std::make_shared<MediaDir>());
   }
 
