@@ -23,4 +23,11 @@ void raise_open_files_limit();
 // a blocking read then does.
 long read_without_waiting(int fd, void* out, std::size_t count, std::uint64_t offset);
 
+// Opens `path` for reading only if the system can find it without waiting
+// for the disk (every step of its lookup in memory already): the descriptor,
+// else -1 with errno: ENOENT when it is known not to exist, EAGAIN when
+// finding it would wait (or the system has no such open); a blocking open
+// then does.
+int open_without_waiting(const std::filesystem::path& path);
+
 }  // namespace velmo::os

@@ -64,6 +64,35 @@ std::optional<CachedMedia> open_cached(const MediaCachePaths& paths) {
   return hit;
 }
 
+// The same on the calling thread, as far as the system can answer without
+// waiting for the disk: nullopt when it would have to wait.
+std::optional<std::optional<CachedMedia>> open_cached_in_memory(const MediaCachePaths& paths) {
+  const int fd = os::open_without_waiting(paths.bin);
+  if (fd < 0) return errno == ENOENT ? std::optional(std::optional<CachedMedia>()) : std::nullopt;
+  auto file = std::make_shared<CacheFile>(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::optional<CachedMedia>();
+  CachedMedia hit;
+  hit.file = std::move(file);
+  hit.total = static_cast<std::uint64_t>(st.st_size);
+  hit.content_type = FALLBACK_TYPE;
+  const int type_fd = os::open_without_waiting(paths.type);
+  if (type_fd < 0) {
+    if (errno == ENOENT) return hit;
+    return std::nullopt;
+  }
+  const CacheFile type_file(type_fd);
+  if (::fstat(type_fd, &st) != 0 || st.st_size < 0 || st.st_size > TYPE_FILE_MAX) return hit;
+  std::string type(static_cast<std::size_t>(st.st_size), '\0');
+  if (!type.empty()) {
+    // Anything short of the whole type, the blocking read decides.
+    if (type_file.read_in_memory(0, type.data(), type.size()) != static_cast<long>(type.size()))
+      return std::nullopt;
+  }
+  if (is_utf8(type)) hit.content_type = std::move(type);
+  return hit;
+}
+
 bool write_whole_file(const fs::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) return false;
@@ -300,11 +329,17 @@ std::shared_ptr<BodyStream> cache_file_body(std::shared_ptr<CacheFile> file, std
 Task<std::optional<CachedMedia>> media_cache_lookup(App& app, std::string media_path) {
   auto paths = media_cache_paths(app, media_path);
   if (!paths) co_return std::nullopt;
+  // Found without waiting for the disk as a rule: then no hand-over to the
+  // blocking pool and back.
   std::optional<CachedMedia> hit;
-  try {
-    hit = co_await on_blocking_pool([&paths] { return open_cached(*paths); });
-  } catch (const std::exception&) {
-    co_return std::nullopt;
+  if (auto found = open_cached_in_memory(*paths)) {
+    hit = std::move(*found);
+  } else {
+    try {
+      hit = co_await on_blocking_pool([&paths] { return open_cached(*paths); });
+    } catch (const std::exception&) {
+      co_return std::nullopt;
+    }
   }
   if (hit) Runtime::get().spawn_blocking([bin = paths->bin] { media_cache_touch(bin); });
   co_return hit;

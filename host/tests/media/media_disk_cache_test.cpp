@@ -155,6 +155,51 @@ TEST_F(MediaDiskCache, ConcurrentStoresOfOneFileNeverMix) {
   EXPECT_EQ(stored, std::string(kSize, stored[0]));
 }
 
+// Every worker of the blocking pool kept busy until released.
+class BusyPool {
+ public:
+  BusyPool() {
+    for (std::size_t i = 0; i < Runtime::get().blocking_workers(); ++i)
+      Runtime::get().spawn_blocking([this, released = released_] {
+        ++busy_;
+        released.wait();
+      });
+  }
+  ~BusyPool() { release(); }
+  bool all_busy() {
+    return testing::wait_until([&] { return busy_ == Runtime::get().blocking_workers(); });
+  }
+  void release() {
+    if (!released_once_.exchange(true)) release_.set_value();
+  }
+
+ private:
+  std::promise<void> release_;
+  std::shared_future<void> released_ = release_.get_future().share();
+  std::atomic<std::size_t> busy_{0};
+  std::atomic<bool> released_once_{false};
+};
+
+// A look-up of a file the system has in memory is answered on the runtime,
+// without waiting for a worker of the blocking pool.
+TEST_F(MediaDiskCache, ALookUpInMemoryNeedsNoWorkerOfThePool) {
+  const std::string bytes = testing::patterned_bytes(100'000);
+  velmo::testing::run(
+      media_cache_store(app(), kPath, bytes, "video/mp4", media_account_epoch(app())));
+  ASSERT_TRUE(velmo::testing::run(media_cache_lookup(app(), kPath)));
+  BusyPool pool;
+  ASSERT_TRUE(pool.all_busy());
+  auto found = boost::asio::co_spawn(Runtime::get().executor(), media_cache_lookup(app(), kPath),
+                                     boost::asio::use_future);
+  const bool answered = found.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  pool.release();
+  EXPECT_TRUE(answered);
+  const std::optional<CachedMedia> hit = found.get();
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->total, bytes.size());
+  EXPECT_EQ(hit->content_type, "video/mp4");
+}
+
 // A stored file that the system no longer has in memory.
 std::shared_ptr<CacheFile> out_of_memory(const fs::path& bin) {
   const int fd = ::open(bin.c_str(), O_RDONLY | O_CLOEXEC);
@@ -177,22 +222,15 @@ TEST_F(MediaDiskCache, ABodyNotInMemoryIsReadOnThePoolAndAWaitingReadCanBeDroppe
     GTEST_SKIP() << "this system keeps the file in memory";
 
   // Every worker of the pool busy: the read waits for one.
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-  std::atomic<std::size_t> busy{0};
-  for (std::size_t i = 0; i < Runtime::get().blocking_workers(); ++i)
-    Runtime::get().spawn_blocking([&busy, released] {
-      ++busy;
-      released.wait();
-    });
-  ASSERT_TRUE(testing::wait_until([&] { return busy == Runtime::get().blocking_workers(); }));
+  BusyPool pool;
+  ASSERT_TRUE(pool.all_busy());
   auto held = std::make_shared<int>(0);
   auto body = cache_file_body(out_of_memory(bin), 0, bytes.size(), held);
   std::string buffer(8192, 'z');
   std::atomic<bool> called{false};
   body->read(buffer.data(), buffer.size(), [&](BodyStream::Status, std::size_t) { called = true; });
   EXPECT_TRUE(body->cancel_read());
-  release.set_value();
+  pool.release();
   // Once the pool has gone on to work queued after it, the dropped read has
   // had its turn.
   EXPECT_TRUE(velmo::testing::run(on_blocking_pool([] { return true; })));
