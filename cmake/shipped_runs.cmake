@@ -45,6 +45,12 @@ function(velmo_unbatch_test_build_code dir)
       if(NOT IS_ABSOLUTE ${source})
         set(source ${source_dir}/${source})
       endif()
+      # Generated sources (the asset table) are written at build time, so a
+      # fresh checkout has none yet, and they carry no test-build code.
+      get_source_file_property(generated ${source} DIRECTORY ${source_dir} GENERATED)
+      if(generated OR NOT EXISTS ${source})
+        continue()
+      endif()
       file(STRINGS ${source} test_code REGEX "VELMO_TEST_BUILD" LIMIT_COUNT 1)
       if(test_code)
         set_source_files_properties(${source} DIRECTORY ${source_dir} PROPERTIES

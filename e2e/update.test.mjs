@@ -11,7 +11,7 @@
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { createHash } from "node:crypto";
-import { copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from "node:fs";
+import { copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync, statSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
@@ -76,6 +76,16 @@ function runsANewProgramFile(oldFile) {
     return file.ino !== oldFile.ino && running.ino === file.ino && running.dev === file.dev;
   } catch {
     return false;
+  }
+}
+
+// What the program's process runs now, for a failure to say.
+function whatRuns() {
+  try {
+    const state = readFileSync(`/proc/${app.pid}/stat`, "utf8").split(") ")[1][0];
+    return `state ${state}, runs ${readlinkSync(`/proc/${app.pid}/exe`)}, folder ${readdirSync(folder).join(" ")}`;
+  } catch (e) {
+    return `the process is gone (exit code ${app.proc.exitCode}, signal ${app.proc.signalCode}); folder ${readdirSync(folder).join(" ")}`;
   }
 }
 
@@ -237,7 +247,7 @@ test("the signed package replaces the program and the same process restarts as 0
 
   const end = Date.now() + 60000;
   while (!runsANewProgramFile(oldFile)) {
-    assert.ok(Date.now() < end, "the process did not start the new program");
+    assert.ok(Date.now() < end, `the process did not start the new program (${whatRuns()})`);
     await sleep(100);
   }
   assert.equal(sha256(program), sha256(NEXT_BIN));
