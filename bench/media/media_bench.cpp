@@ -8,15 +8,19 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include "commands/media/account_media.hpp"
 #include "commands/media/disk_cache.hpp"
 #include "commands/media/scheme.hpp"
+#include "commands/media/serving_memory.hpp"
 #include "tests/media/support/devserver.hpp"
 #include "tests/media/support/media_dir_fixture.hpp"
 
@@ -26,6 +30,8 @@ using namespace velmo;
 namespace {
 
 constexpr int kRounds = 15;
+// What the bench's reader asks a body for at a time.
+constexpr std::size_t kPiece = 100'000;
 
 double elapsed_ms(const std::function<void()>& run) {
   auto start = std::chrono::steady_clock::now();
@@ -96,6 +102,38 @@ size_t curl_fetch(const std::string& url, const std::string& token) {
   return total;
 }
 
+// Reads a streamed answer's body as the web view does: each read straight
+// from the stream into one buffer that is used again, on this thread when
+// the bytes are there, else once they come. Answers how many bytes came, or
+// nullopt when the body broke off. (Gathering the body into a growing string
+// would measure the allocator, not the scheme.)
+std::optional<std::size_t> drain(BodyStream& stream, std::string& buffer) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::size_t total = 0;
+  for (;;) {
+    std::optional<BodyRead> got;
+    stream.read(buffer.data(), buffer.size(), [&](BodyStream::Status status, std::size_t n) {
+      std::lock_guard lock(mutex);
+      got = BodyRead{status, n};
+      changed.notify_one();
+    });
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return got.has_value(); });
+    if (got->status == BodyStream::Status::end) return total;
+    if (got->status == BodyStream::Status::failed) return std::nullopt;
+    total += got->size;
+  }
+}
+
+// serve_media with its body read by `drain`: the status and how many bytes came.
+std::pair<int, std::size_t> serve_drained(App& app, SchemeRequest request, std::string& buffer) {
+  SchemeResponse response = velmo::testing::run(serve_media(app, std::move(request)));
+  if (!response.stream) return {response.status, response.body.size()};
+  auto size = drain(*response.stream, buffer);
+  return {size ? response.status : 0, size.value_or(0)};
+}
+
 void wait_for_downloads(velmo::testing::MediaTestApp& app) {
   while (app.inflight().size() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
@@ -119,20 +157,35 @@ int main() {
     velmo::testing::run(media_cache_store(app, path, velmo::testing::patterned_bytes(5'000'000),
                                           "video/mp4", media_account_epoch(app)));
     const fs::path bin = media_cache_paths(app, path)->bin;
+    // Each side reads into a buffer of its own, allocated once.
+    std::string piece(kPiece, '\0');
+    std::string bytes(4'194'304, '\0');
     compare(
         "disk hit, 4 MiB range (bvfile)",
         [&] {
-          auto r = velmo::testing::serve(app, get(path, "bytes=0-"));
-          if (r.body.size() != 4'194'304) std::abort();
+          auto [status, size] = serve_drained(app, get(path, "bytes=0-"), piece);
+          if (status != 206 || size != 4'194'304) std::abort();
         },
         "read the same bytes from the file",
         [&] {
           std::ifstream in(bin, std::ios::binary);
-          std::string bytes(4'194'304, '\0');
           in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
           if (in.gcount() != 4'194'304) std::abort();
         },
         201);
+    // Where the disk hit's time goes: the answer (admission, look-up, the
+    // budget) against reading its body.
+    std::vector<double> head, body;
+    for (int i = 0; i < 201; ++i) {
+      SchemeResponse response;
+      head.push_back(elapsed_ms(
+          [&] { response = velmo::testing::run(serve_media(app, get(path, "bytes=0-"))); }));
+      body.push_back(elapsed_ms([&] {
+        if (!response.stream || drain(*response.stream, piece) != 4'194'304u) std::abort();
+      }));
+    }
+    std::printf("%-40s %8.2f ms | %-34s %8.2f ms\n", "  of which the answer", quantile(head, 0.5),
+                "and reading its body", quantile(body, 0.5));
     app.state().manage(std::make_shared<MediaDir>());
   }
 
@@ -142,15 +195,17 @@ int main() {
   app.set_token(token);
   app.use_service(server.api_base());
 
-  // 2. Pass-through of a 20 MiB file (no media folder, so nothing is stored) against curl.
+  // 2. Pass-through of a 20 MiB file (no media folder, so nothing is stored) against curl,
+  //    each side counting the bytes as they come.
   {
+    std::string piece(kPiece, '\0');
     const std::string path =
         server.upload(token, "big.mp4", velmo::testing::patterned_bytes(20 << 20));
     compare(
         "pass-through, 20 MiB file (bvfile)",
         [&] {
-          auto r = velmo::testing::serve(app, get(path));
-          if (r.body.size() != (20u << 20)) std::abort();
+          auto [status, size] = serve_drained(app, get(path), piece);
+          if (status != 200 || size != (20u << 20)) std::abort();
         },
         "curl from the stand-in",
         [&] {

@@ -25,19 +25,18 @@ void DeliveryWindow::grant_locked(std::list<std::function<void()>>& out) {
   }
 }
 
-void DeliveryWindow::probe_locked(const std::shared_ptr<Page>& page, bool only_when_due,
-                                  Probes& out) {
-  if (page->probe_out_ || page->unprobed_ == 0) return;
-  if (only_when_due && page->unprobed_ < probe_every_) return;
-  page->probe_out_ = true;
-  page->probing_ = page->unprobed_;
+void DeliveryWindow::probe_locked(const std::shared_ptr<Page>& page, Probes& out) {
+  if (page->unprobed_ == 0) return;
+  const bool due = page->unprobed_ >= probe_every_;
+  if (!due && (waiters_.empty() || page->probes_out_ > 0)) return;
+  ++page->probes_out_;
+  out.emplace_back(page, page->unprobed_);
   page->unprobed_ = 0;
-  out.emplace_back(page, page->probing_);
 }
 
 void DeliveryWindow::probe_all_if_waiting_locked(Probes& out) {
   if (waiters_.empty()) return;
-  for (const auto& [key, page] : owing_) probe_locked(page, false, out);
+  for (const auto& [key, page] : owing_) probe_locked(page, out);
 }
 
 void DeliveryWindow::send(Probes probes) {
@@ -91,7 +90,7 @@ void DeliveryWindow::sent(const std::shared_ptr<Page>& page, std::uint64_t bytes
     bytes = std::min(bytes, page->handed_);
     page->handed_ -= bytes;
     page->unprobed_ += bytes;
-    probe_locked(page, waiters_.empty(), probes);
+    probe_locked(page, probes);
   }
   send(std::move(probes));
 }
@@ -102,11 +101,10 @@ void DeliveryWindow::confirmed(const std::shared_ptr<Page>& page, std::uint64_t 
   {
     std::lock_guard lock(mutex_);
     in_flight_ -= std::min(in_flight_, bytes);
-    page->probing_ = 0;
-    page->probe_out_ = false;
-    if (page->handed_ == 0 && page->unprobed_ == 0) owing_.erase(page.get());
+    if (page->probes_out_ > 0) --page->probes_out_;
+    if (page->handed_ == 0 && page->unprobed_ == 0 && page->probes_out_ == 0)
+      owing_.erase(page.get());
     grant_locked(granted);
-    probe_locked(page, true, probes);
     probe_all_if_waiting_locked(probes);
   }
   send(std::move(probes));

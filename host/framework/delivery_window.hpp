@@ -6,7 +6,9 @@
 // paces it itself. A read completes only while the bytes handed to all pages,
 // and not yet seen to have reached them, fit in one window; a page confirms
 // what it has taken by answering a probe sent behind those bytes, through
-// the same channel.
+// the same channel. Probes follow each other without waiting for answers,
+// so the window opens again as the page takes the bytes, a probe's worth at
+// a time, and the page never runs dry while the window waits on one answer.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,10 +20,10 @@
 
 namespace velmo {
 
-// What may be on its way to the pages at once, and how much is handed to
+// What may be on its way to the pages at once, and how much is sent on to
 // one page before it is asked to confirm it.
 inline constexpr std::uint64_t PAGE_DELIVERY_WINDOW = 16ull << 20;
-inline constexpr std::uint64_t PAGE_PROBE_EVERY = PAGE_DELIVERY_WINDOW / 4;
+inline constexpr std::uint64_t PAGE_PROBE_EVERY = PAGE_DELIVERY_WINDOW / 16;
 
 class DeliveryWindow : public std::enable_shared_from_this<DeliveryWindow> {
  public:
@@ -41,8 +43,7 @@ class DeliveryWindow : public std::enable_shared_from_this<DeliveryWindow> {
     // Guarded by the window's lock. Bytes in flight go from one to the next.
     std::uint64_t handed_ = 0;    // given to the web view, not yet sent on
     std::uint64_t unprobed_ = 0;  // sent on since the last probe
-    std::uint64_t probing_ = 0;   // covered by the probe in flight
-    bool probe_out_ = false;
+    std::size_t probes_out_ = 0;  // asked, not yet answered
   };
 
   explicit DeliveryWindow(std::uint64_t capacity = PAGE_DELIVERY_WINDOW,
@@ -84,9 +85,10 @@ class DeliveryWindow : public std::enable_shared_from_this<DeliveryWindow> {
   void take_locked(const std::shared_ptr<Page>& page, std::uint64_t bytes);
   // Grants the waiters at the front that fit; their `go`s go to `out`.
   void grant_locked(std::list<std::function<void()>>& out);
-  // Probes `page` for what it was sent since its last probe, unless a probe
-  // is out already; with `only_when_due`, only once that is PAGE_PROBE_EVERY.
-  void probe_locked(const std::shared_ptr<Page>& page, bool only_when_due, Probes& out);
+  // Probes `page` for what it was sent since its last probe once that is
+  // the window's probe size; also for less while hand-overs wait and no
+  // probe of the page is out (an answer of one that is out makes room too).
+  void probe_locked(const std::shared_ptr<Page>& page, Probes& out);
   // While hand-overs wait, every page that can be probed is.
   void probe_all_if_waiting_locked(Probes& out);
   void send(Probes probes);

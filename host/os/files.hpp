@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 
 namespace velmo::os {
@@ -13,5 +15,19 @@ int rename_no_replace(const std::filesystem::path& from, const std::filesystem::
 // starts: the web engine's processes and threads take many. Nothing changes
 // when the system refuses.
 void raise_open_files_limit();
+
+// Reads up to `count` bytes of `fd` at `offset` only as far as the system has
+// them in memory already: it never waits for the disk. The bytes read (maybe
+// fewer than asked), 0 at the end of the file, or -1 when it could not read
+// without waiting (nothing in memory, or no such read on this file system);
+// a blocking read then does.
+long read_without_waiting(int fd, void* out, std::size_t count, std::uint64_t offset);
+
+// Opens `path` for reading only if the system can find it without waiting
+// for the disk (every step of its lookup in memory already): the descriptor,
+// else -1 with errno: ENOENT when it is known not to exist, EAGAIN when
+// finding it would wait (or the system has no such open); a blocking open
+// then does.
+int open_without_waiting(const std::filesystem::path& path);
 
 }  // namespace velmo::os

@@ -64,6 +64,35 @@ std::optional<CachedMedia> open_cached(const MediaCachePaths& paths) {
   return hit;
 }
 
+// The same on the calling thread, as far as the system can answer without
+// waiting for the disk: nullopt when it would have to wait.
+std::optional<std::optional<CachedMedia>> open_cached_in_memory(const MediaCachePaths& paths) {
+  const int fd = os::open_without_waiting(paths.bin);
+  if (fd < 0) return errno == ENOENT ? std::optional(std::optional<CachedMedia>()) : std::nullopt;
+  auto file = std::make_shared<CacheFile>(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::optional<CachedMedia>();
+  CachedMedia hit;
+  hit.file = std::move(file);
+  hit.total = static_cast<std::uint64_t>(st.st_size);
+  hit.content_type = FALLBACK_TYPE;
+  const int type_fd = os::open_without_waiting(paths.type);
+  if (type_fd < 0) {
+    if (errno == ENOENT) return hit;
+    return std::nullopt;
+  }
+  const CacheFile type_file(type_fd);
+  if (::fstat(type_fd, &st) != 0 || st.st_size < 0 || st.st_size > TYPE_FILE_MAX) return hit;
+  std::string type(static_cast<std::size_t>(st.st_size), '\0');
+  if (!type.empty()) {
+    // Anything short of the whole type, the blocking read decides.
+    if (type_file.read_in_memory(0, type.data(), type.size()) != static_cast<long>(type.size()))
+      return std::nullopt;
+  }
+  if (is_utf8(type)) hit.content_type = std::move(type);
+  return hit;
+}
+
 bool write_whole_file(const fs::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) return false;
@@ -147,6 +176,25 @@ constexpr std::size_t ASIDE_SUFFIX = 6;
 // Names taken already that a rename tries before it gives up.
 constexpr int ASIDE_ATTEMPTS = 16;
 
+// Writes `body` to `fd` one piece in hand at a time; it runs on the blocking
+// pool, where a write may wait for the disk, so that a piece costs one
+// hand-over between threads (the read's) rather than three.
+Task<CacheFill::Outcome> write_body(int fd, std::shared_ptr<BodyStream> body,
+                                    std::uint64_t length) {
+  std::string piece(PIPE_PIECE, '\0');
+  std::uint64_t written = 0;
+  for (;;) {
+    const BodyRead got = co_await read_body(*body, piece.data(), piece.size());
+    if (got.status == BodyStream::Status::end) break;
+    if (got.status == BodyStream::Status::failed || written + got.size > length)
+      co_return CacheFill::Outcome::body_failed;
+    if (!write_all(fd, std::string_view(piece.data(), got.size)))
+      co_return CacheFill::Outcome::disk_failed;
+    written += got.size;
+  }
+  co_return written == length ? CacheFill::Outcome::kept : CacheFill::Outcome::body_failed;
+}
+
 }  // namespace
 
 std::string media_cache_key(std::string_view media_path) {
@@ -176,25 +224,122 @@ CacheFile::~CacheFile() {
 
 std::optional<std::string> CacheFile::read(std::uint64_t offset, std::size_t count) const {
   std::string bytes(count, '\0');
+  if (!read_into(offset, bytes.data(), count)) return std::nullopt;
+  return bytes;
+}
+
+bool CacheFile::read_into(std::uint64_t offset, char* out, std::size_t count) const {
   std::size_t done = 0;
   while (done < count) {
-    ssize_t n = ::pread(fd_, bytes.data() + done, count - done, static_cast<off_t>(offset + done));
+    ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     // A file that shrank while being read counts as unreadable.
-    if (n <= 0) return std::nullopt;
+    if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
   }
-  return bytes;
+  return true;
+}
+
+long CacheFile::read_in_memory(std::uint64_t offset, char* out, std::size_t count) const {
+  return os::read_without_waiting(fd_, out, count, offset);
+}
+
+namespace {
+
+class CacheFileBody : public BodyStream, public std::enable_shared_from_this<CacheFileBody> {
+ public:
+  CacheFileBody(std::shared_ptr<CacheFile> file, std::uint64_t first, std::uint64_t count,
+                std::shared_ptr<void> held)
+      : file_(std::move(file)), next_(first), left_(count), held_(std::move(held)) {}
+
+  void read(char* out, std::size_t max, Done done) override {
+    std::uint64_t at = 0;
+    std::size_t n = 0;
+    {
+      std::lock_guard lock(mutex_);
+      at = next_;
+      n = static_cast<std::size_t>(std::min<std::uint64_t>(max, left_));
+    }
+    if (n == 0) return end(done, BodyStream::Status::end);
+    const long got = file_->read_in_memory(at, out, n);
+    if (got > 0) {
+      taken(static_cast<std::size_t>(got));
+      return done(BodyStream::Status::data, static_cast<std::size_t>(got));
+    }
+    // Ended early: the file shrank.
+    if (got == 0) return end(done, BodyStream::Status::failed);
+    {
+      std::lock_guard lock(mutex_);
+      queued_ = true;
+    }
+    Runtime::get().spawn_blocking([self = shared_from_this(), out, at, n, done = std::move(done)] {
+      {
+        std::lock_guard lock(self->mutex_);
+        // Cancelled while it waited for the pool: `out` is no longer ours.
+        if (!self->queued_) return;
+        self->queued_ = false;
+      }
+      if (!self->file_->read_into(at, out, n)) return self->end(done, BodyStream::Status::failed);
+      self->taken(n);
+      done(BodyStream::Status::data, n);
+    });
+  }
+
+  // Only a read still waiting for the pool can be dropped: one the pool has
+  // begun ends as any other.
+  bool cancel_read() override {
+    std::lock_guard lock(mutex_);
+    const bool waiting = queued_;
+    queued_ = false;
+    return waiting;
+  }
+
+ private:
+  void taken(std::size_t n) {
+    std::lock_guard lock(mutex_);
+    next_ += n;
+    left_ -= n;
+  }
+  // The last read: what the body held goes back before the reader hears it.
+  void end(const Done& done, BodyStream::Status status) {
+    std::shared_ptr<void> held;
+    {
+      std::lock_guard lock(mutex_);
+      held = std::move(held_);
+    }
+    held.reset();
+    done(status, 0);
+  }
+
+  const std::shared_ptr<CacheFile> file_;
+  std::mutex mutex_;
+  std::uint64_t next_;
+  std::uint64_t left_;
+  bool queued_ = false;
+  std::shared_ptr<void> held_;
+};
+
+}  // namespace
+
+std::shared_ptr<BodyStream> cache_file_body(std::shared_ptr<CacheFile> file, std::uint64_t first,
+                                            std::uint64_t count, std::shared_ptr<void> held) {
+  return std::make_shared<CacheFileBody>(std::move(file), first, count, std::move(held));
 }
 
 Task<std::optional<CachedMedia>> media_cache_lookup(App& app, std::string media_path) {
   auto paths = media_cache_paths(app, media_path);
   if (!paths) co_return std::nullopt;
+  // Found without waiting for the disk as a rule: then no hand-over to the
+  // blocking pool and back.
   std::optional<CachedMedia> hit;
-  try {
-    hit = co_await on_blocking_pool([&paths] { return open_cached(*paths); });
-  } catch (const std::exception&) {
-    co_return std::nullopt;
+  if (auto found = open_cached_in_memory(*paths)) {
+    hit = std::move(*found);
+  } else {
+    try {
+      hit = co_await on_blocking_pool([&paths] { return open_cached(*paths); });
+    } catch (const std::exception&) {
+      co_return std::nullopt;
+    }
   }
   if (hit) Runtime::get().spawn_blocking([bin = paths->bin] { media_cache_touch(bin); });
   co_return hit;
@@ -239,33 +384,13 @@ Task<CacheFill> media_cache_fill(App& app, std::string media_path, std::shared_p
   if (fd < 0) co_return result;
   auto file = std::make_shared<CacheFile>(fd);
 
-  // One piece in hand at a time: read from the body, then written.
-  std::string piece(PIPE_PIECE, '\0');
-  std::uint64_t written = 0;
-  CacheFill::Outcome outcome = CacheFill::Outcome::kept;
-  for (;;) {
-    const BodyRead got = co_await read_body(*body, piece.data(), piece.size());
-    if (got.status == BodyStream::Status::end) break;
-    if (got.status == BodyStream::Status::failed || written + got.size > length) {
-      outcome = CacheFill::Outcome::body_failed;
-      break;
-    }
-    auto write_piece = [fd, &piece, size = got.size] {
-      return write_all(fd, std::string_view(piece.data(), size));
-    };
-    bool ok = false;
-    try {
-      ok = co_await on_blocking_pool(write_piece);
-    } catch (const std::exception&) {
-    }
-    if (!ok) {
-      outcome = CacheFill::Outcome::disk_failed;
-      break;
-    }
-    written += got.size;
+  CacheFill::Outcome outcome = CacheFill::Outcome::disk_failed;
+  try {
+    outcome =
+        co_await boost::asio::co_spawn(Runtime::get().blocking_executor(),
+                                       write_body(fd, body, length), boost::asio::use_awaitable);
+  } catch (const std::exception&) {
   }
-  if (outcome == CacheFill::Outcome::kept && written != length)
-    outcome = CacheFill::Outcome::body_failed;
   // Nobody reads the rest: its producer stops.
   body.reset();
 

@@ -69,10 +69,23 @@ class CacheFile {
   // `count` bytes from `offset`, blocking; nullopt when the file fails or
   // ends before them.
   std::optional<std::string> read(std::uint64_t offset, std::size_t count) const;
+  // The same into `out`; false when the file fails or ends before them.
+  bool read_into(std::uint64_t offset, char* out, std::size_t count) const;
+  // Up to `count` bytes from `offset` into `out` as far as they are in memory
+  // already, never waiting for the disk: how many, 0 at the file's end, -1
+  // when none could be read so.
+  long read_in_memory(std::uint64_t offset, char* out, std::size_t count) const;
 
  private:
   int fd_;
 };
+
+// A body of `count` bytes of `file` from `first`, read straight into the
+// reader's buffer: on the reader's own thread while the system has the bytes
+// in memory, else on the blocking pool. It holds no buffer of its own;
+// `held` is kept until the reader has had the end, or has gone.
+std::shared_ptr<BodyStream> cache_file_body(std::shared_ptr<CacheFile> file, std::uint64_t first,
+                                            std::uint64_t count, std::shared_ptr<void> held);
 
 // A disk hit: the file, open, with its length and stored content type.
 struct CachedMedia {

@@ -37,6 +37,9 @@ const HttpClient& media_client() {
     settings.connect_limit = MEDIA_CONNECT_LIMIT;
     settings.lowest_rate = MEDIA_LOWEST_RATE;
     settings.reuse_connections = true;
+    // The library hands a body over a receive buffer at a time: one piece in
+    // hand, as a pipe's reservation counts it, in as few hand-overs as that.
+    settings.receive_buffer = static_cast<long>(PIPE_PIECE);
     return settings;
   }());
   return client;

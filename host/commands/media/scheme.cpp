@@ -154,41 +154,18 @@ std::shared_ptr<void> hold_both(std::shared_ptr<void> first, std::shared_ptr<voi
       std::move(first), std::move(second));
 }
 
-// `count` bytes of `file` from `first` into the pipe, a piece at a time as
-// its reader makes room.
-Task<void> pump_file(std::shared_ptr<BodyPipe> pipe, std::shared_ptr<CacheFile> file,
-                     std::uint64_t first, std::uint64_t count) {
-  try {
-    while (count > 0) {
-      if (!co_await pipe->room()) co_return;
-      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(count, PIPE_PIECE));
-      auto read_piece = [&file, first, n] { return file->read(first, n); };
-      std::optional<std::string> piece = co_await on_blocking_pool(read_piece);
-      if (!piece) break;
-      if (pipe->push(*piece) != BodyPipe::Push::taken) co_return;
-      first += n;
-      count -= n;
-    }
-  } catch (const std::exception&) {
-  }
-  if (count == 0)
-    pipe->finish();
-  else
-    pipe->fail();
-}
-
 // Gives `response` a body of `count` bytes of `file` from `first`, read as
-// the web view takes it. False when the request was let go of first.
+// the web view takes it. False when the request was let go of first. The
+// body holds no buffer of its own (the web view's is read into); it takes a
+// streamed body's share of the budget all the same, so that as many answers
+// are open at once whichever way their bytes come.
 Task<bool> stream_file(App& app, SchemeResponse& response, std::shared_ptr<CacheFile> file,
                        std::uint64_t first, std::uint64_t count,
                        std::shared_ptr<RequestLife> life) {
   auto held = co_await app.state().get<MediaBudget>().reserve(PIPE_RESERVED, std::move(life));
   if (!held) co_return false;
-  auto pipe = BodyPipe::make(std::move(held));
-  pipe->expect(count);
-  response.stream = pipe->reader();
+  response.stream = cache_file_body(std::move(file), first, count, std::move(held));
   response.stream_length = count;
-  spawn_detached(pump_file(std::move(pipe), std::move(file), first, count));
   co_return true;
 }
 

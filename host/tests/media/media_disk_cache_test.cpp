@@ -1,14 +1,22 @@
 // The disk cache: keys, stores, look-ups, eviction and the clear command.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <thread>
 
 #include "commands/media/account_media.hpp"
 #include "commands/media/disk_cache.hpp"
 #include "commands/media/scheme.hpp"
+#include "commands/media/serving_memory.hpp"
+#include "framework/runtime.hpp"
+#include "support/devserver.hpp"
 #include "support/media_dir_fixture.hpp"
 #include "tests/fake_app.hpp"
 
@@ -145,6 +153,134 @@ TEST_F(MediaDiskCache, ConcurrentStoresOfOneFileNeverMix) {
   const std::string stored = read_file(media_cache_paths(app(), kPath)->bin);
   ASSERT_EQ(stored.size(), kSize);
   EXPECT_EQ(stored, std::string(kSize, stored[0]));
+}
+
+// Every worker of the blocking pool kept busy until released.
+class BusyPool {
+ public:
+  BusyPool() {
+    for (std::size_t i = 0; i < Runtime::get().blocking_workers(); ++i)
+      Runtime::get().spawn_blocking([this, released = released_] {
+        ++busy_;
+        released.wait();
+      });
+  }
+  ~BusyPool() { release(); }
+  bool all_busy() {
+    return testing::wait_until([&] { return busy_ == Runtime::get().blocking_workers(); });
+  }
+  void release() {
+    if (!released_once_.exchange(true)) release_.set_value();
+  }
+
+ private:
+  std::promise<void> release_;
+  std::shared_future<void> released_ = release_.get_future().share();
+  std::atomic<std::size_t> busy_{0};
+  std::atomic<bool> released_once_{false};
+};
+
+// A look-up of a file the system has in memory is answered on the runtime,
+// without waiting for a worker of the blocking pool.
+TEST_F(MediaDiskCache, ALookUpInMemoryNeedsNoWorkerOfThePool) {
+  const std::string bytes = testing::patterned_bytes(100'000);
+  velmo::testing::run(
+      media_cache_store(app(), kPath, bytes, "video/mp4", media_account_epoch(app())));
+  ASSERT_TRUE(velmo::testing::run(media_cache_lookup(app(), kPath)));
+  BusyPool pool;
+  ASSERT_TRUE(pool.all_busy());
+  auto found = boost::asio::co_spawn(Runtime::get().executor(), media_cache_lookup(app(), kPath),
+                                     boost::asio::use_future);
+  const bool answered = found.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  pool.release();
+  EXPECT_TRUE(answered);
+  const std::optional<CachedMedia> hit = found.get();
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->total, bytes.size());
+  EXPECT_EQ(hit->content_type, "video/mp4");
+}
+
+// A stored file that the system no longer has in memory.
+std::shared_ptr<CacheFile> out_of_memory(const fs::path& bin) {
+  const int fd = ::open(bin.c_str(), O_RDONLY | O_CLOEXEC);
+  auto file = std::make_shared<CacheFile>(fd);
+  ::fsync(fd);
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  return file;
+}
+
+// Bytes the system has yet to read from the disk are read on the blocking
+// pool, straight into the reader's buffer; a read still waiting for the pool
+// can be dropped, and then never touches the buffer.
+TEST_F(MediaDiskCache, ABodyNotInMemoryIsReadOnThePoolAndAWaitingReadCanBeDropped) {
+  const std::string bytes = testing::patterned_bytes(3'000'000);
+  velmo::testing::run(
+      media_cache_store(app(), kPath, bytes, "video/mp4", media_account_epoch(app())));
+  const fs::path bin = media_cache_paths(app(), kPath)->bin;
+  char probe = 0;
+  if (out_of_memory(bin)->read_in_memory(0, &probe, 1) >= 0)
+    GTEST_SKIP() << "this system keeps the file in memory";
+
+  // Every worker of the pool busy: the read waits for one.
+  BusyPool pool;
+  ASSERT_TRUE(pool.all_busy());
+  auto held = std::make_shared<int>(0);
+  auto body = cache_file_body(out_of_memory(bin), 0, bytes.size(), held);
+  std::string buffer(8192, 'z');
+  std::atomic<bool> called{false};
+  body->read(buffer.data(), buffer.size(), [&](BodyStream::Status, std::size_t) { called = true; });
+  EXPECT_TRUE(body->cancel_read());
+  pool.release();
+  // Once the pool has gone on to work queued after it, the dropped read has
+  // had its turn.
+  EXPECT_TRUE(velmo::testing::run(on_blocking_pool([] { return true; })));
+  EXPECT_FALSE(called);
+  EXPECT_EQ(buffer, std::string(8192, 'z'));
+
+  // Read to its end now, from the pool as far as the disk must be waited for.
+  EXPECT_EQ(held.use_count(), 2);
+  std::string got;
+  for (;;) {
+    BodyRead read = velmo::testing::run(read_body(*body, buffer.data(), buffer.size()));
+    ASSERT_NE(read.status, BodyStream::Status::failed);
+    if (read.status == BodyStream::Status::end) break;
+    got.append(buffer, 0, read.size);
+  }
+  EXPECT_TRUE(got == bytes);
+  // What it held went back once the reader had the end.
+  EXPECT_EQ(held.use_count(), 1);
+}
+
+// A stored file cut short while its body is read ends the body as failed,
+// never as complete, whether its bytes are in memory or read on the pool;
+// what the body held goes back all the same.
+TEST_F(MediaDiskCache, ABodyWhoseFileShrinksFails) {
+  const std::string bytes = testing::patterned_bytes(3'000'000);
+  constexpr std::size_t kLeft = 1'000'100;  // a read's worth does not divide it
+  for (const bool in_memory : {true, false}) {
+    SCOPED_TRACE(in_memory ? "in memory" : "from the disk");
+    velmo::testing::run(
+        media_cache_store(app(), kPath, bytes, "video/mp4", media_account_epoch(app())));
+    const fs::path bin = media_cache_paths(app(), kPath)->bin;
+    auto held = std::make_shared<int>(0);
+    auto body = cache_file_body(
+        in_memory ? std::make_shared<CacheFile>(::open(bin.c_str(), O_RDONLY)) : out_of_memory(bin),
+        0, bytes.size(), held);
+    std::string buffer(8192, '\0');
+    BodyRead read = velmo::testing::run(read_body(*body, buffer.data(), buffer.size()));
+    ASSERT_EQ(read.status, BodyStream::Status::data);
+    ASSERT_EQ(::truncate(bin.c_str(), kLeft), 0);
+    std::size_t got = read.size;
+    for (;;) {
+      if (!in_memory) out_of_memory(bin);
+      read = velmo::testing::run(read_body(*body, buffer.data(), buffer.size()));
+      if (read.status != BodyStream::Status::data) break;
+      got += read.size;
+      ASSERT_LE(got, kLeft);
+    }
+    EXPECT_EQ(read.status, BodyStream::Status::failed);
+    EXPECT_EQ(held.use_count(), 1);
+  }
 }
 
 TEST_F(MediaDiskCache, AHitMarksTheFileAsJustUsed) {

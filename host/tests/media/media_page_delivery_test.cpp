@@ -64,7 +64,7 @@ TEST(DeliveryWindow, AProbeCoversOnlyWhatWasSentBeforeIt) {
   hand(40);
   EXPECT_EQ(page.probes.size(), 1u);  // covers 80
   hand(40);
-  EXPECT_EQ(page.probes.size(), 1u);  // one probe out at a time
+  EXPECT_EQ(page.probes.size(), 1u);  // 40 since that probe: none due
   page.confirm();
   EXPECT_EQ(window->in_flight(), 40u);
   EXPECT_TRUE(page.probes.empty());
@@ -72,6 +72,32 @@ TEST(DeliveryWindow, AProbeCoversOnlyWhatWasSentBeforeIt) {
   EXPECT_EQ(page.probes.size(), 1u);
   page.confirm();
   EXPECT_EQ(window->in_flight(), 0u);
+}
+
+// A page is asked again as each probe's worth is sent on, before earlier
+// probes are answered: each answer opens the window by what its probe
+// covered, so the web view reads on while the page works through the rest.
+TEST(DeliveryWindow, ProbesFollowEachOtherAndEachAnswerOpensWhatItCovered) {
+  auto window = std::make_shared<DeliveryWindow>(100, 25);
+  ProbedPage page;
+  for (int i = 0; i < 4; ++i) {
+    window->hand_over(page.page, 25, [] {});
+    window->sent(page.page, 25);
+  }
+  ASSERT_EQ(page.probes.size(), 4u);
+  int went = 0;
+  EXPECT_NE(window->hand_over(page.page, 25, [&] { ++went; }), 0u);
+  // Already asked about everything sent: nothing more to ask.
+  EXPECT_EQ(page.probes.size(), 4u);
+  auto oldest = std::move(page.probes.front());
+  page.probes.erase(page.probes.begin());
+  oldest();
+  EXPECT_EQ(went, 1);
+  EXPECT_EQ(window->in_flight(), 100u);
+  EXPECT_LE(window->peak(), window->capacity());
+  while (page.confirm()) {
+  }
+  EXPECT_EQ(window->in_flight(), 25u);  // the last, not yet sent on
 }
 
 TEST(DeliveryWindow, AWithdrawnHandOverNeverGoesAndTheOnesBehindItMoveUp) {

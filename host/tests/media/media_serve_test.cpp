@@ -12,6 +12,7 @@
 #include "commands/media/media_client.hpp"
 #include "commands/media/prefetch.hpp"
 #include "commands/media/scheme.hpp"
+#include "commands/media/serving_memory.hpp"
 #include "framework/dispatch.hpp"
 #include "plugins.hpp"
 #include "support/devserver.hpp"
@@ -124,6 +125,37 @@ TEST_F(MediaServe, DiskHitsOfAFiveMillionByteFile) {
     EXPECT_EQ(answer.headers, with_inert(expected));
     EXPECT_TRUE(answer.body == file.substr(c.from, c.length));
   }
+}
+
+// A disk hit's body is read straight into the reader's buffer: while the
+// file is in memory every read completes within the call, on the reader's
+// own thread, with no thread or buffer between the file and the reader.
+TEST_F(MediaServe, ADiskHitInMemoryIsReadWithinEachCall) {
+  const std::string file = testing::patterned_bytes(5'000'000);
+  velmo::testing::run(
+      media_cache_store(app(), kPath, file, "video/mp4", media_account_epoch(app())));
+  SchemeResponse answer = velmo::testing::run(serve_media(app_, get(kPath)));
+  ASSERT_EQ(answer.status, 200);
+  ASSERT_TRUE(answer.stream);
+  std::string got;
+  std::string piece(8192, '\0');
+  int later = 0;
+  for (bool end = false; !end;) {
+    std::promise<BodyRead> read;
+    bool within = false;
+    const auto caller = std::this_thread::get_id();
+    answer.stream->read(piece.data(), piece.size(), [&](BodyStream::Status status, std::size_t n) {
+      within = std::this_thread::get_id() == caller;
+      read.set_value({status, n});
+    });
+    const BodyRead got_now = read.get_future().get();
+    if (!within) ++later;
+    ASSERT_NE(got_now.status, BodyStream::Status::failed);
+    end = got_now.status == BodyStream::Status::end;
+    got.append(piece, 0, got_now.size);
+  }
+  EXPECT_EQ(later, 0);
+  EXPECT_TRUE(got == file);
 }
 
 TEST_F(MediaServe, AStoredTypeThatIsNoHeaderValueAnswers502) {
