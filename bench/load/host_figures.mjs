@@ -5,7 +5,7 @@ import { readFile, readdir } from "node:fs/promises";
 import { descendants } from "../processes.mjs";
 
 export const MiB = 1024 * 1024;
-export const CHAT = "/workspaces/ws-harbour/chat";
+export { CHAT } from "../stand_in_files.mjs";
 // Long enough for the pools' idle threads to leave (after 30 s without work)
 // and freed memory to go back.
 export const SETTLE_MS = 35_000;

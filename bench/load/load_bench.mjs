@@ -14,31 +14,11 @@ import path from "node:path";
 
 import { startSignedIn } from "../../e2e/harness.mjs";
 import { CHAT, MiB, SETTLE_MS, figures, hostPid, peakDuring } from "./host_figures.mjs";
+import { postFile } from "../stand_in_files.mjs";
 import { uploadsFromPage } from "./page_uploads.mjs";
 
 // Only the cases whose label holds this text, when given.
 const ONLY = process.env.VELMO_LOAD_ONLY;
-
-async function api(devserver, token, method, path, body, type = "application/json") {
-  const r = await fetch(devserver.base + "/api" + path, {
-    method,
-    headers: { authorization: `Bearer ${token}`, "content-type": type },
-    body: type === "application/json" && body !== undefined ? JSON.stringify(body) : body,
-  });
-  const text = await r.text();
-  if (!r.ok) throw new Error(`${method} ${path}: ${r.status} ${text}`);
-  return text ? JSON.parse(text).data : null;
-}
-
-// Posted where the page does not look (it shows #general), so that it loads
-// none of them itself and each case finds the caches as it says.
-async function postFile(devserver, token, name, bytes) {
-  const channel = `${CHAT}/channels/c-design`;
-  const up = await api(devserver, token, "POST", `${channel}/uploads`, { name, size: bytes.length });
-  await api(devserver, token, "PUT", `${CHAT}/uploads/${up.token}`, bytes, "application/octet-stream");
-  const message = await api(devserver, token, "POST", `${channel}/uploads/complete`, { token: up.token });
-  return message.id;
-}
 
 const line = (label, seconds, idle, peak, after) =>
   console.log(

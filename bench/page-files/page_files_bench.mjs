@@ -19,10 +19,12 @@ import { readFileSync } from "node:fs";
 import { createInterface } from "node:readline";
 
 import { startSignedIn } from "../../e2e/harness.mjs";
+import { CHAT, postFile } from "../stand_in_files.mjs";
+
+const fileOf = (messageId) => `${CHAT}/messages/${messageId}/file`;
 
 const ROUNDS = Number(process.argv[2] ?? 5);
 const MiB = 1024 * 1024;
-const CHAT = "/workspaces/ws-harbour/chat";
 const MOVIE = 30 * MiB;
 const PICTURE = MiB;
 const PICTURES = 50;
@@ -30,26 +32,6 @@ const PICTURES = 50;
 const ONLY = process.env.VELMO_PAGE_FILES_ONLY;
 const runs = (name) => !ONLY || ONLY.split(",").includes(name);
 const SCRIPT = readFileSync(new URL("./page_fetch.js", import.meta.url), "utf8");
-
-async function api(devserver, token, method, path, body, type = "application/json") {
-  const r = await fetch(devserver.base + "/api" + path, {
-    method,
-    headers: { authorization: `Bearer ${token}`, "content-type": type },
-    body: type === "application/json" && body !== undefined ? JSON.stringify(body) : body,
-  });
-  const text = await r.text();
-  if (!r.ok) throw new Error(`${method} ${path}: ${r.status} ${text}`);
-  return text ? JSON.parse(text).data : null;
-}
-
-// Posted where the page does not look, so that it loads none of them itself.
-async function postFile(devserver, token, name, bytes) {
-  const channel = `${CHAT}/channels/c-design`;
-  const up = await api(devserver, token, "POST", `${channel}/uploads`, { name, size: bytes.length });
-  await api(devserver, token, "PUT", `${CHAT}/uploads/${up.token}`, bytes, "application/octet-stream");
-  const message = await api(devserver, token, "POST", `${channel}/uploads/complete`, { token: up.token });
-  return `${CHAT}/messages/${message.id}/file`;
-}
 
 // The bare window: one request a line, one answer a line.
 async function startBare() {
@@ -122,11 +104,11 @@ try {
   const movieBytes = randomBytes(MOVIE);
   const movies = [];
   if (runs("service") || runs("disk"))
-    for (let i = 0; i <= ROUNDS; i++) movies.push(await postFile(devserver, token, `movie${i}.mp4`, movieBytes));
+    for (let i = 0; i <= ROUNDS; i++) movies.push(fileOf(await postFile(devserver, token, `movie${i}.mp4`, movieBytes)));
   const pictures = [];
   if (runs("pictures"))
     for (let i = 0; i < PICTURES; i++)
-    pictures.push(await postFile(devserver, token, `picture${i}.png`, randomBytes(PICTURE)));
+    pictures.push(fileOf(await postFile(devserver, token, `picture${i}.png`, randomBytes(PICTURE))));
   bare = await startBare();
 
   const figures = { service: { ours: [], bare: [], curl: [] }, disk: { ours: [], bare: [] }, pictures: { ours: [], bare: [] } };
