@@ -4,6 +4,7 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 
 import { screenshotBothGrounds } from "./chat-journey.mjs";
+import { settled } from "./dialog-steps.mjs";
 import { PNG, logged, onePagePdf, sendFile } from "./files-journey.mjs";
 import { withConversation } from "./messages-journey.mjs";
 
@@ -78,7 +79,8 @@ test("The text preview reads the first 128 KiB, and the PDF fills the viewer", a
   await session.waitFor("return document.body?.textContent.includes('Page one')", { timeout: 60000 });
   await session.call("POST", "/frame", { id: null });
   await screenshotBothGrounds(session, "preview-pdf.png");
-  // Keys now go to the frame the session looked into: close as a pointer does.
-  await session.click(await session.find("[role=dialog] [data-slot=dialog-close]"));
+  // Keys now go to the frame the session looked into: close as a pointer does
+  // (once nothing passing over the dialog, such as a toast coming in, covers it).
+  await settled(async () => session.click(await session.find("[role=dialog] [data-slot=dialog-close]")));
   await session.waitFor("return !document.querySelector('[role=dialog]')");
 });
