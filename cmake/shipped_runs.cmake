@@ -13,7 +13,10 @@ endforeach()
 # The program as it ships, as a test of the test build: shipped.build
 # configures and compiles `make run`'s tree (scripts/shipped-tree.sh: the
 # same options, every source on its own, no test seams) beside this one, and
-# the suites of host/tests/shipped run what it built.
+# the suites of host/tests/shipped run what it built. It compiles the program
+# alone and packs this tree's web build (the same Vite build): the stand-in
+# it runs against is this tree's, and its sources compile each on their own
+# in the address tree.
 set(VELMO_SHIPPED_TREE ${CMAKE_BINARY_DIR}-run)
 # A processor-only check: on a machine of few cores it starts early, beside
 # the journeys (scripts/early.sh), the first of that chain; elsewhere once
@@ -21,7 +24,8 @@ set(VELMO_SHIPPED_TREE ${CMAKE_BINARY_DIR}-run)
 add_test(NAME shipped.build
          COMMAND ${PROJECT_SOURCE_DIR}/scripts/early.sh take ${CMAKE_BINARY_DIR}/early shipped.build
                  ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR}/scripts/shipped-tree.sh
-                 ${PROJECT_SOURCE_DIR} ${VELMO_SHIPPED_TREE} ${VELMO_TEST_JOBS})
+                 ${PROJECT_SOURCE_DIR} ${VELMO_SHIPPED_TREE} ${VELMO_TEST_JOBS}
+                 --beside ${CMAKE_BINARY_DIR})
 set_tests_properties(shipped.build PROPERTIES
   FIXTURES_SETUP shipped_tree DEPENDS "${VELMO_JOURNEY_TESTS}" PROCESSORS 1 COST 200000
   TIMEOUT 2400 LABELS "shipped;early")

@@ -4,7 +4,16 @@
 
 import { execFileSync, spawn } from "node:child_process";
 import { once } from "node:events";
-import { existsSync, mkdirSync, readdirSync, readFileSync, readlinkSync, writeFileSync } from "node:fs";
+import {
+  closeSync,
+  existsSync,
+  mkdirSync,
+  openSync,
+  readdirSync,
+  readFileSync,
+  readlinkSync,
+  writeFileSync,
+} from "node:fs";
 import net from "node:net";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -47,9 +56,20 @@ export class Driver {
   // `env` adds to the environment of the driver and so of the program it starts.
   static async start({ env = {} } = {}) {
     const port = await freePort();
-    const proc = spawn("WebKitWebDriver", [`--port=${port}`], { stdio: "ignore", env: { ...process.env, ...env } });
+    // What the driver and the programs it starts write to standard error
+    // goes to a file in the session's home: a session that never comes says
+    // its end (see `session`).
+    const log = path.join(process.env.HOME, `webdriver-${port}.log`);
+    const stderr = openSync(log, "a");
+    const proc = spawn("WebKitWebDriver", [`--port=${port}`], {
+      stdio: ["ignore", "ignore", stderr],
+      env: { ...process.env, ...env },
+    });
+    closeSync(stderr);
     await waitForPort(port);
-    return new Driver(port, proc);
+    const driver = new Driver(port, proc);
+    driver.log = log;
+    return driver;
   }
   // A driver for a program that runs already (see `startInspectable`): it
   // neither starts nor ends the program.
@@ -100,7 +120,10 @@ export class Driver {
       value = await this.call("POST", "/session", { capabilities: { alwaysMatch: browser } }, AbortSignal.timeout(120000));
     } catch (e) {
       if (e.name !== "TimeoutError") throw e;
-      throw new Error(`no WebDriver session after 120 s; the session's processes:\n${processReport()}`);
+      const said = this.log ? readFileSync(this.log, "utf8").trimEnd().split("\n").slice(-30).join("\n") : "";
+      throw new Error(
+        `no WebDriver session after 120 s; the session's processes:\n${processReport()}\nthe driver's and the program's last words:\n${said}`,
+      );
     }
     return new Session(this, value.sessionId);
   }

@@ -6,6 +6,8 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
+#include <chrono>
+#include <thread>
 
 namespace devserver::test {
 namespace {
@@ -119,7 +121,7 @@ TEST(Control, AnOverrunFollowsTheBodyOnAConnectionThatStaysOpen) {
   const std::string request =
       "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token + "\r\n\r\n";
   boost::asio::write(socket, boost::asio::buffer(request));
-  // The head, the body to its length, then the extra bytes; all logged by then.
+  // The head, the body to its length, then the extra bytes.
   std::string got;
   const std::string head_end = "\r\n\r\n";
   char piece[65536];
@@ -130,7 +132,14 @@ TEST(Control, AnOverrunFollowsTheBodyOnAConnectionThatStaysOpen) {
   EXPECT_NE(got.find("Content-Length: " + std::to_string(whole.body.size())), std::string::npos);
   EXPECT_EQ(got.substr(body_at, whole.body.size()), whole.body);
   EXPECT_EQ(got.substr(body_at + whole.body.size()), extra);
-  EXPECT_EQ(get(s.base() + "/_control/requests").data().size(), 1u);
+  // The entry is written once the extra bytes are out, which may be a moment
+  // after they reached us.
+  json entries;
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+       std::chrono::steady_clock::now() < until;
+       std::this_thread::sleep_for(std::chrono::milliseconds(10)))
+    if (!(entries = get(s.base() + "/_control/requests").data()).empty()) break;
+  EXPECT_EQ(entries.size(), 1u);
 
   // The connection answers the next request as ever.
   boost::asio::write(socket, boost::asio::buffer(request));

@@ -40,6 +40,17 @@ fi
 if [[ -z ${VELMO_INNER_SESSION:-} ]]; then
   export VELMO_INNER_SESSION=1
   ip link set lo up
+  # The display server gets a mend of its poll list loaded into it
+  # (xvfb_poll_mend.cpp), built once per version of its source into the
+  # user's cache, before this session's home replaces the user's.
+  if ((use_x)); then
+    mend_source=$(dirname "$0")/xvfb_poll_mend.cpp
+    mend=${XDG_CACHE_HOME:-$HOME/.cache}/velmo-tests/xvfb-poll-mend-$(cksum <"$mend_source" | tr ' ' -).so
+    if [[ ! -f $mend ]]; then
+      mkdir -p "$(dirname "$mend")"
+      c++ -std=c++20 -O2 -shared -fPIC -o "$mend.$$" "$mend_source" -ldl && mv -f "$mend.$$" "$mend"
+    fi
+  fi
   # GStreamer's list of plugins stays the user's own: built afresh in every
   # new home, it cost each session's first web view seconds of scanning.
   export GST_REGISTRY=${GST_REGISTRY:-${XDG_CACHE_HOME:-$HOME/.cache}/gstreamer-1.0/registry.$(uname -m).bin}
@@ -96,7 +107,7 @@ if [[ -z ${VELMO_INNER_SESSION:-} ]]; then
     # buffers are reused.
     xvfb_malloc=glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=1073741824
     for _ in 1 2 3; do
-      GLIBC_TUNABLES=$xvfb_malloc Xvfb -displayfd 1 -screen 0 1600x1000x24 -nolisten tcp -auth /dev/null >"$home/display" 2>"$home/xvfb.log" &
+      LD_PRELOAD=$mend GLIBC_TUNABLES=$xvfb_malloc Xvfb -displayfd 1 -screen 0 1600x1000x24 -nolisten tcp -auth /dev/null >"$home/display" 2>"$home/xvfb.log" &
       xvfb_pid=$!
       for _ in $(seq 600); do
         [[ -s $home/display ]] && break
