@@ -17,11 +17,15 @@ endif()
 # until steps time out. On up to four cores, `make test` builds the trees
 # early, one after the other at idle priority, in the time the journeys leave
 # (scripts/early.sh); the build tests come after the journeys and wait for
-# that. Run on their own (a plain ctest), the build tests compile the address
-# tree on every core and the thread tree on half, side by side; the other C++
-# suites are long done by then.
+# that; one after the other, each tree takes every core. On more cores the
+# build tests compile the address tree on every core and the thread tree on
+# half, side by side; the other C++ suites are long done by then.
 set(asan_jobs ${VELMO_TEST_JOBS})
-math(EXPR tsan_jobs "(${VELMO_TEST_JOBS} + 1) / 2")
+if(VELMO_TEST_JOBS GREATER 4)
+  math(EXPR tsan_jobs "(${VELMO_TEST_JOBS} + 1) / 2")
+else()
+  set(tsan_jobs ${VELMO_TEST_JOBS})
+endif()
 
 set(runs ${PROJECT_SOURCE_DIR}/scripts/sanitize-tree.sh)
 foreach(kind address thread)
