@@ -2,14 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "commands/media/account_media.hpp"
 #include "commands/media/disk_cache.hpp"
@@ -200,12 +203,33 @@ TEST_F(MediaDiskCache, ALookUpInMemoryNeedsNoWorkerOfThePool) {
   EXPECT_EQ(hit->content_type, "video/mp4");
 }
 
-// A stored file that the system no longer has in memory.
+// Whether the system holds any of the file's first 64 KiB in memory. Unlike
+// a read, asking starts no read-ahead.
+bool head_in_memory(const fs::path& file) {
+  constexpr std::size_t kHead = 64 * 1024;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  void* map = ::mmap(nullptr, kHead, PROT_READ, MAP_SHARED, fd, 0);
+  ::close(fd);
+  if (map == MAP_FAILED) return true;
+  std::vector<unsigned char> pages(kHead / static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)));
+  const bool in = ::mincore(map, kHead, pages.data()) != 0 ||
+                  std::any_of(pages.begin(), pages.end(), [](unsigned char p) { return p & 1; });
+  ::munmap(map, kHead);
+  return in;
+}
+
+// A stored file that the system no longer has in memory, as far as it lets
+// go of it: pages still being written back or read ahead stay until that
+// is done, so it is asked again for a while.
 std::shared_ptr<CacheFile> out_of_memory(const fs::path& bin) {
   const int fd = ::open(bin.c_str(), O_RDONLY | O_CLOEXEC);
   auto file = std::make_shared<CacheFile>(fd);
   ::fsync(fd);
-  ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  for (int tries = 0; tries < 200; ++tries) {
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    if (!head_in_memory(bin)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   return file;
 }
 
@@ -217,15 +241,14 @@ TEST_F(MediaDiskCache, ABodyNotInMemoryIsReadOnThePoolAndAWaitingReadCanBeDroppe
   velmo::testing::run(
       media_cache_store(app(), kPath, bytes, "video/mp4", media_account_epoch(app())));
   const fs::path bin = media_cache_paths(app(), kPath)->bin;
-  char probe = 0;
-  if (out_of_memory(bin)->read_in_memory(0, &probe, 1) >= 0)
-    GTEST_SKIP() << "this system keeps the file in memory";
+  std::shared_ptr<CacheFile> file = out_of_memory(bin);
+  if (head_in_memory(bin)) GTEST_SKIP() << "this system keeps the file in memory";
 
   // Every worker of the pool busy: the read waits for one.
   BusyPool pool;
   ASSERT_TRUE(pool.all_busy());
   auto held = std::make_shared<int>(0);
-  auto body = cache_file_body(out_of_memory(bin), 0, bytes.size(), held);
+  auto body = cache_file_body(file, 0, bytes.size(), held);
   std::string buffer(8192, 'z');
   std::atomic<bool> called{false};
   body->read(buffer.data(), buffer.size(), [&](BodyStream::Status, std::size_t) { called = true; });

@@ -9,9 +9,12 @@ import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuSub, D
 
 vi.mock("../brand/MascotView", () => ({ MascotView: () => null }));
 
-afterEach(() => {
+afterEach(async () => {
+  // A dismissed toast leaves a moment later, on a timer of its own: that
+  // timer must not outlive the test's document.
+  act(() => void toast.dismiss());
+  await vi.waitFor(() => expect(document.querySelector("[data-sonner-toast]")).toBeNull());
   cleanup();
-  toast.dismiss();
 });
 
 // The focus comes back after the dialog's content has gone, a moment later.
