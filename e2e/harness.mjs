@@ -67,9 +67,7 @@ export class Driver {
     });
     closeSync(stderr);
     await waitForPort(port);
-    const driver = new Driver(port, proc);
-    driver.log = log;
-    return driver;
+    return new Driver(port, proc, log);
   }
   // A driver for a program that runs already (see `startInspectable`): it
   // neither starts nor ends the program.
@@ -84,9 +82,11 @@ export class Driver {
     driver.attached = true;
     return driver;
   }
-  constructor(port, proc) {
+  // `log`: the file the driver's standard error goes to, when it has one.
+  constructor(port, proc, log = null) {
     this.base = `http://127.0.0.1:${port}`;
     this.proc = proc;
+    this.log = log;
     this.attached = false;
   }
   async call(method, p, body, signal) {

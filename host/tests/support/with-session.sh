@@ -40,12 +40,14 @@ fi
 if [[ -z ${VELMO_INNER_SESSION:-} ]]; then
   export VELMO_INNER_SESSION=1
   ip link set lo up
+  # What stays the user's own is read before this session's home replaces
+  # the user's.
+  user_cache=${XDG_CACHE_HOME:-$HOME/.cache}
   # The display server gets a mend of its poll list loaded into it
-  # (xvfb_poll_mend.cpp), built once per version of its source into the
-  # user's cache, before this session's home replaces the user's.
+  # (xvfb_poll_mend.cpp), built once per version of its source.
   if ((use_x)); then
     mend_source=$(dirname "$0")/xvfb_poll_mend.cpp
-    mend=${XDG_CACHE_HOME:-$HOME/.cache}/velmo-tests/xvfb-poll-mend-$(cksum <"$mend_source" | tr ' ' -).so
+    mend=$user_cache/velmo-tests/xvfb-poll-mend-$(cksum <"$mend_source" | tr ' ' -).so
     if [[ ! -f $mend ]]; then
       mkdir -p "$(dirname "$mend")"
       c++ -std=c++20 -O2 -shared -fPIC -o "$mend.$$" "$mend_source" -ldl && mv -f "$mend.$$" "$mend"
@@ -53,7 +55,7 @@ if [[ -z ${VELMO_INNER_SESSION:-} ]]; then
   fi
   # GStreamer's list of plugins stays the user's own: built afresh in every
   # new home, it cost each session's first web view seconds of scanning.
-  export GST_REGISTRY=${GST_REGISTRY:-${XDG_CACHE_HOME:-$HOME/.cache}/gstreamer-1.0/registry.$(uname -m).bin}
+  export GST_REGISTRY=${GST_REGISTRY:-$user_cache/gstreamer-1.0/registry.$(uname -m).bin}
   home=$(mktemp -d)
   export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data \
     XDG_CACHE_HOME=$home/cache XDG_RUNTIME_DIR=$home/run
