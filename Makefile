@@ -55,4 +55,4 @@ format:
 	@git ls-files '*.cpp' '*.hpp' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(RUN_BUILD) $(BUILD)-asan $(BUILD)-tsan web/dist
+	rm -rf $(BUILD) $(RUN_BUILD) $(BUILD)-shipped $(BUILD)-asan $(BUILD)-tsan web/dist

@@ -11,13 +11,16 @@ foreach(journey ${journeys})
 endforeach()
 
 # The program as it ships, as a test of the test build: shipped.build
-# configures and compiles `make run`'s tree (scripts/shipped-tree.sh: the
-# same options, every source on its own, no test seams) beside this one, and
-# the suites of host/tests/shipped run what it built. It compiles the program
+# configures and compiles a tree as `make run` does (scripts/shipped-tree.sh:
+# the same options, every source on its own, no test seams) beside this one,
+# and the suites of host/tests/shipped run what it built. The tree is its
+# own (build-shipped/, not `make run`'s build-run/): the two differ in what
+# they build and where their web client comes from, and sharing one would
+# have each reconfigure the other's. It compiles the program
 # alone and packs this tree's web build (the same Vite build): the stand-in
 # it runs against is this tree's, and its sources compile each on their own
 # in the address tree.
-set(VELMO_SHIPPED_TREE ${CMAKE_BINARY_DIR}-run)
+set(VELMO_SHIPPED_TREE ${CMAKE_BINARY_DIR}-shipped)
 # A processor-only check: on a machine of few cores it starts early, beside
 # the journeys (scripts/early.sh), the first of that chain; elsewhere once
 # they are over, as the sanitizer trees' builds.

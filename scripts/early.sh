@@ -14,6 +14,8 @@
 #                                          the runner's process id and DIR
 #   early.sh finish PID DIR                stops the chain if it still runs,
 #                                          and removes what it left
+#   early.sh width JOBS                    how many compilers an early build
+#                                          runs at once (see below)
 # DIR holds NAME.pending (the early run's process, until NAME.rc), NAME.log
 # and NAME.rc; the checks see VELMO_EARLY=1.
 set -uo pipefail
@@ -80,8 +82,21 @@ finish)
   [[ -e $dir/.done ]] || kill -- "-$runner" 2>/dev/null
   rm -rf "$dir"
   ;;
+width)
+  # An early build runs at idle priority, so the journeys' processes always
+  # come first on the cores this run was given, and the compilers take what
+  # those leave. What bounds it is memory: a compiler of these trees takes up
+  # to 3 GiB, and the journeys' sessions need theirs. (The machine's load
+  # average says nothing here: it counts every core's work, also the work of
+  # cores this run may not use, so it held a busy machine's early builds to
+  # one compiler for the whole run.)
+  jobs=$2
+  free_kib=$(awk '/^MemAvailable:/ { print $2 }' /proc/meminfo 2>/dev/null)
+  fit=$(((${free_kib:-0} - 4 * 1024 * 1024) / (3 * 1024 * 1024)))
+  echo $((fit < 1 ? 1 : fit < jobs ? fit : jobs))
+  ;;
 *)
-  echo "usage: early.sh take DIR NAME WORKDIR CMD... | early.sh chain | early.sh finish PID DIR" >&2
+  echo "usage: early.sh take DIR NAME WORKDIR CMD... | early.sh chain | early.sh finish PID DIR | early.sh width JOBS" >&2
   exit 2
   ;;
 esac

@@ -16,12 +16,10 @@ build)
   mkdir -p "$tree"
   cmake -S "$source" -B "$tree" -G Ninja -DVELMO_TEST_BUILD=ON -DVELMO_SANITIZE="$kind" "$@" \
     >"$tree/configure.log" 2>&1 || { cat "$tree/configure.log"; exit 1; }
-  # Started early beside the journeys (scripts/early.sh), no new compiler
-  # while the machine is busier than its cores: a file or two at a time, not
-  # JOBS compilers of up to 3 GB each waiting for a turn.
-  load=()
-  [[ -n ${VELMO_EARLY:-} ]] && load=(-- -l "$jobs")
-  exec cmake --build "$tree" -j "$jobs" "${load[@]}"
+  # Started early beside the journeys, as many compilers as memory allows
+  # (scripts/early.sh width).
+  [[ -n ${VELMO_EARLY:-} ]] && jobs=$("$(dirname "$0")/early.sh" width "$jobs")
+  exec cmake --build "$tree" -j "$jobs"
   ;;
 test)
   reports=$tree/sanitizer-reports

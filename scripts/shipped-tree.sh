@@ -20,8 +20,7 @@ fi
 mkdir -p "$tree"
 cmake -S "$source" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMO_TEST_BUILD=OFF "${options[@]}" \
   >"$tree/configure.log" 2>&1 || { cat "$tree/configure.log"; exit 1; }
-# Started early beside the journeys of a test run (scripts/early.sh), no new
-# compiler while the machine is busier than its cores.
-load=()
-[[ -n ${VELMO_EARLY:-} ]] && load=(-- -l "$jobs")
-exec cmake --build "$tree" -j "$jobs" --target "${targets[@]}" "${load[@]}"
+# Started early beside the journeys of a test run, as many compilers as
+# memory allows (scripts/early.sh width).
+[[ -n ${VELMO_EARLY:-} ]] && jobs=$("$(dirname "$0")/early.sh" width "$jobs")
+exec cmake --build "$tree" -j "$jobs" --target "${targets[@]}"
