@@ -666,6 +666,7 @@ export class ChatSession {
     }
     const { api } = this.o;
     try {
+      const asked = Date.now();
       const around = await api.around(messageId);
       if (!this.alive) return;
       const channelId = around.channelId;
@@ -679,6 +680,7 @@ export class ChatSession {
         messages: around.messages,
         hasMore: around.hasMore,
         hasNewer: around.hasNewer,
+        asked,
       });
       this.dispatch({ type: "open", id: channelId });
       const replyId = typeof around.replyId === "string" && around.replyId !== "" ? around.replyId : null;
