@@ -199,6 +199,24 @@ describe("ChatSession \"chat.message\"", () => {
     expect(d.store.state.channels["c-general"].threadUnreadCount).toBe(0);
   });
 
+  it.each<[string, () => Promise<void>]>([
+    ["kept, the service not reached", async () => {}],
+    ["still on its way", () => new Promise<void>(() => {})],
+  ])("keeps a reply's thread count at 0 when the thread was read before the refresh was asked, the read %s", async (_, answer) => {
+    const d = await loaded();
+    d.store.dispatch({ type: "thread", parent: parentByMe, replies: [from({ id: "r-0", channelId: "c-general", threadId: "p-mine" })], hasMore: false });
+    d.socket.emit({ type: "chat.message", message: from({ channelId: "c-general", threadId: "p-mine" }), notify: false });
+    expect(d.store.state.channels["c-general"].threadUnreadCount).toBe(1);
+    d.api.threadRead.mockImplementationOnce(() => answer().then(() => Promise.reject(new ApiError(0, "Could not reach Torvane."))));
+    d.session.markThreadRead("c-general", "p-mine");
+    await settle();
+    // The service has not taken the read: it still counts the reply.
+    d.api.conversations.mockImplementation(async () => aPage([aChannel({ ...general, threadUnreadCount: 1 })]));
+    await vi.advanceTimersByTimeAsync(REFRESH_AFTER_MS);
+    expect(d.api.conversations).toHaveBeenCalledWith({ ids: ["c-general"] });
+    expect(d.store.state.channels["c-general"].threadUnreadCount).toBe(0);
+  });
+
   it("refreshes a conversation once for a burst of replies", async () => {
     const d = await loaded({ focused: false });
     for (const id of ["r1", "r2", "r3"]) {

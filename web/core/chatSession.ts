@@ -197,7 +197,8 @@ export class ChatSession {
   // with the newest message time on screen then, threads with the newest reply time then.
   private readonly unsentReads = new Map<string, string>();
   private readonly unsentThreadReads = new Map<string, { channelId: string; seen: string }>();
-  private readonly threadReadsGoing = new Set<string>();
+  // Thread reads on their way to the service: thread parent id → conversation id.
+  private readonly threadReadsGoing = new Map<string, string>();
   private readonly readsGoing = new Set<string>();
   // The stored ones are read: until then nothing is written over them.
   private readsRestored = false;
@@ -596,10 +597,11 @@ export class ChatSession {
         if (!this.alive) return;
         const known = own(this.state.channels, channelId);
         const readAt = threadReadTimes.get(channelId);
+        // The answer may not know of a thread read made here: one made after it was asked,
+        // or one the service has not taken yet.
+        const readHere = (readAt !== undefined && readAt > asked) || this.threadReadWaits(channelId);
         const channels = validChannels(answer.items).map((c) =>
-          c.id === channelId && known && readAt !== undefined && readAt > asked
-            ? { ...c, threadUnreadCount: known.threadUnreadCount }
-            : c,
+          c.id === channelId && known && readHere ? { ...c, threadUnreadCount: known.threadUnreadCount } : c,
         );
         this.dispatch({ type: "conversations", channels });
       } catch {
@@ -978,7 +980,7 @@ export class ChatSession {
   private async reportThreadRead(threadId: string, read: { channelId: string; seen: string }, kept: boolean): Promise<void> {
     const { api } = this.o;
     const { channelId } = read;
-    this.threadReadsGoing.add(threadId);
+    this.threadReadsGoing.set(threadId, channelId);
     try {
       if (kept) {
         // Replies that came after the ones on screen then stay unread: nobody saw them.
@@ -1010,6 +1012,13 @@ export class ChatSession {
     } finally {
       this.threadReadsGoing.delete(threadId);
     }
+  }
+
+  /** Whether a thread read of the conversation is on its way to the service or kept until it answers. */
+  private threadReadWaits(channelId: string): boolean {
+    for (const c of this.threadReadsGoing.values()) if (c === channelId) return true;
+    for (const read of this.unsentThreadReads.values()) if (read.channelId === channelId) return true;
+    return false;
   }
 
   /** Drops a kept thread read (only that one when `read` is given: a newer one stays). */
