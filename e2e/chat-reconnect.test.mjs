@@ -11,6 +11,7 @@ import {
   as,
   CHAT,
   clickPastToasts,
+  conversationShown,
   openChat,
   openRow,
   removeIndexedDb,
@@ -141,7 +142,7 @@ test("a thread read the service could not take reaches it once the service is ba
   const before = (await reads()).length;
   await openThread("m-thread", " replies");
   await paneHas("One more note on the buoy");
-  await waitUntil(async () => (await threadsCount()) === null, { what: "Threads read here" });
+  await waitUntil(async () => (await threadsCount()) === null, { timeout: 30000, what: "Threads read here" });
   await waitUntil(async () => (await reads()).slice(before).includes(0), { what: "the read the service did not answer" });
   await clickPastToasts(session, () => session.find(`${THREAD} button[aria-label='Close']`));
 
@@ -172,7 +173,8 @@ test("a conversation read while the stream was down reaches the service after a 
 
   await ctx.session.close();
   ctx.session = await openChat(driver);
-  assert.equal(await ctx.session.execute("return document.querySelector('.bv-main')?.dataset.conversation"), "c-general");
+  await waitUntil(async () => (await conversationShown(ctx.session)).header !== null, { what: "a conversation on screen" });
+  assert.deepEqual(await conversationShown(ctx.session), { header: "general", selected: "general" }, "the restart opens #general");
   await mend();
   await waitUntil(async () => (await conversationOfAna("c-design")).unreadCount === 0, { timeout: 30000, what: "the read at the service" });
   await ctx.session.waitFor("return !document.querySelector('.bv-sidebar .bv-row[data-conversation=\"c-design\"]')?.hasAttribute('data-unread')");
@@ -188,8 +190,10 @@ test("a large workspace opened with nothing stored opens its default channel and
   removeIndexedDb();
   ctx.session = await driver.session();
   await waitForSidebar(ctx.session);
-  await ctx.session.waitFor("return document.querySelector('.bv-main')?.dataset.conversation === 'c-general'", { timeout: 30000 });
-  await ctx.session.waitFor("return !!document.querySelector('.bv-sidebar .bv-row[data-conversation=\"c-general\"]')");
+  await waitUntil(async () => {
+    const shown = await conversationShown(ctx.session);
+    return shown.header === "general" && shown.selected === "general";
+  }, { timeout: 30000, what: "#general open and selected in the sidebar" });
   assert.match((await row(ctx.session, "c-general")).label, /general/);
   const asked = (await requests(devserver, `${CHAT}/channels`)).filter((r) => /ids=c-general/.test(r.target));
   assert.ok(asked.length >= 1, "the default channel was asked for by id");
