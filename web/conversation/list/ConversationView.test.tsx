@@ -316,6 +316,19 @@ describe("ConversationView", () => {
     });
   });
 
+  it("a stretch of history opened on a message does not follow the bottom: the reader stays where the message is shown", async () => {
+    const api = fakeApi({ newer: () => new Promise(() => {}) });
+    view({ api, state: seeded(history(50), { newer: { c1: true } }) });
+    const box = document.querySelector<HTMLElement>(".bv-messages")!;
+    let at = 0;
+    Object.defineProperty(box, "scrollHeight", { configurable: true, get: () => 5000 });
+    Object.defineProperty(box, "clientHeight", { configurable: true, get: () => 500 });
+    Object.defineProperty(box, "scrollTop", { configurable: true, get: () => at, set: (v: number) => void (at = Math.min(v, 4500)) });
+    // Rows change size as pictures load; a new row comes in.
+    await act(async () => void box.dispatchEvent(new Event("load")));
+    expect(at).toBe(0);
+  });
+
   it("marks read on Escape unless a dialog of the kit is open", async () => {
     const v = view({ api: fakeApi(), state: seeded(history(3)) });
     fireEvent.keyDown(window, { key: "Escape" });

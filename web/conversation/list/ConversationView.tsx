@@ -165,6 +165,8 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
   // Whether the view still follows the bottom. A scroll up whose event has not been handled yet
   // (pictures load and rows render before it) already counts: following would undo it.
   const following = useCallback((el: HTMLElement) => {
+    // A stretch of history is read where it was opened: its bottom is not the newest message.
+    if (latest.current.newerMode) stuck.current = false;
     if (!stuck.current) return false;
     const fromBottom = el.scrollHeight - el.scrollTop - el.clientHeight;
     if (el.scrollTop < lastTop.current - 2 && fromBottom >= BOTTOM_PX) stuck.current = false;
