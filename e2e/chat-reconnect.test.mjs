@@ -154,6 +154,54 @@ test("a thread read the service could not take reaches it once the service is ba
   await waitUntil(async () => (await threadsCount()) === null, { what: "Threads without new replies after the reload" });
 });
 
+test("after a restart made offline, a thread shows the replies waiting to be sent and its composer, and they go once the service is back", async () => {
+  const { devserver, driver } = ctx;
+  const text = "Written in the thread while cut off";
+  await openThread("m-thread", " replies");
+  await paneHas("Signal yellow, like the brand.");
+  // The palette cannot change while the service is away: the offline pane is looked at in the dark one.
+  await ctx.session.execute("document.querySelector('nav button[aria-label=\"Theme\"]').click(); return true;");
+  await ctx.session.waitFor("return document.documentElement.getAttribute('data-theme') === 'dark'");
+  const cut = await devserver.control("/faults", { path: `${CHAT}/*`, closeUnanswered: true });
+  const field = await ctx.session.find(`${THREAD} .bv-composer-input`);
+  await ctx.session.click(field);
+  await ctx.session.type(field, text);
+  await ctx.session.chord("Enter");
+  await waitUntil(async () => (await stored(ctx.session, `u-ana:${WS}:outbox`))?.includes(text), { what: "the reply in the local cache's outbox" });
+
+  await ctx.session.close();
+  ctx.session = await openChat(driver);
+  await openRow(ctx.session, "c-general");
+  await openThread("m-thread", " replies");
+  await ctx.session.waitFor(`return /Could not reach Torvane/.test(document.querySelector('${THREAD} .bv-tab-error')?.textContent ?? '')`);
+  await paneHas(text);
+  assert.equal(
+    await ctx.session.execute(`return [...document.querySelectorAll('${THREAD} .bv-msg')].find((r) => r.textContent.includes(arguments[0]))?.dataset.pending ?? null`, [text]),
+    "sending",
+  );
+  assert.ok(await ctx.session.execute(`return !!document.querySelector('${THREAD} .bv-composer-input')`), "the thread's composer shows");
+  // The smallest window, then back to the default one.
+  for (const [width, height] of [[900, 600], [1280, 820]]) {
+    await ctx.session.call("POST", "/window/rect", { width, height });
+    await ctx.session.waitFor("return innerWidth === arguments[0] && innerHeight === arguments[1]", { args: [width, height] });
+    await ctx.session.screenshot(`e2e-thread-offline-restart-${width}.png`);
+  }
+
+  await devserver.control(`/faults/${cut.id}`, undefined, "DELETE");
+  await ctx.session.waitFor(
+    `return [...document.querySelectorAll('${THREAD} .bv-msg')].some((r) => r.textContent.includes(arguments[0]) && !r.dataset.pending)`,
+    { args: [text], timeout: 60000 },
+  );
+  await paneHas("Signal yellow, like the brand.");
+  assert.equal(await ctx.session.execute(`return document.querySelector('${THREAD} .bv-tab-error')`), null);
+  await ctx.session.execute("document.querySelector('nav button[aria-label=\"Theme\"]').click(); return true;");
+  await ctx.session.waitFor("return document.documentElement.getAttribute('data-theme') === 'light'");
+  await ctx.session.screenshot("e2e-thread-offline-restart-sent.png");
+  const kept = (await requests(devserver, `${CHAT}/channels/c-general/messages`)).filter((r) => r.method === "POST" && r.status === 200 && r.body?.body === text);
+  assert.equal(kept.length, 1, "the reply reached the service once");
+  await clickPastToasts(ctx.session, () => ctx.session.find(`${THREAD} button[aria-label='Close']`));
+});
+
 test("a conversation read while the stream was down reaches the service after a restart", async () => {
   const { devserver, driver } = ctx;
   await as(devserver, "u-ben", "post", { channelId: "c-design", body: "Design review moved to Thursday" });
