@@ -538,6 +538,17 @@ describe("ChatSession reads and the stream", () => {
   describe("a read kept while others posted after the message seen", () => {
     const seenOne = from({ id: "m-seen", channelId: "c-general", createdAt: SEEN });
     const PAGE_AFTER = "2025-03-03T11:10:00.000Z";
+    /** c-general read with Ben's message on screen while the stream is down: the read is kept. */
+    async function readWhileCut() {
+      const d = await loaded({ focused: false });
+      d.socket.status(true);
+      d.socket.emit({ type: "chat.message", message: seenOne, notify: false });
+      d.socket.status(false);
+      d.socket.up = false;
+      d.page.setDocumentFocus(true);
+      d.page.focus();
+      return d;
+    }
     type Row = {
       name: string;
       restart: boolean;
@@ -559,13 +570,7 @@ describe("ChatSession reads and the stream", () => {
       { name: "only Ana's waiting message went", restart: true, since: [{ id: "m-ana", senderId: ME, createdAt: LATER }], markedBefore: null, frame: true },
       { name: "the service has it read past it already", restart: false, since: [{ id: "m-ben", createdAt: LATER }], lastReadAt: PAGE_AFTER, markedBefore: null, frame: false },
     ])("$name: read up to the one seen", async ({ restart, since, lastReadAt, markedBefore, frame }) => {
-      const first = await loaded({ focused: false });
-      first.socket.status(true);
-      first.socket.emit({ type: "chat.message", message: seenOne, notify: false });
-      first.socket.status(false);
-      first.socket.up = false;
-      first.page.setDocumentFocus(true);
-      first.page.focus();
+      const first = await readWhileCut();
       expect(first.cache.saveReads.mock.calls.at(-1)).toEqual([{ conversations: { "c-general": SEEN }, threads: {} }]);
 
       const d = restart ? chatSessionDriver({ focused: false, reads: first.cache.saveReads.mock.calls.at(-1)![0] }) : first;
@@ -593,13 +598,7 @@ describe("ChatSession reads and the stream", () => {
     });
 
     it("the one seen further back than ten pages: the service's count stands and the read goes", async () => {
-      const d = await loaded({ focused: false });
-      d.socket.status(true);
-      d.socket.emit({ type: "chat.message", message: seenOne, notify: false });
-      d.socket.status(false);
-      d.socket.up = false;
-      d.page.setDocumentFocus(true);
-      d.page.focus();
+      const d = await readWhileCut();
       d.api.conversations.mockImplementation(async (q) => {
         if (q?.kind === "channel") return aPage([aChannel({ ...general, lastMessageAt: LATER, unreadCount: 900 }), design]);
         if (q?.kind === "dm") return aPage([dm, group]);
