@@ -72,6 +72,16 @@ export async function row(session, id) {
   return (await rows(session)).find((r) => r.id === id);
 }
 
+/**
+ * The conversation on screen as the user sees it: the name in its header and
+ * the label of the sidebar row marked as the current page.
+ */
+export const conversationShown = (session) =>
+  session.execute(`return {
+    header: document.querySelector('.bv-main .bv-conv-head .bv-conv-name')?.textContent.trim() ?? null,
+    selected: document.querySelector('.bv-sidebar .bv-row-main[aria-current="page"] .bv-row-label')?.textContent.trim() ?? null,
+  }`);
+
 /** The connection label and whether it carries data-down. */
 export const connection = (session) =>
   session.execute(`const c = document.querySelector('.bv-connection');

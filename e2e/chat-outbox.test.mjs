@@ -130,3 +130,37 @@ test("messages written while cut off reach the service in the order written, aft
   await session.waitFor("return document.querySelector('.bv-connection')?.textContent.trim() === 'Online'", { timeout: 30000 });
   assert.deepEqual(await shownOrder(), [0, 1, 2]);
 });
+
+test("after a restart, a message the service refused stays above one sent after it, where it was written", async () => {
+  const { devserver, driver } = ctx;
+  let { session } = ctx;
+  const refused = "Refused before the restart";
+  const later = "Sent after the restart";
+  const fault = await devserver.control("/faults", {
+    path: POSTS,
+    method: "POST",
+    status: 400,
+    body: { message: "That text cannot be posted here.", error: "REFUSED" },
+    times: 1,
+  });
+  await sendMessage(session, refused);
+  await waitForMessage(session, refused, { where: "row.pending === 'failed'" });
+  await waitUntil(async () => (await stored(session, "u-ana:ws-harbour:outbox"))?.includes(refused), {
+    what: "the failed message in the local cache's outbox",
+  });
+  await devserver.control(`/faults/${fault.id}`, undefined, "DELETE").catch(() => {});
+
+  await session.close();
+  session = ctx.session = await openChat(driver);
+  await openRow(session, "c-general");
+  await waitForMessage(session, refused, { where: "row.pending === 'failed'" });
+  await sendMessage(session, later);
+  await waitForMessage(session, later, { where: "row.pending === null" });
+  const rows = await messageRows(session);
+  const failedAt = rows.findIndex((r) => r.body.includes(refused));
+  const laterAt = rows.findIndex((r) => r.body.includes(later));
+  assert.equal(rows[failedAt].pending, "failed");
+  assert.ok(failedAt < laterAt, `the failed message (row ${failedAt}) is above the one sent after it (row ${laterAt})`);
+  assert.equal(laterAt, rows.length - 1, "the message just sent is the last row");
+  await screenshotBothGrounds(session, "outbox-failed-in-place.png");
+});

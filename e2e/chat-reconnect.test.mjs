@@ -11,6 +11,7 @@ import {
   as,
   CHAT,
   clickPastToasts,
+  conversationShown,
   openChat,
   openRow,
   removeIndexedDb,
@@ -141,7 +142,7 @@ test("a thread read the service could not take reaches it once the service is ba
   const before = (await reads()).length;
   await openThread("m-thread", " replies");
   await paneHas("One more note on the buoy");
-  await waitUntil(async () => (await threadsCount()) === null, { what: "Threads read here" });
+  await waitUntil(async () => (await threadsCount()) === null, { timeout: 30000, what: "Threads read here" });
   await waitUntil(async () => (await reads()).slice(before).includes(0), { what: "the read the service did not answer" });
   await clickPastToasts(session, () => session.find(`${THREAD} button[aria-label='Close']`));
 
@@ -151,6 +152,54 @@ test("a thread read the service could not take reaches it once the service is ba
   await waitUntil(async () => (await reads()).slice(failedReads).includes(200), { timeout: 30000, what: "the kept read at the service" });
   await waitUntil(async () => (await conversationOfAna("c-general")).threadUnreadCount === 0, { what: "no unread replies at the service" });
   await waitUntil(async () => (await threadsCount()) === null, { what: "Threads without new replies after the reload" });
+});
+
+test("after a restart made offline, a thread shows the replies waiting to be sent and its composer, and they go once the service is back", async () => {
+  const { devserver, driver } = ctx;
+  const text = "Written in the thread while cut off";
+  await openThread("m-thread", " replies");
+  await paneHas("Signal yellow, like the brand.");
+  // The palette cannot change while the service is away: the offline pane is looked at in the dark one.
+  await ctx.session.execute("document.querySelector('nav button[aria-label=\"Theme\"]').click(); return true;");
+  await ctx.session.waitFor("return document.documentElement.getAttribute('data-theme') === 'dark'");
+  const cut = await devserver.control("/faults", { path: `${CHAT}/*`, closeUnanswered: true });
+  const field = await ctx.session.find(`${THREAD} .bv-composer-input`);
+  await ctx.session.click(field);
+  await ctx.session.type(field, text);
+  await ctx.session.chord("Enter");
+  await waitUntil(async () => (await stored(ctx.session, `u-ana:${WS}:outbox`))?.includes(text), { what: "the reply in the local cache's outbox" });
+
+  await ctx.session.close();
+  ctx.session = await openChat(driver);
+  await openRow(ctx.session, "c-general");
+  await openThread("m-thread", " replies");
+  await ctx.session.waitFor(`return /Could not reach Torvane/.test(document.querySelector('${THREAD} .bv-tab-error')?.textContent ?? '')`);
+  await paneHas(text);
+  assert.equal(
+    await ctx.session.execute(`return [...document.querySelectorAll('${THREAD} .bv-msg')].find((r) => r.textContent.includes(arguments[0]))?.dataset.pending ?? null`, [text]),
+    "sending",
+  );
+  assert.ok(await ctx.session.execute(`return !!document.querySelector('${THREAD} .bv-composer-input')`), "the thread's composer shows");
+  // The smallest window, then back to the default one.
+  for (const [width, height] of [[900, 600], [1280, 820]]) {
+    await ctx.session.call("POST", "/window/rect", { width, height });
+    await ctx.session.waitFor("return innerWidth === arguments[0] && innerHeight === arguments[1]", { args: [width, height] });
+    await ctx.session.screenshot(`e2e-thread-offline-restart-${width}.png`);
+  }
+
+  await devserver.control(`/faults/${cut.id}`, undefined, "DELETE");
+  await ctx.session.waitFor(
+    `return [...document.querySelectorAll('${THREAD} .bv-msg')].some((r) => r.textContent.includes(arguments[0]) && !r.dataset.pending)`,
+    { args: [text], timeout: 60000 },
+  );
+  await paneHas("Signal yellow, like the brand.");
+  assert.equal(await ctx.session.execute(`return document.querySelector('${THREAD} .bv-tab-error')`), null);
+  await ctx.session.execute("document.querySelector('nav button[aria-label=\"Theme\"]').click(); return true;");
+  await ctx.session.waitFor("return document.documentElement.getAttribute('data-theme') === 'light'");
+  await ctx.session.screenshot("e2e-thread-offline-restart-sent.png");
+  const kept = (await requests(devserver, `${CHAT}/channels/c-general/messages`)).filter((r) => r.method === "POST" && r.status === 200 && r.body?.body === text);
+  assert.equal(kept.length, 1, "the reply reached the service once");
+  await clickPastToasts(ctx.session, () => ctx.session.find(`${THREAD} button[aria-label='Close']`));
 });
 
 test("a conversation read while the stream was down reaches the service after a restart", async () => {
@@ -172,7 +221,8 @@ test("a conversation read while the stream was down reaches the service after a 
 
   await ctx.session.close();
   ctx.session = await openChat(driver);
-  assert.equal(await ctx.session.execute("return document.querySelector('.bv-main')?.dataset.conversation"), "c-general");
+  await waitUntil(async () => (await conversationShown(ctx.session)).header !== null, { what: "a conversation on screen" });
+  assert.deepEqual(await conversationShown(ctx.session), { header: "general", selected: "general" }, "the restart opens #general");
   await mend();
   await waitUntil(async () => (await conversationOfAna("c-design")).unreadCount === 0, { timeout: 30000, what: "the read at the service" });
   await ctx.session.waitFor("return !document.querySelector('.bv-sidebar .bv-row[data-conversation=\"c-design\"]')?.hasAttribute('data-unread')");
@@ -188,8 +238,10 @@ test("a large workspace opened with nothing stored opens its default channel and
   removeIndexedDb();
   ctx.session = await driver.session();
   await waitForSidebar(ctx.session);
-  await ctx.session.waitFor("return document.querySelector('.bv-main')?.dataset.conversation === 'c-general'", { timeout: 30000 });
-  await ctx.session.waitFor("return !!document.querySelector('.bv-sidebar .bv-row[data-conversation=\"c-general\"]')");
+  await waitUntil(async () => {
+    const shown = await conversationShown(ctx.session);
+    return shown.header === "general" && shown.selected === "general";
+  }, { timeout: 30000, what: "#general open and selected in the sidebar" });
   assert.match((await row(ctx.session, "c-general")).label, /general/);
   const asked = (await requests(devserver, `${CHAT}/channels`)).filter((r) => /ids=c-general/.test(r.target));
   assert.ok(asked.length >= 1, "the default channel was asked for by id");

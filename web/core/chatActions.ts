@@ -50,11 +50,18 @@ export type ChatAction =
       hasMore: boolean;
       older: boolean;
       fromCache?: boolean;
-      /** When the page was asked for (ms): an empty latest page keeps what arrived after. */
+      /**
+       * When the page was asked for (ms): an empty latest page keeps what arrived after, and a
+       * page asked before its list was replaced is dropped.
+       */
       asked?: number;
+      /** The oldest loaded message an older page was asked before: without it loaded, the page is dropped. */
+      before?: string;
     }
-  | { type: "around"; channelId: string; messages: readonly Message[]; hasMore: boolean; hasNewer: boolean }
-  | { type: "newerPage"; channelId: string; messages: readonly Message[]; hasNewer: boolean }
+  /** `asked`: when the stretch was asked for (ms); one asked before the list was last replaced is dropped. */
+  | { type: "around"; channelId: string; messages: readonly Message[]; hasMore: boolean; hasNewer: boolean; asked?: number }
+  /** `after`: the newest loaded message the page was asked after; `asked` as for "page". */
+  | { type: "newerPage"; channelId: string; messages: readonly Message[]; hasNewer: boolean; after?: string; asked?: number }
   /** `asked`: when a newest page was asked for (ms), so that replies that came by frame since stay. */
   | { type: "thread"; parent: Message; replies: readonly Message[]; hasMore?: boolean; older?: boolean; asked?: number }
   | { type: "pending"; message: Message }

@@ -394,6 +394,57 @@ describe("chatReducer: pages", () => {
     expect(joined.newer.c1).toBe(false);
   });
 
+  describe("a page lands only in the list it was asked for, where it fits", () => {
+    // A stretch of history (h1..h3, 9:01 to 9:03) was opened at 9:10; the latest page (l1, l2) replaced it at 9:20.
+    const opened = Date.parse(at(10));
+    const jumped = Date.parse(at(20));
+    const stretch = run(withConversation([]), {
+      type: "around", channelId: "c1", messages: [msg("h1", 1), msg("h2", 2), msg("h3", 3)], hasMore: true, hasNewer: true, asked: opened,
+    });
+    const latest = run(stretch, {
+      type: "around", channelId: "c1", messages: [msg("l1", 50), msg("l2", 51)], hasMore: true, hasNewer: false, asked: jumped,
+    });
+    const between = opened + 1000;
+    it.each<[string, ChatState, ChatAction]>([
+      ["a newer page asked below a stretch that was replaced", latest,
+        { type: "newerPage", channelId: "c1", messages: [msg("h4", 4), msg("h5", 5)], hasNewer: true, after: "h3", asked: between }],
+      ["a newer page asked before the replacement, though its row is still loaded", run(latest, { type: "around", channelId: "c1", messages: [msg("h3", 3)], hasMore: true, hasNewer: true, asked: jumped + 1 }),
+        { type: "newerPage", channelId: "c1", messages: [msg("h4", 4)], hasNewer: true, after: "h3", asked: between }],
+      ["a newer page while the list already reaches the newest", latest,
+        { type: "newerPage", channelId: "c1", messages: [msg("n1", 52)], hasNewer: false, after: "l2", asked: jumped + 5 }],
+      ["an older page asked above a row no longer loaded", latest,
+        { type: "page", channelId: "c1", messages: [msg("h0", 0)], hasMore: true, older: true, before: "h1", asked: jumped + 5 }],
+      ["an older page asked before the replacement", latest,
+        { type: "page", channelId: "c1", messages: [msg("k1", 40)], hasMore: true, older: true, before: "l1", asked: between }],
+      ["a latest page asked before the list was replaced", latest,
+        { type: "page", channelId: "c1", messages: [msg("l1", 50)], hasMore: true, older: false, asked: between }],
+      ["a stretch asked before the one that landed", latest,
+        { type: "around", channelId: "c1", messages: [msg("h1", 1)], hasMore: true, hasNewer: true, asked: opened }],
+    ])("dropped: %s", (_, state, action) => {
+      expect(chatReducer(state, action)).toBe(state);
+    });
+
+    it("a page for the list as it is goes in by time, not at its end or its front (an older one first on equal times)", () => {
+      const newer = run(stretch, { type: "newerPage", channelId: "c1", messages: [msg("h2b", 2), msg("h4", 4)], hasNewer: true, after: "h3", asked: between });
+      expect(ids(newer.messages.c1)).toEqual(["h1", "h2", "h2b", "h3", "h4"]);
+      expect(newer.newer.c1).toBe(true);
+      const older = run(stretch, { type: "page", channelId: "c1", messages: [msg("g1", 0), msg("h2c", 2)], hasMore: true, older: true, before: "h1", asked: between });
+      expect(ids(older.messages.c1)).toEqual(["g1", "h1", "h2c", "h2", "h3"]);
+      expect(older.hasMore.c1).toBe(true);
+    });
+
+    it.each<[string, ChatAction, "hasMore" | "newer"]>([
+      ["an older page of rows already loaded", { type: "page", channelId: "c1", messages: [msg("h1", 1), msg("h2", 2)], hasMore: true, older: true, before: "h1" }, "hasMore"],
+      ["an empty older page that says there is more", { type: "page", channelId: "c1", messages: [], hasMore: true, older: true, before: "h1" }, "hasMore"],
+      ["a newer page of rows already loaded", { type: "newerPage", channelId: "c1", messages: [msg("h3", 3)], hasNewer: true, after: "h3" }, "newer"],
+      ["an empty newer page that says there is more", { type: "newerPage", channelId: "c1", messages: [], hasNewer: true, after: "h3" }, "newer"],
+    ])("%s ends the loading that way", (_, action, flag) => {
+      const next = run(stretch, action);
+      expect(ids(next.messages.c1)).toEqual(["h1", "h2", "h3"]);
+      expect(next[flag].c1).toBe(false);
+    });
+  });
+
   it("a reconnection: a frame before the drop, a message only in the reload, a frame between ready and the page show once, in order", () => {
     let state = withConversation([msg("a", 1)]);
     state = run(state, { type: "upsert", message: msg("before-drop", 2) }, { type: "connected", value: false });

@@ -217,18 +217,44 @@ function open(state: ChatState, id: string): ChatState {
   return { ...state, active: id, pane, unreadHold, readFrom };
 }
 
+/** Whether an answer asked for at `asked` was asked for a list that has been replaced since. */
+function askedForGoneList(state: ChatState, channelId: string, asked: number | undefined): boolean {
+  const replaced = own(state.replacedAt, channelId);
+  return asked !== undefined && replaced !== undefined && asked < replaced;
+}
+
+const holds = (list: readonly Message[] | undefined, id: string | undefined) => id === undefined || (list ?? []).some((m) => m.id === id);
+
+/**
+ * The loaded messages with those of a page that are not loaded yet, each
+ * placed by its time; on equal times an older page's go first. Answers how
+ * many the page added.
+ */
+function placed(loaded: readonly Message[], given: readonly Message[], older: boolean): { list: readonly Message[]; added: number } {
+  const present = new Set(loaded.map((m) => m.id));
+  const added = given.filter((m) => !present.has(m.id) && present.add(m.id));
+  if (added.length === 0) return { list: loaded, added: 0 };
+  return { list: (older ? [...added, ...loaded] : [...loaded, ...added]).sort(byCreatedAt), added: added.length };
+}
+
 function page(state: ChatState, action: Extract<ChatAction, { type: "page" }>): ChatState {
   const { channelId } = action;
   const fromCache = action.fromCache === true;
   if (fromCache && (owns(state.messages, channelId) || state.fresh.has(channelId))) return state;
   if (!action.older && own(state.newer, channelId)) return state;
+  if (askedForGoneList(state, channelId, action.asked)) return state;
   const given = validMessages(action.messages);
   const loaded = own(state.messages, channelId);
   let list: readonly Message[];
   let keptOlder = false;
+  let endsOlder = false;
   if (action.older) {
-    const present = new Set((loaded ?? []).map((m) => m.id));
-    list = [...given.filter((m) => !present.has(m.id)), ...(loaded ?? [])];
+    // Asked above a row that is gone: the list it belonged to was replaced.
+    if (!holds(loaded, action.before)) return state;
+    const next = placed(loaded ?? [], given, true);
+    list = next.list;
+    // Nothing new above: asking again would only bring the same rows.
+    endsOlder = next.added === 0;
   } else {
     // The page replaces what it covers; messages that came by frame after
     // it was made (newer than its newest) stay.
@@ -253,8 +279,36 @@ function page(state: ChatState, action: Extract<ChatAction, { type: "page" }>): 
   return {
     ...state,
     messages: withEntry(state.messages, channelId, list),
-    hasMore: withEntry(state.hasMore, channelId, keptOlder ? own(state.hasMore, channelId) === true : action.hasMore === true),
+    hasMore: withEntry(state.hasMore, channelId, keptOlder ? own(state.hasMore, channelId) === true : !endsOlder && action.hasMore === true),
     fresh: fromCache ? state.fresh : withId(state.fresh, channelId, true),
+  };
+}
+
+function around(state: ChatState, action: Extract<ChatAction, { type: "around" }>): ChatState {
+  const { channelId, asked } = action;
+  if (askedForGoneList(state, channelId, asked)) return state;
+  return {
+    ...state,
+    messages: withEntry(state.messages, channelId, validMessages(action.messages)),
+    hasMore: withEntry(state.hasMore, channelId, action.hasMore === true),
+    newer: withEntry(state.newer, channelId, action.hasNewer === true),
+    fresh: withId(state.fresh, channelId, true),
+    replacedAt: asked === undefined ? state.replacedAt : withEntry(state.replacedAt, channelId, asked),
+  };
+}
+
+function newerPage(state: ChatState, action: Extract<ChatAction, { type: "newerPage" }>): ChatState {
+  const { channelId } = action;
+  // The list reaches the newest message already, or was replaced since the page was asked for.
+  if (!own(state.newer, channelId) || askedForGoneList(state, channelId, action.asked)) return state;
+  const loaded = own(state.messages, channelId) ?? [];
+  if (!holds(loaded, action.after)) return state;
+  const { list, added } = placed(loaded, validMessages(action.messages), false);
+  return {
+    ...state,
+    messages: added ? withEntry(state.messages, channelId, list) : state.messages,
+    // Nothing new below: asking again would only bring the same rows.
+    newer: withEntry(state.newer, channelId, added > 0 && action.hasNewer === true),
   };
 }
 
@@ -559,23 +613,9 @@ export function chatReducer(state: ChatState, action: ChatAction): ChatState {
     case "page":
       return page(state, action);
     case "around":
-      return {
-        ...state,
-        messages: withEntry(state.messages, action.channelId, validMessages(action.messages)),
-        hasMore: withEntry(state.hasMore, action.channelId, action.hasMore === true),
-        newer: withEntry(state.newer, action.channelId, action.hasNewer === true),
-        fresh: withId(state.fresh, action.channelId, true),
-      };
-    case "newerPage": {
-      const loaded = own(state.messages, action.channelId) ?? [];
-      const present = new Set(loaded.map((m) => m.id));
-      const added = validMessages(action.messages).filter((m) => !present.has(m.id));
-      return {
-        ...state,
-        messages: withEntry(state.messages, action.channelId, added.length ? [...loaded, ...added] : loaded),
-        newer: withEntry(state.newer, action.channelId, action.hasNewer === true),
-      };
-    }
+      return around(state, action);
+    case "newerPage":
+      return newerPage(state, action);
     case "thread":
       return thread(state, action);
     case "pending":

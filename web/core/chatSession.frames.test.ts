@@ -199,6 +199,24 @@ describe("ChatSession \"chat.message\"", () => {
     expect(d.store.state.channels["c-general"].threadUnreadCount).toBe(0);
   });
 
+  it.each<[string, () => Promise<void>]>([
+    ["kept, the service not reached", async () => {}],
+    ["still on its way", () => new Promise<void>(() => {})],
+  ])("keeps a reply's thread count at 0 when the thread was read before the refresh was asked, the read %s", async (_, answer) => {
+    const d = await loaded();
+    d.store.dispatch({ type: "thread", parent: parentByMe, replies: [from({ id: "r-0", channelId: "c-general", threadId: "p-mine" })], hasMore: false });
+    d.socket.emit({ type: "chat.message", message: from({ channelId: "c-general", threadId: "p-mine" }), notify: false });
+    expect(d.store.state.channels["c-general"].threadUnreadCount).toBe(1);
+    d.api.threadRead.mockImplementationOnce(() => answer().then(() => Promise.reject(new ApiError(0, "Could not reach Torvane."))));
+    d.session.markThreadRead("c-general", "p-mine");
+    await settle();
+    // The service has not taken the read: it still counts the reply.
+    d.api.conversations.mockImplementation(async () => aPage([aChannel({ ...general, threadUnreadCount: 1 })]));
+    await vi.advanceTimersByTimeAsync(REFRESH_AFTER_MS);
+    expect(d.api.conversations).toHaveBeenCalledWith({ ids: ["c-general"] });
+    expect(d.store.state.channels["c-general"].threadUnreadCount).toBe(0);
+  });
+
   it("refreshes a conversation once for a burst of replies", async () => {
     const d = await loaded({ focused: false });
     for (const id of ["r1", "r2", "r3"]) {
@@ -459,7 +477,6 @@ describe("ChatSession reads and the stream", () => {
   it.each<Case>([
     ["the stream comes up for the first time", false, SEEN, true],
     ["the stream comes back and the reload shows nothing newer", true, SEEN, true],
-    ["the stream comes back and messages came meanwhile", true, LATER, false],
   ])("a read the stream could not take is kept until %s (sent: %s)", async (_, reconnects, serviceLast, sent) => {
     const d = await loaded({ focused: false });
     if (reconnects) d.socket.status(true);
@@ -490,8 +507,7 @@ describe("ChatSession reads and the stream", () => {
 
   it.each<[string, string, boolean]>([
     ["nothing came after the read", SEEN, true],
-    ["messages came after the read", LATER, false],
-  ])("a read the stream could not take is stored, and the next run sends it once the service answers, unless %s", async (_, serviceLast, sent) => {
+  ])("a read the stream could not take is stored, and the next run sends it once the service answers, when %s", async (_, serviceLast, sent) => {
     const first = await loaded({ focused: false });
     first.socket.emit({ type: "chat.message", message: from({ channelId: "c-general", createdAt: SEEN }), notify: false });
     first.socket.up = false;
@@ -517,6 +533,89 @@ describe("ChatSession reads and the stream", () => {
     expect(d.socket.send.mock.calls).toEqual(sent ? [[{ type: "read", channelId: "c-general" }]] : []);
     expect(d.store.state.channels["c-general"].unreadCount).toBe(sent ? 0 : 1);
     expect(d.cache.saveReads.mock.calls.at(-1)).toEqual([{ conversations: {}, threads: {} }]);
+  });
+
+  describe("a read kept while others posted after the message seen", () => {
+    const seenOne = from({ id: "m-seen", channelId: "c-general", createdAt: SEEN });
+    const PAGE_AFTER = "2025-03-03T11:10:00.000Z";
+    /** c-general read with Ben's message on screen while the stream is down: the read is kept. */
+    async function readWhileCut() {
+      const d = await loaded({ focused: false });
+      d.socket.status(true);
+      d.socket.emit({ type: "chat.message", message: seenOne, notify: false });
+      d.socket.status(false);
+      d.socket.up = false;
+      d.page.setDocumentFocus(true);
+      d.page.focus();
+      return d;
+    }
+    type Row = {
+      name: string;
+      restart: boolean;
+      since: Array<Partial<Message>>;
+      lastReadAt?: string;
+      markedBefore: string | null;
+      frame: boolean;
+    };
+    it.each<Row>([
+      { name: "Ben posted, after a reconnection", restart: false, since: [{ id: "m-ben", createdAt: LATER }], markedBefore: "m-ben", frame: false },
+      { name: "Ben posted, after a restart", restart: true, since: [{ id: "m-ben", createdAt: LATER }], markedBefore: "m-ben", frame: false },
+      {
+        name: "Ana's waiting message went first, then Ben posted",
+        restart: false,
+        since: [{ id: "m-ana", senderId: ME, createdAt: PAGE_AFTER }, { id: "m-ben", createdAt: LATER }],
+        markedBefore: "m-ben",
+        frame: false,
+      },
+      { name: "only Ana's waiting message went", restart: true, since: [{ id: "m-ana", senderId: ME, createdAt: LATER }], markedBefore: null, frame: true },
+      { name: "the service has it read past it already", restart: false, since: [{ id: "m-ben", createdAt: LATER }], lastReadAt: PAGE_AFTER, markedBefore: null, frame: false },
+    ])("$name: read up to the one seen", async ({ restart, since, lastReadAt, markedBefore, frame }) => {
+      const first = await readWhileCut();
+      expect(first.cache.saveReads.mock.calls.at(-1)).toEqual([{ conversations: { "c-general": SEEN }, threads: {} }]);
+
+      const d = restart ? chatSessionDriver({ focused: false, reads: first.cache.saveReads.mock.calls.at(-1)![0] }) : first;
+      if (restart) first.session.stop();
+      const counted = (unread: number) => aChannel({ ...general, lastMessageAt: LATER, unreadCount: unread, lastReadAt: lastReadAt ?? "2025-03-03T10:00:00.000Z" });
+      d.api.conversations.mockImplementation(async (q) => {
+        if (q?.kind === "channel") return aPage([counted(1 + since.length), design]);
+        if (q?.kind === "dm") return aPage([dm, group]);
+        // Once read up to the one seen, the service counts only what came after it.
+        return aPage([counted(since.filter((m) => m.senderId !== ME).length)]);
+      });
+      d.api.messages.mockResolvedValue({ messages: [parentByMe, seenOne, ...since.map((m) => from({ channelId: "c-general", ...m }))], hasMore: true });
+      const markUnread = d.api.markUnread;
+      d.socket.send.mockClear();
+      d.socket.up = true;
+      if (restart) d.start();
+      d.socket.status(true);
+      if (!restart) d.socket.onReconnect();
+      await settle();
+      expect(markUnread.mock.calls).toEqual(markedBefore ? [["c-general", markedBefore]] : []);
+      expect(d.socket.send.mock.calls).toEqual(frame ? [[{ type: "read", channelId: "c-general" }]] : []);
+      if (markedBefore) expect(d.store.state.channels["c-general"].unreadCount).toBe(1);
+      if (frame) expect(d.store.state.channels["c-general"].unreadCount).toBe(0);
+      expect(d.cache.saveReads.mock.calls.at(-1)).toEqual([{ conversations: {}, threads: {} }]);
+    });
+
+    it("the one seen further back than ten pages: the service's count stands and the read goes", async () => {
+      const d = await readWhileCut();
+      d.api.conversations.mockImplementation(async (q) => {
+        if (q?.kind === "channel") return aPage([aChannel({ ...general, lastMessageAt: LATER, unreadCount: 900 }), design]);
+        if (q?.kind === "dm") return aPage([dm, group]);
+        return aPage<Channel>([]);
+      });
+      let n = 0;
+      d.api.messages.mockClear();
+      d.api.messages.mockImplementation(async () => ({ messages: [from({ id: `m-${++n}`, channelId: "c-general", createdAt: LATER })], hasMore: true }));
+      d.socket.up = true;
+      d.socket.status(true);
+      d.socket.onReconnect();
+      await settle();
+      expect(d.api.messages).toHaveBeenCalledTimes(10);
+      expect(d.api.markUnread).not.toHaveBeenCalled();
+      expect(d.store.state.channels["c-general"].unreadCount).toBe(900);
+      expect(d.cache.saveReads.mock.calls.at(-1)).toEqual([{ conversations: {}, threads: {} }]);
+    });
   });
 
   describe("thread reads", () => {

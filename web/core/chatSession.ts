@@ -32,6 +32,7 @@ import type { ChatStore } from "./chatStore";
 import { own, owns, type IdMap } from "./idMap";
 import { withMembers, type KeptReads, type Snapshot } from "./localCache";
 import { isRetryable } from "./outbox";
+import { firstUnseen } from "./readUpTo";
 import type { IncomingFrame } from "./realtimeFrames";
 import type { Channel, ChannelKind, Message, Person, Preferences, User, Workspace } from "./records";
 import { isMessage, isObject, validChannels, validPeople } from "./recordChecks";
@@ -71,6 +72,7 @@ export type ChatApi = Pick<
   | "saved"
   | "thread"
   | "threadRead"
+  | "markUnread"
 >;
 
 export interface ChatSessionSocket {
@@ -195,7 +197,9 @@ export class ChatSession {
   // with the newest message time on screen then, threads with the newest reply time then.
   private readonly unsentReads = new Map<string, string>();
   private readonly unsentThreadReads = new Map<string, { channelId: string; seen: string }>();
-  private readonly threadReadsGoing = new Set<string>();
+  // Thread reads on their way to the service: thread parent id → conversation id.
+  private readonly threadReadsGoing = new Map<string, string>();
+  private readonly readsGoing = new Set<string>();
   // The stored ones are read: until then nothing is written over them.
   private readsRestored = false;
   private streamUp = false;
@@ -593,10 +597,11 @@ export class ChatSession {
         if (!this.alive) return;
         const known = own(this.state.channels, channelId);
         const readAt = threadReadTimes.get(channelId);
+        // The answer may not know of a thread read made here: one made after it was asked,
+        // or one the service has not taken yet.
+        const readHere = (readAt !== undefined && readAt > asked) || this.threadReadWaits(channelId);
         const channels = validChannels(answer.items).map((c) =>
-          c.id === channelId && known && readAt !== undefined && readAt > asked
-            ? { ...c, threadUnreadCount: known.threadUnreadCount }
-            : c,
+          c.id === channelId && known && readHere ? { ...c, threadUnreadCount: known.threadUnreadCount } : c,
         );
         this.dispatch({ type: "conversations", channels });
       } catch {
@@ -666,6 +671,7 @@ export class ChatSession {
     }
     const { api } = this.o;
     try {
+      const asked = Date.now();
       const around = await api.around(messageId);
       if (!this.alive) return;
       const channelId = around.channelId;
@@ -679,6 +685,7 @@ export class ChatSession {
         messages: around.messages,
         hasMore: around.hasMore,
         hasNewer: around.hasNewer,
+        asked,
       });
       this.dispatch({ type: "open", id: channelId });
       const replyId = typeof around.replyId === "string" && around.replyId !== "" ? around.replyId : null;
@@ -973,7 +980,7 @@ export class ChatSession {
   private async reportThreadRead(threadId: string, read: { channelId: string; seen: string }, kept: boolean): Promise<void> {
     const { api } = this.o;
     const { channelId } = read;
-    this.threadReadsGoing.add(threadId);
+    this.threadReadsGoing.set(threadId, channelId);
     try {
       if (kept) {
         // Replies that came after the ones on screen then stay unread: nobody saw them.
@@ -1005,6 +1012,13 @@ export class ChatSession {
     } finally {
       this.threadReadsGoing.delete(threadId);
     }
+  }
+
+  /** Whether a thread read of the conversation is on its way to the service or kept until it answers. */
+  private threadReadWaits(channelId: string): boolean {
+    for (const c of this.threadReadsGoing.values()) if (c === channelId) return true;
+    for (const read of this.unsentThreadReads.values()) if (read.channelId === channelId) return true;
+    return false;
   }
 
   /** Drops a kept thread read (only that one when `read` is given: a newer one stays). */
@@ -1042,27 +1056,72 @@ export class ChatSession {
   /**
    * Sends the reads kept while the service could not take them, once its view
    * of the conversations is known again. A conversation that got messages
-   * after the ones on screen keeps its count: the read would cover what
-   * nobody saw; so does a thread.
+   * after the ones on screen is read up to the one seen: the read frame would
+   * cover what nobody saw. A thread that got replies from others keeps its
+   * count.
    */
   private flushReads(): void {
     if (!this.fetchedOnce || !this.readsRestored) return;
     for (const [threadId, read] of [...this.unsentThreadReads]) {
       if (!this.threadReadsGoing.has(threadId)) void this.reportThreadRead(threadId, read, true);
     }
-    if (!this.streamUp) return;
     const before = this.unsentReads.size;
     for (const [channelId, seen] of [...this.unsentReads]) {
       const c = own(this.state.channels, channelId);
-      if (!c || (typeof c.lastMessageAt === "string" && c.lastMessageAt > seen)) {
+      if (!c) {
         this.unsentReads.delete(channelId);
         continue;
       }
-      if (!this.o.socket.send({ type: "read", channelId })) break;
+      if (typeof c.lastMessageAt === "string" && c.lastMessageAt > seen) {
+        if (!this.readsGoing.has(channelId)) void this.reportReadUpTo(channelId, seen);
+        continue;
+      }
+      if (!this.streamUp || !this.o.socket.send({ type: "read", channelId })) continue;
       this.unsentReads.delete(channelId);
       this.dispatch({ type: "read", channelId });
     }
     if (this.unsentReads.size !== before) this.saveReads();
+  }
+
+  /**
+   * A kept read of a conversation where messages came after the one seen: the
+   * service's read position goes to just before the first message from
+   * someone else after it, so only what came since counts as unread.
+   */
+  private async reportReadUpTo(channelId: string, seen: string): Promise<void> {
+    const { api } = this.o;
+    this.readsGoing.add(channelId);
+    const done = () => {
+      // A newer read made meanwhile stays for its own turn.
+      if (this.unsentReads.get(channelId) !== seen) return;
+      this.unsentReads.delete(channelId);
+      this.saveReads();
+    };
+    try {
+      const read = own(this.state.channels, channelId)?.lastReadAt;
+      // Nothing was on screen then; or the service already has it read that far (from another device, say).
+      if (seen === "" || (typeof read === "string" && read >= seen)) return done();
+      const first = await firstUnseen(api, channelId, seen, this.state.me);
+      if (!this.alive || this.unsentReads.get(channelId) !== seen) return;
+      if (first === null) {
+        // Only the user's own messages came since: the whole conversation is read.
+        if (!this.streamUp || !this.o.socket.send({ type: "read", channelId })) return;
+        this.dispatch({ type: "read", channelId });
+        return done();
+      }
+      // Further back than the pages looked at: the service's count stands.
+      if (first === undefined) return done();
+      await api.markUnread(channelId, first.id);
+      if (!this.alive) return;
+      done();
+      const answer = await api.conversations({ ids: [channelId] });
+      if (this.alive) this.dispatch({ type: "conversations", channels: validChannels(answer.items) });
+    } catch (failure) {
+      // Kept for the next answer of the service unless it refused.
+      if (this.alive && !isRetryable(failure)) done();
+    } finally {
+      this.readsGoing.delete(channelId);
+    }
   }
 
   private armScheduled(): void {

@@ -89,6 +89,12 @@ export interface ChatState {
   /** The loaded window ends before the conversation's newest message. */
   newer: IdMap<boolean>;
   /**
+   * When each conversation's loaded list was last replaced by a stretch (the
+   * time that stretch was asked for, in ms): pages asked before then belong
+   * to a list that is gone.
+   */
+  replacedAt: IdMap<number>;
+  /**
    * Top-level messages that came by frame lately, oldest first, with when they
    * came: a latest page asked for before one came was made before it too.
    */
@@ -130,6 +136,7 @@ export function initialChatState(me: string, workspace: Workspace): ChatState {
     peopleTotal: null,
     threadMore: EMPTY_MAP,
     newer: EMPTY_MAP,
+    replacedAt: EMPTY_MAP,
     arrivals: [],
     focus: null,
     activityUnread: null,

@@ -262,6 +262,73 @@ describe("ConversationView", () => {
     await waitFor(() => expect(screen.queryByRole("button", { name: /Jump to latest/ })).toBeNull());
   });
 
+  describe("a page that comes after its list was replaced stays out of it", () => {
+    const held = () => {
+      let answer: (page: unknown) => void = () => {};
+      const call = vi.fn(() => new Promise((resolve) => (answer = resolve)));
+      return { call, answer: (page: unknown) => act(async () => answer(page)) };
+    };
+    type View = ReturnType<typeof view>;
+    it.each<[string, (v: View) => Promise<void>]>([
+      ["Jump to latest", () => act(async () => void fireEvent.click(screen.getByRole("button", { name: /Jump to latest/ })))],
+      [
+        "a message sent",
+        async (v) => {
+          const sent = aMessage({ id: "c_1", clientId: "c_1", senderId: "u1", body: "sent now", createdAt: new Date(T + 600 * 60_000).toISOString() });
+          await v.dispatch({ type: "pending", message: { ...sent, pending: "sending" } });
+          await waitFor(() => expect(v.actions.some((a) => a.type === "around")).toBe(true));
+          // The service has it: the unsent copy goes.
+          await v.dispatch({ type: "upsert", message: { ...sent, id: "m-sent" } });
+        },
+      ],
+    ])("a newer page asked below a stretch, landing after %s brought the latest, is dropped", async (_, replace) => {
+      const newer = held();
+      const api = fakeApi({ newer: newer.call, messages: async () => ({ messages: history(5, 500), hasMore: true }) });
+      const v = view({ api, state: seeded(history(10), { newer: { c1: true } }) });
+      // The stretch's end is in view: the next page below is asked for at once, and is late.
+      await waitFor(() => expect(newer.call).toHaveBeenCalledWith("c1", "m9"));
+      await replace(v);
+      await waitFor(() => expect(renderedIds()).toContain("msg-m504"));
+      await newer.answer({ messages: history(5, 10), hasNewer: true });
+      expect(renderedIds().filter((id) => id !== "msg-m-sent")).toEqual(["msg-m500", "msg-m501", "msg-m502", "msg-m503", "msg-m504"]);
+      expect(screen.queryByRole("button", { name: /Jump to latest/ })).toBeNull();
+    });
+
+    it("an older page asked before a message was opened elsewhere in the history is dropped", async () => {
+      const older = held();
+      const api = fakeApi({ messages: older.call });
+      const v = view({ api, state: seeded(history(20)) });
+      await fireTop();
+      expect(api.messages).toHaveBeenCalledWith("c1", "m0");
+      await v.dispatch({ type: "around", channelId: "c1", messages: history(3, 300), hasMore: true, hasNewer: true, asked: Date.now() });
+      await older.answer({ messages: history(10, -10), hasMore: true });
+      expect(renderedIds()).toEqual(["msg-m300", "msg-m301", "msg-m302"]);
+    });
+
+    it("an older page that brings only rows already loaded ends the asking", async () => {
+      const api = fakeApi({ messages: async () => ({ messages: history(5), hasMore: true }) });
+      view({ api, state: seeded(history(20)) });
+      sentinel.near = true;
+      await fireTop();
+      for (let i = 0; i < 5; i++) await act(async () => {});
+      expect(api.messages).toHaveBeenCalledTimes(1);
+      expect(document.querySelector(".bv-top-line")).toBeNull();
+    });
+  });
+
+  it("a stretch of history opened on a message does not follow the bottom: the reader stays where the message is shown", async () => {
+    const api = fakeApi({ newer: () => new Promise(() => {}) });
+    view({ api, state: seeded(history(50), { newer: { c1: true } }) });
+    const box = document.querySelector<HTMLElement>(".bv-messages")!;
+    let at = 0;
+    Object.defineProperty(box, "scrollHeight", { configurable: true, get: () => 5000 });
+    Object.defineProperty(box, "clientHeight", { configurable: true, get: () => 500 });
+    Object.defineProperty(box, "scrollTop", { configurable: true, get: () => at, set: (v: number) => void (at = Math.min(v, 4500)) });
+    // Rows change size as pictures load; a new row comes in.
+    await act(async () => void box.dispatchEvent(new Event("load")));
+    expect(at).toBe(0);
+  });
+
   it("marks read on Escape unless a dialog of the kit is open", async () => {
     const v = view({ api: fakeApi(), state: seeded(history(3)) });
     fireEvent.keyDown(window, { key: "Escape" });

@@ -129,8 +129,21 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
   const hidden = range.start;
   const below = rows.length - range.end;
   const shown = useMemo(() => (hidden > 0 || below > 0 ? rows.slice(range.start, range.end) : rows), [rows, range, hidden, below]);
-  const latest = useRef({ rows, hidden, below, hasMore, win, tab, newerMode });
-  latest.current = { rows, hidden, below, hasMore, win, tab, newerMode };
+  const replaced = own(state.replacedAt, channelId);
+  const latest = useRef({ rows, messages, replaced, hidden, below, hasMore, win, tab, newerMode });
+  latest.current = { rows, messages, replaced, hidden, below, hasMore, win, tab, newerMode };
+
+  // Whether the list was replaced since `asked` (a jump to the latest, a message opened): an
+  // answer asked for before then belongs to a list that is gone.
+  const replacedSince = useCallback((asked: number) => {
+    const at = latest.current.replaced;
+    return at !== undefined && asked < at;
+  }, []);
+  // Whether a page asked at `asked` next to the loaded message `from` still belongs to the list on screen.
+  const stillShown = useCallback(
+    (asked: number, from: string) => !replacedSince(asked) && !!latest.current.messages?.some((m) => m.id === from),
+    [replacedSince],
+  );
 
   // Back to the newest rows, as the view does whenever it goes to the bottom.
   const toBottomWindow = useCallback(() => setWin((w) => (w.cut || w.size > WINDOW_ROWS ? BOTTOM_WINDOW : w)), []);
@@ -152,6 +165,8 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
   // Whether the view still follows the bottom. A scroll up whose event has not been handled yet
   // (pictures load and rows render before it) already counts: following would undo it.
   const following = useCallback((el: HTMLElement) => {
+    // A stretch of history is read where it was opened: its bottom is not the newest message.
+    if (latest.current.newerMode) stuck.current = false;
     if (!stuck.current) return false;
     const fromBottom = el.scrollHeight - el.scrollTop - el.clientHeight;
     if (el.scrollTop < lastTop.current - 2 && fromBottom >= BOTTOM_PX) stuck.current = false;
@@ -340,7 +355,7 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
   // One step up: first the rows already loaded, then an older page.
   const olderStep = useCallback(async () => {
     const el = box.current;
-    const { rows: now, hidden: above, hasMore: more, tab: shownTab, win: w } = latest.current;
+    const { rows: now, messages: list, hidden: above, hasMore: more, tab: shownTab, win: w } = latest.current;
     if (!el || busyOlder.current || now.length === 0 || shownTab !== "messages") return;
     if (above > 0) {
       anchor.current = captureAnchor(el);
@@ -348,15 +363,19 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
       setArm((n) => n + 1);
       return;
     }
-    if (!more) return;
+    // Asked above the oldest loaded message: an unsent row above it is no place in the history.
+    const oldest = list?.[0];
+    if (!more || !oldest) return;
     busyOlder.current = true;
     setLoadingOlder(true);
     try {
-      const page = await api.messages(channelId, now[0].id);
+      const asked = Date.now();
+      const page = await api.messages(channelId, oldest.id);
+      if (!stillShown(asked, oldest.id)) return;
       anchor.current = captureAnchor(el);
       // Worked out on the rows before the page: the window's end lies below it and keeps its rows.
       const { rows: before, win: current } = latest.current;
-      dispatch({ type: "page", channelId, messages: page.messages, hasMore: page.hasMore, older: true });
+      dispatch({ type: "page", channelId, messages: page.messages, hasMore: page.hasMore, older: true, before: oldest.id, asked });
       // A reader who went down meanwhile keeps the rows read there: the page waits above the window.
       if (nearTop(el, topLine.current)) showAbove(stepUp(before, current, page.messages.length));
     } catch {
@@ -370,7 +389,7 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
         setArmDown((n) => n + 1);
       }
     }
-  }, [api, channelId, dispatch, showAbove]);
+  }, [api, channelId, dispatch, showAbove, stillShown]);
 
   // One step down, while the window ends before the newest loaded rows: the oldest rendered rows go.
   const newerStep = useCallback(() => {
@@ -414,15 +433,18 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
   // Newer mode: the next page below, and the way back to the latest.
   const loadNewer = useCallback(async () => {
     if (busyNewer.current) return true;
-    const from = [...latest.current.rows].reverse().find((m) => !m.pending);
+    const from = latest.current.messages?.at(-1);
     if (!from) return true;
     busyNewer.current = true;
     try {
+      const asked = Date.now();
       const page = await api.newer(channelId, from.id);
+      // The stretch it was asked below is gone (back at the latest, or another message opened).
+      if (!latest.current.newerMode || !stillShown(asked, from.id)) return true;
       // Past the most rows, the oldest rendered ones go: the reading position is kept.
       const el = box.current;
       if (el && !anchor.current) anchor.current = captureAnchor(el);
-      dispatch({ type: "newerPage", channelId, messages: page.messages, hasNewer: page.hasNewer });
+      dispatch({ type: "newerPage", channelId, messages: page.messages, hasNewer: page.hasNewer, after: from.id, asked });
       setWin((w) => grownBelow(w, page.messages.length));
     } catch {
       // The sentinel asks again when it comes into view.
@@ -430,12 +452,15 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
       busyNewer.current = false;
     }
     return true;
-  }, [api, channelId, dispatch]);
+  }, [api, channelId, dispatch, stillShown]);
 
   const jumpLatest = useCallback(async () => {
     try {
+      const asked = Date.now();
       const page = await api.messages(channelId);
-      dispatch({ type: "around", channelId, messages: page.messages, hasMore: page.hasMore, hasNewer: false });
+      // Another stretch (a message opened meanwhile) replaced the list since: it stays.
+      if (!alive.current || replacedSince(asked)) return;
+      dispatch({ type: "around", channelId, messages: page.messages, hasMore: page.hasMore, hasNewer: false, asked });
       setWin(BOTTOM_WINDOW);
       stuck.current = true;
       setNewBelow(0);
@@ -444,7 +469,7 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
     } catch (failure) {
       toast.error(failureMessage(failure, LATEST_FAILED));
     }
-  }, [api, channelId, dispatch, scrollToBottom]);
+  }, [api, channelId, dispatch, scrollToBottom, replacedSince]);
 
   const sendingHere = state.pending.some((p) => p.channelId === channelId && !p.threadId);
   useEffect(() => {
@@ -500,11 +525,14 @@ export function ConversationView({ channelId, onDialog }: ConversationViewProps)
     setLoadingOlder(true);
     const since = Date.parse(unreadStart);
     try {
-      let oldest = latest.current.rows[0];
+      let oldest = latest.current.messages?.[0];
       let more = latest.current.hasMore;
       for (let pages = 0; pages < JUMP_PAGES && more && oldest && Date.parse(oldest.createdAt) > since; pages++) {
+        const asked = Date.now();
         const page = await api.messages(channelId, oldest.id);
-        dispatch({ type: "page", channelId, messages: page.messages, hasMore: page.hasMore, older: true });
+        // The list was replaced on the way (a message opened): the jump ends where it is.
+        if (replacedSince(asked)) break;
+        dispatch({ type: "page", channelId, messages: page.messages, hasMore: page.hasMore, older: true, before: oldest.id, asked });
         more = page.hasMore;
         oldest = page.messages[0] ?? oldest;
         if (page.messages.length === 0) break;

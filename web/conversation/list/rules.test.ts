@@ -6,7 +6,7 @@ import { daySections, isCompact } from "./grouping";
 import { copyHint, deleteText, menuEntries, menuKeyAction, type MenuContext } from "./messageMenu";
 import { decodeForEdit } from "../markup/mentions";
 import { editOutcome, rowActions } from "./rowActions";
-import { bannerText, BOTTOM_WINDOW, grownBelow, newBelowText, stepDown, stepUp, toggledStars, WINDOW_MOST, windowRange, windowToShow, type RowWindow } from "./viewRules";
+import { bannerText, BOTTOM_WINDOW, grownBelow, newBelowText, stepDown, stepUp, toggledStars, viewRows, WINDOW_MOST, windowRange, windowToShow, withUnsent, type RowWindow } from "./viewRules";
 import { firstNewId } from "./MessageList";
 
 vi.mock("../../ui/toast", () => ({ toast: { saved: vi.fn(), error: vi.fn() } }));
@@ -178,6 +178,28 @@ describe("view texts and numbers", () => {
   it("reads the banner with the count and the time", () => {
     expect(bannerText(40, "2026-03-02T09:41:00Z")).toBe("40 new messages since 9:41");
     expect(bannerText(1, "2026-03-02T09:41:00Z")).toBe("1 new message since 9:41");
+  });
+
+  describe("the rows of a conversation with its unsent messages, in the order they were written", () => {
+    const sent = (minute: number, over: Partial<Message> = {}) => at(`2026-03-02T10:${String(minute).padStart(2, "0")}:00.000Z`, over);
+    const unsent = (minute: number, state: "sending" | "failed", over: Partial<Message> = {}) =>
+      sent(minute, { id: `c_${minute}`, clientId: `c_${minute}`, senderId: "u1", pending: state, ...over });
+    const loaded = [sent(1), sent(5, { senderId: "u1" }), sent(9)];
+    it.each<[string, Message[], string[]]>([
+      ["none unsent", [], ["10:01", "10:05", "10:09"]],
+      ["one being sent now", [unsent(12, "sending")], ["10:01", "10:05", "10:09", "c_12"]],
+      ["a failed one kept from an earlier run, before one sent after it", [unsent(3, "failed")], ["10:01", "c_3", "10:05", "10:09"]],
+      ["a failed one and a later one waiting, each in its place", [unsent(11, "sending"), unsent(7, "failed")], ["10:01", "10:05", "c_7", "10:09", "c_11"]],
+      ["another conversation's and a thread's left out", [unsent(4, "failed", { channelId: "c2" }), unsent(6, "failed", { threadId: "p" })], ["10:01", "10:05", "10:09"]],
+    ])("%s", (_, pending, order) => {
+      const ids = viewRows(loaded, pending, "c1").map((m) => (m.pending ? m.id : m.id.slice(11, 16)));
+      expect(ids).toEqual(order);
+    });
+    it("a thread's replies take its unsent ones the same way; nothing loaded shows nothing", () => {
+      const replies = [sent(1, { threadId: "p" }), sent(9, { threadId: "p" })];
+      expect(withUnsent(replies, [unsent(4, "failed", { threadId: "p" })]).map((m) => m.id)).toEqual([replies[0].id, "c_4", replies[1].id]);
+      expect(viewRows(undefined, [unsent(3, "failed")], "c1")).toEqual([]);
+    });
   });
 
   it("puts the marker before the first later message from someone else", () => {

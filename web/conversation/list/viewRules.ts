@@ -125,11 +125,20 @@ export function canWrite(c: Pick<Channel, "archived" | "isMember" | "isPrivate">
   return !c.archived && (c.isMember || !c.isPrivate);
 }
 
-/** The rows of the view: the loaded messages and then the conversation's unsent ones outside threads. */
+/**
+ * Loaded messages with unsent ones among them, each where its time puts it: a
+ * failed one kept from an earlier run stays above what was written after it.
+ * On equal times the loaded message comes first.
+ */
+export function withUnsent(messages: readonly Message[], unsent: readonly Message[]): Message[] {
+  if (unsent.length === 0) return messages as Message[];
+  return [...messages, ...unsent].sort((a, b) => (a.createdAt < b.createdAt ? -1 : a.createdAt > b.createdAt ? 1 : 0));
+}
+
+/** The rows of the view: the loaded messages with the conversation's unsent ones outside threads. */
 export function viewRows(messages: readonly Message[] | undefined, pending: readonly Message[], channelId: string): Message[] {
   if (!messages) return [];
-  const mine = pending.filter((p) => p.channelId === channelId && !p.threadId);
-  return mine.length === 0 ? (messages as Message[]) : [...messages, ...mine];
+  return withUnsent(messages, pending.filter((p) => p.channelId === channelId && !p.threadId));
 }
 
 /** Whether any loaded row after the unread start comes from someone else. */

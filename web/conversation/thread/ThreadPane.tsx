@@ -1,6 +1,7 @@
 import { MessageSquareIcon, XIcon } from "lucide-react";
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { own } from "../../core/idMap";
+import type { ChatState } from "../../core/chatState";
 import type { Message } from "../../core/records";
 import { useChat } from "../../core/useChat";
 import { LoadMore } from "../../shell/lists/LoadMore";
@@ -8,7 +9,7 @@ import { Spinner } from "../../shell/lists/Spinner";
 import { Button } from "../../ui/primitives/button";
 import { Composer } from "../composer/Composer";
 import { captureAnchor, restoreAnchor, type Anchor } from "../list/anchor";
-import { BOTTOM_PX } from "../list/viewRules";
+import { BOTTOM_PX, withUnsent } from "../list/viewRules";
 import { MessageList } from "../list/MessageList";
 import { MessageRow } from "../list/MessageRow";
 import { UploadList } from "../list/UploadList";
@@ -21,16 +22,38 @@ export const FLASH_MS = 1_800;
 
 const NO_REPLIES: readonly Message[] = [];
 
+/**
+ * The thread's parent as last seen: from a page of the thread, else from its
+ * conversation's loaded messages (the replies' conversation first), where a
+ * restart made offline finds it in the stored page.
+ */
+function knownParent(state: ChatState, parentId: string, channelId: string | undefined): Message | undefined {
+  const seen = own(state.parents, parentId);
+  if (seen) return seen;
+  const lists = channelId !== undefined ? [own(state.messages, channelId)] : Object.values(state.messages);
+  for (const list of lists) {
+    const found = list?.find((m) => m.id === parentId);
+    if (found) return found;
+  }
+  return undefined;
+}
+
 /** A thread beside the conversation: its parent, its replies and a composer for more. */
 export function ThreadPane({ parentId, replyId }: { parentId: string; replyId?: string }) {
   const { state, dispatch, api, markThreadRead } = useChat();
-  const parent = own(state.parents, parentId);
   const loaded = own(state.threads, parentId);
   const replies = loaded ?? NO_REPLIES;
   const more = own(state.threadMore, parentId) === true;
   const pending = useMemo(() => state.pending.filter((m) => m.threadId === parentId), [state.pending, parentId]);
-  const shown = useMemo(() => [...replies, ...pending], [replies, pending]);
-  const channel = parent ? own(state.channels, parent.channelId) : undefined;
+  const shown = useMemo(() => withUnsent(replies, pending), [replies, pending]);
+  const waitingIn = pending[0]?.channelId;
+  const parent = useMemo(
+    () => knownParent(state, parentId, waitingIn),
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [state.parents, state.messages, parentId, waitingIn],
+  );
+  // Replies waiting to be sent name their conversation even when the parent is not known.
+  const channel = own(state.channels, parent?.channelId ?? waitingIn ?? "");
   const [error, setError] = useState<string | null>(null);
   const [loadingOlder, setLoadingOlder] = useState(false);
   const [editingId, setEditingId] = useState<string | null>(null);
@@ -126,12 +149,13 @@ export function ThreadPane({ parentId, replyId }: { parentId: string; replyId?: 
   }, [replyId, loaded, shown, more, loadingOlder, older]);
 
   const unread = (parent?.threadUnread ?? 0) > 0 || (channel?.threadUnreadCount ?? 0) > 0;
-  const hasReplies = !!parent && (parent.replyCount > 0 || replies.length > 0);
-  useThreadRead(!!channel && hasReplies && unread, parentId, channel ? channel.id : null, markThreadRead);
+  // Read only what is shown: replies that never loaded (offline) are not read.
+  const repliesShown = !!parent && replies.length > 0;
+  useThreadRead(!!channel && repliesShown && unread, parentId, channel ? channel.id : null, markThreadRead);
 
   const count = parent ? Math.max(parent.replyCount, replies.length) : 0;
   const where = channel ? (channel.kind === "dm" ? conversationName(channel, state.me, state.people) : "#" + (channel.name || "channel")) : null;
-  const writable = !!parent && !parent.deleted && !!channel && !channel.archived;
+  const writable = !parent?.deleted && !!channel && !channel.archived && (!!parent || pending.length > 0);
 
   return (
     <aside className="bv-pane bv-thread" aria-label="Thread">
@@ -145,14 +169,8 @@ export function ThreadPane({ parentId, replyId }: { parentId: string; replyId?: 
           <XIcon aria-hidden="true" />
         </Button>
       </header>
-      {parent && <UploadList channelId={parent.channelId} threadId={parentId} />}
+      {channel && <UploadList channelId={channel.id} threadId={parentId} />}
       <div className="bv-pane-scroll" ref={scroller}>
-        {!parent && !error && (
-          <p className="bv-tab-loading">
-            <Spinner /> Loading
-          </p>
-        )}
-        {error && !parent && <p className="bv-tab-error">{error}</p>}
         {parent && (
           <>
             <MessageRow m={parent} compact={false} inThread editing={editingId === parent.id} setEditingId={setEditingId} />
@@ -161,11 +179,22 @@ export function ThreadPane({ parentId, replyId }: { parentId: string; replyId?: 
               {count === 1 ? " reply" : " replies"}
             </div>
             {more && <LoadMore onMore={older} loading={loadingOlder} label="Earlier replies" />}
-            <MessageList messages={shown} inThread days={false} editingId={editingId} setEditingId={setEditingId} me={state.me} />
           </>
         )}
+        {/* Until its replies load, the pane says why they are not there. */}
+        {!loaded &&
+          (error ? (
+            <p className="bv-tab-error">{error}</p>
+          ) : (
+            <p className="bv-tab-loading">
+              <Spinner /> Loading
+            </p>
+          ))}
+        {(parent || shown.length > 0) && (
+          <MessageList messages={shown} inThread days={false} editingId={editingId} setEditingId={setEditingId} me={state.me} />
+        )}
       </div>
-      {writable && <Composer channelId={parent.channelId} threadId={parentId} placeholder="Reply…" />}
+      {writable && <Composer channelId={channel.id} threadId={parentId} placeholder="Reply…" />}
     </aside>
   );
 }

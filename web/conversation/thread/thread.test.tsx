@@ -100,6 +100,50 @@ describe("ThreadPane", () => {
     expect(api.thread).toHaveBeenCalledTimes(3);
   });
 
+  it("opened offline with its replies never loaded: says so, reads nothing, and loads and reads once the service answers", async () => {
+    vi.spyOn(document, "hasFocus").mockReturnValue(true);
+    const answers = [() => Promise.reject(new Error("Could not reach Torvane. Check your connection.")), async () => ({ parent, replies, hasMore: false })];
+    const api = fakeApi({
+      thread: () => answers.shift()!(),
+      threadRead: async () => ({}),
+      conversations: async () => ({ items: [], nextCursor: null }),
+    });
+    // The parent was seen before (its replies went with a reload); the conversation counts its unread reply.
+    const known = (s: ChatState): ChatState => ({
+      ...state(s),
+      channels: { c1: aChannel({ id: "c1", name: "general", isMember: true, threadUnreadCount: 1 }) },
+      parents: { p1: { ...parent, replyCount: 13 } },
+      pane: { kind: "thread", id: "p1" },
+    });
+    const view = renderInChat(<ThreadPane parentId="p1" />, { api, state: known });
+    expect(await screen.findByText("Could not reach Torvane. Check your connection.")).toBeInTheDocument();
+    expect(screen.getByText("Release plan?")).toBeInTheDocument();
+    for (let i = 0; i < 3; i++) await act(async () => {});
+    expect(api.threadRead).not.toHaveBeenCalled();
+    expect(view.actions.some((a) => a.type === "threadRead")).toBe(false);
+    view.dispatch({ type: "load", people: [], channels: [aChannel({ id: "c1", name: "general", isMember: true, threadUnreadCount: 1 })] });
+    expect(await screen.findByText("Works for me")).toBeInTheDocument();
+    expect(screen.queryByText("Could not reach Torvane. Check your connection.")).toBeNull();
+    await waitFor(() => expect(api.threadRead).toHaveBeenCalledWith("p1"));
+  });
+
+  it.each<[string, (s: ChatState) => ChatState]>([
+    ["its parent in the conversation's stored page", (s) => ({ ...s, messages: { c1: [parent] } })],
+    ["its parent not known at all", (s) => s],
+  ])("after a restart made offline, with %s, shows the replies waiting to be sent and the composer", async (_, more) => {
+    const waiting = aMessage({ id: "c_1", clientId: "c_1", channelId: "c1", threadId: "p1", body: "Sent from the train", senderId: "u1", pending: "sending", createdAt: "2026-03-01T11:00:00.000Z" });
+    const api = fakeApi({ thread: () => Promise.reject(new Error("Could not reach Torvane. Check your connection.")) });
+    renderInChat(
+      <TooltipProvider>
+        <ThreadPane parentId="p1" />
+      </TooltipProvider>,
+      { api, state: (s) => more({ ...state(s), pending: [waiting], pane: { kind: "thread", id: "p1" } }) },
+    );
+    expect(await screen.findByText("Could not reach Torvane. Check your connection.")).toBeInTheDocument();
+    expect(screen.getByText("Sent from the train")).toBeInTheDocument();
+    expect(document.querySelector(".bv-thread .bv-composer-input, .bv-composer-input")).not.toBeNull();
+  });
+
   it("shows a failure to load inside the pane", async () => {
     const api = fakeApi({ thread: async () => Promise.reject(new Error("No such thread.")) });
     renderInChat(<ThreadPane parentId="p9" />, { api, state });

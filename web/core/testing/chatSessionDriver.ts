@@ -39,6 +39,7 @@ export function fakeChatApi() {
       throw new Error("not set");
     }),
     threadRead: vi.fn(async (_id: string) => {}),
+    markUnread: vi.fn(async (_channelId: string, _messageId: string) => {}),
   };
 }
 
