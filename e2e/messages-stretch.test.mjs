@@ -2,7 +2,8 @@
 // window and at the smallest, in a workspace of more than fifteen people: a
 // page that comes late lands only in the list it was asked for, so the rows
 // stay in the order they were written; the floating "Jump to latest" stands
-// on its own ground; a day label that sticks over a poll card covers it.
+// on its own ground; a day label that sticks over a poll card covers its head on a band
+// of its own ground, never cut around the label.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
@@ -156,12 +157,16 @@ for (const [width, height] of SIZES) {
       const label = head.closest('.bv-day-group').querySelector(':scope > .bv-day > *');
       const l = label.getBoundingClientRect();
       const h = head.getBoundingClientRect();
-      const points = [[l.left + 3, l.top + l.height / 2], [l.left + l.width / 2, l.top + l.height / 2], [l.right - 3, l.top + l.height / 2]];
+      // Across the label and on either side of it, over the card's head: the
+      // head must not show around the label.
+      const y = l.top + l.height / 2;
+      const points = [[h.left + 6, y], [l.left + 3, y], [l.left + l.width / 2, y], [l.right - 3, y], [h.right - 6, y]];
       return {
         label: label.textContent.trim(),
         stuck: Math.abs(l.top - box.getBoundingClientRect().top) < l.height,
         under: h.top < l.bottom && h.bottom > l.top,
         ground: getComputedStyle(label).backgroundColor,
+        band: getComputedStyle(label.parentElement).backgroundColor,
         onTop: points.map(([x, y]) => !!document.elementFromPoint(x, y)?.closest('.bv-day')),
       };`);
     const theme = () => session.execute("return document.documentElement.getAttribute('data-theme')");
@@ -170,7 +175,8 @@ for (const [width, height] of SIZES) {
       const ground = await theme();
       assert.ok(cover.stuck && cover.under, `${ground}: the label "${cover.label}" sticks over the poll's head: ${JSON.stringify(cover)}`);
       assert.ok(!TRANSPARENT.test(cover.ground), `${ground}: the label has a ground: ${cover.ground}`);
-      assert.deepEqual(cover.onTop, [true, true, true], `${ground}: the label is drawn over the card, end to end`);
+      assert.ok(!TRANSPARENT.test(cover.band), `${ground}: the label's band has a ground: ${cover.band}`);
+      assert.deepEqual(cover.onTop, [true, true, true, true, true], `${ground}: the label's band is drawn over the card's head, end to end`);
       await session.screenshot(`e2e-messages-stretch-day-${width}-${ground}.png`);
       await session.execute("document.querySelector('nav button[aria-label=\"Theme\"]').click(); return true;");
       await session.waitFor("return document.documentElement.getAttribute('data-theme') !== arguments[0]", { args: [ground] });
