@@ -365,7 +365,7 @@ type MessageBodyProps = {
 };
 
 function MessageBody({ m, editing, onDone, me, people, channels }: MessageBodyProps) {
-  const { dispatch, openMessage } = useRowServices();
+  const { dispatch, openMessageLink } = useRowServices();
   if (m.deleted) return <div className="bv-msg-body bv-msg-deleted">This message was deleted.</div>;
   if (editing) return <EditBox m={m} onDone={onDone} />;
   if (m.kind === "call" && m.payload) return <CallCard m={m} payload={m.payload as CallPayload} />;
@@ -379,7 +379,7 @@ function MessageBody({ m, editing, onDone, me, people, channels }: MessageBodyPr
         people,
         channels,
         onChannel: (id) => dispatch({ type: "open", id }),
-        onMessage: (id) => openMessage(id),
+        onMessage: (id, workspaceId) => openMessageLink(workspaceId, id),
         onPerson: (userId) => dispatch({ type: "pane", pane: { kind: "profile", userId } }),
       })}
       {m.editedAt && (m.senderId === me ? <> <EditHistory messageId={m.id} /></> : <span className="bv-edited-plain"> (edited)</span>)}
