@@ -65,8 +65,10 @@ const CHECK_SCENES = `${PIXELS}
     }
     throw new Error("no chunk of " + main + " exports the runtime");
   }
+  // Six scenes load and draw at once here: on a busy machine each can take
+  // a good share of a minute, and these bounds only catch one that never comes.
   async function untilPainted(canvas) {
-    const end = performance.now() + 15000;
+    const end = performance.now() + 60000;
     while (performance.now() < end) {
       await frame();
       if (painted(canvas) > 0) return;
@@ -82,7 +84,7 @@ const CHECK_SCENES = `${PIXELS}
     let rive = null;
     try {
       rive = await new Promise((resolve, reject) => {
-        const timer = setTimeout(() => reject(new Error("load timeout")), 20000);
+        const timer = setTimeout(() => reject(new Error("load timeout")), 60000);
         const instance = new rt.Rive({
           canvas, src: scene.src, stateMachines: scene.machine, autoplay: true,
           onLoad: () => (clearTimeout(timer), resolve(instance)),
@@ -127,9 +129,26 @@ const CHECK_SCENES = `${PIXELS}
     .then(done, (e) => done({ error: String(e?.message ?? e) }));
 `;
 
-// True once every brand canvas in view has drawn and every still emoji
-// picture has loaded; else what is still missing.
-const GALLERY_DRAWN = `${PIXELS}
+// What of the gallery in view has drawn: every brand canvas, every mascot's
+// canvas, every still emoji picture and the fonts. A canvas seen drawn is
+// not read again while its size stays (a new size clears it): reading every
+// canvas's pixels at every look would take from a slow page the time it
+// needs to draw.
+const GALLERY_DRAWN = `
+  const seen = (window.__e2eDrawn ??= new WeakMap());
+  const hasPaint = (c) => {
+    if (!c.width || !c.height) return false;
+    const data = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+    for (let i = 3; i < data.length; i += 4) if (data[i] > 16) return true;
+    return false;
+  };
+  const drawn = (c) => {
+    const size = c.width + "x" + c.height;
+    if (seen.get(c) === size) return true;
+    if (!hasPaint(c)) return false;
+    seen.set(c, size);
+    return true;
+  };
   const inView = (el) => {
     const r = el.getBoundingClientRect();
     return r.width > 0 && r.bottom > 0 && r.top < innerHeight && r.right > 0 && r.left < innerWidth;
@@ -139,15 +158,46 @@ const GALLERY_DRAWN = `${PIXELS}
     ...document.querySelectorAll('.bv-avatar-frame:not([data-level="0"]) .bv-avatar-frame-scene canvas'),
     ...document.querySelectorAll(".bv-brask-emoji[data-playing] canvas"),
   ].filter(inView);
-  const blank = canvases.filter((c) => painted(c) === 0).length;
+  const blank = canvases.filter((c) => !drawn(c)).length;
   const mascots = [...document.querySelectorAll(".bv-mascot")].filter(inView);
   const waiting = mascots.filter((m) => !m.querySelector("canvas")).length;
   const pictures = [...document.querySelectorAll(".bv-brask-emoji img")].filter(inView);
   const unloaded = pictures.filter((img) => !img.complete || img.naturalWidth === 0).length;
-  return blank === 0 && waiting === 0 && unloaded === 0 && document.fonts.status === "loaded"
-    ? { canvases: canvases.length, pictures: pictures.length }
-    : false;
+  const fonts = document.fonts.status === "loaded";
+  return {
+    done: blank === 0 && waiting === 0 && unloaded === 0 && fonts,
+    canvases: canvases.length,
+    pictures: pictures.length,
+    ready: canvases.length - blank + mascots.length - waiting + pictures.length - unloaded + (fonts ? 1 : 0),
+  };
 `;
+
+// A busy machine draws the gallery's dozens of scenes slowly, but it keeps
+// drawing them: the gallery has drawn once all of it has, and the wait
+// fails only when nothing more has drawn for this long.
+const GALLERY_STALL_MS = 60000;
+
+async function galleryDrawn() {
+  let best = -1;
+  let since = Date.now();
+  for (;;) {
+    let seen = null;
+    try {
+      seen = await session.execute(GALLERY_DRAWN);
+    } catch (e) {
+      // A starved page loses a script's answer now and then; the next look asks again.
+      if (!/Could not parse script result/.test(e.message)) throw e;
+    }
+    if (seen?.done) return seen;
+    if (seen && seen.ready > best) {
+      best = seen.ready;
+      since = Date.now();
+    } else if (Date.now() - since > GALLERY_STALL_MS) {
+      throw new Error(`the gallery stopped drawing: ${JSON.stringify(seen)}`);
+    }
+    await new Promise((r) => setTimeout(r, 250));
+  }
+}
 
 let driver, session, devserver, browser, gallery, site;
 // The main view shows the app's own pages only; the test build lets it show
@@ -220,8 +270,10 @@ test("a toast shows its mascot", async () => {
   await session.fill(await session.find("#signin-email"), "ana@velmo.test");
   await session.clickButton("Continue");
   assert.equal((await followSignIn(await browser.next())).status, 200);
+  // The first toast and its scene come with the workspace's own load: on a
+  // busy machine that takes its time.
   const toast = await session.waitFor("return document.querySelector('[data-sonner-toast].bv-toast')", {
-    timeout: 20000,
+    timeout: 60000,
   });
   // A pointer on the toast holds it open while the test looks at it.
   await pointAt(toast);
@@ -233,7 +285,7 @@ test("a toast shows its mascot", async () => {
      return canvas && painted(canvas) > 0
        ? { text: t.textContent, type: t.dataset.type, mood: mascot.dataset.mood }
        : false;`,
-    { timeout: 20000 },
+    { timeout: 60000 },
   );
   assert.deepEqual(shown, { text: "Signed in as ana@velmo.test", type: "success", mood: "win" });
   await session.screenshot("e2e-toast.png");
@@ -278,7 +330,7 @@ async function showGallery(palette, { toasts = false } = {}) {
     const { width } = await session.call("GET", "/window/rect");
     await session.call("POST", "/window/rect", { width, height: galleryHeight });
   }
-  const drawn = await session.waitFor(GALLERY_DRAWN, { timeout: 30000 });
+  const drawn = await galleryDrawn();
   await session.executeAsync(SETTLE);
   return drawn;
 }
@@ -314,7 +366,7 @@ test("the gallery shows the mascot moods, the emoji and the frames in every pale
       await session.click(await session.find(`.bv-gallery-palette[data-palette-id='${palette.id}']`));
       await waitForPalette(palette.id);
     }
-    const drawn = await session.waitFor(GALLERY_DRAWN, { timeout: 30000 });
+    const drawn = await galleryDrawn();
     const counts = await session.execute(`return {
       moods: document.querySelectorAll(".bv-gallery-mood .bv-mascot canvas").length,
       emoji: document.querySelectorAll(".bv-gallery-emoji .bv-brask-emoji img").length,

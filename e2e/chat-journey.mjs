@@ -200,6 +200,19 @@ export async function holdToast(session) {
  */
 export const framesPassed = (session) => session.executeAsync("requestAnimationFrame(() => requestAnimationFrame(() => done(true)));");
 
+/** The window sizes every screen is looked at in: the default and the smallest allowed. */
+export const WINDOW_SIZES = [
+  [1280, 820],
+  [900, 600],
+];
+
+/** Sizes the window and waits until the page has laid itself out at that size. */
+export async function sizeWindow(session, width, height) {
+  await session.call("POST", "/window/rect", { width, height });
+  await session.waitFor("return innerWidth === arguments[0] && innerHeight === arguments[1]", { args: [width, height] });
+  await framesPassed(session);
+}
+
 /** Clicks what `find` finds; when a toast covers it, closes the toasts and
  * tries again, as a user would. A target that a list's reload has just
  * replaced (gone for a moment, or stale) is looked for again. */

@@ -4,7 +4,18 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
 import { eventually, trayTooltip } from "./harness.mjs";
-import { as, openChat, openRow, row, rows, startChat, toastShown } from "./chat-journey.mjs";
+import {
+  WINDOW_SIZES,
+  as,
+  openChat,
+  openRow,
+  row,
+  rows,
+  screenshotBothGrounds,
+  sizeWindow,
+  startChat,
+  toastShown,
+} from "./chat-journey.mjs";
 
 let devserver, driver, session;
 
@@ -106,6 +117,38 @@ test("news elsewhere marks rows, and only mentions, direct messages and followed
   );
   assert.equal(await tray("Velmo — 3 unread"), "Velmo — 3 unread");
   await session.screenshot("e2e-chat-unread.png");
+});
+
+// Where each item of the open workspace menu starts its icon and its words.
+const MENU_STARTS = `return [...document.querySelectorAll(".bv-ws-menu [role=menuitem]")].map((item) => {
+  const words = [...item.childNodes].find((n) => n.nodeType === Node.TEXT_NODE && n.textContent.trim() !== "");
+  const range = document.createRange();
+  if (words) range.selectNodeContents(words);
+  return { item: item.textContent.trim(), icon: item.querySelector("svg")?.getBoundingClientRect().left ?? null,
+           words: words ? range.getBoundingClientRect().left : null };
+});`;
+
+test("the workspace menu's items start their icons and words in one column, at both window sizes", async () => {
+  for (const [width, height] of WINDOW_SIZES) {
+    await sizeWindow(session, width, height);
+    await session.click(await session.find("button.bv-ws-button"));
+    await session.waitFor("return !!document.querySelector('.bv-ws-menu [role=menuitem]')");
+    const items = await session.execute(MENU_STARTS);
+    const what = `${width}×${height}: ${JSON.stringify(items)}`;
+    assert.deepEqual(
+      items.map((i) => i.item),
+      ["People", "Create a channel", "Browse channels", "Preferences", "Switch workspace"],
+      what,
+    );
+    for (const i of items) {
+      assert.ok(i.icon !== null && Math.abs(i.icon - items[0].icon) < 0.5, what);
+      assert.ok(i.words !== null && Math.abs(i.words - items[0].words) < 0.5, what);
+    }
+    await screenshotBothGrounds(session, `e2e-workspace-menu-${width}x${height}.png`);
+    await session.chord("Escape");
+    await session.waitFor("return !document.querySelector('.bv-ws-menu')");
+  }
+  await sizeWindow(session, ...WINDOW_SIZES[0]);
 });
 
 test("the sidebar grip follows the pointer and the arrow keys, within its bounds, and the width survives a restart", async () => {

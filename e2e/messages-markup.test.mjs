@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
-import { CHAT, as, screenshotBothGrounds } from "./chat-journey.mjs";
+import { CHAT, WINDOW_SIZES, as, screenshotBothGrounds, sizeWindow } from "./chat-journey.mjs";
 import { withConversation } from "./messages-journey.mjs";
 
 const ctx = withConversation();
@@ -39,6 +39,35 @@ test("a message with markup renders bold, its link, a code block with Copy code 
   await session.click(await session.find(`#${row} [aria-label="Copy code"]`));
   await session.waitFor("return document.querySelector('#' + arguments[0] + ' [aria-label=\"Copy code\"]').hasAttribute('data-done')", { args: [row] });
   await screenshotBothGrounds(session, "e2e-messages-markup.png");
+});
+
+test("a message of custom emoji alone shows them large; beside words they keep the text's size", async () => {
+  const { session, devserver } = ctx;
+  const alone = await as(devserver, "u-ben", "post", { channelId: "c-general", body: ":bv-fire: :bv-rocket:" });
+  const beside = await as(devserver, "u-ben", "post", { channelId: "c-general", body: "Shipped :bv-fire:" });
+  // The boxes of a row's custom emoji as drawn, once their pictures have loaded.
+  const drawn = (id) =>
+    session.waitFor(
+      `const e = [...document.querySelectorAll('#' + arguments[0] + ' .bv-msg-body .bv-brask-emoji')];
+       return e.length > 0 && e.every((x) => x.querySelector('img')?.complete) &&
+         e.map((x) => { const r = x.getBoundingClientRect(); return [Math.round(r.width), Math.round(r.height)]; });`,
+      { args: [`msg-${id}`] },
+    );
+  for (const [width, height] of WINDOW_SIZES) {
+    await sizeWindow(session, width, height);
+    await session.execute("document.getElementById(arguments[0]).scrollIntoView({ block: 'center' }); document.activeElement?.blur(); return true;", [`msg-${alone.id}`]);
+    // The pointer rests on the header, so no row shows its action bar over the emoji.
+    await session.again(async () => session.hover(await session.find(".bv-conv-name")));
+    assert.deepEqual(await drawn(alone.id), [
+      [56, 56],
+      [56, 56],
+    ]);
+    assert.deepEqual(await drawn(beside.id), [[22, 22]]);
+    const body = await session.execute("return document.querySelector('#' + arguments[0] + ' .bv-msg-body').getBoundingClientRect().height", [`msg-${alone.id}`]);
+    assert.ok(body >= 56, `the body holds its emoji (${body} px)`);
+    await screenshotBothGrounds(session, `e2e-messages-jumbo-${width}x${height}.png`);
+  }
+  await sizeWindow(session, ...WINDOW_SIZES[0]);
 });
 
 test("a hostile text shows as written and runs nothing", async () => {

@@ -10,6 +10,7 @@ import {
   flip as flipRow,
   heldPrefs,
   openPrefs as prefsOpen,
+  patchHeldPrefs,
   pickOption,
   prefTab,
   press as pressIn,
@@ -92,14 +93,23 @@ test("each change in each pane sends one PATCH with only its field", async () =>
 
 test("a delayed first save flipped back: screen and service agree", async () => {
   await tab("messages");
+  // Meanwhile Ana changes the names on another computer. The delayed first
+  // answer is the record from before that; the answer to the second save
+  // carries it, so the page shows it once it has taken that answer.
+  const record = await held();
+  const names = (await shownOption(session, "Names")) === "First names" ? "full" : "first";
+  await patchHeldPrefs(devserver, PREFS, token, { messages: { names } });
   const before = (await patches()).length;
-  await devserver.control("/faults", { path: PREFS, method: "PATCH", times: 1, delayMs: 1500 });
+  const firstAnswer = { ...record, prefs: { ...record.prefs, messages: { ...record.prefs.messages, inlineMedia: false } } };
+  await devserver.control("/faults", { path: PREFS, method: "PATCH", times: 1, delayMs: 1500, status: 200, body: { data: firstAnswer } });
   await flip("Show images in the conversation");
   await flip("Show images in the conversation");
   // The second save waits for the first: both at the stand-in, in order.
   let sent;
   await waitUntil(async () => (sent = (await patches()).slice(before)).length >= 2, { timeout: 30000, what: "both saves" });
   assert.deepEqual(sent, [{ messages: { inlineMedia: false } }, { messages: { inlineMedia: true } }]);
+  const namesShown = names === "first" ? "First names" : "Full names";
+  await waitUntil(async () => (await shownOption(session, "Names")) === namesShown, { timeout: 30000, what: "the second save's answer taken" });
   const shown = await switchOn("Show images in the conversation");
   const service = (await held()).prefs.messages?.inlineMedia ?? true;
   assert.equal(shown, true);

@@ -64,6 +64,16 @@ export async function heldPrefs(devserver, path, token) {
   return (await r.json()).data;
 }
 
+/** Changes the preferences the stand-in holds for the token's user, as another computer of theirs would. */
+export async function patchHeldPrefs(devserver, path, token, change) {
+  const r = await fetch(`${devserver.base}${path}`, {
+    method: "PATCH",
+    headers: { Authorization: `Bearer ${token}`, "Content-Type": "application/json" },
+    body: JSON.stringify(change),
+  });
+  if (!r.ok) throw new Error(`PATCH ${path}: ${r.status}`);
+}
+
 /** Presses the own profile's Edit profile until its form has loaded: a press while the pane still slides in is lost. */
 export async function pressEditProfile(session) {
   for (let i = 0; ; i++) {

@@ -16,7 +16,7 @@ import os from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { pressToastButton } from "./chat-journey.mjs";
+import { WINDOW_SIZES, pressToastButton, screenshotBothGrounds, sizeWindow } from "./chat-journey.mjs";
 import { BIN, Driver, startDevserver, startInspectable, storeSignedInToken } from "./harness.mjs";
 import { openPrefs, prefTab } from "./prefs-steps.mjs";
 
@@ -192,7 +192,16 @@ test("a tampered package is refused and the program runs on unchanged", async ()
     const reason = await session.waitFor("return document.querySelector('.bv-update-card [role=alert]')?.textContent");
     assert.equal(reason, SIGNATURE_REFUSED);
     assert.equal(await session.execute("return document.querySelector('.bv-update-hint').textContent"), "Version 0.5.0 could not be installed.");
-    await session.screenshot("e2e-updates-pane-failed.png");
+    // Nothing was installed: the card offers to try again, not a restart.
+    assert.deepEqual(
+      await session.execute("return [...document.querySelectorAll('.bv-update-card button')].map((b) => b.textContent.trim())"),
+      ["Try again"],
+    );
+    for (const [width, height] of WINDOW_SIZES) {
+      await sizeWindow(session, width, height);
+      await screenshotBothGrounds(session, `e2e-updates-pane-failed-${width}x${height}.png`);
+    }
+    await sizeWindow(session, ...WINDOW_SIZES[0]);
     await session.chord("Escape");
     await session.waitFor("return !document.querySelector('[role=dialog]')");
   } else {

@@ -13,7 +13,7 @@ import { initialChatState, type ChatState } from "./chatState";
 import { aWorkspace } from "./testing/builders";
 
 describe("useChat and useRow", () => {
-  it.each([
+  it.each<[string, () => unknown, string]>([
     ["useChat", () => useChat(), "useChat outside <Chat.Provider>"],
     ["useRow", () => useRow(), "useRow outside <Row.Provider>"],
   ])("%s fails outside its provider", (_, hook, message) => {

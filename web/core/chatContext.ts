@@ -43,6 +43,8 @@ export interface RowContextValue {
   socket: ChatSocket;
   cache: LocalCache;
   openMessage: (messageId: string) => void;
+  /** Opens the message a link in a text points to; a link into another workspace shows the hint. */
+  openMessageLink: (workspaceId: string, messageId: string) => void;
 }
 
 export const Chat = createContext<ChatContextValue | null>(null);

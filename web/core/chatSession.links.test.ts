@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { REFRESH_AFTER_MS } from "./chatSession";
+import { OTHER_WORKSPACE_TEXT, REFRESH_AFTER_MS } from "./chatSession";
 import { aChannel, aPage } from "./testing/builders";
 import { chatSessionDriver, ME, WS } from "./testing/chatSessionDriver";
 
@@ -25,5 +25,23 @@ describe("ChatSession message links", () => {
     d.page.queueLink(`velmo://message/${WS}/m-4`);
     await settle();
     expect(d.api.around.mock.calls.map(([id]) => id)).toEqual(["m-3", "m-4"]);
+  });
+});
+
+describe("ChatSession links met in a message's text", () => {
+  it.each([
+    ["this workspace's", WS, true],
+    ["another workspace's", "w2", false],
+    ["a workspace whose id only differs in case", WS.toUpperCase(), false],
+  ])("%s link opens its message only in its own workspace", async (_what, workspaceId, opens) => {
+    const d = chatSessionDriver();
+    d.api.around.mockResolvedValue({ channelId: "c-general", messages: [], hasMore: false, hasNewer: false, messageId: "m-9", replyId: null });
+    d.start();
+    await settle();
+    d.session.openMessageLink(workspaceId, "m-9");
+    await settle();
+    expect(d.api.around.mock.calls.map(([id]) => id)).toEqual(opens ? ["m-9"] : []);
+    expect(d.page.toastError).toHaveBeenCalledTimes(opens ? 0 : 1);
+    if (!opens) expect(d.page.toastError).toHaveBeenCalledWith(OTHER_WORKSPACE_TEXT);
   });
 });

@@ -1186,11 +1186,20 @@ export class ChatSession {
   /** Opens a message link of this workspace; another workspace's link shows the hint. */
   openLink(link: string): void {
     const parsed = parseMessageLink(link);
-    if (!parsed || !this.alive) return;
-    if (parsed.workspaceId !== this.o.workspace.id) {
+    if (parsed) this.openMessageLink(parsed.workspaceId, parsed.messageId);
+  }
+
+  /**
+   * Opens the message a link names, wherever the link was met (a message's
+   * text, the host, a notification): a message of another workspace would be
+   * looked up here by its id alone, so that link shows the hint instead.
+   */
+  openMessageLink = (workspaceId: string, messageId: string): void => {
+    if (!this.alive) return;
+    if (workspaceId !== this.o.workspace.id) {
       this.o.page.toastError(OTHER_WORKSPACE_TEXT);
       return;
     }
-    this.openMessage(parsed.messageId);
-  }
+    this.openMessage(messageId);
+  };
 }

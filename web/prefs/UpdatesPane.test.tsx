@@ -152,7 +152,7 @@ describe("UpdatesPane", () => {
     expect(u.updates.get().kind).toBe("installing");
   });
 
-  it("after a failed install offers to install again", async () => {
+  it("after a failed install offers to try again, not a restart into what was not installed", async () => {
     bridge.answer("update_check", INFO);
     await u.checkForUpdate();
     bridge.fail("update_install", "The update download broke off. Nothing was installed.");
@@ -160,7 +160,13 @@ describe("UpdatesPane", () => {
     await mount();
     expect(card()).toHaveTextContent("Version 0.5.0 could not be installed.");
     expect(card()).not.toHaveTextContent("ready to install");
+    expect(card()).not.toHaveTextContent("Restart");
     expect(within(card()).getByRole("alert")).toHaveTextContent("The update download broke off. Nothing was installed.");
-    expect(screen.getByRole("button", { name: "Restart to install 0.5.0" })).toBeEnabled();
+    // Trying again checks first, then installs what the check found.
+    const checks = bridge.callsOf("update_check").length;
+    bridge.on("update_install", () => new Promise(() => {}));
+    await userEvent.click(within(card()).getByRole("button", { name: "Try again" }));
+    expect(bridge.callsOf("update_check")).toHaveLength(checks + 1);
+    expect(within(card()).getByRole("status", { name: "" })).toHaveTextContent("Updating…");
   });
 });

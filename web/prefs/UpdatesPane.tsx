@@ -1,4 +1,4 @@
-import { RefreshCw } from "lucide-react";
+import { RefreshCw, RotateCcw } from "lucide-react";
 import { useCallback, useEffect, useState } from "react";
 import { appEnvironment } from "../core/host";
 import { Spinner } from "../shell/lists/Spinner";
@@ -110,10 +110,18 @@ export function UpdatesPane() {
         <Spinner /> Updating…
       </div>
     );
-  } else if (state.kind === "available" || state.kind === "failed") {
+  } else if (state.kind === "available") {
     action = (
       <Button size="sm" onClick={() => void installUpdate()}>
         Restart to install {state.update.version}
+      </Button>
+    );
+  } else if (state.kind === "failed") {
+    // Nothing was installed, so there is nothing to restart into: trying
+    // again checks and installs afresh, as the top bar's control does.
+    action = (
+      <Button size="sm" onClick={() => void installUpdate()}>
+        <RotateCcw aria-hidden="true" /> Try again
       </Button>
     );
   } else {

@@ -86,6 +86,34 @@ describe("MessageRow", () => {
     expect(screen.queryByRole("button", { name: "Edit history" })).toBeNull();
   });
 
+  it.each([
+    [":bv-fire:", true, [56]],
+    [" :bv-fire:\n:bv-party: :bv-rocket: ", true, [56, 56, 56]],
+    [":bv-fire: :bv-nosuch:", true, [56]],
+    [":bv-fire: :bv-fire: :bv-fire: :bv-fire:", false, [22, 22, 22, 22]],
+    ["hot :bv-fire:", false, [22]],
+  ])("%j: large %s, its custom emoji at %j px", (body, jumbo, sizes) => {
+    row(aMessage({ id: "m1", senderId: "u2", body }));
+    const text = document.querySelector("#msg-m1 .bv-msg-body")!;
+    expect(text.hasAttribute("data-jumbo")).toBe(jumbo);
+    const shown = [...text.querySelectorAll(".bv-brask-emoji")].map((e) => Number(e.querySelector("img")!.getAttribute("width")));
+    expect(shown).toEqual(sizes);
+  });
+
+  it("hands a message link's workspace on with its message, so a link into another workspace can be told", async () => {
+    const openMessageLink = vi.fn();
+    const openMessage = vi.fn();
+    renderInChat(
+      <TooltipProvider>
+        <MessageRow m={aMessage({ id: "m1", senderId: "u2", body: "see velmo://message/w2/m-9" })} compact={false} editing={false} setEditingId={vi.fn()} />
+      </TooltipProvider>,
+      { state, openMessage, openMessageLink },
+    );
+    await userEvent.click(screen.getByRole("button", { name: "Message" }));
+    expect(openMessageLink).toHaveBeenCalledWith("w2", "m-9");
+    expect(openMessage).not.toHaveBeenCalled();
+  });
+
   it("saves an edit on Enter, not while an input method composes, and stays in edit mode on failure", async () => {
     const api = fakeApi({ edit: async () => { throw new Error("Too late to edit"); } });
     const v = row(aMessage({ id: "m1", senderId: "u1", body: "old" }), true, api);

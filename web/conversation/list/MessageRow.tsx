@@ -20,7 +20,7 @@ import {
 } from "../../ui/primitives/dialog";
 import { DropdownMenu, DropdownMenuTrigger } from "../../ui/primitives/menu";
 import { LazyHint, Popover, PopoverContent, PopoverTrigger } from "../../ui/primitives/overlays";
-import { EmojiView, isEmojiOnly, reactionLabel } from "../markup/EmojiView";
+import { EmojiView, isEmojiOnly, JUMBO_EMOJI_SIZE, reactionLabel } from "../markup/EmojiView";
 import { QUICK_REACTIONS } from "../markup/emoji";
 import { displayName, formatFullTime, formatTime, formatTimeShort, relativeTime } from "../markup/formats";
 import { renderMessageText } from "../markup/render";
@@ -365,19 +365,21 @@ type MessageBodyProps = {
 };
 
 function MessageBody({ m, editing, onDone, me, people, channels }: MessageBodyProps) {
-  const { dispatch, openMessage } = useRowServices();
+  const { dispatch, openMessageLink } = useRowServices();
   if (m.deleted) return <div className="bv-msg-body bv-msg-deleted">This message was deleted.</div>;
   if (editing) return <EditBox m={m} onDone={onDone} />;
   if (m.kind === "call" && m.payload) return <CallCard m={m} payload={m.payload as CallPayload} />;
   if (m.kind === "poll") return <PollCard m={m} />;
+  const jumbo = isEmojiOnly(m.body);
   const text = (
-    <div className="bv-msg-body" data-jumbo={isEmojiOnly(m.body) ? "" : undefined}>
+    <div className="bv-msg-body" data-jumbo={jumbo ? "" : undefined}>
       {renderMessageText(m.body, {
         me,
+        emojiSize: jumbo ? JUMBO_EMOJI_SIZE : undefined,
         people,
         channels,
         onChannel: (id) => dispatch({ type: "open", id }),
-        onMessage: (id) => openMessage(id),
+        onMessage: (id, workspaceId) => openMessageLink(workspaceId, id),
         onPerson: (userId) => dispatch({ type: "pane", pane: { kind: "profile", userId } }),
       })}
       {m.editedAt && (m.senderId === me ? <> <EditHistory messageId={m.id} /></> : <span className="bv-edited-plain"> (edited)</span>)}

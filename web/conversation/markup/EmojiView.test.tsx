@@ -1,6 +1,7 @@
 import { cleanup, render } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
-import { EmojiView, isEmojiOnly, reactionLabel } from "./EmojiView";
+import { sizeClassOf } from "../../ui/brand/emojiRenderers";
+import { EmojiView, isEmojiOnly, JUMBO_EMOJI_SIZE, reactionLabel } from "./EmojiView";
 
 afterEach(cleanup);
 
@@ -18,6 +19,10 @@ describe("isEmojiOnly", () => {
     [null, false],
   ])("%j: %s", (text, expected) => {
     expect(isEmojiOnly(text)).toBe(expected);
+  });
+
+  it("shows them large enough for the large renderer", () => {
+    expect(sizeClassOf(JUMBO_EMOJI_SIZE)).toBe("large");
   });
 });
 

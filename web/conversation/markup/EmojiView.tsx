@@ -9,6 +9,10 @@ export function isEmojiOnly(text: string | null | undefined): boolean {
   return !!text && EMOJI_ONLY_RE.test(text);
 }
 
+/** How large a text of custom emoji alone shows them: drawn by the large renderer. */
+export const JUMBO_EMOJI_SIZE = 56;
+
+
 /** A reaction or status emoji: a known custom token animates, anything else is its text. */
 export function EmojiView({ e, size = 18, titled = true }: { e: string; size?: number; titled?: boolean }) {
   const name = customEmojiName(e);

@@ -133,6 +133,13 @@ describe("inline markup", () => {
     expect(el.textContent).toBe("👍  :nosuch: :bv-nosuch: :bv-Fire:");
   });
 
+  it("shows the text's custom emoji at the size asked, else at their own", () => {
+    const sizes = (options: Partial<RenderOptions>) =>
+      [...show(":bv-fire: and :bv-lol:", options).querySelectorAll(".bv-brask-emoji-inline img")].map((i) => i.getAttribute("width"));
+    expect(sizes({})).toEqual(["22", "22"]);
+    expect(sizes({ emojiSize: 56 })).toEqual(["56", "56"]);
+  });
+
   it("opens message links with both ids, only with a handler, never with a trailing slash", () => {
     const onMessage = vi.fn();
     const el = show(tricky("message-links"), { onMessage });

@@ -26,6 +26,8 @@ export type RenderOptions = {
   highlight?: string | readonly string[];
   /** One paragraph, as in previews: code and lists stay inline. */
   inline?: boolean;
+  /** CSS pixels across for the custom emoji of the text; their own size when absent. */
+  emojiSize?: number;
 };
 
 /** A word in either case, spelled out: "ab" gives "[aA][bB]". */
@@ -211,7 +213,7 @@ function renderMatch(m: RegExpMatchArray, options: RenderOptions, key: string): 
   }
   if (g.shortcode !== undefined) {
     const name = customEmojiName(text);
-    if (name) return <BrandEmoji key={key} name={name} play="visible" className="bv-brask-emoji-inline" />;
+    if (name) return <BrandEmoji key={key} name={name} size={options.emojiSize} play="visible" className="bv-brask-emoji-inline" />;
     return shortcodeEmoji(text.slice(1, -1)) ?? text;
   }
   // A message link: the scheme's case matters, as the host's check has it.

@@ -37,6 +37,7 @@ export interface ChatViewOptions {
   socket?: Partial<ChatSocket>;
   cache?: Partial<LocalCache>;
   openMessage?: (id: string) => void;
+  openMessageLink?: (workspaceId: string, messageId: string) => void;
 }
 
 export function renderInChat(view: ReactElement, options: ChatViewOptions = {}) {
@@ -44,6 +45,7 @@ export function renderInChat(view: ReactElement, options: ChatViewOptions = {}) 
   const socket = { send: vi.fn(), ...options.socket } as unknown as ChatSocket;
   const cache = { messages: vi.fn(async () => null), ...options.cache } as unknown as LocalCache;
   const openMessage = options.openMessage ?? vi.fn();
+  const openMessageLink = options.openMessageLink ?? vi.fn();
   const actions: ChatAction[] = [];
   const live: { state: ChatState; dispatch: (a: ChatAction) => void } = { state: null!, dispatch: () => {} };
   const start = (options.state ?? ((s) => s))(initialChatState(options.me ?? "u1", aWorkspace()));
@@ -98,7 +100,7 @@ export function renderInChat(view: ReactElement, options: ChatViewOptions = {}) 
       prefsSaver,
     };
     // As in the program, the rows' value stays the same: rows follow the source.
-    const [row] = useState(() => ({ source, dispatch: (a: ChatAction) => live.dispatch(a), api: value.api, socket, cache, openMessage }));
+    const [row] = useState(() => ({ source, dispatch: (a: ChatAction) => live.dispatch(a), api: value.api, socket, cache, openMessage, openMessageLink }));
     return (
       <Chat.Provider value={value}>
         <Row.Provider value={row}>{children}</Row.Provider>
@@ -113,6 +115,7 @@ export function renderInChat(view: ReactElement, options: ChatViewOptions = {}) 
     socket: socket as unknown as { send: ReturnType<typeof vi.fn> },
     actions,
     openMessage,
+    openMessageLink,
     get state() {
       return live.state;
     },

@@ -1,4 +1,5 @@
 import {
+  ArrowLeftRightIcon,
   BookmarkIcon,
   ChevronDownIcon,
   ClockIcon,
@@ -169,7 +170,10 @@ function WorkspaceMenu({ onDialog, onPrefs, onSwitch }: Pick<SidebarProps, "onDi
           <SettingsIcon aria-hidden="true" />
           Preferences
         </DropdownMenuItem>
-        <DropdownMenuItem onSelect={onSwitch}>Switch workspace</DropdownMenuItem>
+        <DropdownMenuItem onSelect={onSwitch}>
+          <ArrowLeftRightIcon aria-hidden="true" />
+          Switch workspace
+        </DropdownMenuItem>
       </DropdownMenuContent>
     </DropdownMenu>
   );

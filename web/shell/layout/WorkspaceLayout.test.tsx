@@ -75,6 +75,7 @@ function mount(channels: Channel[], { prefs = somePrefs(), active = null as stri
       socket: {} as ChatSocket,
       cache: {} as LocalCache,
       openMessage: () => {},
+      openMessageLink: () => {},
     }) as RowContextValue;
   const ui = () => (
     <TooltipProvider>
@@ -263,7 +264,7 @@ describe("the focus after a dialog", () => {
   });
 });
 
-describe("the rail's menus", () => {
+describe("the rail's and the sidebar's menus", () => {
   const later = new Date(Date.now() + 3_600_000).toISOString();
   const quiet = (away: boolean, paused: boolean, focusing: boolean): Preferences =>
     ({ prefs: { status: { away } }, pausedUntil: paused ? later : null, focusUntil: focusing ? later : null }) as unknown as Preferences;
@@ -274,6 +275,7 @@ describe("the rail's menus", () => {
     ["Account", quiet(true, true, true)],
     ["Notifications on", quiet(false, false, false)],
     ["Notifications paused", quiet(false, true, false)],
+    ["Harbour Crew", quiet(false, false, false)],
   ])("%s (%#): every item leads with an icon", async (trigger, prefs) => {
     mount([aChannel({ id: "c-a" })], { prefs });
     const button = await screen.findByRole("button", { name: new RegExp(`^${trigger}`) });

@@ -37,6 +37,7 @@ function openWorkspace(user: User, workspace: Workspace) {
     socket,
     cache,
     openMessage: session.openMessage,
+    openMessageLink: session.openMessageLink,
   };
   return { api, cache, socket, store, session, prefsSaver, row };
 }
