@@ -1,13 +1,8 @@
 // The update commands and the release host: waiting for the host holds no
 // thread that other work needs, and a package's bytes are kept off the
 // network thread that every exchange of the program shares.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <functional>
 #include <future>
 #include <optional>
@@ -18,6 +13,7 @@
 #include "framework/runtime.hpp"
 #include "support/test_server.hpp"
 #include "support/update_rig.hpp"
+#include "tests/auth/support/loopback_server.hpp"
 #include "tests/support/command_calls.hpp"
 
 namespace velmo::updates::testing {
@@ -90,46 +86,6 @@ TEST_F(FeedClient, APackagesBytesAreKeptOffTheNetworkThread) {
   EXPECT_TRUE(saw_other_done) << "the other exchange waited for the package's disk";
 }
 
-// A release host that answers one request with `size` bytes and no length,
-// ending the body by closing the connection.
-class UnmeasuredHost {
- public:
-  explicit UnmeasuredHost(std::size_t size) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::listen(listener_, 1);
-    socklen_t length = sizeof addr;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &length);
-    port_ = ntohs(addr.sin_port);
-    serving_ = std::thread([this, size] {
-      const int peer = ::accept(listener_, nullptr, nullptr);
-      if (peer < 0) return;
-      char request[4096];
-      (void)::recv(peer, request, sizeof request, 0);
-      std::string head = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
-      (void)::send(peer, head.data(), head.size(), MSG_NOSIGNAL);
-      const std::string piece(65536, 'p');
-      for (std::size_t sent = 0; sent < size; sent += piece.size())
-        if (::send(peer, piece.data(), std::min(piece.size(), size - sent), MSG_NOSIGNAL) < 0)
-          break;
-      ::close(peer);
-    });
-  }
-  ~UnmeasuredHost() {
-    ::shutdown(listener_, SHUT_RDWR);
-    serving_.join();
-    ::close(listener_);
-  }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/package"; }
-
- private:
-  int listener_ = -1, port_ = 0;
-  std::thread serving_;
-};
-
 // Without a length, every progress report brings bytes, however the body's
 // pieces come and whether or not the disk keeps up: the body's end, and an
 // empty body, are no piece of their own.
@@ -145,7 +101,11 @@ TEST(PackageProgress, WithoutALengthEachReportBringsBytes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    UnmeasuredHost host(c.size);
+    // A release host that ends the body by closing the connection.
+    velmo::testing::LoopbackServer host([&c](const velmo::testing::SeenRequest&) {
+      return velmo::testing::ScriptedAnswer{"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" +
+                                            std::string(c.size, 'p')};
+    });
     std::function<bool(std::string_view)> keep = [&c](std::string_view) {
       if (c.slow_disk) std::this_thread::sleep_for(std::chrono::milliseconds(2));
       return true;
@@ -156,8 +116,8 @@ TEST(PackageProgress, WithoutALengthEachReportBringsBytes) {
           EXPECT_EQ(total, std::nullopt);
           reports.push_back(got);
         };
-    PackageDownload done =
-        velmo::testing::run(download_package(host.url(), FeedRequest{}, keep, progress));
+    PackageDownload done = velmo::testing::run(
+        download_package(host.origin() + "/package", FeedRequest{}, keep, progress));
     EXPECT_EQ(done.end, PackageDownload::End::complete);
     EXPECT_EQ(done.got, c.size);
     std::uint64_t last = 0;
