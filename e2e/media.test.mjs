@@ -41,3 +41,10 @@ test("a ranged fetch of a text file answers 206", async () => {
   assert.ok(fileRequests.length > 0);
   assert.ok(fileRequests.every((e) => e.authUser === "u-ana" && e.headers["user-agent"] === "BraskVelmo-Desktop/0.4.1"));
 });
+
+test("a media id the page wrote with a percent-escape is refused, not read as the id it spells", async () => {
+  const statuses = await session.executeAsync(`
+    Promise.all(arguments[0].map((url) => fetch(url).then((r) => r.status, (e) => String(e))))
+      .then(done);`, [[FILE("m%2Dphoto"), FILE("m-phot%6F"), FILE("m-photo")]]);
+  assert.deepEqual(statuses, [404, 404, 200]);
+});

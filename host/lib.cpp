@@ -78,8 +78,10 @@ std::shared_ptr<AppContext> materialise_context(const std::string& version) {
 
 void manage_state(ManagedState& state) {
   auto quitting = std::make_shared<QuitHooks>();
-  // Downloads in flight stop and let go of their part files.
+  // Downloads in flight stop and let go of their part files; uploads stop
+  // and the service lets go of what it holds of them.
   quitting->add(transfer::end_every_download);
+  quitting->add(transfer::give_up_every_upload);
   state.manage(quitting);
   state.manage(std::make_shared<PendingUpdate>());
   state.manage(std::make_shared<AuthFlow>());

@@ -9,6 +9,10 @@
 namespace velmo {
 
 HttpExchange::Take BodyInbox::offer(std::string_view piece) {
+  // The network library may hand over a piece of no bytes (at a body's end,
+  // say): it is no piece, and counted as one it would repeat the last
+  // progress report.
+  if (piece.empty()) return HttpExchange::Take::take;
   std::function<void()> wake;
   {
     std::lock_guard lock(mutex_);

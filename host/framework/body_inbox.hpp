@@ -22,6 +22,7 @@ class BodyInbox {
   static constexpr std::size_t LIMIT = 4 * 1024 * 1024;
 
   // The exchange's data handler: queues the piece, or pauses the exchange.
+  // A piece of no bytes is taken and dropped.
   HttpExchange::Take offer(std::string_view piece);
   // The exchange's end, from its `done`.
   void end(HttpExchange::Outcome outcome);

@@ -16,6 +16,13 @@ int rename_no_replace(const std::filesystem::path& from, const std::filesystem::
 // when the system refuses.
 void raise_open_files_limit();
 
+// Sets the descriptor limit back to the one the process was given, before
+// raise_open_files_limit raised it: for another program that it starts (in
+// the child between fork and exec, or just before this process execs),
+// since a program that waits with select() fails on descriptors past 1,024.
+// Makes only the one system call, so it is safe between fork and exec.
+void lower_to_given_open_files_limit();
+
 // Reads up to `count` bytes of `fd` at `offset` only as far as the system has
 // them in memory already: it never waits for the disk. The bytes read (maybe
 // fewer than asked), 0 at the end of the file, or -1 when it could not read

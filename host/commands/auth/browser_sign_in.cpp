@@ -229,17 +229,20 @@ Task<Outcome> serve_callbacks(App& app, Flow& flow) {
   } close_all{callers};
   const auto read_limit = service_config(app).callback_read_timeout;
   asio::steady_timer deadline(executor, flow.deadline);
+  // A flow that was cancelled or replaced listens on: its own callback is
+  // answered with the called-off page (by the exchange step, which sees it is
+  // no longer current), else the browser would find nothing there.
   while (!callers->own_socket) {
-    // Replaced by a newer flow or cancelled: its listener has been closed.
-    if (!matches_pending_sign_in(app, flow.state)) co_return called_off_outcome();
     auto event = co_await (flow.acceptor->async_accept(asio::as_tuple(asio::use_awaitable)) ||
                            callers->found.async_wait(asio::as_tuple(asio::use_awaitable)) ||
                            deadline.async_wait(asio::as_tuple(asio::use_awaitable)));
     if (event.index() == 2) co_return timed_out_outcome();
     if (event.index() == 1) continue;
-    if (!matches_pending_sign_in(app, flow.state)) co_return called_off_outcome();
-    // Closed while it was still the current flow: nothing will come any more.
-    if (!flow.acceptor->is_open()) co_return timed_out_outcome();
+    // Closed: as one of too many called-off flows, or while it was still the
+    // current one. Nothing will come any more.
+    if (!flow.acceptor->is_open())
+      co_return matches_pending_sign_in(app, flow.state) ? timed_out_outcome()
+                                                         : called_off_outcome();
     auto [error, accepted] = std::move(std::get<0>(event));
     // A failed accept is passed over and the wait goes on.
     if (error) continue;
@@ -276,11 +279,7 @@ Task<void> sign_in_task(App& app, Flow flow) {
   bool current = false;
   {
     std::lock_guard lock(flows.mutex);
-    if (flows.pending && *flows.pending == flow.state) {
-      flows.pending.reset();
-      flows.stop_pending = nullptr;
-      current = true;
-    }
+    current = flows.end_flow(flow.state);
   }
   if (current) {
     Json result = outcome.user ? Json{{"user", *outcome.user}} : Json{{"error", outcome.message}};

@@ -39,7 +39,7 @@ std::uint64_t download_limit(std::optional<std::uint64_t> declared,
   return declared ? *declared : MAX_UPLOAD_BYTES;
 }
 
-// Removes what a download that did not end whole wrote.
+// Removes what a download that did not end in place wrote.
 Task<void> drop_part(DownloadTarget& target) {
   co_await on_blocking_pool([&] {
     target.close();
@@ -114,7 +114,10 @@ Task<Reply> file_save(App& app, Invocation inv) {
         return 0;
       });
       if (write_error != 0) {
+        // A full disk, say: what was written is no file, and left behind it
+        // would hold the space it took.
         control.cancel();
+        co_await drop_part(target);
         co_return Reply::failure(os_error(write_error));
       }
       for (const auto& piece : batch.pieces) {
@@ -144,7 +147,10 @@ Task<Reply> file_save(App& app, Invocation inv) {
     if (Failure closed = target.close()) return closed;
     return target.move_into_place();
   });
-  if (placed) co_return Reply::failure(*placed);
+  if (placed) {
+    co_await drop_part(target);
+    co_return Reply::failure(*placed);
+  }
   if (open) open_saved_file(app.desktop(), target.path());
   co_return Reply::of(utf8_lossy(target.path().string()));
 }

@@ -52,12 +52,22 @@ class UploadTask {
   std::shared_ptr<State> state_;
 };
 
+// Where the service holds an upload's bytes until its file is posted, and
+// what asking it to let them go takes (the page's own cancel sends the same
+// DELETE). Only an upload to the service has one.
+struct PendingOnService {
+  std::string url;
+  std::optional<std::string> token;
+  HttpSettings client;
+};
+
 struct UploadEntry {
   ChunkSender sender;
   UploadTask task;
   // `upload_finish` has ended the body and waits for the answer; the entry
   // stays so that an abort can still stop the request.
   bool finishing = false;
+  std::shared_ptr<const PendingOnService> on_service;
 };
 
 // Running streamed uploads by id. Its lock is held for one lookup, insert,

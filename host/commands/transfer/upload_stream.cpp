@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "commands/transfer/progress.hpp"
 #include "commands/transfer/transfer_client.hpp"
@@ -170,6 +172,7 @@ Task<Reply> upload_open(App& app, Invocation inv) {
   if (total < 1 || total > MAX_UPLOAD_BYTES) co_return Reply::failure(TOO_LARGE);
   std::string target;
   bool with_token = false;
+  std::shared_ptr<PendingOnService> on_service;
   if (url) {
     if (!starts_with_https(*url)) co_return Reply::failure(NOT_A_TARGET);
     target = *url;
@@ -188,9 +191,13 @@ Task<Reply> upload_open(App& app, Invocation inv) {
   bool sendable = is_visible_ascii(content_type);
   transfer->add_header("Content-Type", content_type);
   if (with_token) {
+    on_service = std::make_shared<PendingOnService>();
+    on_service->url = target;
+    on_service->client = transfer_client(app);
     if (std::optional<std::string> token = co_await read_token(app)) {
       sendable = sendable && is_visible_ascii(*token);
       transfer->set_bearer(*token);
+      on_service->token = std::move(token);
     }
   }
   std::shared_ptr<HttpControl> control = transfer->control();
@@ -216,6 +223,7 @@ Task<Reply> upload_open(App& app, Invocation inv) {
   } else {
     transfer.reset();
     task.finish({UploadResult::Kind::failure, {}, UPLOAD_CUT_OFF});
+    on_service.reset();  // never sent: the service holds nothing of it
   }
 
   emit_progress(app, UPLOAD_PROGRESS, id, 0, total);
@@ -225,7 +233,7 @@ Task<Reply> upload_open(App& app, Invocation inv) {
     std::lock_guard lock(UPLOAD_TASKS.mutex);
     auto [it, inserted] = UPLOAD_TASKS.entries.try_emplace(id);
     if (!inserted) replaced = std::move(it->second);
-    it->second = UploadEntry{std::move(channel.sender), task};
+    it->second = UploadEntry{std::move(channel.sender), task, false, std::move(on_service)};
   }
   // An id opened again replaces its upload: the earlier one is stopped, or
   // its request would wait for chunks that never come.
@@ -302,6 +310,44 @@ void abort_every_upload() {
     entries.swap(UPLOAD_TASKS.entries);
   }
   for (auto& [id, entry] : entries) entry.task.abort();
+}
+
+void give_up_every_upload() {
+  std::map<std::string, UploadEntry> entries;
+  {
+    std::lock_guard lock(UPLOAD_TASKS.mutex);
+    entries.swap(UPLOAD_TASKS.entries);
+  }
+  struct Waiting {
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::size_t left = 0;
+  };
+  auto waiting = std::make_shared<Waiting>();
+  const auto deadline = std::chrono::steady_clock::now() + GIVE_UP_LIMIT;
+  for (auto& [id, entry] : entries) {
+    // Stopped first, so that no more of its bytes reach the service.
+    entry.task.abort();
+    if (!entry.on_service) continue;
+    auto request = std::make_shared<HttpExchange>("DELETE", entry.on_service->url);
+    if (entry.on_service->token) request->set_bearer(*entry.on_service->token);
+    request->stop_at(deadline);
+    {
+      std::lock_guard lock(waiting->mutex);
+      ++waiting->left;
+    }
+    HttpClient(entry.on_service->client).start(request, [waiting](HttpExchange::Outcome) {
+      std::lock_guard lock(waiting->mutex);
+      --waiting->left;
+      waiting->ended.notify_all();
+    });
+  }
+  entries.clear();
+  // Each request ends by its deadline at the latest; the margin only keeps
+  // quitting from waiting on a network thread that has stopped.
+  std::unique_lock lock(waiting->mutex);
+  waiting->ended.wait_until(lock, deadline + std::chrono::seconds(1),
+                            [&] { return waiting->left == 0; });
 }
 
 Reply upload_forget(App&, const Invocation& inv) {

@@ -40,4 +40,13 @@ Reply upload_forget(App& app, const Invocation& inv);
 // Stops and forgets every running upload: the page that sent them is gone.
 void abort_every_upload();
 
+// How long quitting waits for the service to hear that its pending uploads
+// are given up; one that has not answered by then lets them expire.
+inline constexpr std::chrono::seconds GIVE_UP_LIMIT{3};
+
+// Stops every running upload and gives up its pending upload on the
+// service, waiting at most GIVE_UP_LIMIT: the program is quitting, and no
+// page will post or cancel them any more.
+void give_up_every_upload();
+
 }  // namespace velmo::transfer

@@ -1,10 +1,12 @@
 #include "os/linux/desktop.hpp"
 
+#include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
 #include <array>
 #include <memory>
 
+#include "os/files.hpp"
 #include "os/linux/main_thread.hpp"
 
 namespace velmo::linux_host {
@@ -55,22 +57,51 @@ std::string file_uri(const std::filesystem::path& path) {
   return out;
 }
 
+// Runs in a program this one starts, before it execs: it gets the
+// descriptor limit this program was given, not the one raised for itself.
+void as_given(gpointer) {
+  os::lower_to_given_open_files_limit();
+}
+
+// Starts `app` on the URI, as a child of this program that starts as_given.
+Failure launch_with(GAppInfo* app, const std::string& uri) {
+  GList* uris = g_list_append(nullptr, const_cast<char*>(uri.c_str()));
+  GError* error = nullptr;
+  gboolean launched = G_IS_DESKTOP_APP_INFO(app)
+                          ? g_desktop_app_info_launch_uris_as_manager(
+                                G_DESKTOP_APP_INFO(app), uris, nullptr, G_SPAWN_SEARCH_PATH,
+                                as_given, nullptr, nullptr, nullptr, &error)
+                          : g_app_info_launch_uris(app, uris, nullptr, &error);
+  g_list_free(uris);
+  Failure failure;
+  if (!launched) failure = error ? error->message : "Could not open " + uri;
+  g_clear_error(&error);
+  return failure;
+}
+
 // Opens a URI in its default handler; `done` hears how it went.
 void launch_default(const std::string& uri, Desktop::Done done) {
   auto* pending = new std::pair<std::string, Desktop::Done>(uri, std::move(done));
-  g_app_info_launch_default_for_uri_async(
-      uri.c_str(), nullptr, nullptr,
-      [](GObject*, GAsyncResult* result, gpointer data) {
+  GFile* file = g_file_new_for_uri(uri.c_str());
+  g_file_query_default_handler_async(
+      file, G_PRIORITY_DEFAULT, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<std::pair<std::string, Desktop::Done>> pending(
             static_cast<std::pair<std::string, Desktop::Done>*>(data));
         GError* error = nullptr;
+        GAppInfo* app = g_file_query_default_handler_finish(G_FILE(source), result, &error);
         Failure failure;
-        if (!g_app_info_launch_default_for_uri_finish(result, &error))
+        if (app) {
+          failure = launch_with(app, pending->first);
+          g_object_unref(app);
+        } else {
           failure = error ? error->message : "Could not open " + pending->first;
+        }
         g_clear_error(&error);
         if (pending->second) pending->second(failure);
       },
       pending);
+  g_object_unref(file);
 }
 
 Failure spawn(const std::vector<std::string>& argv) {
@@ -78,7 +109,7 @@ Failure spawn(const std::vector<std::string>& argv) {
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   GError* error = nullptr;
-  if (g_spawn_async(nullptr, args.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
+  if (g_spawn_async(nullptr, args.data(), nullptr, G_SPAWN_SEARCH_PATH, as_given, nullptr, nullptr,
                     &error))
     return std::nullopt;
   std::string message = error ? error->message : "cannot start the program";

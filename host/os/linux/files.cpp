@@ -22,11 +22,27 @@ int rename_no_replace(const std::filesystem::path& from, const std::filesystem::
   return 0;
 }
 
+namespace {
+
+// The limit the process was given, kept when it is raised: written once at
+// start, before any thread or program is started.
+rlimit given_open_files{};
+bool open_files_raised = false;
+
+}  // namespace
+
 void raise_open_files_limit() {
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == limit.rlim_max) return;
+  const rlimit given = limit;
   limit.rlim_cur = limit.rlim_max;
-  ::setrlimit(RLIMIT_NOFILE, &limit);
+  if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  given_open_files = given;
+  open_files_raised = true;
+}
+
+void lower_to_given_open_files_limit() {
+  if (open_files_raised) ::setrlimit(RLIMIT_NOFILE, &given_open_files);
 }
 
 long read_without_waiting(int fd, void* out, std::size_t count, std::uint64_t offset) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "framework/deep_links.hpp"
+#include "os/files.hpp"
 
 namespace velmo::linux_host {
 namespace {
@@ -80,6 +81,8 @@ class RunningImage final : public ProgramImage {
     if (file_.empty()) return "The program's own file is unknown.";
     give_up_bus_name(bus_name_);
     close_on_exec_from(3);
+    // The new program starts as this one was started, and raises its own.
+    os::lower_to_given_open_files_limit();
     std::vector<char*> argv;
     for (auto& a : args_) argv.push_back(a.data());
     argv.push_back(nullptr);

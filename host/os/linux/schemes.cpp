@@ -14,6 +14,7 @@
 #include "framework/ipc_protocol.hpp"
 #include "framework/page_permissions.hpp"
 #include "framework/request_body.hpp"
+#include "framework/request_path.hpp"
 #include "framework/shared_scheme.hpp"
 #include "framework/text.hpp"
 #include "os/linux/body_input.hpp"
@@ -31,12 +32,10 @@ SchemeRequest read_request(WebKitURISchemeRequest* request) {
   const gchar* method = webkit_uri_scheme_request_get_http_method(request);
   req.method = method ? method : "GET";
   req.uri = webkit_uri_scheme_request_get_uri(request);
-  GUri* parsed = g_uri_parse(req.uri.c_str(), G_URI_FLAGS_ENCODED, nullptr);
-  if (parsed) {
-    req.path = g_uri_get_path(parsed);
-    if (const char* query = g_uri_get_query(parsed)) req.path += std::string("?") + query;
-    g_uri_unref(parsed);
-  }
+  // Not through GLib's parser: it decodes the escapes of characters that
+  // need none ("%2D" to "-"), and a rule over the path would pass what the
+  // page never asked for.
+  req.path = path_as_written(req.uri);
   if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
     SoupMessageHeadersIter it;
     soup_message_headers_iter_init(&it, headers);

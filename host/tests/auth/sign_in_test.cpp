@@ -284,18 +284,19 @@ TEST_F(BrowserSignIn, UnreachableExchange) {
   EXPECT_EQ(events()[0].second, (Json{{"error", "Could not reach Torvane to finish signing in."}}));
 }
 
-// Nothing of a cancelled or replaced flow waits out its five minutes.
+// The flows still running (each with its listener) come down to `n`.
 bool tasks_drop_to(FakeApp& app, int n) {
   for (int i = 0; i < 500 && app.running_sign_in_tasks() > n; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return app.running_sign_in_tasks() == n;
 }
 
+// The user who finishes in the browser after the app called the sign-in off
+// is told so there, and nothing else happens.
 TEST_F(BrowserSignIn, CancelThenCallback) {
   Started s = start();
   EXPECT_TRUE(call(app, "auth_browser_cancel").ok);
-  EXPECT_TRUE(tasks_drop_to(app, 0)) << "the cancelled flow's task still runs";
-  EXPECT_EQ(callback(s), "") << "the cancelled flow's listener is still open";
+  EXPECT_EQ(callback(s), kCalledOffPage);
   wait_for_flows_to_end(app);
   EXPECT_TRUE(events().empty());
   EXPECT_TRUE(app.credentials_.items.empty());
@@ -321,14 +322,29 @@ TEST_F(BrowserSignIn, CalledOffWhileTheServiceAnswersRevokesTheNewToken) {
 TEST_F(BrowserSignIn, ANewerFlowReplacesTheOlder) {
   Started first = start();
   Started second = start();
-  EXPECT_TRUE(tasks_drop_to(app, 1)) << "the replaced flow's task still runs";
-  EXPECT_EQ(callback(first), "") << "the replaced flow's listener is still open";
+  EXPECT_EQ(callback(first), kCalledOffPage);
   EXPECT_EQ(callback(second), kSignedInPage);
   wait_for_flows_to_end(app);
   ASSERT_EQ(events().size(), 1u);
   EXPECT_TRUE(events()[0].second.contains("user"));
   EXPECT_EQ(exchanges().size(), 1u);
   EXPECT_EQ(pending(), std::nullopt);
+}
+
+// A page that starts sign-in after sign-in holds a bounded number of
+// listeners: beyond the called-off flows that listen on, the oldest closes.
+TEST_F(BrowserSignIn, CalledOffFlowsListenOnWithinABound) {
+  const int most = static_cast<int>(MOST_CALLED_OFF_LISTENING);
+  std::vector<Started> flows;
+  for (int i = 0; i < most + 3; ++i) flows.push_back(start());
+  EXPECT_TRUE(tasks_drop_to(app, most + 1)) << "more flows listen than the bound";
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(callback(flows[i]), "") << "flow " << i << " listens on";
+  for (int i = 2; i < most + 2; ++i) EXPECT_EQ(callback(flows[i]), kCalledOffPage) << "flow " << i;
+  EXPECT_EQ(callback(flows.back()), kSignedInPage);
+  wait_for_flows_to_end(app);
+  ASSERT_EQ(events().size(), 1u);
+  EXPECT_TRUE(events()[0].second.contains("user"));
+  EXPECT_EQ(exchanges().size(), 1u);
 }
 
 TEST_F(BrowserSignIn, CredentialFailureIsTheOutcome) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/media/scheme.hpp"
+#include "framework/request_path.hpp"
 
 namespace velmo {
 namespace {
@@ -42,6 +43,32 @@ TEST(MediaRoutes, OnlyTheSevenPartFileRoutePasses) {
       {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_media_route(c.path), c.ok) << c.path;
+}
+
+// The route of a request as the web view hands it over: the URL the page
+// wrote, read into the request's path by the program's own reading, which
+// keeps every escape as it came.
+TEST(MediaRoutes, AnEscapeInTheUrlTheWebViewHandsOverFailsTheRoute) {
+  struct Case {
+    std::string uri;
+    bool ok;
+  } cases[] = {
+      {"bvfile://localhost/workspaces/ws-harbour/chat/messages/m-photo/file", true},
+      {"bvfile://localhost/workspaces/ws-harbour/chat/messages/m-photo/file?v=2#top", true},
+      {"bvfile://localhost/workspaces/ws-harbour/chat/messages/m%2Dphoto/file", false},
+      {"bvfile://localhost/workspaces/ws%2Dharbour/chat/messages/m-photo/file", false},
+      {"bvfile://localhost/workspaces/ws-harbour/chat/messages/m%70hoto/file", false},
+      {"bvfile://localhost/workspaces/ws-harbour/chat/messages/%6D-photo/file", false},
+      {"bvfile://localhost/workspaces/ws-harbour/chat/messages/m-photo/fil%65", false},
+      {"bvfile://localhost/%77orkspaces/ws-harbour/chat/messages/m-photo/file", false},
+      {"bvfile://localhost/workspaces/ws-harbour/chat/messages/m-photo%2Ffile", false},
+  };
+  for (const auto& c : cases) {
+    SchemeRequest request;
+    request.uri = c.uri;
+    request.path = path_as_written(c.uri);
+    EXPECT_EQ(is_media_route(media_path_of(request)), c.ok) << c.uri;
+  }
 }
 
 TEST(MediaRoutes, TheQueryIsNotPartOfTheMediaPath) {

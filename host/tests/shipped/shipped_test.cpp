@@ -1,18 +1,18 @@
 // The program as it ships (`make run`'s build: no automation, no test
 // seams), started in a private desktop session against the seeded stand-in
-// and watched only from outside: its X window, the stand-in's request log,
-// its processes and its exit status. The file itself is read for what only
-// the test build may carry.
-#include <gtest/gtest.h>
-// After GoogleTest: Xlib's macros (None, Bool) would rename its names.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+// and watched only from outside: its window as a screen reader reads it,
+// the stand-in's request log, its Downloads folder, its processes and its
+// exit status. The file itself is read for what only the test build may
+// carry.
 #include <arpa/inet.h>
+#include <glib.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -26,6 +26,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "accessible_tree.hpp"
 #include "tests/shell/session.hpp"
 #include "tests/support/plain_http.hpp"
 #include "tests/support/stand_in_process.hpp"
@@ -83,7 +84,8 @@ bool listening(int port) {
 // The processes of this session (they share its network namespace) that
 // run one of the program's images, this test's own aside.
 std::vector<std::string> program_processes() {
-  static const std::set<std::string> images = {"brask-velmo", "WebKitWebProces", "WebKitNetworkP"};
+  // As the kernel names them: the first 15 bytes of the program's name.
+  static const std::set<std::string> images = {"brask-velmo", "WebKitWebProces", "WebKitNetworkPr"};
   std::vector<std::string> found;
   const auto own_net = std::filesystem::path("/proc/self/ns/net");
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
@@ -102,28 +104,6 @@ std::vector<std::string> program_processes() {
   return found;
 }
 
-// The window's pixels: how many distinct colours it shows. A web view that
-// drew nothing is one flat colour.
-size_t distinct_colours(unsigned long window) {
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) return 0;
-  XWindowAttributes attributes;
-  size_t count = 0;
-  if (XGetWindowAttributes(display, window, &attributes)) {
-    XImage* image =
-        XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
-    if (image) {
-      std::set<unsigned long> colours;
-      for (int y = 0; y < image->height; y += 2)
-        for (int x = 0; x < image->width; x += 2) colours.insert(XGetPixel(image, x, y));
-      count = colours.size();
-      XDestroyImage(image);
-    }
-  }
-  XCloseDisplay(display);
-  return count;
-}
-
 // The stand-in's request log, or an empty array when it cannot be read.
 nlohmann::json request_log(int port) {
   auto answer = velmo::testing::plain_exchange(
@@ -139,6 +119,41 @@ bool logged(int port, const std::string& path, int status) {
   for (const auto& entry : request_log(port))
     if (entry.value("path", "") == path && entry.value("status", 0) == status) return true;
   return false;
+}
+
+// The stand-in's answer to a control request: its "data", or null.
+nlohmann::json control(const std::string& path, const nlohmann::json& body) {
+  auto answer = velmo::testing::plain_exchange(
+      "POST", "http://127.0.0.1:" + std::to_string(kServicePort) + "/_control" + path, body.dump(),
+      {"Content-Type: application/json"}, 30);
+  auto parsed = nlohmann::json::parse(answer.body, nullptr, false);
+  if (answer.status != 200 || !parsed.is_object()) return nullptr;
+  return parsed["data"];
+}
+
+// Whether the window shows an element of that role and name, in any letter
+// case (the page's styles set some texts in capitals).
+bool shows(pid_t pid, const std::string& role, const std::string& name) {
+  for (const Element& e : elements_of(pid))
+    if (e.role == role && g_ascii_strcasecmp(e.name.c_str(), name.c_str()) == 0) return true;
+  return false;
+}
+
+// What the window shows, for a failure's message.
+std::string described(pid_t pid) {
+  std::string out;
+  for (const Element& e : elements_of(pid))
+    if (!e.name.empty()) out += "\n  " + e.role + " \"" + e.name + "\"";
+  return out.empty() ? " nothing" : out;
+}
+
+// The entries of a folder, by name.
+std::vector<std::string> entries(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& e : std::filesystem::directory_iterator(folder, error))
+    names.push_back(e.path().filename());
+  return names;
 }
 
 class ShippedProgram : public ::testing::Test {
@@ -162,13 +177,33 @@ class ShippedProgram : public ::testing::Test {
 
   // A token the service no longer knows, as a signed-out session leaves it:
   // the page asks the service about it and shows the sign-in screen.
-  static void store_stale_token() {
-    ASSERT_EQ(std::system("printf stale-token | secret-tool store --label='Brask Velmo' "
-                          "service BraskVelmo/auth_token"),
-              0);
+  static void store_stale_token() { store_token("stale-token"); }
+
+  // Where the program keeps the token, as a finished sign-in leaves it.
+  static void store_token(const std::string& token) {
+    FILE* store =
+        ::popen("secret-tool store --label='Brask Velmo' service BraskVelmo/auth_token", "w");
+    ASSERT_TRUE(store);
+    std::fputs(token.c_str(), store);
+    ASSERT_EQ(::pclose(store), 0);
+  }
+
+  // Ends the program as a session's end does, and waits for it to end.
+  void end_session() {
+    ::kill(program->pid(), SIGTERM);
+    ASSERT_TRUE(program->wait_exit());
+  }
+
+  // Nothing of the program is left running.
+  static void nothing_left() {
+    std::vector<std::string> left;
+    EXPECT_TRUE(wait_until([&] { return (left = program_processes()).empty(); }))
+        << "still running: " << ::testing::PrintToString(left);
   }
 
   std::unique_ptr<velmo::testing::StandInProcess> stand_in;
+  // Before the program starts, so that it publishes its window there.
+  AccessibilityBus accessibility;
   std::unique_ptr<Program> program;
   X11Windows windows;
   unsigned long window = 0;
@@ -176,25 +211,66 @@ class ShippedProgram : public ::testing::Test {
 
 // The README's first command ends here: the window of the program as it
 // ships shows the sign-in screen, whose session check reached the stand-in.
-// A session's end (SIGTERM at logout) then quits it as "Quit Velmo" does.
-TEST_F(ShippedProgram, ShowsTheSignInScreenAndQuitsInOrderOnSigterm) {
+// A session's end (SIGTERM at logout) then quits it with 0.
+TEST_F(ShippedProgram, ShowsTheSignInScreenAndEndsWithTheSession) {
+  ASSERT_TRUE(accessibility.running());
   store_stale_token();
   start();
   // The page ran, asked the host to check the stored session, and the host
   // carried it to the service, which no longer knows the token.
   ASSERT_TRUE(wait_until([&] { return logged(kServicePort, "/api/auth/get-session", 401); }));
-  // And it drew: the sign-in screen, not a blank web view.
-  ASSERT_TRUE(wait_until([&] { return distinct_colours(window) > 64; }))
-      << "the window shows " << distinct_colours(window) << " colours";
+  // And it shows the sign-in screen: its heading and its button.
+  ASSERT_TRUE(wait_until([&] {
+    return shows(program->pid(), "heading", "Squad up.") &&
+           shows(program->pid(), "push button", "Continue");
+  })) << "the window shows:"
+      << described(program->pid());
   // For a person to look at (ImageMagick's grab of the window).
   std::system(("import -window " + std::to_string(window) + " shipped-sign-in.png").c_str());
 
-  ::kill(program->pid(), SIGTERM);
-  ASSERT_TRUE(program->wait_exit());
+  end_session();
   EXPECT_EQ(program->exit_code(), std::optional<int>(0)) << "it died of the signal";
-  std::vector<std::string> left;
-  EXPECT_TRUE(wait_until([&] { return (left = program_processes()).empty(); }))
-      << "still running: " << ::testing::PrintToString(left);
+  nothing_left();
+}
+
+// A session that ends while a download runs quits the program in order, as
+// "Quit Velmo" does: the download stops and its part file goes with it,
+// which no abrupt end would do.
+TEST_F(ShippedProgram, QuitsInOrderWhenTheSessionEndsDuringADownload) {
+  ASSERT_TRUE(accessibility.running());
+  const nlohmann::json signed_in = control("/sign-in", {{"email", "ana@velmo.test"}});
+  ASSERT_TRUE(signed_in.is_object());
+  store_token(signed_in["token"].get<std::string>());
+  // A file in #general, the conversation a first start shows, that comes
+  // slowly enough to be in flight when the session ends.
+  gchar* bytes =
+      g_base64_encode(reinterpret_cast<const guchar*>(std::string(1 << 20, 'v').data()), 1 << 20);
+  const nlohmann::json file =
+      control("/as/u-ben/file",
+              {{"channelId", "c-general"}, {"name", "harbour-log.bin"}, {"bytes", bytes}});
+  g_free(bytes);
+  ASSERT_TRUE(file.is_object());
+  ASSERT_TRUE(control("/faults", {{"path", "/api/workspaces/ws-harbour/chat/messages/" +
+                                               file["id"].get<std::string>() + "/file"},
+                                  {"bytesPerSecond", 16384}})
+                  .is_object());
+  // A user's home has a Downloads folder.
+  const std::filesystem::path downloads = std::filesystem::path(std::getenv("HOME")) / "Downloads";
+  std::filesystem::create_directories(downloads);
+  start();
+
+  ASSERT_TRUE(wait_until([&] {
+    return press_button_near(program->pid(), "harbour-log.bin", "Download");
+  })) << "the window shows:"
+      << described(program->pid());
+  const std::filesystem::path part = downloads / "harbour-log.bin.braskvelmo-part";
+  ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(part); }))
+      << "the download never started";
+
+  end_session();
+  EXPECT_EQ(program->exit_code(), std::optional<int>(0)) << "it died of the signal";
+  EXPECT_EQ(entries(downloads), std::vector<std::string>{}) << "the part file was left";
+  nothing_left();
 }
 
 // The environment cannot open the page of the program as it ships to the

@@ -133,7 +133,8 @@ TEST_F(DownloadTest, AnUndeclaredSizeReportsTotalZeroInSteps) {
 }
 
 // The system's own error of the write that failed, read on the thread
-// where it failed. A file size limit fails the write as a full disk does.
+// where it failed, and nothing left on disk. A file size limit fails the
+// write as a full disk does.
 TEST_F(DownloadTest, AFailedWriteAnswersTheSystemsError) {
   struct rlimit was {};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
@@ -145,8 +146,9 @@ TEST_F(DownloadTest, AFailedWriteAnswersTheSystemsError) {
   ::setrlimit(RLIMIT_FSIZE, &was);
   ::signal(SIGXFSZ, old_handler);
   EXPECT_EQ(outcome(r), "error: File too large (os error 27)");
-  // A failed write leaves the part file, not the final name.
-  EXPECT_EQ(listing(downloads.path()), std::vector<std::string>{"data.pdf.braskvelmo-part"});
+  // Neither the final name nor the part file: what was written is no file,
+  // and nothing later would take its space back.
+  EXPECT_TRUE(listing(downloads.path()).empty());
 }
 
 TEST_F(DownloadTest, ARefusedFileCreatesNothing) {

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
+#include "commands/shell/tray.hpp"
 #include "commands/transfer/upload_part.hpp"
 #include "commands/transfer/upload_registry.hpp"
 #include "commands/transfer/upload_stream.hpp"
+#include "framework/quit.hpp"
 #include "service/credential_store.hpp"
 #include "support/harness.hpp"
 #include "support/stand_in.hpp"
@@ -262,6 +265,52 @@ TEST_F(UploadCancelTest, AMarkedPartStopsMidwayAndStorageKeepsNothing) {
   EXPECT_TRUE(held().is_null());
   EXPECT_EQ(outcome(forget()), "ok null");
   EXPECT_FALSE(is_aborted(id));
+}
+
+// Quitting, from the tray or to start an updated program, while an upload
+// runs: no page will post or cancel it any more, so the host gives it up on
+// the service itself, as the page's cancel does.
+TEST_F(UploadCancelTest, QuittingGivesUpThePendingUploadOnTheService) {
+  struct Case {
+    const char* when;
+    std::function<void(App&)> quit;
+    bool finishing;  // the whole body is in and the finish waits
+  } cases[] = {
+      {"between slices, Quit Velmo", [](App& a) { on_tray_menu(a, "quit"); }, false},
+      {"between slices, an update's restart", restart_velmo, false},
+      {"while the finish waits, Quit Velmo", [](App& a) { on_tray_menu(a, "quit"); }, true},
+  };
+  const std::size_t size = 1 << 20;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.when);
+    stand_in.request("DELETE", "/_control/faults");
+    app.exit_code.reset();
+    create(size);
+    // Held once the whole body is in, so the finish is still waiting.
+    if (c.finishing)
+      stand_in.fault({{"path", "/api" + upload_path()}, {"method", "PUT"}, {"delayMs", 1500}});
+    ASSERT_EQ(outcome(open(size)), "ok null");
+    const std::string file = bytes_of(size);
+    std::future<Reply> finishing;
+    if (c.finishing) {
+      ASSERT_EQ(outcome(chunk(file)), "ok null");
+      finishing = start(upload_finish, app, id_call("upload_finish"));
+      ASSERT_TRUE(eventually([&] { return progress_reached(size); }));
+    } else {
+      ASSERT_EQ(outcome(chunk(file.substr(0, size / 2))), "ok null");
+    }
+    ASSERT_FALSE(held().is_null());
+
+    c.quit(app);
+    EXPECT_EQ(app.exit_code, 0);
+    EXPECT_TRUE(held().is_null()) << "the service still holds the upload";
+    if (finishing.valid()) EXPECT_EQ(outcome(finishing.get()), "error: cancelled");
+    EXPECT_EQ(outcome(chunk(file.substr(size / 2))), "error: cancelled");
+    // Nothing of it can be posted, also once a held body has been read.
+    EXPECT_EQ(complete(), 404);
+    std::lock_guard lock(UPLOAD_TASKS.mutex);
+    EXPECT_TRUE(UPLOAD_TASKS.entries.empty());
+  }
 }
 
 }  // namespace

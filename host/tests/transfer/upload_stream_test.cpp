@@ -316,12 +316,12 @@ bool settles_at(std::size_t descriptors) {
 
 TEST_F(UploadStreamTest, OpeningAnIdAgainStopsTheEarlierUpload) {
   // One whole upload first, so what the HTTP library keeps open for good
-  // is open before counting.
+  // is open before counting; counted once the host has closed the upload's
+  // connection, which the test server sees end.
   ASSERT_EQ(outcome(open({{"total", 1}, {"apiPath", "/warm"}})), "ok null");
   ASSERT_EQ(outcome(chunk("z")), "ok null");
   ASSERT_EQ(outcome(finish()), "ok {\"status\":200,\"body\":\"\"}");
-  ASSERT_TRUE(settles_at(open_descriptors()));
-  std::this_thread::sleep_for(200ms);
+  api.wait_for_ended_connections(1);
   const std::size_t before = open_descriptors();
   ASSERT_EQ(outcome(open({{"total", 3}, {"apiPath", "/first"}})), "ok null");
   api.wait_for_connections(2);

@@ -3,7 +3,9 @@
 // network thread that every exchange of the program shares.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include "commands/updates/feed_client.hpp"
@@ -11,6 +13,7 @@
 #include "framework/runtime.hpp"
 #include "support/test_server.hpp"
 #include "support/update_rig.hpp"
+#include "tests/auth/support/loopback_server.hpp"
 #include "tests/support/command_calls.hpp"
 
 namespace velmo::updates::testing {
@@ -81,6 +84,49 @@ TEST_F(FeedClient, APackagesBytesAreKeptOffTheNetworkThread) {
   EXPECT_EQ(done.got, 2u << 20);
   EXPECT_EQ(exchange.body(), "other");
   EXPECT_TRUE(saw_other_done) << "the other exchange waited for the package's disk";
+}
+
+// Without a length, every progress report brings bytes, however the body's
+// pieces come and whether or not the disk keeps up: the body's end, and an
+// empty body, are no piece of their own.
+TEST(PackageProgress, WithoutALengthEachReportBringsBytes) {
+  struct Case {
+    const char* what;
+    std::size_t size;
+    bool slow_disk;
+  } cases[] = {
+      {"an empty body", 0, false},
+      {"a body of many pieces", 9 << 20, false},
+      {"a body of many pieces to a slow disk", 9 << 20, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A release host that ends the body by closing the connection.
+    velmo::testing::LoopbackServer host([&c](const velmo::testing::SeenRequest&) {
+      return velmo::testing::ScriptedAnswer{"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" +
+                                            std::string(c.size, 'p')};
+    });
+    std::function<bool(std::string_view)> keep = [&c](std::string_view) {
+      if (c.slow_disk) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      return true;
+    };
+    std::vector<std::uint64_t> reports;
+    std::function<void(std::uint64_t, std::optional<std::uint64_t>)> progress =
+        [&](std::uint64_t got, std::optional<std::uint64_t> total) {
+          EXPECT_EQ(total, std::nullopt);
+          reports.push_back(got);
+        };
+    PackageDownload done = velmo::testing::run(
+        download_package(host.origin() + "/package", FeedRequest{}, keep, progress));
+    EXPECT_EQ(done.end, PackageDownload::End::complete);
+    EXPECT_EQ(done.got, c.size);
+    std::uint64_t last = 0;
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+      EXPECT_GT(reports[i], last) << "report " << i + 1 << " of " << reports.size();
+      last = reports[i];
+    }
+    EXPECT_EQ(last, c.size);
+  }
 }
 
 }  // namespace

@@ -74,8 +74,14 @@ TEST_F(Install, WithoutALengthEveryProgressHasNoTotal) {
   EXPECT_EQ(program_bytes(), next);
   auto events = progress();
   ASSERT_FALSE(events.empty());
-  for (const auto& e : events) EXPECT_TRUE(e["total"].is_null()) << e.dump();
-  EXPECT_EQ(events.back()["got"], package.size());
+  // Each event brings bytes: the body's end is no piece of its own.
+  std::uint64_t last = 0;
+  for (const auto& e : events) {
+    EXPECT_TRUE(e["total"].is_null()) << e.dump();
+    EXPECT_GT(e["got"].get<std::uint64_t>(), last) << e.dump();
+    last = e["got"];
+  }
+  EXPECT_EQ(last, package.size());
 }
 
 // One refusal: what the feed offers, the fault on the package, the answer.

@@ -25,7 +25,7 @@ struct TestServer::Impl {
   std::mutex mutex;
   std::condition_variable cv;
   bool held = false, early = false, stopping = false;
-  int accepted = 0;
+  int accepted = 0, ended = 0;
   std::vector<SeenRequest> seen;
   std::vector<std::shared_ptr<tcp::socket>> sockets;
   std::function<Answer(const SeenRequest&)> handler = [](const SeenRequest&) { return Answer{}; };
@@ -96,6 +96,9 @@ struct TestServer::Impl {
     }
     beast::error_code ignored;
     socket->shutdown(tcp::socket::shutdown_both, ignored);
+    std::lock_guard lock(mutex);
+    ++ended;
+    cv.notify_all();
   }
 };
 
@@ -179,6 +182,11 @@ std::vector<SeenRequest> TestServer::requests() {
 void TestServer::wait_for_connections(int n) {
   std::unique_lock lock(impl_->mutex);
   impl_->cv.wait(lock, [&] { return impl_->accepted >= n; });
+}
+
+void TestServer::wait_for_ended_connections(int n) {
+  std::unique_lock lock(impl_->mutex);
+  impl_->cv.wait(lock, [&] { return impl_->ended >= n; });
 }
 
 }  // namespace velmo::transfer::testing

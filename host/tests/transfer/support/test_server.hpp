@@ -48,6 +48,9 @@ class TestServer {
   std::vector<SeenRequest> requests();
   // Blocks until `n` connections have been accepted.
   void wait_for_connections(int n);
+  // Blocks until `n` connections have ended: their peer closed them, or
+  // they failed.
+  void wait_for_ended_connections(int n);
 
  private:
   struct Impl;
