@@ -12,7 +12,7 @@ import { isDeepStrictEqual } from "node:util";
 
 import { dismissToasts, holdToast, settledToast, toastShown } from "./chat-journey.mjs";
 import { settled } from "./dialog-steps.mjs";
-import { frameShots, raisedShots, showGround } from "./frame-page.mjs";
+import { frameShots, raisedShots, showGround, sized } from "./frame-page.mjs";
 import { withConversation } from "./messages-journey.mjs";
 import { openPrefs, prefTab } from "./prefs-steps.mjs";
 
@@ -93,13 +93,6 @@ const pressSaved = (session) =>
 async function closePane(session) {
   await clickInPage(session, ".bv-pane .bv-pane-head button[aria-label=Close]");
   await session.waitFor("return !document.querySelector('.bv-pane')");
-}
-
-async function sized(session, width, height) {
-  await session.call("POST", "/window/rect", { width, height });
-  await session.waitFor("return innerWidth === arguments[0] && innerHeight === arguments[1]", { args: [width, height] });
-  // The page lays its columns out again in the frame after it reads its new size.
-  await session.executeAsync("requestAnimationFrame(() => requestAnimationFrame(() => done(true)));");
 }
 
 test("at the narrowest window, with each pane open, every control stays inside its column and takes the pointer", async () => {

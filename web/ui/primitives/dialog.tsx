@@ -1,4 +1,4 @@
-import { useLayoutEffect, useRef, type ComponentProps, type RefObject } from "react";
+import { useLayoutEffect, useRef, type ComponentProps, type ReactNode, type RefObject } from "react";
 import { AlertDialog as AlertPrimitive, Dialog as DialogPrimitive } from "radix-ui";
 import { FocusScope } from "radix-ui/internal";
 import { XIcon } from "lucide-react";
@@ -72,6 +72,19 @@ export function insideToastArea(target: EventTarget | null): boolean {
   return target instanceof Element && target.closest("[data-sonner-toaster]") !== null;
 }
 
+/**
+ * What a dialog holds, in one box that scrolls when the window is shorter
+ * than the dialog: the footer stays at its foot, in view (the frame's tab
+ * and hint, drawn outside the dialog's edge, are not clipped with it).
+ */
+function DialogBody({ children }: { children: ReactNode }) {
+  return (
+    <div data-slot="dialog-body" className="bv-ui-dialog-body">
+      {children}
+    </div>
+  );
+}
+
 export function Dialog(props: ComponentProps<typeof DialogPrimitive.Root>) {
   return <DialogPrimitive.Root data-slot="dialog" {...props} />;
 }
@@ -125,7 +138,7 @@ export function DialogContent({
       >
         <NoteOpener into={opener} />
         <ModalMark />
-        {children}
+        <DialogBody>{children}</DialogBody>
         {showCloseButton && (
           <DialogPrimitive.Close data-slot="dialog-close" className="bv-ui-dialog-x">
             <XIcon aria-hidden="true" />
@@ -208,7 +221,7 @@ export function AlertDialogContent({
       >
         <NoteOpener into={opener} />
         <ModalMark />
-        {children}
+        <DialogBody>{children}</DialogBody>
       </AlertPrimitive.Content>
     </AlertDialogPortal>
   );
