@@ -116,6 +116,37 @@ function useReadingHolds(): void {
 }
 
 /**
+ * Escape pressed in the toasts (reached with Alt+T) leaves them for where
+ * the user was, and does nothing else: an open dialog under them stays.
+ */
+function useEscapeFromToasts(): void {
+  useEffect(() => {
+    const page = document;
+    const view = window;
+    const inToasts = (node: EventTarget | null) => node instanceof Element && node.closest("[data-sonner-toaster]") !== null;
+    // The last control the focus was on outside the toasts.
+    let outside: HTMLElement | null = null;
+    const onFocus = (e: FocusEvent) => {
+      if (e.target instanceof HTMLElement && e.target !== page.body && !inToasts(e.target)) outside = e.target;
+    };
+    // Before any listener of the page's own: a dialog hears Escape on the document.
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== "Escape" || !inToasts(e.target)) return;
+      e.stopPropagation();
+      e.preventDefault();
+      if (outside?.isConnected) outside.focus({ preventScroll: true });
+      else (page.activeElement as HTMLElement | null)?.blur();
+    };
+    page.addEventListener("focusin", onFocus, true);
+    view.addEventListener("keydown", onKey, true);
+    return () => {
+      page.removeEventListener("focusin", onFocus, true);
+      view.removeEventListener("keydown", onKey, true);
+    };
+  }, []);
+}
+
+/**
  * The toast host: top right, a close button on every toast, in the current
  * ground; moved where it covers no control the user can reach, and hidden,
  * its time held, while no such place is free.
@@ -127,6 +158,7 @@ export function ToastHost() {
   if (place) last.current = place;
   const { top, right, width } = place ?? last.current!;
   useReadingHolds();
+  useEscapeFromToasts();
   return (
     <Toaster
       ref={setToastLayer}
