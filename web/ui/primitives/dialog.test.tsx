@@ -1,21 +1,15 @@
 // Where the focus goes when a dialog closes, and the toasts' buttons in
 // reach while one is open.
-import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { useState, type ReactNode } from "react";
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { toast, ToastHost } from "../toast";
 import { AlertDialog, AlertDialogCancel, AlertDialogContent, AlertDialogTitle, Dialog, DialogContent, DialogTitle, openerOf } from "./dialog";
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuSub, DropdownMenuSubContent, DropdownMenuSubTrigger, DropdownMenuTrigger } from "./menu";
 
 vi.mock("../brand/MascotView", () => ({ MascotView: () => null }));
 
-afterEach(async () => {
-  // A dismissed toast leaves a moment later, on a timer of its own: that
-  // timer must not outlive the test's document.
-  act(() => void toast.dismiss());
-  await vi.waitFor(() => expect(document.querySelector("[data-sonner-toast]")).toBeNull());
-  cleanup();
-});
+// The shared set-up takes the toaster down after each test, and stops its timers as the document goes.
 
 /** Waits until the focus has come back to `control`, a moment after the dialog's content has gone. */
 const focusBackOn = (control: Element) => vi.waitFor(() => expect(document.activeElement).toBe(control));
