@@ -5,7 +5,7 @@ import type { Message, PollPayload } from "../../core/records";
 import { useRowPeople, useRowSelect, useRowServices } from "../../core/useRow";
 import { failureMessage } from "../../shell/people/openDm";
 import { Button } from "../../ui/primitives/button";
-import { LazyHint } from "../../ui/primitives/overlays";
+import { Hint } from "../../ui/primitives/overlays";
 import { toast } from "../../ui/toast";
 import { displayName } from "../markup/formats";
 import { mayClose, nextSelection, percentOf, votersTitle } from "./pollRules";
@@ -81,7 +81,7 @@ export function PollCard({ m }: { m: Message }) {
           const chosen = mine.includes(option.id);
           return (
             // Who voted shows in the frame's own hint: a native tooltip would stay drawn over what opens next.
-            <LazyHint key={option.id} label={votersTitle(count, poll.voters?.[option.id] ?? [], me, nameOf)}>
+            <Hint key={option.id} label={votersTitle(count, poll.voters?.[option.id] ?? [], me, nameOf)}>
               <button
                 type="button"
                 className="bv-poll-option"
@@ -103,7 +103,7 @@ export function PollCard({ m }: { m: Message }) {
                   </span>
                 </span>
               </button>
-            </LazyHint>
+            </Hint>
           );
         })}
       </div>

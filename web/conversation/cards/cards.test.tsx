@@ -102,7 +102,12 @@ describe("PollCard", () => {
       closePoll: async () => pollMessage(poll({ closed: true })),
       votePoll: async () => Promise.reject(new Error("")),
     });
-    const view = renderInChat(<PollCard m={pollMessage(poll({ multiple: true }))} />, { api, state: inChannel("admin") });
+    const view = renderInChat(
+      <TooltipProvider>
+        <PollCard m={pollMessage(poll({ multiple: true }))} />
+      </TooltipProvider>,
+      { api, state: inChannel("admin") },
+    );
     expect(screen.getByRole("group", { name: "Lunch?" })).toBeInTheDocument();
     expect(screen.getAllByRole("checkbox")[0]).toHaveTextContent("0 · 0%");
     fireEvent.click(screen.getAllByRole("checkbox")[0]);
@@ -110,7 +115,12 @@ describe("PollCard", () => {
     fireEvent.click(screen.getByRole("button", { name: "Close poll" }));
     await waitFor(() => expect(view.actions).toContainEqual({ type: "upsert", message: pollMessage(poll({ closed: true })) }));
     cleanup();
-    renderInChat(<PollCard m={pollMessage(poll({ multiple: true, closed: true }))} />, { api, state: inChannel("admin") });
+    renderInChat(
+      <TooltipProvider>
+        <PollCard m={pollMessage(poll({ multiple: true, closed: true }))} />
+      </TooltipProvider>,
+      { api, state: inChannel("admin") },
+    );
     expect(screen.getByText("Closed")).toBeInTheDocument();
     expect(screen.getAllByRole("checkbox").every((o) => (o as HTMLButtonElement).disabled)).toBe(true);
     expect(screen.queryByRole("button", { name: "Close poll" })).toBeNull();
