@@ -68,6 +68,10 @@ describe("toastPlace", () => {
     // Controls all across the window but for a gap 300 px wide at its right end.
     const gap = { keepClear: [fullHeader, box(0, 120, 968, 760)], panes: [] };
     expect(toastPlace(gap, VIEW, 80, 80)).toEqual({ top: 114, right: TOAST_RIGHT_PX, width: 300 });
+    // No room beside a pane, but some in it, below its controls.
+    const paneHead = box(880, 52, 1280, 106);
+    const full = { keepClear: [box(0, 52, 880, 760), paneHead, box(900, 120, 1260, 180)], panes: [pane] };
+    expect(toastPlace(full, VIEW)).toEqual({ top: 188, right: TOAST_RIGHT_PX, width: W });
     // Nowhere: no place; the stack waits rather than covering anything.
     expect(toastPlace({ keepClear: [fullHeader, box(0, 120, 1280, 760)], panes: [] }, VIEW)).toBeNull();
     expect(toastPlace({ keepClear: [box(0, 0, 1280, 800)], panes: [] }, VIEW, 80, 60)).toBeNull();

@@ -10,8 +10,9 @@
 // of all of these. When no height of those columns is clear, it tries the
 // columns just left of what it keeps clear of, nearest the corner first,
 // and the window's left edge; then the stack's own height without room for
-// more toasts, and narrower toasts. When nothing is clear it has no place:
-// it waits, hidden and with its time held, until a place comes free.
+// more toasts, and narrower toasts; then all of that again over a pane, off
+// its controls. When nothing is clear it has no place: it waits, hidden and
+// with its time held, until a place comes free.
 
 /** Toasts start below the screens' top bars (52 px in the chat), never over their buttons. */
 export const TOAST_TOP_PX = 60;
@@ -74,15 +75,17 @@ function columns(layout: Layout, viewportWidth: number, width: number): number[]
 export function toastPlace(layout: Layout, viewport: { width: number; height: number }, band = TOAST_BAND_PX, tight = band): ToastPlace | null {
   const full = toastWidth(viewport.width);
   const widths = [full, ...[300, TOAST_NARROWEST_PX].filter((w) => w < full)];
-  const boxes = [...layout.keepClear, ...layout.panes];
-  for (const width of widths) {
-    // A narrower toast wraps its text: it grows taller.
-    const grown = (h: number) => Math.ceil((h * full) / width);
-    for (const reach of [...new Set([grown(band), grown(tight)])]) {
-      for (const right of columns(layout, viewport.width, width)) {
-        const column = { left: viewport.width - right - width, right: viewport.width - right };
-        const top = firstClearTop(column, boxes, reach, viewport.height);
-        if (top !== null) return { top, right, width };
+  // Beside the panes first; then over what of a pane holds no control.
+  for (const boxes of [[...layout.keepClear, ...layout.panes], layout.keepClear]) {
+    for (const width of widths) {
+      // A narrower toast wraps its text: it grows taller.
+      const grown = (h: number) => Math.ceil((h * full) / width);
+      for (const reach of [...new Set([grown(band), grown(tight)])]) {
+        for (const right of columns(layout, viewport.width, width)) {
+          const column = { left: viewport.width - right - width, right: viewport.width - right };
+          const top = firstClearTop(column, boxes, reach, viewport.height);
+          if (top !== null) return { top, right, width };
+        }
       }
     }
   }
