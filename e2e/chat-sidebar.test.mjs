@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
 import { eventually, trayTooltip } from "./harness.mjs";
-import { as, openChat, openRow, row, rows, startChat, toastShown } from "./chat-journey.mjs";
+import { as, framesPassed, openChat, openRow, row, rows, startChat, toastShown } from "./chat-journey.mjs";
 
 let devserver, driver, session;
 
@@ -83,6 +83,11 @@ test("a row click, the switcher and the next-news chord", async () => {
   await session.chord("Alt", "Shift", "ArrowDown");
   await session.waitFor("return [...document.querySelectorAll('.bv-toast')].some((t) => t.textContent.includes('Nothing new anywhere — all caught up'))");
   await toastShown(session, "Nothing new anywhere — all caught up");
+  // Asked again and again with nothing new: the one toast stays, its time starting afresh, not a stack of copies.
+  for (let i = 0; i < 5; i++) await session.chord("Alt", "Shift", "ArrowDown");
+  await framesPassed(session);
+  const caughtUp = "return [...document.querySelectorAll('[data-sonner-toast]:not([data-removed=true])')].filter((t) => t.textContent.includes('Nothing new anywhere')).length";
+  assert.equal(await session.execute(caughtUp), 1);
 });
 
 test("news elsewhere marks rows, and only mentions, direct messages and followed threads reach the tray", async () => {
