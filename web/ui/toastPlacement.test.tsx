@@ -228,17 +228,19 @@ const frame = () => act(() => new Promise((r) => requestAnimationFrame(r)));
 
 describe("useToastPlace", () => {
   const corner = `${TOAST_TOP_PX} ${TOAST_RIGHT_PX} ${W}`;
-  const sized = () => {
+
+  /** The probe in the 1280 × 800 window over the page `html`, once it has placed the stack. */
+  async function probeOver(html: string) {
     vi.spyOn(window, "innerWidth", "get").mockReturnValue(VIEW.width);
     vi.spyOn(window, "innerHeight", "get").mockReturnValue(VIEW.height);
-  };
+    document.body.innerHTML = html;
+    const { container, unmount } = render(<Probe />);
+    await frame();
+    return { shown: () => container.querySelector("output")!.textContent, unmount };
+  }
 
   it("moves the stack when a pane opens, below the control that raised a toast, and back when they go", async () => {
-    sized();
-    document.body.innerHTML = TOAST;
-    const { container, unmount } = render(<Probe />);
-    const shown = () => container.querySelector("output")!.textContent;
-    await frame();
+    const { shown, unmount } = await probeOver(TOAST);
     expect(shown()).toBe(corner);
 
     const aside = document.createElement("aside");
@@ -273,11 +275,7 @@ describe("useToastPlace", () => {
   });
 
   it("keeps clear of an open menu from the moment it opens, and waits hidden while no place is clear", async () => {
-    sized();
-    document.body.innerHTML = TOAST;
-    const { container, unmount } = render(<Probe />);
-    const shown = () => container.querySelector("output")!.textContent;
-    await frame();
+    const { shown, unmount } = await probeOver(TOAST);
     // A message's menu, open below its bar at the top right of the list.
     document.body.insertAdjacentHTML("beforeend", `<div role="menu" id="menu"><div role="menuitem" id="unread">Mark unread</div></div>`);
     place(document.getElementById("menu")!, box(970, 70, 1258, 460));
@@ -305,19 +303,15 @@ describe("useToastPlace", () => {
   });
 
   it("moves off the action bar of the row the pointer reaches, and keeps clear of it while the pointer rests on the toasts", async () => {
-    sized();
-    document.body.innerHTML = `<div class="bv-msg" id="row"><div class="bv-msg-actions" id="bar"></div></div><p id="elsewhere"></p>${TOAST}`;
+    const { shown, unmount } = await probeOver(`<div class="bv-msg" id="row"><div class="bv-msg-actions" id="bar"></div></div><p id="elsewhere"></p>${TOAST}`);
     const $ = (id: string) => document.getElementById(id)!;
     // The bar shows only while its row is hovered: no box until then.
     const bar = place($("bar"), box(0, 0, 0, 0));
-    const { container, unmount } = render(<Probe />);
-    const shown = () => container.querySelector("output")!.textContent;
     const over = (id: string) =>
       act(async () => {
         fireEvent.pointerOver($(id));
         await Promise.resolve();
       });
-    await frame();
     expect(shown()).toBe(corner);
 
     bar.mockReturnValue(rect(box(984, 56, 1258, 90)));
