@@ -91,9 +91,11 @@ for (const [width, height] of [
     await inReach("Add people");
     await shots(size, "details");
     await session.clickButton("Add people", 20000, inDialog);
-    const someone = "//*[@role='dialog']//label[contains(@class,'bv-person-row')]";
+    // Someone picked from the keyboard, as the list may still be settling under the pointer.
+    const someone = "(//*[@role='dialog']//label[contains(@class,'bv-person-row')]//*[@role='checkbox'])[1]";
     await xpathShown(session, someone);
-    await settled(async () => session.click(await session.findXPath(someone)));
+    await settled(async () => session.type(await session.findXPath(someone), " "));
+    await session.waitFor("return !!document.querySelector('[role=dialog] .bv-person-row [role=checkbox][data-state=checked]')");
     await inReach("Add 1");
     await shots(size, "add-people");
     await closeDialog();
