@@ -13,14 +13,17 @@ const waiting = () => (globalThis as unknown as { process: { getActiveResourcesI
 describe("the document's end", () => {
   it("stops the timers a toast leaves behind as it goes, which would fire with no window left", async () => {
     const timers = watchTimers();
-    const before = waiting();
     render(<ToastHost />);
     act(() => void toast.saved("Saved to Downloads", { action: { label: "Show", onClick: () => {} } }));
     // Pressed, the toast leaves on a timer of the toaster's; dismissed as the test ends, on another.
     await act(async () => void fireEvent.click(await screen.findByRole("button", { name: "Show" })));
     act(() => void toast.dismiss());
+    const left = timers.left();
+    expect(left).toBeGreaterThan(0);
+    // Counted by the process itself just before and after, with nothing else running between.
+    const before = waiting();
     endDocument(timers);
-    expect(waiting()).toBeLessThanOrEqual(before);
+    expect(waiting()).toBeLessThanOrEqual(before - left);
     expect(timers.left()).toBe(0);
   });
 
