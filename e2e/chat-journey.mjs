@@ -142,11 +142,13 @@ export async function dismissToasts(session) {
 // What the toast stack covers: the controls of the conversation header and
 // its tabs, of an open side pane and of an open dialog's head, and those
 // `also` names. The stack's box is the toaster's own (transform-free) place
-// with its front toast's height; null while no toast shows.
+// with its front toast's height; null while no toast shows. A stack that
+// waits for a place, hidden, covers nothing.
 export const TOAST_COVERS = `
   const ol = document.querySelector("[data-sonner-toaster]");
   const front = ol ? parseFloat(ol.style.getPropertyValue("--front-toast-height")) : 0;
   if (!front) return null;
+  if (getComputedStyle(ol).visibility === "hidden") return { waiting: true, covered: [] };
   const r = ol.getBoundingClientRect();
   const stack = { left: r.left, right: r.right, top: r.top, bottom: r.top + front };
   const mine = ":is(button, a[href], input, select, [role=button], [role=radio], [role=switch])";

@@ -7,6 +7,7 @@ import { eventually, trayTooltip } from "./harness.mjs";
 import {
   WINDOW_SIZES,
   as,
+  framesPassed,
   openChat,
   openRow,
   row,
@@ -94,6 +95,11 @@ test("a row click, the switcher and the next-news chord", async () => {
   await session.chord("Alt", "Shift", "ArrowDown");
   await session.waitFor("return [...document.querySelectorAll('.bv-toast')].some((t) => t.textContent.includes('Nothing new anywhere — all caught up'))");
   await toastShown(session, "Nothing new anywhere — all caught up");
+  // Asked again and again with nothing new: the one toast stays, its time starting afresh, not a stack of copies.
+  for (let i = 0; i < 5; i++) await session.chord("Alt", "Shift", "ArrowDown");
+  await framesPassed(session);
+  const caughtUp = "return [...document.querySelectorAll('[data-sonner-toast]:not([data-removed=true])')].filter((t) => t.textContent.includes('Nothing new anywhere')).length";
+  assert.equal(await session.execute(caughtUp), 1);
 });
 
 test("news elsewhere marks rows, and only mentions, direct messages and followed threads reach the tray", async () => {

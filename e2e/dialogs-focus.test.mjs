@@ -44,10 +44,15 @@ const pressKey = (key) => execFileSync(DESKTOP_TOOL, ["press-key", "Velmo", key]
 
 const foldersOpened = () => readFileSync(opened, "utf8").split("\n").filter(Boolean);
 const dialogShown = "return !!document.querySelector('[role=dialog]')";
-const noDialog = "return !document.querySelector('[role=dialog]') && !document.querySelector('.bv-ui-overlay')";
+const inToasts = "return !!document.activeElement?.closest('[data-sonner-toaster]')";
+const noDialog = "return !document.querySelector('[role=dialog], [role=alertdialog]') && !document.querySelector('.bv-ui-overlay')";
 // What has the focus, in words: the control's name and where it sits.
 const FOCUSED = `const f = document.activeElement;
   return f === document.body ? "the page" : (f.getAttribute("aria-label") || f.textContent.trim()).slice(0, 40) + " in " + (f.closest("[class*=bv-]")?.className.split(" ")[0] ?? f.tagName);`;
+
+const MORE = "#msg-m-welcome .bv-msg-actions button[aria-label='More actions']";
+/** A menu's item or sub-menu's trigger by its words (its key hint follows them). */
+const menuItem = (words) => `//*[@role="menuitem"][starts-with(normalize-space(), ${JSON.stringify(words)})]`;
 
 /** Puts the focus on what `find` finds and presses Enter there, as a keyboard user does. */
 async function pressWithKeys(session, find) {
@@ -60,8 +65,8 @@ async function pressWithKeys(session, find) {
  */
 async function focusAfter(session, press, opener) {
   await press();
-  await session.waitFor(dialogShown, { timeout: 20000 });
-  await session.waitForDialog("dialog");
+  await session.waitFor("return !!document.querySelector('[role=dialog], [role=alertdialog]')", { timeout: 20000 });
+  await session.waitForDialog(await session.execute("return document.querySelector('[role=alertdialog]') ? 'alertdialog' : 'dialog'"));
   await session.chord("Escape");
   await session.waitFor(noDialog);
   // The focus comes back a moment after the dialog has gone.
@@ -98,6 +103,22 @@ test("every dialog opened from the keyboard gives the focus back to its control 
       },
       "document.querySelector(\"#msg-m-welcome button[aria-label='Forward message']\")",
     ],
+    ...[
+      ["Forward", ["Forward message…"]],
+      ["a custom reminder", ["Remind me about this", "Custom…"]],
+      ["Delete", ["Delete message…"]],
+    ].map(([name, items]) => [
+      `${name}, from a message's "More actions" menu`,
+      async () => {
+        await hoverRow(session, "m-welcome");
+        await pressWithKeys(session, () => session.find(MORE));
+        for (const item of items) {
+          await session.waitFor("return !!document.evaluate(arguments[0], document, null, 9, null).singleNodeValue", { args: [menuItem(item)] });
+          await pressWithKeys(session, () => session.findXPath(menuItem(item)));
+        }
+      },
+      `document.querySelector(${JSON.stringify(MORE)})`,
+    ]),
   ];
   const missed = [];
   for (const [name, press, opener] of cases) {
@@ -131,14 +152,24 @@ test("over the file viewer, a toast's button takes the pointer and Alt+T reaches
   // Again, from the keyboard: Alt+T goes to the toasts and Tab on to its button.
   await session.clickButton("Download", 20000, viewer);
   await session.waitFor("return !!document.evaluate(arguments[0], document, null, 9, null).singleNodeValue", { args: [savedToast] });
+  const before = await session.execute(FOCUSED);
   await session.chord("Alt", "t");
-  await session.waitFor("return !!document.activeElement?.closest('[data-sonner-toaster]')", { timeout: 5000 });
+  await session.waitFor(inToasts, { timeout: 5000 });
+  // Escape there leaves the toasts for where the focus was; the viewer stays.
+  await session.chord("Escape");
+  await session.waitFor(`return !(${inToasts.replace(/^return /, "")})`, { timeout: 5000 });
+  assert.equal(await session.execute(FOCUSED), before);
+  assert.equal(await session.execute(dialogShown), true);
+  await session.chord("Alt", "t");
+  await session.waitFor(inToasts, { timeout: 5000 });
   for (let i = 0; i < 4 && (await session.execute("return document.activeElement.textContent.trim()")) !== "Show"; i++) await session.chord("Tab");
   assert.equal(await session.execute("return document.activeElement.textContent.trim()"), "Show");
   await session.screenshot("e2e-viewer-toast-keys.png");
   await session.chord("Enter");
   await waitForFolder(2);
   assert.equal(await session.execute(dialogShown), true);
+  // The toast goes with its button; Escape is the viewer's then.
+  await session.waitFor("return !document.evaluate(arguments[0], document, null, 9, null).singleNodeValue", { args: [savedToast] });
   await session.chord("Escape");
   await session.waitFor(noDialog);
 });

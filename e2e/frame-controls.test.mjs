@@ -10,9 +10,9 @@ import { test } from "node:test";
 import { fileURLToPath } from "node:url";
 import { isDeepStrictEqual } from "node:util";
 
-import { dismissToasts, holdToast, settledToast, toastShown } from "./chat-journey.mjs";
+import { TOAST_COVERS, dismissToasts, holdToast, settledToast, toastShown } from "./chat-journey.mjs";
 import { settled } from "./dialog-steps.mjs";
-import { frameShots, raisedShots, showGround } from "./frame-page.mjs";
+import { frameShots, raisedShots, showGround, sized } from "./frame-page.mjs";
 import { withConversation } from "./messages-journey.mjs";
 import { openPrefs, prefTab } from "./prefs-steps.mjs";
 
@@ -54,8 +54,35 @@ const STRAYS = `
 
 const strays = (session) => session.execute(STRAYS);
 
-// What a person presses in a dialog.
+// What a person presses in a dialog, and in the page when no dialog is open.
 const DIALOG_CONTROLS = "[role=dialog] :is(button, select, input, [role=radio], [role=switch], [role=checkbox])";
+const PAGE_CONTROLS = ":is(.bv-rail, .bv-sidebar, .bv-main, .bv-pane) :is(button, a[href], input, select, [role=button], [role=radio], [role=switch], [contenteditable=true])";
+
+/**
+ * What the toasts cover in the first frame in which `condition` (a page
+ * expression) holds, waiting frame by frame until it does: what a person
+ * sees the moment something shows, not once the page has settled.
+ */
+const firstFrameWhen = (session, condition, also, timeout = 20000) =>
+  session.executeAsync(
+    `const end = performance.now() + arguments[1];
+     const tick = () => {
+       if (${condition}) return done((() => { ${TOAST_COVERS} })() ?? { covered: [], none: true });
+       if (performance.now() > end) return done({ covered: ["the condition never held: " + ${JSON.stringify(condition)}] });
+       requestAnimationFrame(tick);
+     };
+     requestAnimationFrame(tick);`,
+    [also, timeout],
+  );
+
+// A toast on demand: the conversation's star, pressed from the page (under
+// an open dialog too), says "Starred" and then "Removed from Starred".
+let starred = false;
+async function raiseToast(session) {
+  await session.execute("document.querySelector('.bv-conv-head .bv-star').click(); return true;");
+  starred = !starred;
+  await toastShown(session, starred ? "Starred" : "Removed from Starred");
+}
 
 test("the update's toast covers none of Preferences' controls, nor the bar of the message row under the pointer", async () => {
   const { session } = ctx;
@@ -74,14 +101,16 @@ test("the update's toast covers none of Preferences' controls, nor the bar of th
   const top = await session.execute(`const tabs = document.querySelector(".bv-main .bv-tabs").getBoundingClientRect().bottom;
     return [...document.querySelectorAll(".bv-main .bv-msg")].find((m) => m.getBoundingClientRect().top >= tabs)?.id;`);
   await session.hover(await session.find(`#${top}`));
-  await session.waitFor(`return !!document.querySelector("#${top} .bv-msg-actions")?.getClientRects().length`);
-  const onRow = await settledToast(session, `#${top} .bv-msg-actions button`);
+  // In the very frame that first shows the bar, not a moment later.
+  const onRow = await firstFrameWhen(session, `!!document.querySelector("#${top} .bv-msg-actions")?.getClientRects().length`, `#${top} .bv-msg-actions button`);
   assert.deepEqual(onRow.covered, []);
   await session.screenshot("e2e-frame-dark-row-toast.png");
   await dismissToasts(session);
 });
 
 const paneOpen = "return !!document.querySelector('.bv-pane')";
+// Open, and showing what it loaded: no spinner but a list's "load more" row, whose next page comes as it scrolls.
+const paneLoaded = "return !!document.querySelector('.bv-pane') && ![...document.querySelectorAll('.bv-pane .bv-spinner')].some((s) => !s.closest('.bv-load-more'))";
 const clickInPage = (session, css) => session.execute(`document.querySelector(${JSON.stringify(css)}).click(); return true;`);
 
 // The rail's Saved button, pressed from the page.
@@ -95,12 +124,52 @@ async function closePane(session) {
   await session.waitFor("return !document.querySelector('.bv-pane')");
 }
 
-async function sized(session, width, height) {
-  await session.call("POST", "/window/rect", { width, height });
-  await session.waitFor("return innerWidth === arguments[0] && innerHeight === arguments[1]", { args: [width, height] });
-  // The page lays its columns out again in the frame after it reads its new size.
-  await session.executeAsync("requestAnimationFrame(() => requestAnimationFrame(() => done(true)));");
-}
+test("no toast covers a control: after each switch of Preferences' pane from its first frame, over Preferences and beside a side pane in smaller windows", async () => {
+  const { session } = ctx;
+  await dismissToasts(session);
+  await openPrefs(session);
+  for (const key of ["availability", "notifications", "navigation", "appearance", "messages", "read", "updates"]) {
+    await raiseToast(session);
+    const switched = await session.executeAsync(
+      `document.querySelector(".bv-prefs-tab[data-pane=" + arguments[0] + "]").click();
+       const tick = () => document.querySelector(".bv-prefs-pane")?.dataset.pane === arguments[0]
+         ? done((() => { ${TOAST_COVERS} })() ?? { covered: [] })
+         : requestAnimationFrame(tick);
+       requestAnimationFrame(tick);`,
+      [key, DIALOG_CONTROLS],
+    );
+    assert.deepEqual(switched.covered, [], key);
+    assert.deepEqual((await settledToast(session, DIALOG_CONTROLS)).covered, [], key);
+  }
+  const found = {};
+  for (const [width, height] of [
+    [1000, 700],
+    [900, 600],
+  ]) {
+    await sized(session, width, height);
+    await prefTab(session, "appearance");
+    await raiseToast(session);
+    found[`Preferences at ${width}`] = (await settledToast(session, DIALOG_CONTROLS)).covered;
+    await session.screenshot(`e2e-frame-dark-${width}-prefs-toast.png`);
+  }
+  await session.chord("Escape");
+  await session.waitFor("return !document.querySelector('[role=dialog]')");
+  for (const [width, height] of [
+    [1000, 700],
+    [900, 600],
+  ]) {
+    await sized(session, width, height);
+    await pressSaved(session);
+    await session.waitFor(paneLoaded, { timeout: 20000 });
+    await raiseToast(session);
+    found[`Saved open at ${width}`] = (await settledToast(session, PAGE_CONTROLS)).covered;
+    await session.screenshot(`e2e-frame-dark-${width}-pane-toast.png`);
+    await closePane(session);
+  }
+  assert.deepEqual(Object.entries(found).filter(([, covered]) => covered.length), []);
+  await sized(session, 1280, 820);
+  await dismissToasts(session);
+});
 
 test("at the narrowest window, with each pane open, every control stays inside its column and takes the pointer", async () => {
   const { session } = ctx;
@@ -123,7 +192,8 @@ test("at the narrowest window, with each pane open, every control stays inside i
   for (const [kind, open] of panes) {
     await open();
     await session.waitFor(paneOpen, { timeout: 20000 });
-    await session.waitFor("return !document.querySelector('.bv-pane .bv-spinner, .bv-pane .bv-pane-loading')", { timeout: 20000 }).catch(() => {});
+    // Measured once it has loaded: a pane that never loads fails here.
+    await session.waitFor(paneLoaded, { timeout: 20000 });
     if (kind === "saved" || kind === "thread") {
       const faults = await frameShots(session, `narrow-${kind}`, { ready: paneOpen });
       assert.deepEqual(faults, NONE);

@@ -74,6 +74,14 @@ const GROUND = "return document.documentElement.getAttribute('data-theme')";
 const PRESS_THEME = `(document.querySelector('nav button[aria-label="Theme"]')
   ?? document.querySelector('.bv-signin button[aria-label^="Switch to the"]')).click(); return true;`;
 
+/** Sizes the program's window so that its page is `width` × `height`, and waits until the page has laid itself out anew. */
+export async function sized(session, width, height) {
+  await session.call("POST", "/window/rect", { width, height });
+  await session.waitFor("return innerWidth === arguments[0] && innerHeight === arguments[1]", { args: [width, height] });
+  // The page lays its columns out again in the frame after it reads its new size.
+  await session.executeAsync("requestAnimationFrame(() => requestAnimationFrame(() => done(true)));");
+}
+
 /** Turns the real program's ground to `ground` with the rail's (or the sign-in screen's) theme button. */
 export async function showGround(session, ground) {
   if ((await session.execute(GROUND)) === ground) return;

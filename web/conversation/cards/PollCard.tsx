@@ -5,6 +5,7 @@ import type { Message, PollPayload } from "../../core/records";
 import { useRowPeople, useRowSelect, useRowServices } from "../../core/useRow";
 import { failureMessage } from "../../shell/people/openDm";
 import { Button } from "../../ui/primitives/button";
+import { Hint } from "../../ui/primitives/overlays";
 import { toast } from "../../ui/toast";
 import { displayName } from "../markup/formats";
 import { mayClose, nextSelection, percentOf, votersTitle } from "./pollRules";
@@ -79,29 +80,30 @@ export function PollCard({ m }: { m: Message }) {
           const percent = percentOf(count, total);
           const chosen = mine.includes(option.id);
           return (
-            <button
-              key={option.id}
-              type="button"
-              className="bv-poll-option"
-              role={poll.multiple ? "checkbox" : "radio"}
-              aria-checked={chosen}
-              data-mine={chosen ? "" : undefined}
-              data-option={option.id}
-              disabled={poll.closed || busy}
-              title={votersTitle(count, poll.voters?.[option.id] ?? [], me, nameOf)}
-              onClick={() => vote(option.id)}
-            >
-              <span className="bv-poll-bar" aria-hidden="true">
-                <span style={{ width: `${percent}%` }} />
-              </span>
-              <span className="bv-poll-line">
-                {chosen && <CheckIcon aria-hidden="true" className="bv-poll-check" />}
-                <span className="bv-poll-text">{option.text}</span>
-                <span className="bv-poll-count">
-                  {count} · {percent}%
+            // Who voted shows in the frame's own hint: a native tooltip would stay drawn over what opens next.
+            <Hint key={option.id} label={votersTitle(count, poll.voters?.[option.id] ?? [], me, nameOf)}>
+              <button
+                type="button"
+                className="bv-poll-option"
+                role={poll.multiple ? "checkbox" : "radio"}
+                aria-checked={chosen}
+                data-mine={chosen ? "" : undefined}
+                data-option={option.id}
+                disabled={poll.closed || busy}
+                onClick={() => vote(option.id)}
+              >
+                <span className="bv-poll-bar" aria-hidden="true">
+                  <span style={{ width: `${percent}%` }} />
                 </span>
-              </span>
-            </button>
+                <span className="bv-poll-line">
+                  {chosen && <CheckIcon aria-hidden="true" className="bv-poll-check" />}
+                  <span className="bv-poll-text">{option.text}</span>
+                  <span className="bv-poll-count">
+                    {count} · {percent}%
+                  </span>
+                </span>
+              </button>
+            </Hint>
           );
         })}
       </div>

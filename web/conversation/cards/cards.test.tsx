@@ -1,9 +1,11 @@
-import { cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
+import { act, cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ChatState } from "../../core/chatState";
 import type { ForwardPayload, Message, PollPayload } from "../../core/records";
 import { aChannel, aMessage, aPerson } from "../../core/testing/builders";
 import { fakeApi, renderInChat } from "../../core/testing/chatView";
+import { TooltipProvider } from "../../ui/primitives/overlays";
+import { stubResizeObserver } from "../../ui/testing/resizeObserver";
 import { ForwardedCard } from "./ForwardedCard";
 import { forwardedOf } from "./forwarded";
 import { PollCard } from "./PollCard";
@@ -14,7 +16,10 @@ vi.mock("../../ui/toast", () => ({
   toast: new Proxy({}, { get: (_, kind: string) => (text: string) => void toasts.push([kind, text]) }),
 }));
 beforeEach(() => (toasts.length = 0));
-afterEach(cleanup);
+afterEach(() => {
+  cleanup();
+  vi.unstubAllGlobals();
+});
 
 const poll = (over: Partial<PollPayload> = {}): PollPayload => ({
   question: "Lunch?",
@@ -65,14 +70,20 @@ describe("PollCard", () => {
   it("shows counts and shares, votes one at a time, and takes the answered poll", async () => {
     let answer!: (m: Message) => void;
     const api = fakeApi({ votePoll: () => new Promise<Message>((r) => (answer = r)) });
-    const view = renderInChat(<PollCard m={pollMessage(poll({ total: 3, counts: { a: 1, b: 2 }, voters: { a: ["u2"], b: ["u1", "u3"] }, mine: ["b"] }))} />, {
-      api,
-      state: inChannel("member"),
-    });
+    const view = renderInChat(
+      <TooltipProvider>
+        <PollCard m={pollMessage(poll({ total: 3, counts: { a: 1, b: 2 }, voters: { a: ["u2"], b: ["u1", "u3"] }, mine: ["b"] }))} />
+      </TooltipProvider>,
+      { api, state: inChannel("member") },
+    );
     expect(screen.getByRole("radiogroup", { name: "Lunch?" })).toBeInTheDocument();
+    // Who voted shows in the frame's hint as the option is reached, never as a native tooltip.
+    stubResizeObserver();
+    expect(screen.getAllByRole("radio").filter((o) => o.hasAttribute("title"))).toEqual([]);
+    act(() => screen.getAllByRole("radio")[0].focus());
+    expect(await screen.findByRole("tooltip")).toHaveTextContent("1 — Ben Okafor");
     const [pizza, sushi] = screen.getAllByRole("radio");
     expect(pizza).toHaveTextContent("1 · 33%");
-    expect(pizza).toHaveAttribute("title", "1 — Ben Okafor");
     expect(sushi).toHaveAttribute("aria-checked", "true");
     expect(sushi).toHaveAttribute("data-mine");
     expect(screen.getByText("3 votes · choose one")).toBeInTheDocument();
@@ -91,16 +102,25 @@ describe("PollCard", () => {
       closePoll: async () => pollMessage(poll({ closed: true })),
       votePoll: async () => Promise.reject(new Error("")),
     });
-    const view = renderInChat(<PollCard m={pollMessage(poll({ multiple: true }))} />, { api, state: inChannel("admin") });
+    const view = renderInChat(
+      <TooltipProvider>
+        <PollCard m={pollMessage(poll({ multiple: true }))} />
+      </TooltipProvider>,
+      { api, state: inChannel("admin") },
+    );
     expect(screen.getByRole("group", { name: "Lunch?" })).toBeInTheDocument();
-    expect(screen.getAllByRole("checkbox").map((o) => o.getAttribute("title"))).toEqual(["No votes yet", "No votes yet"]);
     expect(screen.getAllByRole("checkbox")[0]).toHaveTextContent("0 · 0%");
     fireEvent.click(screen.getAllByRole("checkbox")[0]);
     await waitFor(() => expect(toasts).toEqual([["error", "That vote did not count."]]));
     fireEvent.click(screen.getByRole("button", { name: "Close poll" }));
     await waitFor(() => expect(view.actions).toContainEqual({ type: "upsert", message: pollMessage(poll({ closed: true })) }));
     cleanup();
-    renderInChat(<PollCard m={pollMessage(poll({ multiple: true, closed: true }))} />, { api, state: inChannel("admin") });
+    renderInChat(
+      <TooltipProvider>
+        <PollCard m={pollMessage(poll({ multiple: true, closed: true }))} />
+      </TooltipProvider>,
+      { api, state: inChannel("admin") },
+    );
     expect(screen.getByText("Closed")).toBeInTheDocument();
     expect(screen.getAllByRole("checkbox").every((o) => (o as HTMLButtonElement).disabled)).toBe(true);
     expect(screen.queryByRole("button", { name: "Close poll" })).toBeNull();

@@ -11,7 +11,7 @@ import type { Channel, Person } from "../../core/records";
 import { useChat } from "../../core/useChat";
 import { Input } from "../../ui/primitives/basic";
 import { Button } from "../../ui/primitives/button";
-import { DialogDescription, DialogHeader, DialogTitle } from "../../ui/primitives/dialog";
+import { DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "../../ui/primitives/dialog";
 import { toast } from "../../ui/toast";
 import { isWebLink } from "../calls/callCard";
 import { failureMessage } from "../people/openDm";
@@ -275,7 +275,7 @@ function VelmoForm({ channel, onClose }: { channel: Channel; onClose: () => void
         </p>
       )}
       {connected !== false && (
-        <div className="bv-velmo-foot">
+        <DialogFooter>
           <Button variant="ghost" onClick={onClose}>
             Cancel
           </Button>
@@ -283,7 +283,7 @@ function VelmoForm({ channel, onClose }: { channel: Channel; onClose: () => void
             {busy && <LoaderCircleIcon aria-hidden="true" className="bv-spin" />}
             {mode === "now" ? "Start on Google Meet" : "Book the meeting"}
           </Button>
-        </div>
+        </DialogFooter>
       )}
     </div>
   );

@@ -1,10 +1,13 @@
-import { useLayoutEffect, useRef, type ComponentProps, type RefObject } from "react";
+import { useLayoutEffect, useRef, type ComponentProps, type ReactNode, type RefObject } from "react";
 import { AlertDialog as AlertPrimitive, Dialog as DialogPrimitive } from "radix-ui";
 import { FocusScope } from "radix-ui/internal";
 import { XIcon } from "lucide-react";
 import { mergeClasses, triggerSlot } from "../classes";
 import { toastLayer, useModalMark } from "../modalLayer";
 import { Button } from "./button";
+import { leftMenuOpener, openerOf } from "./opener";
+
+export { openerOf } from "./opener";
 
 /**
  * Mounted only while the dialog's content is: counts it as covering the
@@ -17,28 +20,13 @@ function ModalMark() {
   return null;
 }
 
-/**
- * The control a dialog gives the focus back to: what had the focus as it
- * opened; for an item of a menu, which goes with its menu, the control that
- * opened the menu (through every level of sub-menus).
- */
-export function openerOf(focused: Element | null): HTMLElement | null {
-  let el = focused;
-  for (let depth = 0; el instanceof HTMLElement && depth < 8; depth++) {
-    const menu = el.closest('[role="menu"]');
-    if (!menu) return el === el.ownerDocument.body ? null : el;
-    const trigger = menu.getAttribute("aria-labelledby");
-    el = trigger ? el.ownerDocument.getElementById(trigger) : null;
-  }
-  return null;
-}
-
 type Opener = { control: HTMLElement; caret: Range | null };
 
 /** Notes the opener as the content mounts, before the dialog moves the focus in. */
 function NoteOpener({ into }: { into: RefObject<Opener | null> }) {
   useLayoutEffect(() => {
-    const control = openerOf(document.activeElement);
+    // An item of a menu that left the page as this dialog came took the focus with it.
+    const control = openerOf(document.activeElement) ?? leftMenuOpener();
     if (!control) return;
     const selection = document.getSelection();
     const range = selection && selection.rangeCount > 0 ? selection.getRangeAt(0) : null;
@@ -70,6 +58,19 @@ function giveFocusBack(opener: Opener | null): boolean {
 /** Pointer events inside the toast area must never close a dialog. */
 export function insideToastArea(target: EventTarget | null): boolean {
   return target instanceof Element && target.closest("[data-sonner-toaster]") !== null;
+}
+
+/**
+ * What a dialog holds, in one box that scrolls when the window is shorter
+ * than the dialog: the footer stays at its foot, in view (the frame's tab
+ * and hint, drawn outside the dialog's edge, are not clipped with it).
+ */
+function DialogBody({ children }: { children: ReactNode }) {
+  return (
+    <div data-slot="dialog-body" className="bv-ui-dialog-body">
+      {children}
+    </div>
+  );
 }
 
 export function Dialog(props: ComponentProps<typeof DialogPrimitive.Root>) {
@@ -125,7 +126,7 @@ export function DialogContent({
       >
         <NoteOpener into={opener} />
         <ModalMark />
-        {children}
+        <DialogBody>{children}</DialogBody>
         {showCloseButton && (
           <DialogPrimitive.Close data-slot="dialog-close" className="bv-ui-dialog-x">
             <XIcon aria-hidden="true" />
@@ -208,7 +209,7 @@ export function AlertDialogContent({
       >
         <NoteOpener into={opener} />
         <ModalMark />
-        {children}
+        <DialogBody>{children}</DialogBody>
       </AlertPrimitive.Content>
     </AlertDialogPortal>
   );

@@ -1,7 +1,26 @@
-import type { ComponentProps } from "react";
+import { useCallback, useRef, type ComponentProps, type Ref } from "react";
 import { DropdownMenu as MenuPrimitive } from "radix-ui";
 import { ChevronRightIcon } from "lucide-react";
 import { mergeClasses, triggerSlot } from "../classes";
+import { noteMenuLeaving } from "./opener";
+
+/**
+ * A ref for a menu's element that, as the element leaves the page with the
+ * focus in it, notes the control that opened the menu: a dialog that one
+ * of its items opens gives the focus back there.
+ */
+function useLeavingMenu<T extends HTMLElement>(ref: Ref<T> | undefined): (el: T | null) => void {
+  const was = useRef<T | null>(null);
+  return useCallback(
+    (el: T | null) => {
+      if (!el) noteMenuLeaving(was.current);
+      was.current = el;
+      if (typeof ref === "function") ref(el);
+      else if (ref) ref.current = el;
+    },
+    [ref],
+  );
+}
 
 export function DropdownMenu(props: ComponentProps<typeof MenuPrimitive.Root>) {
   return <MenuPrimitive.Root data-slot="dropdown-menu" {...props} />;
@@ -15,10 +34,12 @@ export function DropdownMenuGroup(props: ComponentProps<typeof MenuPrimitive.Gro
   return <MenuPrimitive.Group data-slot="dropdown-menu-group" {...props} />;
 }
 
-export function DropdownMenuContent({ className, sideOffset = 4, ...props }: ComponentProps<typeof MenuPrimitive.Content>) {
+export function DropdownMenuContent({ className, sideOffset = 4, ref, ...props }: ComponentProps<typeof MenuPrimitive.Content>) {
+  const leaving = useLeavingMenu(ref);
   return (
     <MenuPrimitive.Portal>
       <MenuPrimitive.Content
+        ref={leaving}
         data-slot="dropdown-menu-content"
         sideOffset={sideOffset}
         className={mergeClasses("bv-ui-menu", className)}
@@ -87,10 +108,11 @@ export function DropdownMenuSubTrigger({
   );
 }
 
-export function DropdownMenuSubContent({ className, ...props }: ComponentProps<typeof MenuPrimitive.SubContent>) {
+export function DropdownMenuSubContent({ className, ref, ...props }: ComponentProps<typeof MenuPrimitive.SubContent>) {
+  const leaving = useLeavingMenu(ref);
   return (
     <MenuPrimitive.Portal>
-      <MenuPrimitive.SubContent data-slot="dropdown-menu-sub-content" className={mergeClasses("bv-ui-menu", className)} {...props} />
+      <MenuPrimitive.SubContent ref={leaving} data-slot="dropdown-menu-sub-content" className={mergeClasses("bv-ui-menu", className)} {...props} />
     </MenuPrimitive.Portal>
   );
 }
