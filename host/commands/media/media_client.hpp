@@ -35,8 +35,8 @@ struct UpstreamResponse {
 };
 
 // MEDIA_CLIENT, the one HTTP client of all media traffic: built on first
-// use, then shared by every task. Connections are kept between requests;
-// every request sends the program's user agent and has a limit on
+// use, then shared by every task. Multiplexed connections are kept between
+// requests; every request sends the program's user agent and has a limit on
 // connecting. Its time limit is the exchange's time without progress, as
 // for every transfer, with its lowest rate (MEDIA_LOWEST_RATE) beside it: a
 // slow service is slow, a silent or trickling one fails.

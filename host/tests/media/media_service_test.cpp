@@ -355,7 +355,7 @@ TEST_F(MediaService, AFetchThatReadTheOldTokenFillsNoCacheOfTheNewAccount) {
 // connection that look like an answer; the next request on it, for another
 // file, must never take them for its own, nor store them.
 TEST_F(MediaService, BytesPastAnAnswersLengthNeverPassForTheNextAnswer) {
-  // A stand-in of its own, so that its one kept connection is the one reused.
+  // A stand-in of its own: no other test's request goes to it.
   testing::Devserver own;
   const std::string token = own.sign_in("ana@velmo.test");
   point_media_at(own.api_base());
@@ -398,6 +398,37 @@ TEST_F(MediaService, BytesPastAnAnswersLengthNeverPassForTheNextAnswer) {
     if (auto meta = app().chunks().meta(other_path)) EXPECT_EQ(meta->total, other.size());
     if (auto hit = velmo::testing::run(media_cache_lookup(app(), other_path)))
       EXPECT_TRUE(testing::cached_bytes(*hit) == other);
+  }
+}
+
+// Bytes past an answer's length may arrive after the next request has gone
+// out on the same connection (here 50 ms after the body, the next request
+// at once): they would pass for its answer. The next picture is always its
+// own, served and stored as such.
+TEST_F(MediaService, AnAnswerPlantedBeforeTheNextRequestsOwnIsNeverKept) {
+  testing::Devserver own;
+  const std::string token = own.sign_in("ana@velmo.test");
+  point_media_at(own.api_base());
+  app().set_token(token);
+  const std::string first = testing::patterned_bytes(5000);
+  const std::string first_path = own.upload(token, "first.png", first);
+  const std::string planted =
+      "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 8\r\n\r\nPOISONED";
+  for (int trial = 0; trial < 12; ++trial) {
+    SCOPED_TRACE(trial);
+    const std::string other = testing::patterned_bytes(150'012).substr(trial);
+    const std::string other_path = own.upload(token, "other.png", other);
+    own.add_fault({{"path", "/api" + first_path}, {"overrun", planted}, {"times", 1}});
+    app().reset_media_state();
+    SchemeResponse answer = testing::serve(app(), get(first_path));
+    EXPECT_EQ(answer.status, 200);
+    SchemeResponse next = testing::serve(app(), get(other_path));
+    EXPECT_EQ(next.status, 200);
+    EXPECT_TRUE(next.body == other) << next.body.substr(0, 20);
+    auto hit = velmo::testing::run(media_cache_lookup(app(), other_path));
+    ASSERT_TRUE(hit);
+    EXPECT_TRUE(testing::cached_bytes(*hit) == other) << hit->total << " bytes stored";
+    velmo::testing::run(media_cache_clear(app(), Invocation{}));
   }
 }
 
