@@ -237,12 +237,13 @@ std::shared_ptr<CacheFile> out_of_memory(const fs::path& bin) {
 // pool, straight into the reader's buffer; a read still waiting for the pool
 // can be dropped, and then never touches the buffer.
 TEST_F(MediaDiskCache, ABodyNotInMemoryIsReadOnThePoolAndAWaitingReadCanBeDropped) {
+  if (!media_dir_on_disk()) GTEST_SKIP() << "every file system here keeps files in memory";
   const std::string bytes = testing::patterned_bytes(3'000'000);
   velmo::testing::run(
       media_cache_store(app(), kPath, bytes, "video/mp4", media_account_epoch(app())));
   const fs::path bin = media_cache_paths(app(), kPath)->bin;
   std::shared_ptr<CacheFile> file = out_of_memory(bin);
-  if (head_in_memory(bin)) GTEST_SKIP() << "this system keeps the file in memory";
+  ASSERT_FALSE(head_in_memory(bin)) << "the system kept the file in memory";
 
   // Every worker of the pool busy: the read waits for one.
   BusyPool pool;
@@ -278,6 +279,8 @@ TEST_F(MediaDiskCache, ABodyNotInMemoryIsReadOnThePoolAndAWaitingReadCanBeDroppe
 // never as complete, whether its bytes are in memory or read on the pool;
 // what the body held goes back all the same.
 TEST_F(MediaDiskCache, ABodyWhoseFileShrinksFails) {
+  // Where it can be, read from the disk indeed.
+  media_dir_on_disk();
   const std::string bytes = testing::patterned_bytes(3'000'000);
   constexpr std::size_t kLeft = 1'000'100;  // a read's worth does not divide it
   for (const bool in_memory : {true, false}) {
