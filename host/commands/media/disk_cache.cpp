@@ -462,20 +462,21 @@ void media_cache_touch(const fs::path& bin) {
 }
 
 Task<Reply> media_cache_clear(App& app, Invocation) {
-  const auto dir = app.state().get<MediaDir>().get();
+  // Cleared whether the cache is on or off: an emptied folder holds nobody's
+  // files, so a cache that was off for them is on again.
+  const auto dir = app.state().get<MediaDir>().folder();
   if (!dir) co_return Reply::null();
+  const std::uint64_t epoch = media_account_epoch(app);
+  bool emptied = false;
   try {
-    co_await on_blocking_pool([&dir] {
-      std::error_code ec;
-      fs::remove_all(*dir, ec);
-      return true;
-    });
+    emptied = co_await on_blocking_pool([&dir] { return empty_media_folder(*dir); });
   } catch (const std::exception&) {
   }
+  if (emptied) media_cache_on_if_current(app, epoch);
   co_return Reply::null();
 }
 
-std::optional<fs::path> set_media_folder_aside(const fs::path& dir) {
+SetAside set_media_folder_aside(const fs::path& dir) {
   // The rename itself takes a name nobody has: nothing is created first, so
   // a full disk moves the folder as readily as an empty one.
   thread_local std::mt19937_64 random{std::random_device{}()};
@@ -487,18 +488,30 @@ std::optional<fs::path> set_media_folder_aside(const fs::path& dir) {
     for (std::size_t i = 0; i < ASIDE_SUFFIX; ++i) name.push_back(letters[pick(random)]);
     const fs::path aside = dir.parent_path() / name;
     const int error = os::rename_no_replace(dir, aside);
-    if (error == 0) return aside;
-    // No media folder: nothing to forget.
-    if (error == ENOENT) return std::nullopt;
+    if (error == 0) return SetAside{SetAside::Outcome::moved, aside};
+    if (error == ENOENT) return SetAside{SetAside::Outcome::absent, {}};
     if (error != EEXIST) break;
   }
-  // It cannot be moved: it goes where it is, later, as one set aside would.
-  return dir;
+  return SetAside{SetAside::Outcome::stuck, dir};
 }
 
 void remove_set_aside(const fs::path& aside) {
   std::error_code ec;
   fs::remove_all(aside, ec);
+}
+
+bool empty_media_folder(const fs::path& dir) {
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  if (!ec) return true;
+  // A folder that cannot go itself may still have been emptied.
+  std::error_code look;
+  const bool empty = fs::is_empty(dir, look);
+  return look ? look == std::errc::no_such_file_or_directory : empty;
+}
+
+bool media_folder_can_change(const fs::path& dir) {
+  return ::faccessat(AT_FDCWD, dir.c_str(), W_OK, AT_EACCESS) == 0 || errno == ENOENT;
 }
 
 void remove_media_leftovers(const fs::path& dir) {

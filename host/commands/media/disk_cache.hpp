@@ -26,24 +26,46 @@ inline constexpr std::uint64_t CACHE_FILE_MAX = 41'943'040;
 inline constexpr std::uint64_t CACHE_TOTAL_MAX = 1'073'741'824;
 
 // MEDIA_DIR: the media cache folder, set at most once at start-up; unset
-// means the disk cache is off.
+// means the disk cache is off. A set folder may be turned off as well, while
+// it may hold files of an account that is gone (see account_media.hpp).
 class MediaDir {
  public:
   MediaDir() = default;
   explicit MediaDir(std::filesystem::path dir) : dir_(std::move(dir)) {}
+  // The folder the cache uses: nullopt while it is unset or off.
   std::optional<std::filesystem::path> get() const {
+    std::lock_guard lock(mutex_);
+    if (!on_) return std::nullopt;
+    return dir_;
+  }
+  // The folder, on or off.
+  std::optional<std::filesystem::path> folder() const {
     std::lock_guard lock(mutex_);
     return dir_;
   }
   // The first folder set stays.
-  void set(std::filesystem::path dir) {
+  void set(std::filesystem::path dir, bool on = true) {
     std::lock_guard lock(mutex_);
-    if (!dir_) dir_ = std::move(dir);
+    if (dir_) return;
+    dir_ = std::move(dir);
+    on_ = on;
+  }
+  void turn_on() { switch_to(true); }
+  void turn_off() { switch_to(false); }
+  bool on() const {
+    std::lock_guard lock(mutex_);
+    return on_;
   }
 
  private:
+  void switch_to(bool on) {
+    std::lock_guard lock(mutex_);
+    on_ = on;
+  }
+
   mutable std::mutex mutex_;
   std::optional<std::filesystem::path> dir_;
+  bool on_ = true;
 };
 
 // Lower-case hexadecimal SHA-256 of the media path's bytes.
@@ -146,14 +168,27 @@ void media_cache_touch(const std::filesystem::path& bin);
 // The command: removes the media folder; always answers null.
 Task<Reply> media_cache_clear(App& app, Invocation inv);
 
+// What setting the media folder aside did.
+struct SetAside {
+  enum class Outcome {
+    moved,   // it is out of the way, in `folder`, to be removed later
+    absent,  // there was no media folder
+    stuck,   // it could not be moved: it is still there, as it was
+  };
+  Outcome outcome = Outcome::absent;
+  std::filesystem::path folder;
+};
 // Moves the media folder aside in one step, beside it under a passing name,
 // so that it reads as empty at once; creates nothing and removes nothing.
-// Answers the folder to remove later (see remove_set_aside): where it went,
-// or the media folder itself when it could not be moved; nullopt when there
-// was nothing to move.
-std::optional<std::filesystem::path> set_media_folder_aside(const std::filesystem::path& dir);
+SetAside set_media_folder_aside(const std::filesystem::path& dir);
 // Removes a folder set aside; never fails.
 void remove_set_aside(const std::filesystem::path& aside);
+// Removes everything in the media folder, and the folder; true when nothing
+// of it is left (the folder may stay, empty, where it cannot go).
+bool empty_media_folder(const std::filesystem::path& dir);
+// Whether entries can be made and removed in the media folder, or it is
+// absent; blocking.
+bool media_folder_can_change(const std::filesystem::path& dir);
 // Removes what earlier runs left behind: media folders set aside but not
 // removed, and stores' temporary files. Leaves this process's own.
 void remove_media_leftovers(const std::filesystem::path& dir);

@@ -68,6 +68,11 @@ void use_every_entry(const std::filesystem::path& folder) {
   }
 }
 
+bool remount(const std::filesystem::path& folder, bool read_only) {
+  const unsigned long flags = MS_REMOUNT | (read_only ? MS_RDONLY : 0);
+  return ::mount(nullptr, folder.c_str(), nullptr, flags, nullptr) == 0;
+}
+
 MediaDirTest::MediaDirTest() {
   static std::atomic<int> counter{0};
   root_ = std::filesystem::temp_directory_path() /

@@ -90,6 +90,10 @@ std::string cached_bytes(const CachedMedia& hit);
 bool mount_small_file_system(const std::filesystem::path& folder, int entries);
 // Creates files in `folder` until its file system takes no more.
 void use_every_entry(const std::filesystem::path& folder);
+// For a child process of a test only, on a file system that
+// mount_small_file_system mounted at `folder`: makes it read-only, or
+// writable again; false when the system refuses.
+bool remount(const std::filesystem::path& folder, bool read_only);
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& bytes);
