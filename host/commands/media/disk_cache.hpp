@@ -83,7 +83,8 @@ std::optional<MediaCachePaths> media_cache_paths(App& app, std::string_view medi
 // happens to its name (a newer store, an eviction, a clear).
 class CacheFile {
  public:
-  explicit CacheFile(int fd) : fd_(fd) {}
+  // `bin`: the entry's name, when it is an entry of the cache.
+  explicit CacheFile(int fd, std::filesystem::path bin = {}) : fd_(fd), bin_(std::move(bin)) {}
   ~CacheFile();
   CacheFile(const CacheFile&) = delete;
   CacheFile& operator=(const CacheFile&) = delete;
@@ -97,9 +98,14 @@ class CacheFile {
   // already, never waiting for the disk: how many, 0 at the file's end, -1
   // when none could be read so.
   long read_in_memory(std::uint64_t offset, char* out, std::size_t count) const;
+  int fd() const { return fd_; }
+  // Removes the entry, found not whole, while its name is still this file's;
+  // blocking.
+  void discard() const;
 
  private:
   int fd_;
+  std::filesystem::path bin_;
 };
 
 // A body of `count` bytes of `file` from `first`, read straight into the
@@ -190,7 +196,8 @@ bool empty_media_folder(const std::filesystem::path& dir);
 // absent; blocking.
 bool media_folder_can_change(const std::filesystem::path& dir);
 // Removes what earlier runs left behind: media folders set aside but not
-// removed, and stores' temporary files. Leaves this process's own.
+// removed, and stores' temporary files. Leaves only the temporary files this
+// run is writing.
 void remove_media_leftovers(const std::filesystem::path& dir);
 
 }  // namespace velmo

@@ -268,16 +268,17 @@ TEST_F(MediaSignOut, WhatAKilledRunLeftGoesAtTheNextStart) {
   const fs::path app_folder = dir_.parent_path();
   const std::string key = media_cache_key(kPath);
   const fs::path aside = app_folder / "media.removing-AbC123";
-  const std::vector<fs::path> others_temporary = {dir_ / (key + ".tmp1"),
-                                                  dir_ / (key + ".type.tmp1")};
+  // Stores of killed runs, one of them with this run's process id (as the
+  // first process of a container has in every run).
+  const std::string own = std::to_string(::getpid());
+  const std::vector<fs::path> others_temporary = {
+      dir_ / (key + ".tmp1"), dir_ / (key + ".type.tmp1"), dir_ / (key + ".tmp" + own),
+      dir_ / (key + ".type.tmp" + own)};
   write_file(aside / "deep" / (key + ".bin"), "the old account's");
   for (const auto& file : others_temporary) write_file(file, "half a store");
   const std::vector<fs::path> kept = {
       dir_ / (key + ".bin"),
       dir_ / (key + ".type"),
-      // Stores of this run.
-      dir_ / (key + ".tmp" + std::to_string(::getpid())),
-      dir_ / (key + ".type.tmp" + std::to_string(::getpid())),
       dir_ / (key + ".type.tmp"),
       dir_ / "notes.tmp1",
       app_folder / "media.removing-notes",
@@ -288,10 +289,37 @@ TEST_F(MediaSignOut, WhatAKilledRunLeftGoesAtTheNextStart) {
   app().desktop_.data_folder = root_;
   setup_app(app());
   EXPECT_TRUE(wait_until([&] {
-    return !fs::exists(aside) && !fs::exists(others_temporary[0]) &&
-           !fs::exists(others_temporary[1]);
+    return !fs::exists(aside) && std::none_of(others_temporary.begin(), others_temporary.end(),
+                                              [](const fs::path& f) { return fs::exists(f); });
   }));
   for (const auto& file : kept) EXPECT_TRUE(fs::exists(file)) << file;
+}
+
+// A store of this run in progress keeps its temporary file through the
+// sweep, and ends stored.
+TEST_F(MediaSignOut, TheSweepLeavesWhatThisRunIsStoring) {
+  const std::string bytes = testing::patterned_bytes(3 * PIPE_PIECE);
+  auto pipe =
+      BodyPipe::make(velmo::testing::run(app().state().get<MediaBudget>().reserve(PIPE_RESERVED)));
+  auto fill = boost::asio::co_spawn(Runtime::get().executor(),
+                                    media_cache_fill(app(), kPath, pipe->reader(), "image/png",
+                                                     bytes.size(), media_account_epoch(app())),
+                                    boost::asio::use_future);
+  const fs::path temporary = fs::path(media_cache_paths(app(), kPath)->bin)
+                                 .replace_extension("tmp" + std::to_string(::getpid()));
+  ASSERT_EQ(pipe->push(std::string_view(bytes).substr(0, PIPE_PIECE)), BodyPipe::Push::taken);
+  ASSERT_TRUE(wait_until([&] { return fs::exists(temporary); }));
+  remove_media_leftovers(dir_);
+  EXPECT_TRUE(fs::exists(temporary));
+  for (std::size_t at = PIPE_PIECE; at < bytes.size(); at += PIPE_PIECE)
+    ASSERT_TRUE(wait_until([&] {
+      return pipe->push(std::string_view(bytes).substr(at, PIPE_PIECE)) == BodyPipe::Push::taken;
+    }));
+  pipe->finish();
+  EXPECT_EQ(fill.get().outcome, CacheFill::Outcome::kept);
+  auto hit = velmo::testing::run(media_cache_lookup(app(), kPath));
+  ASSERT_TRUE(hit);
+  EXPECT_TRUE(testing::cached_bytes(*hit) == bytes);
 }
 
 }  // namespace
