@@ -111,7 +111,8 @@ class CacheFile {
 // A body of `count` bytes of `file` from `first`, read straight into the
 // reader's buffer: on the reader's own thread while the system has the bytes
 // in memory, else on the blocking pool. It holds no buffer of its own;
-// `held` is kept until the reader has had the end, or has gone.
+// `held` is kept until the reader has had the end, or has gone. A file that
+// ends before those bytes fails the body and leaves the cache.
 std::shared_ptr<BodyStream> cache_file_body(std::shared_ptr<CacheFile> file, std::uint64_t first,
                                             std::uint64_t count, std::shared_ptr<void> held);
 
@@ -123,13 +124,16 @@ struct CachedMedia {
 };
 
 // The file and its content type from disk; nullopt on a miss. Nothing of
-// the body is read here: it is read as it is served.
+// the body is read here: it is read as it is served. Only a regular file is
+// opened, and nothing else of that name is waited on; a file that is not
+// the length its store noted (cut short, emptied) is a miss, and goes.
 Task<std::optional<CachedMedia>> media_cache_lookup(App& app, std::string media_path);
 
-// Keeps a body of 1 byte to CACHE_FILE_MAX on disk; returns once done. Never
-// fails: a store that cannot finish leaves the cache without the file. The
-// file goes in only while `account_epoch`, the account the body was fetched
-// for, is still the media's account (see MediaAccount).
+// Keeps a body of 1 byte to CACHE_FILE_MAX on disk, noting its length with
+// the file; returns once done. Never fails: a store that cannot finish
+// leaves the cache without the file. The file goes in only while
+// `account_epoch`, the account the body was fetched for, is still the
+// media's account (see MediaAccount).
 Task<void> media_cache_store(App& app, std::string media_path, std::string_view bytes,
                              std::string content_type, std::uint64_t account_epoch);
 
