@@ -162,8 +162,8 @@ TEST_F(MediaDiskCache, AFileNotTheLengthItWasStoredWithIsAMissAndGoes) {
     }
     c.change(paths.bin);
     EXPECT_FALSE(velmo::testing::run(media_cache_lookup(app(), kPath)));
-    EXPECT_TRUE(testing::wait_until([&] { return !fs::exists(paths.bin); }));
-    EXPECT_FALSE(fs::exists(paths.type));
+    EXPECT_TRUE(
+        testing::wait_until([&] { return !fs::exists(paths.bin) && !fs::exists(paths.type); }));
   }
   // Whole, and laid there by hand: a file of an earlier version is served.
   write_file(paths.bin, "by hand");
@@ -426,8 +426,8 @@ TEST_F(MediaDiskCache, ABodyWhoseFileShrinksFails) {
     }
     EXPECT_EQ(read.status, BodyStream::Status::failed);
     EXPECT_EQ(held.use_count(), 1);
-    EXPECT_TRUE(testing::wait_until([&] { return !fs::exists(bin); }));
-    EXPECT_FALSE(fs::exists(media_cache_paths(app(), kPath)->type));
+    const fs::path type = media_cache_paths(app(), kPath)->type;
+    EXPECT_TRUE(testing::wait_until([&] { return !fs::exists(bin) && !fs::exists(type); }));
   }
 }
 

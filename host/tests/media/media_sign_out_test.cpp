@@ -232,10 +232,11 @@ int start_with_a_folder(const fs::path& dir, bool read_only) {
   // killed runs left beside it.
   const fs::path left = dir.parent_path() / "media.removing-AbC123";
   fs::create_directories(left);
-  auto& app = *new testing::MediaTestApp();
-  open_media_folder(app, dir);
+  // The run's App: kept reachable, as the program's is, for the work it starts.
+  static auto* const app = new testing::MediaTestApp();
+  open_media_folder(*app, dir);
   if (!wait_until([&] { return !fs::exists(left); })) return 3;
-  const bool hit = velmo::testing::run(media_cache_lookup(app, kPath)).has_value();
+  const bool hit = velmo::testing::run(media_cache_lookup(*app, kPath)).has_value();
   if (hit == read_only) {
     std::fprintf(stderr, "the look-up %s\n", hit ? "found the file" : "missed");
     return 4;
