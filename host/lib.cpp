@@ -102,12 +102,10 @@ void setup_app(App& app) {
   // A reloaded page never finishes what the old one started.
   app.listen(PAGE_LOAD, [](const Json&) { transfer::abort_every_upload(); });
 
-  if (auto data = app.folders().local_data()) {
-    app.state().get<MediaDir>().set(*data / app.context().identifier / "media");
-    // What a killed run left in the media cache goes, off the main thread.
-    if (auto dir = app.state().get<MediaDir>().get())
-      Runtime::get().spawn_blocking([dir = *dir] { remove_media_leftovers(dir); });
-  }
+  // The media folder is looked at, and what a killed run left in it goes,
+  // off the main thread.
+  if (auto data = app.folders().local_data())
+    open_media_folder(app, *data / app.context().identifier / "media");
 
   // An install killed before its new program took its place left it beside it.
   if (auto program = app.program_image())

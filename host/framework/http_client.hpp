@@ -159,9 +159,10 @@ struct HttpSettings {
     std::chrono::milliseconds window{0};
   };
   std::optional<LowestRate> lowest_rate;
-  // Keep connections for the client's next exchanges. A kept connection on
-  // which anything arrived after its last answer is closed, never reused:
-  // those bytes would be taken for the next answer.
+  // Keep connections for the client's next exchanges where answers are
+  // framed (HTTP/2). An HTTP/1 connection carries one answer and is shut
+  // once it is in: bytes past an answer's length may arrive after the next
+  // request went out, and would be taken for its answer.
   bool reuse_connections = false;
   long receive_buffer = 0;  // 0: the library's default
   long send_buffer = 0;

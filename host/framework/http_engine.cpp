@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace velmo {
@@ -232,6 +233,7 @@ class HttpEngine {
 
  private:
   struct Running {
+    std::uint64_t id = 0;
     std::shared_ptr<HttpExchange> exchange;
     std::function<void(HttpExchange::Outcome)> done;
     std::unique_ptr<CURL, EasyDeleter> easy;
@@ -249,8 +251,8 @@ class HttpEngine {
     std::optional<HttpSettings::LowestRate> lowest_rate;
     std::chrono::steady_clock::time_point window_start;
     curl_off_t window_moved = 0;
-    // It was about to go out on a kept connection that had bytes nobody
-    // asked for; it goes again once, on a connection of its own.
+    // It was about to go out on a kept connection that may not carry it;
+    // it goes again once, on a connection of its own.
     bool unclean_connection = false;
     bool connected_afresh = false;
     // The kept connection it goes on, by its socket and that socket's serial.
@@ -259,14 +261,20 @@ class HttpEngine {
   };
   // A connection of a client that keeps them, from its socket's creation to
   // its close: which exchange's connection it is, whether it has carried one
-  // already and how many it carries now. A multiplexed connection (HTTP/2)
-  // frames every answer, and is expected to have bytes of its own waiting.
+  // already, how many it carries now and which exchange took it last. Only a
+  // multiplexed connection (HTTP/2), which frames every answer, carries more
+  // than one answer: an HTTP/1 answer ends at nothing but its length, and
+  // bytes past it (a peer's overrun) may come at any time, after the next
+  // request has gone out too, and pass for that request's answer. So an
+  // HTTP/1 connection is shut as soon as its answer is in.
   struct KeptSocket {
     std::uint64_t serial = 0;
     std::optional<std::pair<Endpoint, Endpoint>> ends;
     bool carried = false;
     int carrying = 0;
     bool multiplexed = false;
+    bool shut = false;
+    std::uint64_t last_exchange = 0;
   };
   struct Command {
     std::uint64_t id;
@@ -289,9 +297,15 @@ class HttpEngine {
   static int on_close_socket(void*, curl_socket_t fd);
   static int before_request(void* entry, char* peer_address, char* local_address, int peer_port,
                             int local_port);
-  // Sends an exchange that found its kept connection unclean again, on a
+  // Sends an exchange that found its kept connection unfit again, on a
   // connection of its own; false when it is not such an exchange.
   bool connect_afresh(std::uint64_t id);
+  // Whether a connection that has carried an exchange carries several at
+  // once: known once an answer on it is in.
+  bool multiplexed(const KeptSocket& socket) const;
+  // Shuts an HTTP/1 connection whose answer is in; true when bytes past
+  // that answer were waiting on it already.
+  static bool shut_after_answer(curl_socket_t fd, KeptSocket& socket);
 
   void run();
   // Ends the exchanges that moved nothing for their stall limit, or less
@@ -310,6 +324,9 @@ class HttpEngine {
   std::map<std::uint64_t, std::unique_ptr<Running>> running_;
   std::map<curl_socket_t, KeptSocket> kept_sockets_;
   std::uint64_t next_socket_serial_ = 1;
+  // Exchanges whose connection was found to hold bytes past their answer
+  // after libcurl had done with them, before they were counted out.
+  std::set<std::uint64_t> overran_;
 };
 
 void HttpEngine::start(const HttpSettings& settings, std::shared_ptr<HttpExchange> exchange,
@@ -333,6 +350,7 @@ void HttpEngine::start(const HttpSettings& settings, std::shared_ptr<HttpExchang
     if (!exchange->control_->cancelled_) {
       exchange->control_->notify_ = [this, id](bool cancel) { notify(id, cancel); };
       curl().easy_setopt(entry->easy.get(), CURLOPT_PRIVATE, reinterpret_cast<void*>(id));
+      entry->id = id;
       entry->exchange = std::move(exchange);
       entry->done = std::move(done);
       added_.emplace_back(id, std::move(entry));
@@ -359,12 +377,21 @@ void HttpEngine::finish(std::uint64_t id, HttpExchange::Outcome outcome, CURLcod
     x.error_ = entry->error_text[0] ? entry->error_text : curl().easy_strerror(result);
   // The request lets go of its body as soon as it ends.
   x.source_.reset();
+  bool overran = overran_.erase(id) != 0;
   if (auto kept = kept_sockets_.find(entry->socket);
       kept != kept_sockets_.end() && kept->second.serial == entry->socket_serial) {
     --kept->second.carrying;
     long version = 0;
     curl().easy_getinfo(entry->easy.get(), CURLINFO_HTTP_VERSION, &version);
-    if (version >= CURL_HTTP_VERSION_2_0) kept->second.multiplexed = true;
+    if (version >= CURL_HTTP_VERSION_2_0)
+      kept->second.multiplexed = true;
+    else if (shut_after_answer(entry->socket, kept->second))
+      overran = true;
+  }
+  // Bytes came past its answer's length: what it holds may not be its own.
+  if (overran && outcome == HttpExchange::Outcome::complete) {
+    outcome = HttpExchange::Outcome::failed;
+    x.error_ = "the answer ran past its length";
   }
   auto done = std::move(entry->done);
   entry.reset();
@@ -387,24 +414,46 @@ int HttpEngine::before_request(void* entry, char* peer_address, char* local_addr
   const std::pair<Endpoint, Endpoint> ends{Endpoint{local_address, local_port},
                                            Endpoint{peer_address, peer_port}};
   auto& running = *static_cast<Running*>(entry);
-  for (auto& [fd, socket] : get().kept_sockets_) {
+  HttpEngine& engine = get();
+  for (auto& [fd, socket] : engine.kept_sockets_) {
     if (!socket.ends) socket.ends = ends_of(fd);
     if (socket.ends != ends) continue;
-    // Two exchanges at once on one connection: it is multiplexed.
-    if (socket.carrying > 0) socket.multiplexed = true;
-    if (socket.carried && !socket.multiplexed && has_unasked_input(fd)) {
+    // An HTTP/1 connection whose answer libcurl has had before it was
+    // counted out here: it carries no other.
+    if (socket.carried && !engine.multiplexed(socket)) {
       running.unclean_connection = true;
+      if (engine.running_.count(socket.last_exchange) != 0 && shut_after_answer(fd, socket))
+        engine.overran_.insert(socket.last_exchange);
       // Closed whatever libcurl makes of the refusal.
       ::shutdown(fd, SHUT_RDWR);
       return CURL_PREREQFUNC_ABORT;
     }
     socket.carried = true;
     ++socket.carrying;
+    socket.last_exchange = running.id;
     running.socket = fd;
     running.socket_serial = socket.serial;
     break;
   }
   return CURL_PREREQFUNC_OK;
+}
+
+bool HttpEngine::multiplexed(const KeptSocket& socket) const {
+  if (socket.multiplexed) return true;
+  auto last = running_.find(socket.last_exchange);
+  if (last == running_.end()) return false;
+  long version = 0;
+  curl().easy_getinfo(last->second->easy.get(), CURLINFO_HTTP_VERSION, &version);
+  // No answer in yet, and taken again: only a multiplexed connection is.
+  return version >= CURL_HTTP_VERSION_2_0 || (version == 0 && socket.carrying > 0);
+}
+
+bool HttpEngine::shut_after_answer(curl_socket_t fd, KeptSocket& socket) {
+  if (socket.shut) return false;
+  socket.shut = true;
+  const bool overran = has_unasked_input(fd);
+  ::shutdown(fd, SHUT_RDWR);
+  return overran;
 }
 
 bool HttpEngine::connect_afresh(std::uint64_t id) {

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 namespace velmo::os {
 
@@ -32,9 +34,32 @@ long read_without_waiting(int fd, void* out, std::size_t count, std::uint64_t of
 
 // Opens `path` for reading only if the system can find it without waiting
 // for the disk (every step of its lookup in memory already): the descriptor,
-// else -1 with errno: ENOENT when it is known not to exist, EAGAIN when
-// finding it would wait (or the system has no such open); a blocking open
-// then does.
+// else -1 with errno: ENOENT when it is known to be no regular file (absent,
+// or a fifo, a folder, a device, a symbolic link), EAGAIN when finding it
+// would wait (or the system has no such open); a blocking open then does.
 int open_without_waiting(const std::filesystem::path& path);
+
+// Opens `path` for reading when it is a regular file, and never waits on
+// anything else of that name (a fifo without a writer, a device): the
+// descriptor, else -1 with errno (ENOENT when it is no regular file).
+int open_regular_file(const std::filesystem::path& path);
+
+// Creates `path` afresh for reading and writing, mode 0644: whatever had the
+// name goes first (a file, a fifo, a link), so no open waits on it. The
+// descriptor, else -1 with errno.
+int create_fresh_file(const std::filesystem::path& path);
+
+// A short note kept with an open file (a user's extended attribute).
+struct FileNote {
+  enum class State { found, absent, unsupported } state = State::absent;
+  std::string value;
+};
+// The note `name` of `fd`: found with its value (empty when it is longer
+// than `most` bytes or cannot be read), absent, or unsupported when the file
+// system keeps no notes.
+FileNote read_file_note(int fd, const char* name, std::size_t most);
+// Sets the note `name` of `fd`: 0, else the system's error number (ENOTSUP
+// when the file system keeps no notes).
+int write_file_note(int fd, const char* name, std::string_view value);
 
 }  // namespace velmo::os

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <shared_mutex>
@@ -48,7 +49,21 @@ bool media_account_current(App& app, std::uint64_t epoch);
 
 // Forgets every file of the account that was signed in: the disk cache is
 // moved aside at once (and removed on the blocking pool), the chunk store is
-// emptied, and downloads in flight keep nothing.
+// emptied, and downloads in flight keep nothing. A media folder that cannot
+// be moved keeps the old account's files where they are: the disk cache is
+// off until the folder has been emptied (here, by a later change of account
+// or by the clear command).
 void forget_account_media(App& app);
+
+// Turns the disk cache on, once its folder holds no file of an account that
+// is gone: only while `epoch`, the account when that was found, is still
+// the media's account.
+void media_cache_on_if_current(App& app, std::uint64_t epoch);
+
+// Takes `dir` as the media folder at start-up. The disk cache stays off
+// until the folder is found to be one the program can change: one it
+// cannot may hold files an earlier run could not remove at a change of
+// account. Then what killed runs left there goes, on the blocking pool.
+void open_media_folder(App& app, std::filesystem::path dir);
 
 }  // namespace velmo

@@ -183,12 +183,13 @@ void ChunkStore::clear() {
   }
 }
 
-Task<bool> fetch_chunks(App& app, std::string media_path, std::uint64_t first, std::uint64_t last) {
+Task<bool> fetch_chunks(App& app, std::string media_path, std::uint64_t first, std::uint64_t last,
+                        std::shared_ptr<RequestLife> life) {
   const std::string range =
       "bytes=" + decimal(first * CHUNK_SIZE) + "-" + decimal(last * CHUNK_SIZE + CHUNK_SIZE - 1);
   UpstreamAsk ask = co_await upstream_ask(app, range);
   auto response =
-      co_await media_get(app, media_path, std::move(ask), (last - first + 1) * CHUNK_SIZE);
+      co_await media_get(app, media_path, std::move(ask), (last - first + 1) * CHUNK_SIZE, life);
   if (!response || response->status != 206) co_return false;
   const std::string* content_range = response->header("content-range");
   if (!content_range) co_return false;
@@ -231,7 +232,8 @@ Task<std::optional<SchemeResponse>> serve_from_chunks(App& app, std::string medi
     if (!missing->empty()) {
       auto fetching =
           co_await budget.reserve((missing->back() - missing->front() + 1) * CHUNK_SIZE, life);
-      if (!fetching || !co_await fetch_chunks(app, media_path, missing->front(), missing->back()))
+      if (!fetching ||
+          !co_await fetch_chunks(app, media_path, missing->front(), missing->back(), life))
         co_return std::nullopt;
     }
 

@@ -120,7 +120,9 @@ Task<std::optional<SchemeResponse>> serve_from_chunks(App& app, std::string medi
                                                       ByteRange range,
                                                       std::shared_ptr<RequestLife> life = nullptr);
 
-// One ranged request for chunks `first` to `last`, cut into the store.
-Task<bool> fetch_chunks(App& app, std::string media_path, std::uint64_t first, std::uint64_t last);
+// One ranged request for chunks `first` to `last`, cut into the store; it
+// stops, failed, once the web view lets `life`'s request go.
+Task<bool> fetch_chunks(App& app, std::string media_path, std::uint64_t first, std::uint64_t last,
+                        std::shared_ptr<RequestLife> life = nullptr);
 
 }  // namespace velmo

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <mutex>
 #include <random>
+#include <set>
 
 #include "commands/media/account_media.hpp"
 #include "commands/media/file_turns.hpp"
@@ -33,34 +34,76 @@ namespace {
 constexpr char FALLBACK_TYPE[] = "application/octet-stream";
 
 // A stored type is a header value: far shorter than this.
-constexpr std::streamoff TYPE_FILE_MAX = 4096;
+constexpr std::size_t TYPE_FILE_MAX = 4096;
 
-// The whole file when it is at most `most` bytes long.
-std::optional<std::string> read_small_file(const fs::path& path, std::streamoff most) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return std::nullopt;
-  const std::streamoff size = in.tellg();
-  if (size < 0 || size > most) return std::nullopt;
-  std::string bytes(static_cast<size_t>(size), '\0');
-  in.seekg(0);
-  in.read(bytes.data(), size);
+// The note a ".bin" file keeps of the length it was stored with, so that a
+// file cut short on disk afterwards shows as such.
+constexpr char LENGTH_NOTE[] = "user.velmo.length";
+constexpr std::size_t LENGTH_NOTE_MAX = 20;
+
+// Notes the length of the body `fd` holds; false when the file system keeps
+// notes and did not take this one.
+bool note_length(int fd, std::uint64_t length) {
+  const int error = os::write_file_note(fd, LENGTH_NOTE, std::to_string(length));
+  return error == 0 || error == ENOTSUP;
+}
+
+// Whether a ".bin" of `size` bytes is whole: a length the cache can hold and,
+// where its note says, the length it was stored with. A file without a note
+// (stored before notes were kept, or where the file system keeps none) is
+// taken at its size.
+bool is_whole(int fd, std::uint64_t size) {
+  if (size == 0 || size > CACHE_FILE_MAX) return false;
+  const os::FileNote note = os::read_file_note(fd, LENGTH_NOTE, LENGTH_NOTE_MAX);
+  if (note.state != os::FileNote::State::found) return true;
+  const std::optional<std::uint64_t> noted = parse_decimal(note.value);
+  return noted && *noted == size;
+}
+
+// The whole of a regular file of at most `most` bytes, read from `fd`,
+// which it closes.
+std::optional<std::string> read_small_file(int fd, std::size_t most) {
+  const CacheFile file(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > most)
+    return std::nullopt;
   // A file that shrank while being read counts as unreadable.
-  if (in.gcount() != size) return std::nullopt;
-  return bytes;
+  return file.read(0, static_cast<std::size_t>(st.st_size));
+}
+
+// The stored type of an entry, or the fallback.
+std::string type_of(std::optional<std::string> type) {
+  return type && is_utf8(*type) ? std::move(*type) : FALLBACK_TYPE;
+}
+
+// A cache file found open: a hit when it is whole, else a miss, and the
+// file goes (on the blocking pool when `on_pool` is false).
+std::optional<CachedMedia> whole_or_discarded(std::shared_ptr<CacheFile> file, bool on_pool) {
+  struct stat st {};
+  if (::fstat(file->fd(), &st) != 0) return std::nullopt;
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  if (!is_whole(file->fd(), size)) {
+    if (on_pool)
+      file->discard();
+    else
+      Runtime::get().spawn_blocking([file] { file->discard(); });
+    return std::nullopt;
+  }
+  CachedMedia hit;
+  hit.file = std::move(file);
+  hit.total = size;
+  return hit;
 }
 
 // The open file and content type of a cache entry; nothing of it is read.
+// Anything but a regular file is a miss, and no open waits on it.
 std::optional<CachedMedia> open_cached(const MediaCachePaths& paths) {
-  int fd = ::open(paths.bin.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = os::open_regular_file(paths.bin);
   if (fd < 0) return std::nullopt;
-  auto file = std::make_shared<CacheFile>(fd);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  CachedMedia hit;
-  hit.file = std::move(file);
-  hit.total = static_cast<std::uint64_t>(st.st_size);
-  auto type = read_small_file(paths.type, TYPE_FILE_MAX);
-  hit.content_type = type && is_utf8(*type) ? *type : FALLBACK_TYPE;
+  auto hit = whole_or_discarded(std::make_shared<CacheFile>(fd, paths.bin), true);
+  if (!hit) return std::nullopt;
+  const int type_fd = os::open_regular_file(paths.type);
+  hit->content_type = type_of(type_fd < 0 ? std::nullopt : read_small_file(type_fd, TYPE_FILE_MAX));
   return hit;
 }
 
@@ -69,36 +112,90 @@ std::optional<CachedMedia> open_cached(const MediaCachePaths& paths) {
 std::optional<std::optional<CachedMedia>> open_cached_in_memory(const MediaCachePaths& paths) {
   const int fd = os::open_without_waiting(paths.bin);
   if (fd < 0) return errno == ENOENT ? std::optional(std::optional<CachedMedia>()) : std::nullopt;
-  auto file = std::make_shared<CacheFile>(fd);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::optional<CachedMedia>();
-  CachedMedia hit;
-  hit.file = std::move(file);
-  hit.total = static_cast<std::uint64_t>(st.st_size);
-  hit.content_type = FALLBACK_TYPE;
+  auto hit = whole_or_discarded(std::make_shared<CacheFile>(fd, paths.bin), false);
+  if (!hit) return std::optional<CachedMedia>();
+  hit->content_type = FALLBACK_TYPE;
   const int type_fd = os::open_without_waiting(paths.type);
   if (type_fd < 0) {
     if (errno == ENOENT) return hit;
     return std::nullopt;
   }
   const CacheFile type_file(type_fd);
-  if (::fstat(type_fd, &st) != 0 || st.st_size < 0 || st.st_size > TYPE_FILE_MAX) return hit;
+  struct stat st {};
+  if (::fstat(type_fd, &st) != 0 || st.st_size < 0 ||
+      static_cast<std::uint64_t>(st.st_size) > TYPE_FILE_MAX)
+    return hit;
   std::string type(static_cast<std::size_t>(st.st_size), '\0');
   if (!type.empty()) {
     // Anything short of the whole type, the blocking read decides.
     if (type_file.read_in_memory(0, type.data(), type.size()) != static_cast<long>(type.size()))
       return std::nullopt;
   }
-  if (is_utf8(type)) hit.content_type = std::move(type);
+  hit->content_type = type_of(std::move(type));
   return hit;
 }
 
-bool write_whole_file(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return !out.fail();
+// The temporary files this run's stores are writing, by path: the only ones
+// the start-up sweep leaves, whatever process id their names carry (a run
+// may well have the id of an earlier one, as the first process of a
+// container has).
+class RunTemporaries {
+ public:
+  static RunTemporaries& get() {
+    // Never destroyed: stores may still run while the process exits.
+    static auto* temporaries = new RunTemporaries();
+    return *temporaries;
+  }
+  // Creates `path` afresh as this run's; -1 when it cannot.
+  int create(const fs::path& path) {
+    std::lock_guard lock(mutex_);
+    const int fd = os::create_fresh_file(path);
+    if (fd >= 0) paths_.insert(path);
+    return fd;
+  }
+  // Once the file has been renamed or removed.
+  void forget(const fs::path& path) {
+    std::lock_guard lock(mutex_);
+    if (auto it = paths_.find(path); it != paths_.end()) paths_.erase(it);
+  }
+  // Removes `path` unless this run is writing it; under the lock, so that
+  // no store can create it in between.
+  void remove_unless_ours(const fs::path& path) {
+    std::lock_guard lock(mutex_);
+    if (paths_.count(path) == 0) ::unlink(path.c_str());
+  }
+
+ private:
+  std::mutex mutex_;
+  std::multiset<fs::path> paths_;
+};
+
+// A temporary file of this run's, forgotten as such when this goes.
+class OwnTemporary {
+ public:
+  explicit OwnTemporary(fs::path path)
+      : path_(std::move(path)), fd_(RunTemporaries::get().create(path_)) {}
+  ~OwnTemporary() {
+    if (fd_ >= 0) RunTemporaries::get().forget(path_);
+  }
+  OwnTemporary(const OwnTemporary&) = delete;
+  OwnTemporary& operator=(const OwnTemporary&) = delete;
+  int fd() const { return fd_; }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+  int fd_;
+};
+
+// Writes `bytes` to a fresh temporary file of this run's, noting their
+// length when `noted`; false (the file removed) when any of it fails.
+bool write_temporary(const OwnTemporary& file, std::string_view bytes, bool noted) {
+  if (file.fd() < 0) return false;
+  const CacheFile closing(file.fd());
+  if (write_all(file.fd(), bytes) && (!noted || note_length(file.fd(), bytes.size()))) return true;
+  ::unlink(file.path().c_str());
+  return false;
 }
 
 // The name a body has while it is written: the key, ".tmp" and the process id.
@@ -122,17 +219,17 @@ fs::path type_temporary_name(const fs::path& type) {
 // whether it went in.
 bool settle_entry(MediaAccount& account, std::uint64_t epoch, const MediaCachePaths& paths,
                   const fs::path& temporary, std::string_view content_type) {
-  const fs::path type_temporary = type_temporary_name(paths.type);
+  const OwnTemporary type_temporary(type_temporary_name(paths.type));
   std::error_code ec;
   const bool kept =
-      write_whole_file(type_temporary, content_type) && account.keep_if_current(epoch, [&] {
-        fs::rename(type_temporary, paths.type, ec);
+      write_temporary(type_temporary, content_type, false) && account.keep_if_current(epoch, [&] {
+        fs::rename(type_temporary.path(), paths.type, ec);
         if (!ec) fs::rename(temporary, paths.bin, ec);
       });
   if (!kept || ec) {
     std::error_code ignored;
     fs::remove(temporary, ignored);
-    fs::remove(type_temporary, ignored);
+    fs::remove(type_temporary.path(), ignored);
     return false;
   }
   return true;
@@ -144,15 +241,15 @@ void store_on_disk(MediaAccount& account, std::uint64_t epoch, const MediaCacheP
   const fs::path folder = paths.bin.parent_path();
   fs::create_directories(folder, ec);
   if (ec) return;
-  const fs::path temporary = temporary_name(paths.bin);
-  if (!write_whole_file(temporary, bytes)) return;
-  if (!settle_entry(account, epoch, paths, temporary, content_type)) return;
+  const OwnTemporary temporary(temporary_name(paths.bin));
+  if (!write_temporary(temporary, bytes, true)) return;
+  if (!settle_entry(account, epoch, paths, temporary.path(), content_type)) return;
   Runtime::get().spawn_blocking([folder] { media_cache_evict(folder); });
 }
 
 // "<64 hex digits>.tmp<digits>" or "<64 hex digits>.type.tmp<digits>": a
-// store's temporary file of a body or a type; sets its pid.
-bool is_store_temporary(const std::string& name, pid_t& pid) {
+// store's temporary file of a body or a type.
+bool is_store_temporary(const std::string& name) {
   constexpr std::size_t key_size = 64;
   if (name.size() <= key_size) return false;
   for (std::size_t i = 0; i < key_size; ++i)
@@ -162,11 +259,8 @@ bool is_store_temporary(const std::string& name, pid_t& pid) {
   for (std::string_view mark : {".tmp", ".type.tmp"})
     if (rest.size() > mark.size() && rest.substr(0, mark.size()) == mark)
       digits = rest.substr(mark.size());
-  if (digits.empty() || digits.size() > 9 ||
-      digits.find_first_not_of("0123456789") != std::string_view::npos)
-    return false;
-  pid = static_cast<pid_t>(std::stol(std::string(digits)));
-  return true;
+  return !digits.empty() && digits.size() <= 9 &&
+         digits.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 // The name a folder set aside starts with: the media folder's, then this,
@@ -192,7 +286,8 @@ Task<CacheFill::Outcome> write_body(int fd, std::shared_ptr<BodyStream> body,
       co_return CacheFill::Outcome::disk_failed;
     written += got.size;
   }
-  co_return written == length ? CacheFill::Outcome::kept : CacheFill::Outcome::body_failed;
+  if (written != length) co_return CacheFill::Outcome::body_failed;
+  co_return note_length(fd, length) ? CacheFill::Outcome::kept : CacheFill::Outcome::disk_failed;
 }
 
 }  // namespace
@@ -220,6 +315,20 @@ std::optional<MediaCachePaths> media_cache_paths(App& app, std::string_view medi
 
 CacheFile::~CacheFile() {
   ::close(fd_);
+}
+
+void CacheFile::discard() const {
+  if (bin_.empty()) return;
+  struct stat open_file {
+  }, named{};
+  // Only while the name is still this file's: a newer store's stays.
+  if (::fstat(fd_, &open_file) != 0 || ::lstat(bin_.c_str(), &named) != 0 ||
+      open_file.st_dev != named.st_dev || open_file.st_ino != named.st_ino)
+    return;
+  std::error_code ignored;
+  fs::remove(bin_, ignored);
+  fs::path type = bin_;
+  fs::remove(type.replace_extension("type"), ignored);
 }
 
 std::optional<std::string> CacheFile::read(std::uint64_t offset, std::size_t count) const {
@@ -301,7 +410,10 @@ class CacheFileBody : public BodyStream, public std::enable_shared_from_this<Cac
     left_ -= n;
   }
   // The last read: what the body held goes back before the reader hears it.
+  // A file that ended before its length is no whole entry: it goes.
   void end(const Done& done, BodyStream::Status status) {
+    if (status == BodyStream::Status::failed)
+      Runtime::get().spawn_blocking([file = file_] { file->discard(); });
     std::shared_ptr<void> held;
     {
       std::lock_guard lock(mutex_);
@@ -369,20 +481,21 @@ Task<CacheFill> media_cache_fill(App& app, std::string media_path, std::shared_p
   CacheFill result;
   auto paths = media_cache_paths(app, media_path);
   if (!paths || length == 0 || length > CACHE_FILE_MAX) co_return result;
-  const fs::path temporary = temporary_name(paths->bin);
-  auto open_temporary = [&] {
+  auto open_temporary = [&paths]() -> std::shared_ptr<OwnTemporary> {
     std::error_code ec;
     fs::create_directories(paths->bin.parent_path(), ec);
-    if (ec) return -1;
-    return ::open(temporary.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (ec) return nullptr;
+    return std::make_shared<OwnTemporary>(temporary_name(paths->bin));
   };
-  int fd = -1;
+  std::shared_ptr<OwnTemporary> own;
   try {
-    fd = co_await on_blocking_pool(open_temporary);
+    own = co_await on_blocking_pool(open_temporary);
   } catch (const std::exception&) {
   }
-  if (fd < 0) co_return result;
-  auto file = std::make_shared<CacheFile>(fd);
+  if (!own || own->fd() < 0) co_return result;
+  const int fd = own->fd();
+  const fs::path temporary = own->path();
+  auto file = std::make_shared<CacheFile>(fd, paths->bin);
 
   CacheFill::Outcome outcome = CacheFill::Outcome::disk_failed;
   try {
@@ -455,27 +568,27 @@ void media_cache_evict(const fs::path& folder) {
 }
 
 void media_cache_touch(const fs::path& bin) {
-  int fd = ::open(bin.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::futimens(fd, nullptr);
-  ::close(fd);
+  // Set by name: nothing is opened, so nothing but a file's times can be
+  // waited on, and nothing is created.
+  ::utimensat(AT_FDCWD, bin.c_str(), nullptr, AT_SYMLINK_NOFOLLOW);
 }
 
 Task<Reply> media_cache_clear(App& app, Invocation) {
-  const auto dir = app.state().get<MediaDir>().get();
+  // Cleared whether the cache is on or off: an emptied folder holds nobody's
+  // files, so a cache that was off for them is on again.
+  const auto dir = app.state().get<MediaDir>().folder();
   if (!dir) co_return Reply::null();
+  const std::uint64_t epoch = media_account_epoch(app);
+  bool emptied = false;
   try {
-    co_await on_blocking_pool([&dir] {
-      std::error_code ec;
-      fs::remove_all(*dir, ec);
-      return true;
-    });
+    emptied = co_await on_blocking_pool([&dir] { return empty_media_folder(*dir); });
   } catch (const std::exception&) {
   }
+  if (emptied) media_cache_on_if_current(app, epoch);
   co_return Reply::null();
 }
 
-std::optional<fs::path> set_media_folder_aside(const fs::path& dir) {
+SetAside set_media_folder_aside(const fs::path& dir) {
   // The rename itself takes a name nobody has: nothing is created first, so
   // a full disk moves the folder as readily as an empty one.
   thread_local std::mt19937_64 random{std::random_device{}()};
@@ -487,18 +600,30 @@ std::optional<fs::path> set_media_folder_aside(const fs::path& dir) {
     for (std::size_t i = 0; i < ASIDE_SUFFIX; ++i) name.push_back(letters[pick(random)]);
     const fs::path aside = dir.parent_path() / name;
     const int error = os::rename_no_replace(dir, aside);
-    if (error == 0) return aside;
-    // No media folder: nothing to forget.
-    if (error == ENOENT) return std::nullopt;
+    if (error == 0) return SetAside{SetAside::Outcome::moved, aside};
+    if (error == ENOENT) return SetAside{SetAside::Outcome::absent, {}};
     if (error != EEXIST) break;
   }
-  // It cannot be moved: it goes where it is, later, as one set aside would.
-  return dir;
+  return SetAside{SetAside::Outcome::stuck, dir};
 }
 
 void remove_set_aside(const fs::path& aside) {
   std::error_code ec;
   fs::remove_all(aside, ec);
+}
+
+bool empty_media_folder(const fs::path& dir) {
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  if (!ec) return true;
+  // A folder that cannot go itself may still have been emptied.
+  std::error_code look;
+  const bool empty = fs::is_empty(dir, look);
+  return look ? look == std::errc::no_such_file_or_directory : empty;
+}
+
+bool media_folder_can_change(const fs::path& dir) {
+  return ::faccessat(AT_FDCWD, dir.c_str(), W_OK, AT_EACCESS) == 0 || errno == ENOENT;
 }
 
 void remove_media_leftovers(const fs::path& dir) {
@@ -511,15 +636,10 @@ void remove_media_leftovers(const fs::path& dir) {
         it->is_directory(kind_ec) && !it->is_symlink(kind_ec))
       remove_set_aside(it->path());
   }
-  const pid_t own = ::getpid();
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    pid_t pid = 0;
     std::error_code kind_ec;
-    if (is_store_temporary(it->path().filename().string(), pid) && pid != own &&
-        it->is_regular_file(kind_ec) && !it->is_symlink(kind_ec)) {
-      std::error_code ignored;
-      fs::remove(it->path(), ignored);
-    }
+    if (is_store_temporary(it->path().filename().string()) && !it->is_directory(kind_ec))
+      RunTemporaries::get().remove_unless_ours(it->path());
   }
 }
 

@@ -26,24 +26,46 @@ inline constexpr std::uint64_t CACHE_FILE_MAX = 41'943'040;
 inline constexpr std::uint64_t CACHE_TOTAL_MAX = 1'073'741'824;
 
 // MEDIA_DIR: the media cache folder, set at most once at start-up; unset
-// means the disk cache is off.
+// means the disk cache is off. A set folder may be turned off as well, while
+// it may hold files of an account that is gone (see account_media.hpp).
 class MediaDir {
  public:
   MediaDir() = default;
   explicit MediaDir(std::filesystem::path dir) : dir_(std::move(dir)) {}
+  // The folder the cache uses: nullopt while it is unset or off.
   std::optional<std::filesystem::path> get() const {
+    std::lock_guard lock(mutex_);
+    if (!on_) return std::nullopt;
+    return dir_;
+  }
+  // The folder, on or off.
+  std::optional<std::filesystem::path> folder() const {
     std::lock_guard lock(mutex_);
     return dir_;
   }
   // The first folder set stays.
-  void set(std::filesystem::path dir) {
+  void set(std::filesystem::path dir, bool on = true) {
     std::lock_guard lock(mutex_);
-    if (!dir_) dir_ = std::move(dir);
+    if (dir_) return;
+    dir_ = std::move(dir);
+    on_ = on;
+  }
+  void turn_on() { switch_to(true); }
+  void turn_off() { switch_to(false); }
+  bool on() const {
+    std::lock_guard lock(mutex_);
+    return on_;
   }
 
  private:
+  void switch_to(bool on) {
+    std::lock_guard lock(mutex_);
+    on_ = on;
+  }
+
   mutable std::mutex mutex_;
   std::optional<std::filesystem::path> dir_;
+  bool on_ = true;
 };
 
 // Lower-case hexadecimal SHA-256 of the media path's bytes.
@@ -61,7 +83,8 @@ std::optional<MediaCachePaths> media_cache_paths(App& app, std::string_view medi
 // happens to its name (a newer store, an eviction, a clear).
 class CacheFile {
  public:
-  explicit CacheFile(int fd) : fd_(fd) {}
+  // `bin`: the entry's name, when it is an entry of the cache.
+  explicit CacheFile(int fd, std::filesystem::path bin = {}) : fd_(fd), bin_(std::move(bin)) {}
   ~CacheFile();
   CacheFile(const CacheFile&) = delete;
   CacheFile& operator=(const CacheFile&) = delete;
@@ -75,15 +98,21 @@ class CacheFile {
   // already, never waiting for the disk: how many, 0 at the file's end, -1
   // when none could be read so.
   long read_in_memory(std::uint64_t offset, char* out, std::size_t count) const;
+  int fd() const { return fd_; }
+  // Removes the entry, found not whole, while its name is still this file's;
+  // blocking.
+  void discard() const;
 
  private:
   int fd_;
+  std::filesystem::path bin_;
 };
 
 // A body of `count` bytes of `file` from `first`, read straight into the
 // reader's buffer: on the reader's own thread while the system has the bytes
 // in memory, else on the blocking pool. It holds no buffer of its own;
-// `held` is kept until the reader has had the end, or has gone.
+// `held` is kept until the reader has had the end, or has gone. A file that
+// ends before those bytes fails the body and leaves the cache.
 std::shared_ptr<BodyStream> cache_file_body(std::shared_ptr<CacheFile> file, std::uint64_t first,
                                             std::uint64_t count, std::shared_ptr<void> held);
 
@@ -95,13 +124,16 @@ struct CachedMedia {
 };
 
 // The file and its content type from disk; nullopt on a miss. Nothing of
-// the body is read here: it is read as it is served.
+// the body is read here: it is read as it is served. Only a regular file is
+// opened, and nothing else of that name is waited on; a file that is not
+// the length its store noted (cut short, emptied) is a miss, and goes.
 Task<std::optional<CachedMedia>> media_cache_lookup(App& app, std::string media_path);
 
-// Keeps a body of 1 byte to CACHE_FILE_MAX on disk; returns once done. Never
-// fails: a store that cannot finish leaves the cache without the file. The
-// file goes in only while `account_epoch`, the account the body was fetched
-// for, is still the media's account (see MediaAccount).
+// Keeps a body of 1 byte to CACHE_FILE_MAX on disk, noting its length with
+// the file; returns once done. Never fails: a store that cannot finish
+// leaves the cache without the file. The file goes in only while
+// `account_epoch`, the account the body was fetched for, is still the
+// media's account (see MediaAccount).
 Task<void> media_cache_store(App& app, std::string media_path, std::string_view bytes,
                              std::string content_type, std::uint64_t account_epoch);
 
@@ -146,16 +178,30 @@ void media_cache_touch(const std::filesystem::path& bin);
 // The command: removes the media folder; always answers null.
 Task<Reply> media_cache_clear(App& app, Invocation inv);
 
+// What setting the media folder aside did.
+struct SetAside {
+  enum class Outcome {
+    moved,   // it is out of the way, in `folder`, to be removed later
+    absent,  // there was no media folder
+    stuck,   // it could not be moved: it is still there, as it was
+  };
+  Outcome outcome = Outcome::absent;
+  std::filesystem::path folder;
+};
 // Moves the media folder aside in one step, beside it under a passing name,
 // so that it reads as empty at once; creates nothing and removes nothing.
-// Answers the folder to remove later (see remove_set_aside): where it went,
-// or the media folder itself when it could not be moved; nullopt when there
-// was nothing to move.
-std::optional<std::filesystem::path> set_media_folder_aside(const std::filesystem::path& dir);
+SetAside set_media_folder_aside(const std::filesystem::path& dir);
 // Removes a folder set aside; never fails.
 void remove_set_aside(const std::filesystem::path& aside);
+// Removes everything in the media folder, and the folder; true when nothing
+// of it is left (the folder may stay, empty, where it cannot go).
+bool empty_media_folder(const std::filesystem::path& dir);
+// Whether entries can be made and removed in the media folder, or it is
+// absent; blocking.
+bool media_folder_can_change(const std::filesystem::path& dir);
 // Removes what earlier runs left behind: media folders set aside but not
-// removed, and stores' temporary files. Leaves this process's own.
+// removed, and stores' temporary files. Leaves only the temporary files this
+// run is writing.
 void remove_media_leftovers(const std::filesystem::path& dir);
 
 }  // namespace velmo

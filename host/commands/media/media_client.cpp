@@ -19,6 +19,28 @@ const std::string* find_header(const HeaderList& headers, std::string_view name)
   return nullptr;
 }
 
+// Stops `exchange` once the web view lets `life`'s request go, until the
+// answer is called with the exchange's end.
+class StopWhenLetGo {
+ public:
+  StopWhenLetGo(std::shared_ptr<RequestLife> life, const HttpExchange& exchange)
+      : life_(std::move(life)) {
+    if (!life_) return;
+    std::weak_ptr<HttpControl> control = exchange.control();
+    id_ = life_->on_gone([control] {
+      if (auto c = control.lock()) c->cancel();
+    });
+  }
+  // The exchange has ended: nothing more to stop.
+  void ended() const {
+    if (life_) life_->forget(id_);
+  }
+
+ private:
+  std::shared_ptr<RequestLife> life_;
+  std::uint64_t id_ = 0;
+};
+
 }  // namespace
 
 const std::string* UpstreamResponse::header(std::string_view name) const {
@@ -74,7 +96,8 @@ bool body_whole(const UpstreamResponse& response) {
 }
 
 Task<std::optional<UpstreamResponse>> media_get(App& app, std::string media_path, UpstreamAsk ask,
-                                                std::uint64_t max_body) {
+                                                std::uint64_t max_body,
+                                                std::shared_ptr<RequestLife> life) {
   auto exchange = std::make_shared<HttpExchange>("GET", service_config(app).api_base + media_path);
   for (const auto& [name, value] : ask.headers) exchange->add_header(name, value);
   auto body = std::make_shared<std::string>();
@@ -87,7 +110,9 @@ Task<std::optional<UpstreamResponse>> media_get(App& app, std::string media_path
     body->append(piece);
     return HttpExchange::Take::take;
   });
+  const StopWhenLetGo stop(std::move(life), *exchange);
   HttpExchange::Outcome outcome = co_await media_client().send(exchange);
+  stop.ended();
   if (!exchange->head()) co_return std::nullopt;
   UpstreamResponse response;
   response.status = static_cast<int>(exchange->head()->status);
@@ -99,7 +124,8 @@ Task<std::optional<UpstreamResponse>> media_get(App& app, std::string media_path
 }
 
 Task<std::optional<UpstreamStream>> media_open(App& app, std::string media_path, UpstreamAsk ask,
-                                               std::shared_ptr<BodyPipe> pipe) {
+                                               std::shared_ptr<BodyPipe> pipe,
+                                               std::shared_ptr<RequestLife> life) {
   auto exchange = std::make_shared<HttpExchange>("GET", service_config(app).api_base + media_path);
   for (const auto& [name, value] : ask.headers) exchange->add_header(name, value);
 
@@ -147,7 +173,9 @@ Task<std::optional<UpstreamStream>> media_open(App& app, std::string media_path,
     waiting->resume = [resume](std::optional<HttpHead> head) {
       resume_with(resume, std::move(head));
     };
-    media_client().start(exchange, [pipe, hand_over](HttpExchange::Outcome outcome) {
+    auto stop = std::make_shared<StopWhenLetGo>(life, *exchange);
+    media_client().start(exchange, [pipe, hand_over, stop](HttpExchange::Outcome outcome) {
+      stop->ended();
       if (outcome == HttpExchange::Outcome::complete)
         pipe->finish();
       else

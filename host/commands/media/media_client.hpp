@@ -8,6 +8,7 @@
 
 #include "framework/http_client.hpp"
 #include "framework/runtime.hpp"
+#include "framework/scheme.hpp"
 
 namespace velmo {
 
@@ -34,8 +35,8 @@ struct UpstreamResponse {
 };
 
 // MEDIA_CLIENT, the one HTTP client of all media traffic: built on first
-// use, then shared by every task. Connections are kept between requests;
-// every request sends the program's user agent and has a limit on
+// use, then shared by every task. Multiplexed connections are kept between
+// requests; every request sends the program's user agent and has a limit on
 // connecting. Its time limit is the exchange's time without progress, as
 // for every transfer, with its lowest rate (MEDIA_LOWEST_RATE) beside it: a
 // slow service is slow, a silent or trickling one fails.
@@ -50,9 +51,11 @@ struct UpstreamAsk {
 
 // A GET of a media path from the service as `ask` says, its body read whole
 // but never past `max_body` bytes (a longer body is a failure). nullopt when
-// no response head arrived (no connection, a time limit, TLS, a bad URL).
+// no response head arrived (no connection, a time limit, TLS, a bad URL, a
+// request that `life` says the web view let go of).
 Task<std::optional<UpstreamResponse>> media_get(App& app, std::string media_path, UpstreamAsk ask,
-                                                std::uint64_t max_body);
+                                                std::uint64_t max_body,
+                                                std::shared_ptr<RequestLife> life = nullptr);
 
 // The service's answer whose body flows into a pipe as it arrives.
 struct UpstreamStream {
@@ -69,9 +72,12 @@ struct UpstreamStream {
 // piece, the exchange paused while the pipe is full and stopped when its
 // reader goes. Answers once the head is in; nullopt when none arrived. The
 // pipe then ends, or fails when the body breaks off or differs from its
-// declared length.
+// declared length. A request that `life` says the web view let go of stops
+// the exchange at once, wherever it is: connecting, waiting for the head or
+// moving the body.
 Task<std::optional<UpstreamStream>> media_open(App& app, std::string media_path, UpstreamAsk ask,
-                                               std::shared_ptr<BodyPipe> pipe);
+                                               std::shared_ptr<BodyPipe> pipe,
+                                               std::shared_ptr<RequestLife> life = nullptr);
 
 // The body length that response headers declare: Content-Length, or for a
 // 206 the span its Content-Range names.

@@ -37,10 +37,12 @@ std::size_t MediaInflight::size() {
 bool run_download_trigger(App& app, const std::string& media_path) {
   std::optional<MediaMeta> meta = app.state().get<ChunkStore>().meta(media_path);
   if (!meta || meta->total > CACHE_FILE_MAX) return false;
-  // The one file-system call made in the request's own task.
+  // The one file-system call made in the request's own task. Only a regular
+  // file is a stored one.
   if (auto paths = media_cache_paths(app, media_path)) {
     std::error_code ec;
-    if (std::filesystem::exists(paths->bin, ec)) return false;
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(paths->bin, ec)))
+      return false;
   }
   if (!app.state().get<MediaInflight>().add(media_path)) return false;
   spawn_detached(prefetch_media(app, media_path));
@@ -60,7 +62,7 @@ Task<void> fetch_into_cache(App& app, std::string media_path) {
   if (paths) {
     auto stored = [bin = paths->bin] {
       std::error_code ec;
-      return std::filesystem::exists(bin, ec);
+      return std::filesystem::is_regular_file(std::filesystem::symlink_status(bin, ec));
     };
     if (co_await on_blocking_pool(stored)) co_return;
   }

@@ -262,7 +262,7 @@ Task<SchemeResponse> serve_upstream(App& app, std::string media_path,
     auto pipe = BodyPipe::make(std::move(held));
     std::shared_ptr<BodyStream> body = pipe->reader();
     UpstreamAsk ask = co_await upstream_ask(app, range);
-    auto upstream = co_await media_open(app, media_path, std::move(ask), std::move(pipe));
+    auto upstream = co_await media_open(app, media_path, std::move(ask), std::move(pipe), life);
     if (!upstream) co_return bare(502);
     std::optional<SchemeResponse> response = upstream_head(*upstream);
     if (!response) co_return bare(502);

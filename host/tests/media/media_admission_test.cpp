@@ -3,15 +3,25 @@
 // a burst given back once it is over.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
 #include <future>
+#include <optional>
 #include <thread>
 #include <vector>
 
+#include "commands/media/account_media.hpp"
 #include "commands/media/admission.hpp"
+#include "commands/media/disk_cache.hpp"
 #include "commands/media/scheme.hpp"
 #include "framework/memory_return.hpp"
+#include "support/loopback_server.hpp"
 #include "support/media_dir_fixture.hpp"
 #include "tests/support/command_calls.hpp"
+
+namespace fs = std::filesystem;
 
 namespace velmo {
 namespace {
@@ -78,6 +88,13 @@ TEST(MediaAdmission, ABurstGivesItsMemoryBackOnceItIsOver) {
 
 class MediaAdmissionServing : public testing::MediaDirTest {};
 
+SchemeRequest request_for(const std::string& path) {
+  SchemeRequest request;
+  request.method = "GET";
+  request.path = path;
+  return request;
+}
+
 TEST_F(MediaAdmissionServing, AFullLineIsAnsweredAtOnceAndTheWaitHoldsNothing) {
   auto admission = std::make_shared<MediaAdmission>(1, 1);
   app().state().manage(admission);
@@ -101,6 +118,63 @@ TEST_F(MediaAdmissionServing, AFullLineIsAnsweredAtOnceAndTheWaitHoldsNothing) {
   EXPECT_EQ(admission->served(), 1u);
   served = SchemeResponse{};
   EXPECT_EQ(admission->served(), 0u);
+}
+
+// A request the web view lets go of leaves at once, wherever it is, and its
+// place goes to the next: not when a silent service's time runs out.
+TEST_F(MediaAdmissionServing, ARequestLetGoOfGivesItsPlaceUpAtOnceWhereverItIs) {
+  const std::string cached = "/workspaces/w/chat/messages/cached/file";
+  velmo::testing::run(
+      media_cache_store(app(), cached, "on disk", "image/png", media_account_epoch(app())));
+  const std::string slow = "/workspaces/w/chat/messages/slow/file";
+  const fs::path storing =
+      media_cache_paths(app(), slow)->bin.replace_extension("tmp" + std::to_string(::getpid()));
+  struct Case {
+    const char* what;
+    std::string reply;  // what the service sends before it falls silent
+    std::optional<std::string> range;
+    bool body_begun;  // the request is storing the body by then
+  } cases[] = {
+      {"waiting for the service's answer", "", std::nullopt, false},
+      {"storing the body it began",
+       "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 5000\r\n\r\n" +
+           std::string(100, 'x'),
+       std::nullopt, true},
+      {"waiting for the chunks of its range", "", "bytes=0-99", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::LoopbackServer service([&c](const testing::SeenRequest&) { return c.reply; });
+    service.hold_connections();
+    point_media_at(service.base() + "/api");
+    auto admission = std::make_shared<MediaAdmission>(1);
+    app().state().manage(admission);
+    SchemeRequest request;
+    request.method = "GET";
+    request.path = slow;
+    if (c.range) request.headers["range"] = *c.range;
+    const std::shared_ptr<RequestLife> life = request.life;
+    auto answer = std::async(std::launch::async, [&, request] {
+      return velmo::testing::run(serve_media(app(), request));
+    });
+    ASSERT_TRUE(testing::wait_until(
+        [&] { return service.requests().size() == 1 && (!c.body_begun || fs::exists(storing)); }));
+    life->let_go();
+    const bool left = testing::wait_until(
+        [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    EXPECT_TRUE(left);
+    if (left) {
+      answer.get();
+      // The next has the place while the service is still silent.
+      EXPECT_EQ(admission->served(), 0u);
+      SchemeResponse next = testing::serve(app(), request_for(cached));
+      EXPECT_EQ(next.status, 200);
+      EXPECT_EQ(next.body, "on disk");
+      EXPECT_FALSE(fs::exists(storing));
+    }
+    service.release();
+    if (!left) answer.get();
+  }
 }
 
 }  // namespace

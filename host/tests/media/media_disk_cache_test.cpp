@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <future>
 #include <thread>
 #include <vector>
@@ -132,6 +135,121 @@ TEST_F(MediaDiskCache, AMissingUnreadableOrOversizedTypeReadsAsOctetStream) {
   }
 }
 
+// A stored file that is not the length it was stored with (cut short or
+// emptied on disk, or grown) is a miss, and goes with its type: it is never
+// served as the file. So is an empty file, which no store leaves.
+TEST_F(MediaDiskCache, AFileNotTheLengthItWasStoredWithIsAMissAndGoes) {
+  const std::string bytes = testing::patterned_bytes(150'012);
+  struct Case {
+    const char* what;
+    bool stored;  // by a store; else laid there by hand, as an earlier version's
+    std::function<void(const fs::path&)> change;
+  } cases[] = {
+      {"cut short", true, [](const fs::path& bin) { fs::resize_file(bin, 40); }},
+      {"emptied", true, [](const fs::path& bin) { fs::resize_file(bin, 0); }},
+      {"grown", true, [](const fs::path& bin) { std::ofstream(bin, std::ios::app) << "more"; }},
+      {"empty, laid there by hand", false, [](const fs::path& bin) { write_file(bin, ""); }},
+  };
+  const MediaCachePaths paths = *media_cache_paths(app(), kPath);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.stored) {
+      velmo::testing::run(
+          media_cache_store(app(), kPath, bytes, "image/png", media_account_epoch(app())));
+    } else {
+      fs::create_directories(dir_);
+      write_file(paths.type, "image/png");
+    }
+    c.change(paths.bin);
+    EXPECT_FALSE(velmo::testing::run(media_cache_lookup(app(), kPath)));
+    EXPECT_TRUE(
+        testing::wait_until([&] { return !fs::exists(paths.bin) && !fs::exists(paths.type); }));
+  }
+  // Whole, and laid there by hand: a file of an earlier version is served.
+  write_file(paths.bin, "by hand");
+  auto hit = velmo::testing::run(media_cache_lookup(app(), kPath));
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(testing::cached_bytes(*hit), "by hand");
+}
+
+// Runs `op` on a thread of its own: true when it ended without anything on
+// the other end of `fifos`. Whatever waits on them is let go afterwards, so
+// that the test ends either way.
+bool ends_without_a_peer(const std::vector<fs::path>& fifos, const std::function<void()>& op) {
+  auto done = std::async(std::launch::async, op);
+  const bool ended = testing::wait_until(
+      [&] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+  std::vector<int> peers;
+  if (!ended)
+    for (const auto& fifo : fifos) peers.push_back(::open(fifo.c_str(), O_RDWR | O_NONBLOCK));
+  done.get();
+  for (int fd : peers) ::close(fd);
+  return ended;
+}
+
+// Anything but a regular file in the media folder is a miss, and nothing
+// waits on it: a fifo there has no writer, and may have no reader, ever.
+TEST_F(MediaDiskCache, AFifoInTheMediaFolderIsAMissAndNothingWaitsOnIt) {
+  fs::create_directories(dir_);
+  const MediaCachePaths paths = *media_cache_paths(app(), kPath);
+  struct Case {
+    const char* what;
+    fs::path fifo;
+    std::function<void()> check;
+  } cases[] = {
+      {"as the stored file", paths.bin,
+       [&] { EXPECT_FALSE(velmo::testing::run(media_cache_lookup(app(), kPath))); }},
+      {"as the stored type", paths.type,
+       [&] {
+         write_file(paths.bin, "bytes");
+         auto hit = velmo::testing::run(media_cache_lookup(app(), kPath));
+         ASSERT_TRUE(hit);
+         EXPECT_EQ(hit->content_type, "application/octet-stream");
+         fs::remove(paths.bin);
+       }},
+      {"as a store's temporary file",
+       fs::path(paths.bin).replace_extension("tmp" + std::to_string(::getpid())),
+       [&] {
+         velmo::testing::run(
+             media_cache_store(app(), kPath, "hello", "image/png", media_account_epoch(app())));
+         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(paths.bin)));
+         EXPECT_EQ(read_file(paths.bin), "hello");
+         fs::remove(paths.bin);
+         fs::remove(paths.type);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(::mkfifo(c.fifo.c_str(), 0600), 0);
+    EXPECT_TRUE(ends_without_a_peer({c.fifo}, c.check));
+    fs::remove(c.fifo);
+  }
+
+  // More at once than the blocking pool has workers: every picture still goes.
+  constexpr int kFifos = 12;
+  std::vector<fs::path> fifos;
+  for (int i = 0; i < kFifos; ++i) {
+    const std::string path = "/workspaces/w/chat/messages/f" + std::to_string(i) + "/file";
+    fifos.push_back(media_cache_paths(app(), path)->bin);
+    ASSERT_EQ(::mkfifo(fifos.back().c_str(), 0600), 0);
+  }
+  velmo::testing::run(
+      media_cache_store(app(), kPath, "a picture", "image/png", media_account_epoch(app())));
+  const auto lookups_then_a_picture = [&] {
+    std::vector<std::future<std::optional<CachedMedia>>> lookups;
+    for (int i = 0; i < kFifos; ++i)
+      lookups.push_back(boost::asio::co_spawn(
+          Runtime::get().executor(),
+          media_cache_lookup(app(), "/workspaces/w/chat/messages/f" + std::to_string(i) + "/file"),
+          boost::asio::use_future));
+    auto picture = velmo::testing::run(media_cache_lookup(app(), kPath));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(testing::cached_bytes(*picture), "a picture");
+    for (auto& lookup : lookups) EXPECT_FALSE(lookup.get());
+  };
+  EXPECT_TRUE(ends_without_a_peer(fifos, lookups_then_a_picture));
+}
+
 TEST_F(MediaDiskCache, StoringAgainReplacesBothFiles) {
   velmo::testing::run(
       media_cache_store(app(), kPath, "first", "text/plain", media_account_epoch(app())));
@@ -223,7 +341,7 @@ bool head_in_memory(const fs::path& file) {
 // is done, so it is asked again for a while.
 std::shared_ptr<CacheFile> out_of_memory(const fs::path& bin) {
   const int fd = ::open(bin.c_str(), O_RDONLY | O_CLOEXEC);
-  auto file = std::make_shared<CacheFile>(fd);
+  auto file = std::make_shared<CacheFile>(fd, bin);
   ::fsync(fd);
   for (int tries = 0; tries < 200; ++tries) {
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
@@ -237,12 +355,13 @@ std::shared_ptr<CacheFile> out_of_memory(const fs::path& bin) {
 // pool, straight into the reader's buffer; a read still waiting for the pool
 // can be dropped, and then never touches the buffer.
 TEST_F(MediaDiskCache, ABodyNotInMemoryIsReadOnThePoolAndAWaitingReadCanBeDropped) {
+  if (!media_dir_on_disk()) GTEST_SKIP() << "every file system here keeps files in memory";
   const std::string bytes = testing::patterned_bytes(3'000'000);
   velmo::testing::run(
       media_cache_store(app(), kPath, bytes, "video/mp4", media_account_epoch(app())));
   const fs::path bin = media_cache_paths(app(), kPath)->bin;
   std::shared_ptr<CacheFile> file = out_of_memory(bin);
-  if (head_in_memory(bin)) GTEST_SKIP() << "this system keeps the file in memory";
+  ASSERT_FALSE(head_in_memory(bin)) << "the system kept the file in memory";
 
   // Every worker of the pool busy: the read waits for one.
   BusyPool pool;
@@ -276,8 +395,11 @@ TEST_F(MediaDiskCache, ABodyNotInMemoryIsReadOnThePoolAndAWaitingReadCanBeDroppe
 
 // A stored file cut short while its body is read ends the body as failed,
 // never as complete, whether its bytes are in memory or read on the pool;
-// what the body held goes back all the same.
+// what the body held goes back all the same, and the file, no longer
+// whole, goes.
 TEST_F(MediaDiskCache, ABodyWhoseFileShrinksFails) {
+  // Where it can be, read from the disk indeed.
+  media_dir_on_disk();
   const std::string bytes = testing::patterned_bytes(3'000'000);
   constexpr std::size_t kLeft = 1'000'100;  // a read's worth does not divide it
   for (const bool in_memory : {true, false}) {
@@ -286,9 +408,10 @@ TEST_F(MediaDiskCache, ABodyWhoseFileShrinksFails) {
         media_cache_store(app(), kPath, bytes, "video/mp4", media_account_epoch(app())));
     const fs::path bin = media_cache_paths(app(), kPath)->bin;
     auto held = std::make_shared<int>(0);
-    auto body = cache_file_body(
-        in_memory ? std::make_shared<CacheFile>(::open(bin.c_str(), O_RDONLY)) : out_of_memory(bin),
-        0, bytes.size(), held);
+    auto body =
+        cache_file_body(in_memory ? std::make_shared<CacheFile>(::open(bin.c_str(), O_RDONLY), bin)
+                                  : out_of_memory(bin),
+                        0, bytes.size(), held);
     std::string buffer(8192, '\0');
     BodyRead read = velmo::testing::run(read_body(*body, buffer.data(), buffer.size()));
     ASSERT_EQ(read.status, BodyStream::Status::data);
@@ -303,6 +426,8 @@ TEST_F(MediaDiskCache, ABodyWhoseFileShrinksFails) {
     }
     EXPECT_EQ(read.status, BodyStream::Status::failed);
     EXPECT_EQ(held.use_count(), 1);
+    const fs::path type = media_cache_paths(app(), kPath)->type;
+    EXPECT_TRUE(testing::wait_until([&] { return !fs::exists(bin) && !fs::exists(type); }));
   }
 }
 

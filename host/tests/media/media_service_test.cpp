@@ -40,6 +40,15 @@ SchemeRequest get(const std::string& path, std::optional<std::string> range = st
   return request;
 }
 
+// A stand-in of the test's own, so that no other test's request goes to
+// it, with Ana signed in and a first file of hers.
+struct OwnStandIn {
+  testing::Devserver server;
+  std::string token = server.sign_in("ana@velmo.test");
+  std::string first = testing::patterned_bytes(5000);
+  std::string first_path = server.upload(token, "first.png", first);
+};
+
 class MediaService : public testing::MediaDirTest {
  protected:
   static void SetUpTestSuite() {
@@ -79,6 +88,12 @@ class MediaService : public testing::MediaDirTest {
 
   bool wait_for(const std::function<bool()>& done) {
     return testing::wait_until(done, std::chrono::seconds(30));
+  }
+
+  // Media traffic goes to that stand-in, as Ana.
+  void use(const OwnStandIn& own) {
+    point_media_at(own.server.api_base());
+    app().set_token(own.token);
   }
 
   static testing::Devserver* server_;
@@ -355,15 +370,11 @@ TEST_F(MediaService, AFetchThatReadTheOldTokenFillsNoCacheOfTheNewAccount) {
 // connection that look like an answer; the next request on it, for another
 // file, must never take them for its own, nor store them.
 TEST_F(MediaService, BytesPastAnAnswersLengthNeverPassForTheNextAnswer) {
-  // A stand-in of its own, so that its one kept connection is the one reused.
-  testing::Devserver own;
-  const std::string token = own.sign_in("ana@velmo.test");
-  point_media_at(own.api_base());
-  app().set_token(token);
-  const std::string first = testing::patterned_bytes(5000);
-  const std::string first_path = own.upload(token, "first.png", first);
+  OwnStandIn own;
+  use(own);
+  const std::string& first_path = own.first_path;
   const std::string other = testing::patterned_bytes(7000).substr(1000);
-  const std::string other_path = own.upload(token, "other.png", other);
+  const std::string other_path = own.server.upload(own.token, "other.png", other);
   struct Case {
     const char* what;
     std::optional<std::string> range;
@@ -383,13 +394,13 @@ TEST_F(MediaService, BytesPastAnAnswersLengthNeverPassForTheNextAnswer) {
     SCOPED_TRACE(c.what);
     velmo::testing::run(media_cache_clear(app(), Invocation{}));
     app().reset_media_state();
-    own.clear_requests();
-    own.add_fault({{"path", "/api" + first_path}, {"overrun", c.overrun}, {"times", 1}});
+    own.server.clear_requests();
+    own.server.add_fault({{"path", "/api" + first_path}, {"overrun", c.overrun}, {"times", 1}});
     SchemeResponse answer = testing::serve(app(), get(first_path));
     EXPECT_EQ(answer.status, 200);
-    EXPECT_TRUE(answer.body == first);
+    EXPECT_TRUE(answer.body == own.first);
     // Logged once the extra bytes are out.
-    ASSERT_TRUE(wait_for([&] { return own.requests("/api" + first_path).size() == 1; }));
+    ASSERT_TRUE(wait_for([&] { return own.server.requests("/api" + first_path).size() == 1; }));
 
     SchemeResponse next = testing::serve(app(), get(other_path, c.range));
     EXPECT_EQ(next.status, c.status);
@@ -398,6 +409,34 @@ TEST_F(MediaService, BytesPastAnAnswersLengthNeverPassForTheNextAnswer) {
     if (auto meta = app().chunks().meta(other_path)) EXPECT_EQ(meta->total, other.size());
     if (auto hit = velmo::testing::run(media_cache_lookup(app(), other_path)))
       EXPECT_TRUE(testing::cached_bytes(*hit) == other);
+  }
+}
+
+// Bytes past an answer's length may arrive after the next request has gone
+// out on the same connection (here 50 ms after the body, the next request
+// at once): they would pass for its answer. The next picture is always its
+// own, served and stored as such.
+TEST_F(MediaService, AnAnswerPlantedBeforeTheNextRequestsOwnIsNeverKept) {
+  OwnStandIn own;
+  use(own);
+  const std::string& first_path = own.first_path;
+  const std::string planted =
+      "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 8\r\n\r\nPOISONED";
+  for (int trial = 0; trial < 12; ++trial) {
+    SCOPED_TRACE(trial);
+    const std::string other = testing::patterned_bytes(150'012).substr(trial);
+    const std::string other_path = own.server.upload(own.token, "other.png", other);
+    own.server.add_fault({{"path", "/api" + first_path}, {"overrun", planted}, {"times", 1}});
+    app().reset_media_state();
+    SchemeResponse answer = testing::serve(app(), get(first_path));
+    EXPECT_EQ(answer.status, 200);
+    SchemeResponse next = testing::serve(app(), get(other_path));
+    EXPECT_EQ(next.status, 200);
+    EXPECT_TRUE(next.body == other) << next.body.substr(0, 20);
+    auto hit = velmo::testing::run(media_cache_lookup(app(), other_path));
+    ASSERT_TRUE(hit);
+    EXPECT_TRUE(testing::cached_bytes(*hit) == other) << hit->total << " bytes stored";
+    velmo::testing::run(media_cache_clear(app(), Invocation{}));
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <istream>
 #include <thread>
@@ -23,6 +24,8 @@ struct LoopbackServer::Impl {
   std::thread thread;
   std::atomic<bool> stopping{false};
   mutable std::mutex mutex;
+  std::condition_variable released;
+  bool holding = false;
   std::vector<SeenRequest> seen;
   std::vector<std::thread> connections;
 
@@ -56,6 +59,10 @@ struct LoopbackServer::Impl {
     }
     std::string reply = script(request);
     if (!reply.empty()) asio::write(socket, asio::buffer(reply), ec);
+    {
+      std::unique_lock lock(mutex);
+      released.wait(lock, [this] { return !holding || stopping; });
+    }
     socket.shutdown(tcp::socket::shutdown_both, ec);
   }
 
@@ -76,8 +83,25 @@ LoopbackServer::LoopbackServer(Script script) : impl_(std::make_unique<Impl>()) 
   impl_->thread = std::thread([this] { impl_->run(); });
 }
 
+void LoopbackServer::hold_connections() {
+  std::lock_guard lock(impl_->mutex);
+  impl_->holding = true;
+}
+
+void LoopbackServer::release() {
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->holding = false;
+  }
+  impl_->released.notify_all();
+}
+
 LoopbackServer::~LoopbackServer() {
-  impl_->stopping = true;
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->stopping = true;
+  }
+  impl_->released.notify_all();
   // Wake the blocking accept with a connection of our own.
   boost::system::error_code ec;
   asio::io_context io;

@@ -26,6 +26,12 @@ class LoopbackServer {
   explicit LoopbackServer(Script script);
   ~LoopbackServer();
 
+  // From now on each connection stays open after its reply (which may be
+  // empty, or a head and part of a body) until `release`, or until the
+  // server goes: a service that falls silent.
+  void hold_connections();
+  void release();
+
   std::uint16_t port() const;
   std::string base() const;  // "http://127.0.0.1:PORT"
   std::vector<SeenRequest> requests() const;

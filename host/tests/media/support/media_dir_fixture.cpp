@@ -1,8 +1,10 @@
 #include "media_dir_fixture.hpp"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -66,6 +68,11 @@ void use_every_entry(const std::filesystem::path& folder) {
   }
 }
 
+bool remount(const std::filesystem::path& folder, bool read_only) {
+  const unsigned long flags = MS_REMOUNT | (read_only ? MS_RDONLY : 0);
+  return ::mount(nullptr, folder.c_str(), nullptr, flags, nullptr) == 0;
+}
+
 MediaDirTest::MediaDirTest() {
   static std::atomic<int> counter{0};
   root_ = std::filesystem::temp_directory_path() /
@@ -87,6 +94,30 @@ MediaDirTest::MediaDirTest() {
 
 void MediaDirTest::without_media_dir() {
   app_->state().manage(std::make_shared<MediaDir>());
+}
+
+namespace {
+
+// Whether the file system of `folder` keeps files in memory only.
+bool in_memory_only(const std::filesystem::path& folder) {
+  struct statfs fs {};
+  if (::statfs(folder.c_str(), &fs) != 0) return true;
+  return fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC;
+}
+
+}  // namespace
+
+bool MediaDirTest::media_dir_on_disk() {
+  for (const std::filesystem::path base :
+       {std::filesystem::temp_directory_path(), std::filesystem::path(VELMO_MEDIA_TEST_TREE)}) {
+    if (in_memory_only(base)) continue;
+    disk_root_ = base / root_.filename();
+    std::filesystem::create_directories(disk_root_);
+    dir_ = disk_root_ / "com.torvane.velmo" / "media";
+    app_->state().manage(std::make_shared<MediaDir>(dir_));
+    return true;
+  }
+  return false;
 }
 
 ChunkStore& MediaTestApp::chunks() {
@@ -145,6 +176,7 @@ void MediaDirTest::TearDown() {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   std::error_code ec;
   std::filesystem::remove_all(root_, ec);
+  if (!disk_root_.empty()) std::filesystem::remove_all(disk_root_, ec);
 }
 
 bool wait_until(const std::function<bool()>& done, std::chrono::seconds limit) {

@@ -59,9 +59,14 @@ class MediaDirTest : public ::testing::Test {
   void point_media_at(const std::string& api_base) { app_->use_service(api_base); }
   // Turns the disk cache off, as an unset media folder does.
   void without_media_dir();
+  // Moves the media folder to a file system that lets a file's pages leave
+  // memory once written (not a tmpfs): the system's temporary folder, else
+  // the build tree's. False when neither does.
+  bool media_dir_on_disk();
 
   std::filesystem::path root_;
-  std::filesystem::path dir_;  // the media folder (not created yet)
+  std::filesystem::path dir_;        // the media folder (not created yet)
+  std::filesystem::path disk_root_;  // where media_dir_on_disk put it, if anywhere
   MediaTestApp* app_ = nullptr;
 };
 
@@ -85,6 +90,10 @@ std::string cached_bytes(const CachedMedia& hit);
 bool mount_small_file_system(const std::filesystem::path& folder, int entries);
 // Creates files in `folder` until its file system takes no more.
 void use_every_entry(const std::filesystem::path& folder);
+// For a child process of a test only, on a file system that
+// mount_small_file_system mounted at `folder`: makes it read-only, or
+// writable again; false when the system refuses.
+bool remount(const std::filesystem::path& folder, bool read_only);
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& bytes);
