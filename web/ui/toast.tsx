@@ -89,11 +89,13 @@ export const toast: Record<ToastKind, Raise> & { dismiss: (id?: ToastId) => void
   },
 };
 
+/** Whether a node is in the toasts. */
+const inToasts = (node: EventTarget | null) => node instanceof Element && node.closest("[data-sonner-toaster]") !== null;
+
 /** Holds the toasts' time while the pointer or the focus is on them, or the window is not shown. */
 function useReadingHolds(): void {
   useEffect(() => {
     const page = document;
-    const inToasts = (node: EventTarget | null) => node instanceof Element && node.closest("[data-sonner-toaster]") !== null;
     const onOver = (e: PointerEvent) => holdClocks("pointer", inToasts(e.target));
     const onLeave = () => holdClocks("pointer", false);
     const onFocus = () => holdClocks("focus", inToasts(page.activeElement));
@@ -123,7 +125,6 @@ function useEscapeFromToasts(): void {
   useEffect(() => {
     const page = document;
     const view = window;
-    const inToasts = (node: EventTarget | null) => node instanceof Element && node.closest("[data-sonner-toaster]") !== null;
     // The last control the focus was on outside the toasts.
     let outside: HTMLElement | null = null;
     const onFocus = (e: FocusEvent) => {
